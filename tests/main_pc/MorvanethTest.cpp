@@ -44,6 +44,7 @@ constexpr int kFatalErrorStatus = 42;
 struct run_s {
 	int status = -1;        // exit status; -1 when the program did not exit by itself
 	std::string output;     // its standard output
+	std::string errors;     // what it wrote to the standard error it was started with
 };
 
 
@@ -72,6 +73,8 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 		}
 		const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(output, STDOUT_FILENO);
+		const int errors = open((folder / "stderr.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(errors, STDERR_FILENO);
 		std::vector<char*> argv;
 		for (std::string& argument : command) {
 			argv.push_back(argument.data());
@@ -109,6 +112,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 		run.status = WEXITSTATUS(status);
 	}
 	run.output = ReadFile(outputPath);
+	run.errors = ReadFile(folder / "stderr.capture");
 	return run;
 }
 
@@ -161,6 +165,9 @@ TEST_F(MorvanethProgram, AFirstStartRunsAFrameAndQuitsFromAConfigurationScript) 
 	ExpectInOrder(run.output, kStartUp, "start-up");
 	ExpectInOrder(run.output, kShutdown, "shutdown");
 	EXPECT_TRUE(fs::exists(folder / "stderr.txt")) << "standard error goes to stderr.txt in the working folder";
+	EXPECT_EQ(run.output.find("Warning: zoxengine.cfg not found"), std::string::npos) << "a first start is no fault";
+	EXPECT_NE(run.output.find("No zoxengine.cfg yet: a first start, on the default settings\n"), std::string::npos)
+		<< run.output;
 
 	const std::string config = ReadFile(userFolder / "zoxengine.cfg");
 	EXPECT_NE(config.find("seta cl_maxlatetics \"7\""), std::string::npos)
@@ -183,6 +190,37 @@ TEST_F(MorvanethProgram, ALaterStartRunsTheUserConfigurationAndQuits) {
 		<< "a user configuration keeps its frame rate:\n" << config;
 }
 
+// A configuration saved while Enter still opened the pause menu: the pause
+// moves to Escape (and the pad's Start) instead of staying on the key that
+// selects, and the rest of the player's bindings stay as they were.
+TEST_F(MorvanethProgram, AnOldConfigurationsPauseBindingMovesFromEnterToEscape) {
+	WriteFile(userFolder / "zoxengine.cfg",
+		"bind enter \"*menu_select\"\r\nbind enter \"menu_activate\"\r\nbind escape \"*menu_back\"\r\n"
+		"bind joy_0 \"*menu_select\"\r\nbind joy_0 \"menu_activate\"\r\nbind k \"fireprimary\"\r\n");
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	const run_s run = RunProgram(folder, Arguments({}));
+	EXPECT_EQ(run.status, 0) << run.output;
+
+	const std::string config = ReadFile(userFolder / "zoxengine.cfg");
+	struct binding_s {
+		const char* line;
+		bool kept;
+	};
+	const binding_s kBindings[] = {
+		{"bind enter \"menu_activate\"", false},
+		{"bind joy_0 \"menu_activate\"", false},
+		{"bind escape \"menu_activate\"", true},
+		{"bind joy_6 \"menu_activate\"", true},
+		{"bind enter \"*menu_select\"", true},
+		{"bind escape \"*menu_back\"", true},
+		{"bind joy_0 \"*menu_select\"", true},
+		{"bind k \"fireprimary\"", true},
+	};
+	for (const binding_s& b : kBindings) {
+		EXPECT_EQ(config.find(b.line) != std::string::npos, b.kept) << b.line << "\n" << config;
+	}
+}
+
 // The online service is chosen by ZOX_ONLINE before anything else starts. The
 // default signs the desktop's player in offline at the first frame; without
 // a service the start fails into the online log and the game runs on.
@@ -192,7 +230,7 @@ TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheOfflineServiceAndWithNo
 		const char* logged;
 	};
 	const case_s kCases[] = {
-		{"offline", "GOG Galaxy: Successfully signed in, but in the offline mode\n"},
+		{"offline", "Online: signed in as 'Tester' offline (no lobby broker: games on the LAN or by address)\n"},
 		{"none", "(RuntimeError): Runtime error\n"},
 	};
 	WriteFile(userFolder / "autoexec.cfg", "quit\n");
@@ -1246,9 +1284,27 @@ TEST_F(MorvanethProgram, TheCommandLineSaysOnceWhatNothingActsOnAndRunsNoCommand
 	};
 	for (const std::string& warning : warnings) {
 		EXPECT_EQ(Occurrences(run.output, warning), 1u) << warning << "\nonce, in:\n" << run.output;
+		EXPECT_EQ(Occurrences(run.errors, warning), 1u) << warning << "\nonce on the terminal's standard error:\n"
+														<< run.errors;
 	}
 	EXPECT_EQ(run.output.find("Cheats have been enabled"), std::string::npos) << "no map was started:\n" << run.output;
 	ExpectInOrder(run.output, kShutdown, "shutdown");
+}
+
+// Asked for help the program lists what its command line takes and ends
+// before it opens a window or writes a file.
+TEST_F(MorvanethProgram, HelpListsTheOptionsAndTheSettingsFormAndStartsNothing) {
+	for (const char* asked : {"--help", "-h"}) {
+		SCOPED_TRACE(asked);
+		const run_s run = RunProgram(folder, {asked});
+		EXPECT_EQ(run.status, 0) << run.output;
+		for (const char* shown : {"Usage: Morvaneth ", "  -window ", "  -width <pixels> -height <pixels>",
+				 "  -connect <host[:port]> ", "  +name value ", "stderr.txt"}) {
+			EXPECT_NE(run.output.find(shown), std::string::npos) << shown << " in:\n" << run.output;
+		}
+		EXPECT_EQ(run.output.find("Running game session"), std::string::npos) << run.output;
+		EXPECT_FALSE(fs::exists(folder / "stderr.txt"));
+	}
 }
 
 TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawingWasAskedFor) {
@@ -1295,6 +1351,10 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, c.status) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		EXPECT_NE(output.find(c.said), std::string::npos) << "said on the terminal:\n" << output;
+		if (c.status != 0) {
+			EXPECT_NE(output.find("to run it off screen on purpose.\n"), std::string::npos)
+				<< "the message ends its line:\n" << output;
+		}
 		if (c.status == 0) {
 			ExpectInOrder(output, kShutdown, "shutdown");
 		} else {

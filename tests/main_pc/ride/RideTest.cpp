@@ -374,15 +374,11 @@ protected:
 	}
 
 	// The output holds the end in order and none of the warnings a ride must
-	// not give. A first start has no user configuration yet and says so: that
-	// line alone may speak of a file not found.
+	// not give.
 	void CheckOutput(const std::string& output) {
 		ExpectInOrder(output, kShutdown, "shutdown");
 		std::istringstream lines(output);
 		for (std::string line; std::getline(lines, line);) {
-			if (line == "Warning: zoxengine.cfg not found") {
-				continue;
-			}
 			for (const char* warning : {"not found", "Unknown token", "went outside the world"}) {
 				EXPECT_EQ(line.find(warning), std::string::npos) << line;
 			}
@@ -613,3 +609,61 @@ TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 	CheckOutput(output);
 }
 
+
+namespace {
+
+// How far the heading turned from one pose to the next, in degrees, the
+// short way round.
+double TurnedDegrees(const pose_s& from, const pose_s& to) {
+	return std::fabs(std::remainder(to.yaw - from.yaw, 2.0 * M_PI)) * 180.0 / M_PI;
+}
+
+// The turning key a new user finds on the keyboard (Right), held: once the
+// turn has built up, the bike turns at a rate a player can aim with, a
+// quarter turn in about a second, not a spin; lowering the setting slows it.
+TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
+	struct case_s {
+		const char* speed; // cl_keyturnspeed; null: the default
+		double lowest;     // degrees per second
+		double highest;
+	};
+	const case_s kCases[] = {
+		{nullptr, 40.0, 150.0},
+		{"0.1", 5.0, 45.0},
+	};
+	constexpr double TICKS_PER_SECOND = 60.0;
+	for (const case_s& c : kCases) {
+		SCOPED_TRACE(c.speed ? c.speed : "default");
+		const std::string setting = c.speed ? std::string("cl_keyturnspeed ") + c.speed + "\n" : "";
+		RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n" + setting + "map alpha\n");
+		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+		std::optional<pose_s> before;
+		while (!before && std::chrono::steady_clock::now() < deadline) {
+			before = run.Pose();
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+		ASSERT_TRUE(before.has_value()) << run.Output();
+		ASSERT_TRUE(FakeKey(run.Display(), "Right", true));
+		// A quarter of a second of the game's for the turn to build up, then
+		// half a second measured, however long a loaded machine takes.
+		std::optional<pose_s> from;
+		while (!from || from->tick - before->tick < 15) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+			from = run.Pose(true);
+		}
+		std::optional<pose_s> to;
+		while (!to || to->tick - from->tick < 30) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+			to = run.Pose(true);
+		}
+		FakeKey(run.Display(), "Right", false);
+		const double rate = TurnedDegrees(*from, *to) / static_cast<double>(to->tick - from->tick) * TICKS_PER_SECOND;
+		EXPECT_GE(rate, c.lowest) << "degrees per second, from " << from->yaw << " to " << to->yaw;
+		EXPECT_LE(rate, c.highest) << "degrees per second, from " << from->yaw << " to " << to->yaw;
+		EXPECT_EQ(run.Quit(), 0) << run.Output();
+	}
+}
+
+}
