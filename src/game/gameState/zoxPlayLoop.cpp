@@ -324,6 +324,7 @@ void zoxPlayLoop::PostLoad() {
 	InitCommon();
 	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->VerifyPointers();
+		level->m_cTextMgr.RemindOpening();
 	}
 }
 
