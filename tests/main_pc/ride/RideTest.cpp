@@ -667,3 +667,35 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 }
 
 }
+
+namespace {
+
+// The pause menu opened and closed with Escape, then the console opened and
+// a setting's name typed on at once, before the opening key is let go, as a
+// quick player types: every letter reaches the line and the setting answers.
+TEST_F(RideProgram, TheConsoleOpenedRightAfterThePauseMenuTakesEveryKeyTyped) {
+	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\ndeveloper 1\nmap alpha\n");
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 240)) << run.Output();
+	ASSERT_TRUE(TakeKeys(folder, run.Display())) << run.Output();
+	const size_t opened = TimesSaid(folder, "Menu opened: zoxUIInGameMenuInstance");
+	ASSERT_TRUE(TapKey(run.Display(), "Escape"));
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu opened: zoxUIInGameMenuInstance", opened)) << run.Output();
+	const size_t closed = TimesSaid(folder, "Menu closed: zoxUIInGameMenuInstance");
+	ASSERT_TRUE(TapKey(run.Display(), "Escape"));
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu closed: zoxUIInGameMenuInstance", closed)) << run.Output();
+	const size_t answered = TimesSaid(folder, "developer: ");
+	ASSERT_TRUE(FakeKey(run.Display(), "grave", true));
+	for (const char* key : {"d", "e", "v", "e", "l", "o", "p", "e", "r"}) {
+		FakeKey(run.Display(), key, true);
+		FakeKey(run.Display(), key, false);
+	}
+	FakeKey(run.Display(), "grave", false);
+	FakeKey(run.Display(), "Return", true);
+	FakeKey(run.Display(), "Return", false);
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "developer: ", answered)) << run.Output();
+	TapKey(run.Display(), "grave");
+	EXPECT_EQ(run.Quit(), 0) << run.Output();
+}
+
+}
