@@ -699,3 +699,24 @@ TEST_F(RideProgram, TheConsoleOpenedRightAfterThePauseMenuTakesEveryKeyTyped) {
 }
 
 }
+
+namespace {
+
+// A crystal taken in deepshaft (the bike put on the first one) is heard: its
+// own chime starts on the taker's bike as the pickup is taken.
+TEST_F(RideProgram, TakingACrystalPlaysItsChime) {
+	RideRun run(folder,
+		"g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nsnd_showstarts 1\n"
+		"bind f3 \"bugitgo 1536 2816 768 0 0 0 0\"\nmap deepshaft\n");
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 240)) << run.Output();
+	const std::string taken = "took a pickup of definition 15 ";
+	ASSERT_TRUE(PressUntil(folder, run.Display(), "F3", taken)) << run.Output();
+	const std::string chime = "Sound sounds/waves/crystal.wav started";
+	EXPECT_TRUE(WaitUntilSaidMore(folder, chime, 0)) << run.Output();
+	const std::string output = run.Output();
+	EXPECT_LT(output.find(taken), output.find(chime)) << "started as the crystal is taken";
+	EXPECT_EQ(run.Quit(), 0) << run.Output();
+}
+
+}
