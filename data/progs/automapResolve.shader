@@ -1,5 +1,5 @@
-// The automap's resolve: the groups' average colour, dimmed, where any face
-// was drawn, brightened into a light outline wherever the face count differs
+// The automap's resolve: the groups' average colour where any face was
+// drawn, brightened into a light outline wherever the face count differs
 // from a neighbour's (the rooms' edges and outlines), transparent where no
 // group lies. uTexelSize is one pixel of the two targets.
 #include "postProcess.inc"
@@ -27,9 +27,7 @@ void main() {
 	edge = clamp(edge, 0.0, 1.0);
 	vec4 gathered = textureLod(uColor, vTexCoord, 0.0);
 	vec3 colour = faces > 0.0 ? gathered.rgb * 8.0 / min(faces, 8.0) : vec3(0.0);
-	// Open space a little dimmed, walls and outlines near white: the rooms'
-	// shapes read at a glance against their fill.
-	colour = mix(colour * 0.85, vec3(1.0), edge * 0.9);
+	colour = mix(colour, vec3(1.0), edge * 0.6);
 	float alpha = max(step(0.5, faces), edge);
 	outFragment0 = vec4(colour, alpha);
 }

@@ -1123,7 +1123,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	// drawn a frame after it opens, and its camera eases in).
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F3"));
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
-	size_t green = 0, orange = 0, blue = 0, outline = 0, hint = 0;
+	size_t green = 0, orange = 0, blue = 0, marker = 0, hint = 0;
 	std::string shot;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	do {
@@ -1132,20 +1132,21 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
 		ASSERT_FALSE(pixels.empty());
-		green = orange = blue = outline = hint = 0;
+		green = orange = blue = marker = hint = 0;
 		for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
 			const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
 			green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
 			orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
 			blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
-			// Below the white title and above the hint: the map's own outlines.
+			// The 640 x 480 layout's bottom lines hold the key hint; the map
+			// between them and the title has yellow only in the bike's marker.
 			const int row = static_cast<int>(i / 4) / width;
-			const bool bottom = row >= height - height / 20;
-			outline += row > height / 10 && !bottom && r > 220 && g > 220 && b > 220 ? 1 : 0;
-			// The yellow key hint on the bottom twentieth of the picture.
-			hint += bottom && r > 200 && g > 200 && b < 80 ? 1 : 0;
+			const bool yellow = r > 200 && g > 200 && b < 80;
+			const bool bottom = row >= height - height * 3 / 20;
+			hint += bottom && yellow ? 1 : 0;
+			marker += !bottom && row > height / 6 && yellow ? 1 : 0;
 		}
-	} while ((green <= 200u || orange <= 200u || blue <= 200u || outline <= 200u || hint <= 50u) &&
+	} while ((green <= 200u || orange <= 200u || blue <= 200u || marker <= 200u || hint <= 50u) &&
 		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
@@ -1158,7 +1159,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_GT(green, 200u) << "the bike's group in bright green";
 	EXPECT_GT(orange, 200u) << "the visited hall in orange";
 	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
-	EXPECT_GT(outline, 200u) << "the rooms' walls and outlines near white against their fill";
+	EXPECT_GT(marker, 200u) << "the bike's marker in yellow, over the map";
 	EXPECT_GT(hint, 50u) << "the line naming the keys that fly the map";
 	EXPECT_NE(output.find("Automap opened: W/S zoom   A/D Space/C move the map"), std::string::npos)
 		<< "the flight keys, as bound, move the map's camera:\n" << output;

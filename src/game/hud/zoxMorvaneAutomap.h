@@ -17,10 +17,10 @@
   The map shows every visited group, every group linked to the bike's group
   or to a visited group, or all of them after the automap pickup or with
   the all-map cheat, at a quarter of world scale: the bike's group bright
-  green, visited groups orange, the others blue, dimmed inside and outlined
-  bright by an edge pass so walls stand out from open space, the bike a
-  large arrow drawn over everything, the mission name on top and a line at
-  the bottom naming the keys that fly the map's camera.
+  green, visited groups orange, the others blue, outlined by an edge pass,
+  the bike an arrow with a large yellow cone over everything, the mission
+  name on top and a line at the bottom naming the keys that fly the map's
+  camera.
 
   Reached through zoxMorvaneGame::Automap(), one static instance.
 

@@ -41,8 +41,8 @@ constexpr unsigned int CLEAR_ALL = 15;
 // The key hint's line at the bottom of the screen, smaller than the title.
 constexpr float HINT_SCALE = 0.6f;
 constexpr float HINT_TOP = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT) - 24.0f;
-// The bike's arrow is drawn this much larger than the map's scale, over
-// everything, so it is found at a glance at any zoom.
+// The bike's marker cone is drawn this much larger than the map's scale,
+// over everything, so it is found at a glance.
 constexpr float ARROW_ENLARGE = 3.0f;
 
 // The head of the command list that runs now (main thread): the other one
@@ -160,7 +160,7 @@ void MapPass(const zoxRenderView& view) {
 	zoxRenderUtils::DrawScreenQuad(zoxColor::white);
 }
 
-// The bike at the map's scale: the arrow model, or a green cone without it.
+// The bike at the map's scale: the arrow model, and over it a large yellow cone.
 void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMatrix& modelView) {
 	zoxRHIState* state = zoxRHI::cState;
 	if (zoxRHI::cShaders) {
@@ -175,7 +175,7 @@ void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMat
 		zoxMatrix placed = orientation;
 		for (int row = 0; row < 3; ++row) {
 			for (int column = 0; column < 3; ++column) {
-				placed.m[row * 4 + column] *= zoxMorvaneAutomapLocal::MAP_SCALE * ARROW_ENLARGE;
+				placed.m[row * 4 + column] *= zoxMorvaneAutomapLocal::MAP_SCALE;
 			}
 		}
 		placed.SetTranslation(origin * zoxMorvaneAutomapLocal::MAP_SCALE);
@@ -185,8 +185,7 @@ void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMat
 		}
 		state->SetBlend(false);
 		state->SetDepthMask(1);
-		// Over the map, never hidden behind a group's outline.
-		state->SetDepth(false);
+		state->SetDepth(true);
 		for (uint64_t g = 0; g < arrow->m_groups.Length(); ++g) {
 			const mxGroup_s& group = arrow->m_groups[g];
 			const zoxRHIBuffer* vertices = group.vertexBuffer.Get();
@@ -204,7 +203,12 @@ void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMat
 			}
 		}
 		zoxRenderUtils::DrawLine(zoxVec3(0.0f, 0.0f, 0.0f), zoxVec3(0.0f, 0.0f, 100.0f), zoxColor::green);
-		return;
+	}
+	// A yellow cone along the bike's heading, a colour no group has: the
+	// arrow alone is lost against the group it is in.
+	state->SetDepth(false);
+	if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+		white->Bind();
 	}
 	float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
 	orientation.GetAngles(&yaw, &pitch, &roll);
