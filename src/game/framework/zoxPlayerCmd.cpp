@@ -6,6 +6,7 @@
 #include "network/zoxPacket.h"
 #include "platform/zoxPlatformInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -178,7 +179,9 @@ void zoxPlayerCmd::BuildJoy() {
 }
 
 void zoxPlayerCmd::BuildKeyTurning(int32_t slot) {
-	const float turn = KEY_TURN * cl_keyturnspeed.GetFloat();
+	// A hand-edited configuration may hold anything: kept to the setting's range.
+	const float speed = std::clamp(cl_keyturnspeed.GetFloat(), cl_keyturnspeed.GetMin(), cl_keyturnspeed.GetMax());
+	const float turn = KEY_TURN * speed;
 	const auto held = [slot, turn](int32_t action) { return zox::cActions->GetAction(action, slot) != 0 ? turn : 0.0f; };
 	m_yaw += held(ACTION_TURNRIGHT) - held(ACTION_TURNLEFT);
 	m_pitch += held(ACTION_PITCHDOWN) - held(ACTION_PITCHUP);

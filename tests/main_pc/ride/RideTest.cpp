@@ -634,10 +634,13 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 	constexpr double TICKS_PER_SECOND = 60.0;
 	for (const case_s& c : kCases) {
 		SCOPED_TRACE(c.speed ? c.speed : "default");
+		// A run of its own: its pack, user folder and output.
+		const fs::path runFolder = folder / (c.speed ? "set" : "default");
+		fs::create_directories(runFolder);
 		const std::string setting = c.speed ? std::string("cl_keyturnspeed ") + c.speed + "\n" : "";
-		RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n" + setting + "map alpha\n");
+		RideRun run(runFolder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n" + setting + "map alpha\n");
 		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
+		ASSERT_TRUE(WaitForText(runFolder / "stdout.capture", "Archive key built", 120)) << run.Output();
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
 		std::optional<pose_s> before;
 		while (!before && std::chrono::steady_clock::now() < deadline) {
