@@ -420,10 +420,14 @@ void zoxPlayLoop::Tick() {
 		}
 		TickRoundEnd();
 	}
-	if (!zoxGame::cMenuManager->IsMenuOpen()) {
+	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
+	const bool closedByThisPress = m_bMenuOpenLastTick;
+	m_bMenuOpenLastTick = menuOpen;
+	if (!menuOpen && !closedByThisPress) {
 		const bool wanted = (menuWords & zoxGameLocal::MENU_ACTIVATE) != 0 || zoxSocial::cManager->InOverlay();
 		if (wanted && CanUseMenu()) {
 			zoxGame::cMenuManager->PushMenu(IN_GAME_MENU);
+			m_bMenuOpenLastTick = true;
 			zoxGameMode* mode = Mode();
 			if (mode && mode->Pausable()) {
 				if (zox::cInterpolantManager) {
