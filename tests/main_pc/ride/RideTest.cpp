@@ -673,9 +673,10 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 
 namespace {
 
-// The pause menu opened and closed with Escape, then the console opened and
-// a setting's name typed on at once, before the opening key is let go, as a
-// quick player types: every letter reaches the line and the setting answers.
+// The pause menu opened and closed with Escape (and staying closed), then
+// the console opened and a setting's name typed on at once, before the
+// opening key is let go, as a quick player types: every letter reaches the
+// line and the setting answers.
 TEST_F(RideProgram, TheConsoleOpenedRightAfterThePauseMenuTakesEveryKeyTyped) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\ndeveloper 1\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
@@ -687,6 +688,9 @@ TEST_F(RideProgram, TheConsoleOpenedRightAfterThePauseMenuTakesEveryKeyTyped) {
 	const size_t closed = TimesSaid(folder, "Menu closed: zoxUIInGameMenuInstance");
 	ASSERT_TRUE(TapKey(run.Display(), "Escape"));
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu closed: zoxUIInGameMenuInstance", closed)) << run.Output();
+	// Frames on, the Escape that closed the menu has not opened it again.
+	ASSERT_TRUE(TakeKeys(folder, run.Display(), 2)) << run.Output();
+	EXPECT_EQ(TimesSaid(folder, "Menu opened: zoxUIInGameMenuInstance"), opened + 1) << run.Output();
 	const size_t answered = TimesSaid(folder, "developer: ");
 	ASSERT_TRUE(FakeKey(run.Display(), "grave", true));
 	for (const char* key : {"d", "e", "v", "e", "l", "o", "p", "e", "r"}) {
