@@ -24,10 +24,10 @@ zoxCvar cl_joymovesensitivity("cl_joymovesensitivity", CVF_FLOAT | CVF_CONFIG, "
 	"Joystick Move sensitivity");
 zoxCvar cl_swapjoysticks("cl_swapjoysticks", CVF_BOOL | CVF_CONFIG, "0", "Swaps joysticks for movement and turning");
 // A held turning key turns at this share of the turn stick's full rate:
-// all of it spins the bike round in a second and a bit, too fast to aim
-// with; about a third turns it at the rate a stick most of the way over
-// does at the default look sensitivity.
-zoxCvar cl_keyturnspeed("cl_keyturnspeed", CVF_FLOAT | CVF_CONFIG, "0.35", 0.1f, 1.0f,
+// all of it spins the bike round too fast to aim with; half turns a quarter
+// turn in about a second, as a stick most of the way over does at the
+// default look sensitivity.
+zoxCvar cl_keyturnspeed("cl_keyturnspeed", CVF_FLOAT | CVF_CONFIG, "0.5", 0.1f, 1.0f,
 	"Turning-key speed, as a share of the turn stick's full rate");
 
 constexpr float STICK_SCALE = 32767.0f;

@@ -75,7 +75,7 @@ TEST_F(PlayerCmdTest, ConsoleVariablesAreSavedWithTheirRanges) {
 		{"cl_mlookinvert", "0", 0.0f, 0.0f},
 		{"cl_joyinvertlook", "0", 0.0f, 0.0f},
 		{"cl_swapjoysticks", "0", 0.0f, 0.0f},
-		{"cl_keyturnspeed", "0.35", 0.1f, 1.0f},
+		{"cl_keyturnspeed", "0.5", 0.1f, 1.0f},
 	};
 	for (const row_s& row : rows) {
 		zoxCvar* cvar = Cvar(row.name);
@@ -293,7 +293,7 @@ TEST_F(PlayerCmdTest, TheDefaultBindingsTurnAndPitchFromTheKeyboardAsTheMouseWou
 		zox::cActions->ExecuteCommand(slot, false, inputEvent_s::KEY_DOWN, 1);
 		zoxPlayerCmd held;
 		held.BuildCommands(1);
-		EXPECT_FLOAT_EQ(std::fabs(held.m_yaw) + std::fabs(held.m_pitch), zoxPlayerCmd::KEY_TURN * 0.35f)
+		EXPECT_FLOAT_EQ(std::fabs(held.m_yaw) + std::fabs(held.m_pitch), zoxPlayerCmd::KEY_TURN * 0.5f)
 			<< name << ": one axis, at the default share of the turn stick pushed all the way";
 		EXPECT_GT(held.m_yaw * mouse.m_yaw + held.m_pitch * mouse.m_pitch, 0.0f) << name << " turns the mouse's way";
 		EXPECT_EQ(held.m_buttons, 0) << name << " is no button of the command";
@@ -313,7 +313,7 @@ TEST_F(PlayerCmdTest, TurningKeysTurnAtTheirSettingsShareOfTheStick) {
 		const char* speed;
 		float share;
 	};
-	const case_s kCases[] = {{"0.1", 0.1f}, {"0.35", 0.35f}, {"1", 1.0f}, {"5", 1.0f}, {"0", 0.1f}};
+	const case_s kCases[] = {{"0.1", 0.1f}, {"0.5", 0.5f}, {"1", 1.0f}, {"5", 1.0f}, {"0", 0.1f}};
 	zox::cActions->BindCommand('j', "turnright");
 	zox::cActions->BindCommand('i', "pitchup");
 	for (const case_s& c : kCases) {

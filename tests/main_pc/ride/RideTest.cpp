@@ -628,8 +628,8 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 		double highest;
 	};
 	const case_s kCases[] = {
-		{nullptr, 40.0, 150.0},
-		{"0.1", 5.0, 45.0},
+		{nullptr, 40.0, 120.0},
+		{"0.1", 5.0, 40.0},
 	};
 	constexpr double TICKS_PER_SECOND = 60.0;
 	for (const case_s& c : kCases) {
@@ -649,10 +649,16 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 		}
 		ASSERT_TRUE(before.has_value()) << run.Output();
 		ASSERT_TRUE(FakeKey(run.Display(), "Right", true));
-		// A quarter of a second of the game's for the turn to build up, then
-		// half a second measured, however long a loaded machine takes.
+		// Once the turn has begun, a third of a second of the game's for it
+		// to build up, then half a second measured, however long a loaded
+		// machine takes.
+		std::optional<pose_s> begun;
+		while (!begun || TurnedDegrees(*before, *begun) < 0.1) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+			begun = run.Pose(true);
+		}
 		std::optional<pose_s> from;
-		while (!from || from->tick - before->tick < 15) {
+		while (!from || from->tick - begun->tick < 20) {
 			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
 			from = run.Pose(true);
 		}
@@ -663,6 +669,7 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 		}
 		FakeKey(run.Display(), "Right", false);
 		const double rate = TurnedDegrees(*from, *to) / static_cast<double>(to->tick - from->tick) * TICKS_PER_SECOND;
+		std::printf("turning at %.1f degrees per second\n", rate);
 		EXPECT_GE(rate, c.lowest) << "degrees per second, from " << from->yaw << " to " << to->yaw;
 		EXPECT_LE(rate, c.highest) << "degrees per second, from " << from->yaw << " to " << to->yaw;
 		EXPECT_EQ(run.Quit(), 0) << run.Output();
