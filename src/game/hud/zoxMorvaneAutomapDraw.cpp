@@ -43,7 +43,7 @@ constexpr float HINT_SCALE = 0.6f;
 constexpr float HINT_TOP = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT) - 24.0f;
 // The bike's marker cone is drawn this much larger than the map's scale,
 // over everything, so it is found at a glance.
-constexpr float ARROW_ENLARGE = 3.0f;
+constexpr float ARROW_ENLARGE = 1.5f;
 
 // The head of the command list that runs now (main thread): the other one
 // while the game thread records, the same one when commands run inline.
