@@ -6,6 +6,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxStartingTerminal.h"
 #include "platform/zoxPlatformVideo.h"
 
 #include <atomic>
@@ -147,6 +148,62 @@ bool zoxCommandLine::NamesArchive(const char* argument) {
 	return argument && (std::strstr(argument, ".zpf") != nullptr || std::strstr(argument, ".ZPF") != nullptr);
 }
 
+bool zoxCommandLine::AsksForHelp(int32_t argc, const char* const* argv) {
+	if (!argv) {
+		return false;
+	}
+	for (int32_t i = 1; i < argc; ++i) {
+		const char* argument = argv[i];
+		if (!argument) {
+			continue;
+		}
+		for (const char* form : {"--help", "-help", "-h", "-?"}) {
+			if (strcasecmp(argument, form) == 0) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+const char* zoxCommandLine::HelpText() {
+	return "Usage: Morvaneth [options] [+name value]... [archive.zpf]...\n"
+		   "\n"
+		   "Options:\n"
+		   "  -window                  play in a window\n"
+		   "  -fullscreen              play on the whole screen\n"
+		   "  -width <pixels> -height <pixels>\n"
+		   "                           the window's or screen's size (both are needed)\n"
+		   "  -basepath <folder>       the folder that holds Morvaneth.zpf\n"
+		   "  -file <archive>...       the data packs to mount, up to the next option\n"
+		   "  -setvar <name> <value>...\n"
+		   "                           settings, in pairs, up to the next option\n"
+		   "  -connect <host[:port]>   join the network game at that address\n"
+		   "  +connect_lobby <lobby>   join that online lobby\n"
+		   "  --help, -h               this text\n"
+		   "\n"
+		   "Settings:\n"
+		   "  +name value              sets the setting called name, as the console's\n"
+		   "                           \"name value\" would (+r_vsync 0, +g_language 1).\n"
+		   "                           Commands (+map alpha) are not run from here: put\n"
+		   "                           them in autoexec.cfg in the user folder, or type\n"
+		   "                           them in the console.\n"
+		   "\n"
+		   "An argument naming a .zpf archive mounts it when -file is not given.\n"
+		   "Anything else is warned about on standard error and passed over.\n"
+		   "\n"
+		   "Environment:\n"
+		   "  ZOX_ONLINE               the online layer: offline (the default), none, or\n"
+		   "                           broker:ADDRESS:PORT for a lobby broker\n"
+		   "  SDL_VIDEODRIVER          offscreen or dummy to run without a display\n"
+		   "\n"
+		   "Files: the configuration, profile and saves go to the user folder\n"
+		   "($XDG_DATA_HOME/Quorrin Studios/Morvaneth, else\n"
+		   "~/.local/share/Quorrin Studios/Morvaneth);\n"
+		   "the program's log of warnings and errors goes to stderr.txt in the\n"
+		   "folder the program is started from.\n";
+}
+
 void zoxCommandLine::Check(int32_t argc, const char* const* argv, nameQuery_t query, const char* configFolder,
 	zoxArray<zoxStr>& out) {
 	if (!argv) {
@@ -262,5 +319,7 @@ void zoxCommandLine::WarnOnce() {
 	Check(app->m_iArgc, app->m_ppArgv, query, folder.c_str(), warnings);
 	for (const zoxStr& warning : warnings) {
 		app->Warning("%s", warning.c_str());
+		// The player who typed the command line reads the terminal it came from.
+		zoxPlatform::TellStartingTerminal(warning.c_str());
 	}
 }

@@ -62,6 +62,13 @@ void Check(int32_t argc, const char* const* argv, nameQuery_t query, const char*
 // ".ZPF" in it).
 bool NamesArchive(const char* argument);
 
+// Whether an argument asks for the help text ("--help", "-help", "-h",
+// "-?", any case): the program then prints it and ends.
+bool AsksForHelp(int32_t argc, const char* const* argv);
+// What the command line takes, for "--help": the options, the form of a
+// setting, the environment the program reads and where it keeps its files.
+const char* HelpText();
+
 // Check over the application's command line with the registered settings
 // and commands; each warning printed once, on the first call only.
 void WarnOnce();

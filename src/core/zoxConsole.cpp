@@ -413,8 +413,14 @@ bool zoxConsole::ProcessInput(const inputEvent_s* event) {
 
 	if (event->type == inputEvent_s::TEXT_CHARACTER) {
 		const char character = static_cast<char>(event->data1);
+		// Only the opening key's own character is dropped: a player who types
+		// on before letting go of that key loses nothing.
+		if (m_bIgnoreText) {
+			m_bIgnoreText = false;
+			return false;
+		}
 		// A zero byte would end the line where the cursor stands.
-		if (character == '\0' || m_iCursor > MAX_TYPED_CURSOR || CtrlDown(event->data1) || m_bIgnoreText) {
+		if (character == '\0' || m_iCursor > MAX_TYPED_CURSOR || CtrlDown(event->data1)) {
 			return false;
 		}
 		const char typed[2] = {character, '\0'};
@@ -427,6 +433,8 @@ bool zoxConsole::ProcessInput(const inputEvent_s* event) {
 		m_bIgnoreText = false;
 		return false;
 	}
+	// Another key went down: the text that follows is that key's.
+	m_bIgnoreText = false;
 
 	switch (event->data1) {
 	case KEY_BACKQUOTE:

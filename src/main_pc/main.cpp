@@ -3,13 +3,20 @@
 // main routine, which starts the engine and runs the frame loop (it does not
 // return). An exception that escapes ends the program through the
 // application's fatal error.
+#include "core/zoxCommandLine.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/online/zoxOnline.h"
 #include "social/zoxSocialManager.h"
 
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
+	// Asked what it takes, the program says so and starts nothing.
+	if (zoxCommandLine::AsksForHelp(argc, argv)) {
+		std::fputs(zoxCommandLine::HelpText(), stdout);
+		return 0;
+	}
 	try {
 		// No setting exists yet: the environment chooses the online service.
 		zoxOnline::SelectFromEnvironment();

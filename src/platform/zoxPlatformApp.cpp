@@ -9,6 +9,7 @@
 #include "platform/zoxPlatformFile.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformSplash.h"
+#include "platform/zoxStartingTerminal.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 // The print family shares one buffer; the lock keeps texts of different
@@ -244,6 +246,36 @@ int zoxPlatformApp::HardwareThreadCount() {
 	return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// A copy of standard error as the program was started with, taken before it
+// is reopened onto "stderr.txt"; -1 while none was kept.
+int s_startingStdErr = -1;
+
+}
+
+void zoxPlatform::TellStartingTerminal(const char* text) {
+	if (!text) {
+		return;
+	}
+	if (s_startingStdErr < 0) {
+		std::fputs(text, stderr);
+		std::fflush(stderr);
+		return;
+	}
+	const size_t length = std::strlen(text);
+	for (size_t written = 0; written < length;) {
+		const ssize_t step = write(s_startingStdErr, text + written, length - written);
+		if (step < 0 && errno == EINTR) {
+			continue;
+		}
+		if (step <= 0) {
+			return;
+		}
+		written += static_cast<size_t>(step);
+	}
+}
+
 bool zoxPlatformApp::ReopenStream(std::FILE* stream, const char* fileName, std::FILE** kept) {
 	*kept = std::freopen(fileName, "w", stream);
 	return *kept != nullptr;
@@ -281,6 +313,10 @@ void zoxPlatformApp::RunMain(int argc, const char* const* argv) {
 			if (!zoxPlatform::cConsole->IsNative()) {
 				InitSTDOutFile();
 			}
+		}
+		std::fflush(stderr);
+		if (s_startingStdErr < 0) {
+			s_startingStdErr = dup(fileno(stderr));
 		}
 		InitSTDErrFile();
 		if (zoxPlatform::cSplash) {

@@ -73,21 +73,50 @@ zoxStr zoxGalaxyUtils::FallbackLogPath(const char* folder) {
 	return path;
 }
 
+namespace {
+
+void WriteLog(const char* text) {
+	std::lock_guard<std::mutex> hold(s_logLock);
+	OpenLogOnce();
+	if (s_logFile) {
+		std::fputs(text, s_logFile);
+		std::fflush(s_logFile);
+	}
+}
+
+}
+
 void zoxGalaxyUtils::Log(const char* format, ...) {
 	char text[2048];
 	va_list args;
 	va_start(args, format);
 	std::vsnprintf(text, sizeof(text), format, args);
 	va_end(args);
-	{
-		std::lock_guard<std::mutex> hold(s_logLock);
-		OpenLogOnce();
-		if (s_logFile) {
-			std::fputs(text, s_logFile);
-			std::fflush(s_logFile);
-		}
-	}
+	WriteLog(text);
 	zoxPlatform::Warn("%s", text);
+}
+
+void zoxGalaxyUtils::Inform(const char* format, ...) {
+	char text[2048];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	WriteLog(text);
+	zoxPlatform::Print("%s", text);
+}
+
+zoxStr zoxGalaxyUtils::SignedInHow(zoxOnline::IApi& api) {
+	zoxOnline::IUser* user = api.User();
+	if (!user || !user->LoggedOn()) {
+		return zoxStr("offline (no lobbies: games by address only)");
+	}
+	const zoxStr where = api.Where();
+	if (where.IsEmpty()) {
+		return zoxStr("and logged on");
+	}
+	// A place to be in reads as one ("on the local network"); a service is gone through.
+	return where.Find("on ") == 0 ? where : zoxStr::Format("through %s", where.c_str());
 }
 
 zoxStr zoxGalaxyUtils::LogPath() {
@@ -106,7 +135,7 @@ void zoxGalaxyUtils::CloseLog() {
 }
 
 void zoxGalaxyUtils::LogException(const zoxOnline::Error& error, const char* file, int32_t line) {
-	Log("GOG Galaxy exception caught at %s:%d (%s): %s\n", file, line, error.name.c_str(), ErrorTypeText(error.type));
+	Log("Online service exception caught at %s:%d (%s): %s\n", file, line, error.name.c_str(), ErrorTypeText(error.type));
 }
 
 void zoxGalaxyUtils::LogUnknownError(const char* file, int32_t line) {

@@ -6,7 +6,8 @@
   working folder; when that fails, in the folder named by TMPDIR, then by
   TEMP (set and not empty; a "/" is added unless the value already ends with
   a separator). Every text also goes to the warning output, so with no file
-  anywhere nothing is lost from the console. Texts from outside (names,
+  anywhere nothing is lost from the console; Inform's texts (what went as
+  it should) go to the ordinary output instead. Texts from outside (names,
   reasons) are only ever arguments, never the format.
 
   Guarded runs one operation of the layer that calls the service: an error
@@ -27,6 +28,10 @@ public:
 	static constexpr const char* LOG_FILE = "zoxGalaxy.log";
 
 	static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+	static void Inform(const char* format, ...) __attribute__((format(printf, 1, 2)));
+	// How the player is signed in, for the sign-in line: "offline", "through
+	// the lobby broker at 127.0.0.1:27960", ...
+	static zoxStr SignedInHow(zoxOnline::IApi& api);
 	static void LogException(const zoxOnline::Error& error, const char* file, int32_t line);
 	static void LogUnknownError(const char* file, int32_t line);
 	static void LogIllegalOp(const char* name, const char* file, int32_t line);

@@ -18,15 +18,16 @@ public:
 	explicit zoxGalaxyStatsListener(zoxSocialAchievementsGalaxy& owner) : m_owner(owner) {}
 
 	void OnUserStatsAndAchievementsRetrieveSuccess(zoxOnline::onlineId_t) override {
-		zoxGalaxyUtils::Log("Successfully retrieved user stats and achievements\n");
+		zoxGalaxyUtils::Inform("Online: statistics and achievements read\n");
 	}
 	void OnUserStatsAndAchievementsRetrieveFailure(zoxOnline::onlineId_t, int32_t reason) override {
-		zoxGalaxyUtils::Log("Warning: failed to retrieve stats and achievements; reason = %u\n",
+		zoxGalaxyUtils::Log("Warning: Online: reading the statistics and achievements failed; reason = %u\n",
 			static_cast<uint32_t>(reason));
 	}
 	void OnUserStatsAndAchievementsStoreSuccess() override {}
 	void OnUserStatsAndAchievementsStoreFailure(int32_t reason) override {
-		zoxGalaxyUtils::Log("GOG Galaxy stats and achievements store failed; reason = %u\n", static_cast<uint32_t>(reason));
+		zoxGalaxyUtils::Log(
+			"Warning: Online: storing the statistics and achievements failed; reason = %u\n", static_cast<uint32_t>(reason));
 	}
 	void OnAchievementUnlocked(const zoxStr& key) override { m_owner.OnAchievementUnlocked(key.c_str()); }
 

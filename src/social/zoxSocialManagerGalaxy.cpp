@@ -24,12 +24,13 @@ public:
 			if (!user) {
 				return;
 			}
-			if (!user->LoggedOn()) {
-				zoxGalaxyUtils::Log("GOG Galaxy: Successfully signed in, but in the offline mode\n");
+			zoxOnline::IFriends* friends = zoxOnline::cApi->Friends();
+			const zoxStr name = friends ? zoxGalaxyUser::CutName(friends->PersonaName().c_str()) : zoxStr();
+			const zoxStr how = zoxGalaxyUtils::SignedInHow(*zoxOnline::cApi);
+			if (name.IsEmpty()) {
+				zoxGalaxyUtils::Inform("Online: signed in %s\n", how.c_str());
 			} else {
-				zoxOnline::IFriends* friends = zoxOnline::cApi->Friends();
-				const zoxStr name = friends ? zoxGalaxyUser::CutName(friends->PersonaName().c_str()) : zoxStr();
-				zoxGalaxyUtils::Log("GOG Galaxy: Successfully signed in as '%s'\n", name.c_str());
+				zoxGalaxyUtils::Inform("Online: signed in as '%s' %s\n", name.c_str(), how.c_str());
 			}
 			if (user->SignedIn()) {
 				if (zoxOnline::IStats* stats = zoxOnline::cApi->Stats()) {
@@ -39,16 +40,16 @@ public:
 		});
 	}
 	void OnAuthFailure(int32_t reason) override {
-		zoxGalaxyUtils::Log("GOG Galaxy: Failed to authorize with Galaxy client: %s\n",
+		zoxGalaxyUtils::Log("Online: signing in failed: %s\n",
 			zoxSocialManagerGalaxy::AuthFailureText(reason));
 	}
-	void OnAuthLost() override { zoxGalaxyUtils::Log("Warning: GOG Galaxy authorization lost\n"); }
+	void OnAuthLost() override { zoxGalaxyUtils::Log("Warning: Online: the sign-in was lost\n"); }
 };
 
 class zoxGalaxyOverlayStateListener final : public zoxOnline::IOverlayInitializationStateChangeListener {
 public:
 	void OnOverlayStateChanged(int32_t state) override {
-		zoxGalaxyUtils::Log("Galaxy overlay initialization state changed to '%s'\n",
+		zoxGalaxyUtils::Log("Online overlay initialisation state changed to '%s'\n",
 			zoxSocialManagerGalaxy::OverlayStateText(state));
 	}
 };
@@ -56,7 +57,7 @@ public:
 class zoxGalaxyOverlayVisibilityListener final : public zoxOnline::IOverlayVisibilityChangeListener {
 public:
 	void OnOverlayVisibilityChanged(bool visible) override {
-		zoxGalaxyUtils::Log("Galaxy overlay visibility state changed to %d\n", visible ? 1 : 0);
+		zoxGalaxyUtils::Log("Online overlay visibility changed to %d\n", visible ? 1 : 0);
 	}
 };
 
@@ -67,15 +68,15 @@ const char* zoxSocialManagerGalaxy::AuthFailureText(int32_t reason) {
 	case 0:
 		return "Undefined error.";
 	case 1:
-		return "Galaxy Service is not installed properly or fails to start.";
+		return "The online service is not installed properly or fails to start.";
 	case 2:
-		return "Galaxy Service is not signed in properly.";
+		return "The online service is not signed in properly.";
 	case 3:
 		return "Unable to communicate with backend services.";
 	case 5:
 		return "Username, password or session token is invalid.";
 	case 6:
-		return "Galaxy has not been initialized.";
+		return "The online service has not been initialised.";
 	case 7:
 		return "Unable to communicate with external service.";
 	default:

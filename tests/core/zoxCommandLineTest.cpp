@@ -122,3 +122,58 @@ TEST(zoxCommandLine, ArchivesAreNamedByTheirExtensionInEitherCase) {
 }
 
 }
+
+namespace {
+
+TEST(zoxCommandLine, HelpIsAskedForByItsUsualSpellingsOnly) {
+	struct case_s {
+		std::vector<const char*> arguments;
+		bool asks;
+	};
+	const case_s kCases[] = {
+		{{"--help"}, true},
+		{{"-window", "-HELP"}, true},
+		{{"-h"}, true},
+		{{"-?"}, true},
+		{{}, false},
+		{{"-window", "+developer", "1"}, false},
+		{{"--helpful"}, false},
+		{{"+help", "1"}, false},
+	};
+	for (const case_s& c : kCases) {
+		std::vector<const char*> argv = {"Morvaneth"};
+		argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+		EXPECT_EQ(zoxCommandLine::AsksForHelp(static_cast<int32_t>(argv.size()), argv.data()), c.asks)
+			<< (c.arguments.empty() ? "(none)" : c.arguments.back());
+	}
+	EXPECT_FALSE(zoxCommandLine::AsksForHelp(0, nullptr));
+}
+
+// Each line of the help's option list names one the check lets pass, with
+// the value the line shows; the form of a setting is spelled out.
+TEST(zoxCommandLine, TheHelpListsWhatTheCheckLetsPass) {
+	const std::string help = zoxCommandLine::HelpText();
+	struct option_s {
+		const char* shown;
+		std::vector<const char*> line;
+	};
+	const option_s kOptions[] = {
+		{"  -window ", {"-window"}},
+		{"  -fullscreen ", {"-fullscreen"}},
+		{"  -width <pixels> -height <pixels>", {"-width", "800", "-height", "600"}},
+		{"  -basepath <folder> ", {"-basepath", "/games"}},
+		{"  -file <archive>... ", {"-file", "a.zpf"}},
+		{"  -setvar <name> <value>...", {"-setvar", "developer", "1"}},
+		{"  -connect <host[:port]> ", {"-connect", "127.0.0.1:5029"}},
+		{"  +connect_lobby <lobby> ", {"+connect_lobby", "42"}},
+		{"  +name value ", {"+developer", "1"}},
+	};
+	for (const option_s& option : kOptions) {
+		EXPECT_NE(help.find(option.shown), std::string::npos) << option.shown << "\n" << help;
+		EXPECT_EQ(Warnings(option.line), std::vector<std::string>{}) << option.shown;
+	}
+	EXPECT_NE(help.find("\n  --help, -h "), std::string::npos) << help;
+	EXPECT_EQ(help.back(), '\n');
+}
+
+}

@@ -253,6 +253,13 @@ TEST_F(ConsoleTest, KeysAndTextEditTheInputLineWhileShown) {
 			{{Down('`'), true}, {Up('`'), false}, {Down('h'), true}, {Down('1'), true}, {Down(200), true}}, true, "h1",
 			2},
 		{"TypedKeysIgnoredWithNativeText", true, {{Down('`'), true}, {Up('`'), false}, {Down('h'), true}}, true, "", 0},
+		// Typed on at once, the opening key still held: only its own character goes.
+		{"TypingOnBeforeTheOpeningKeyIsLetGo", true,
+			{{Down('`'), true}, {TextEvent('`'), false}, {Down('m'), true}, {TextEvent('m'), true}, {Down('a'), true},
+				{TextEvent('a'), true}, {Up('`'), false}},
+			true, "ma", 2},
+		{"ALayoutWhoseOpeningKeyGivesNoText", true,
+			{{Down('`'), true}, {Down('m'), true}, {TextEvent('m'), true}, {Up('m'), false}}, true, "m", 1},
 	};
 	for (const inputCase_s& test : cases) {
 		SCOPED_TRACE(test.name);

@@ -86,7 +86,7 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << Output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Successfully retrieved user stats and achievements\n", 120))
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Online: statistics and achievements read\n", 120))
 		<< Output();
 
 	StartDeepShaft();

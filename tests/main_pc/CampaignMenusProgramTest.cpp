@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "main_pc/ProgramKeys.h"
+#include "main_pc/ride/RideTable.h"
 
 namespace {
 
@@ -35,12 +36,16 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 		kAnswerKeys + "bind f3 \"menu_push zoxUIOptionEnterCheatMenuInstance\"\n"
 					  "bind f4 \"menu_push zoxUICheatsMenuInstance\"\n"
 					  "bind f5 cvar_psychedelic\n"
-					  "bind f7 \"settriggervar LEVEL_END 1\"\n");
+					  "bind f7 \"settriggervar LEVEL_END 1\"\n"
+					  // The campaign's end, pictured in the frame its credits have faded in.
+					  "screenshotonprint zoxMorvaneCredits: faded in after\n");
 	const fs::path base = BaseFolderWithPack(folder / "campaignBase");
 	WriteFile(base / "defs" / "levels.txt", "SP_Level 0 { filename alpha bUnlocked 1 }\n");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder,
-		{"-window", "+g_showintromovie", "0", "+developer", "1", "-basepath", base.string()}, display.name);
+		{"-window", "-width", "640", "-height", "480", "+g_showintromovie", "0", "+developer", "1", "-basepath",
+			base.string()},
+		display.name);
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << Output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
@@ -75,7 +80,14 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 		<< "the time the rules measured: " << line;
 	// The campaign's only level: "continue" ends the campaign with the
 	// credits, and a press leads from them back to the title screen.
+	const std::string endShot = NextShotName(base);
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: credits\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Saved Screenshot " + (base / endShot).string(), 0)) << Output();
+	const rideTable::table_s credits = rideTable::ReadTable(
+		"check end 0 240 639 479 colour 0 255 255 70 >= 100   # the credits' first heading in cyan\n"
+		"check end 0 240 639 479 colour 255 255 0 80 >= 100   # a line in yellow\n");
+	ASSERT_TRUE(credits.error.empty()) << credits.error;
+	rideTable::ExpectShot(credits, "the campaign's end", "campaign", "end", base / endShot);
 	const std::string title = "Game state: title screen\n";
 	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", title, TimesSaid(folder, title) + 1)) << Output();
 

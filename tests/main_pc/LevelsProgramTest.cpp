@@ -26,7 +26,7 @@ using namespace programRun;
 constexpr const char* kFadedIn = "zoxPlayLoop: the level has faded in\n";
 constexpr const char* kBikePosition = "bikepos tick ";
 // The online services' last word at start-up.
-constexpr const char* kServicesReady = "Successfully retrieved user stats and achievements\n";
+constexpr const char* kServicesReady = "Online: statistics and achievements read\n";
 // Ticks (60 a second) of play after the fade-in that make its first seconds.
 constexpr int kFirstSecondsTicks = 180;
 

@@ -44,6 +44,7 @@ constexpr int kFatalErrorStatus = 42;
 struct run_s {
 	int status = -1;        // exit status; -1 when the program did not exit by itself
 	std::string output;     // its standard output
+	std::string errors;     // what it wrote to the standard error it was started with
 };
 
 
@@ -72,6 +73,8 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 		}
 		const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(output, STDOUT_FILENO);
+		const int errors = open((folder / "stderr.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(errors, STDERR_FILENO);
 		std::vector<char*> argv;
 		for (std::string& argument : command) {
 			argv.push_back(argument.data());
@@ -109,6 +112,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 		run.status = WEXITSTATUS(status);
 	}
 	run.output = ReadFile(outputPath);
+	run.errors = ReadFile(folder / "stderr.capture");
 	return run;
 }
 
@@ -161,6 +165,9 @@ TEST_F(MorvanethProgram, AFirstStartRunsAFrameAndQuitsFromAConfigurationScript) 
 	ExpectInOrder(run.output, kStartUp, "start-up");
 	ExpectInOrder(run.output, kShutdown, "shutdown");
 	EXPECT_TRUE(fs::exists(folder / "stderr.txt")) << "standard error goes to stderr.txt in the working folder";
+	EXPECT_EQ(run.output.find("Warning: zoxengine.cfg not found"), std::string::npos) << "a first start is no fault";
+	EXPECT_NE(run.output.find("No zoxengine.cfg yet: a first start, on the default settings\n"), std::string::npos)
+		<< run.output;
 
 	const std::string config = ReadFile(userFolder / "zoxengine.cfg");
 	EXPECT_NE(config.find("seta cl_maxlatetics \"7\""), std::string::npos)
@@ -183,6 +190,37 @@ TEST_F(MorvanethProgram, ALaterStartRunsTheUserConfigurationAndQuits) {
 		<< "a user configuration keeps its frame rate:\n" << config;
 }
 
+// A configuration saved while Enter still opened the pause menu: the pause
+// moves to Escape (and the pad's Start) instead of staying on the key that
+// selects, and the rest of the player's bindings stay as they were.
+TEST_F(MorvanethProgram, AnOldConfigurationsPauseBindingMovesFromEnterToEscape) {
+	WriteFile(userFolder / "zoxengine.cfg",
+		"bind enter \"*menu_select\"\r\nbind enter \"menu_activate\"\r\nbind escape \"*menu_back\"\r\n"
+		"bind joy_0 \"*menu_select\"\r\nbind joy_0 \"menu_activate\"\r\nbind k \"fireprimary\"\r\n");
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	const run_s run = RunProgram(folder, Arguments({}));
+	EXPECT_EQ(run.status, 0) << run.output;
+
+	const std::string config = ReadFile(userFolder / "zoxengine.cfg");
+	struct binding_s {
+		const char* line;
+		bool kept;
+	};
+	const binding_s kBindings[] = {
+		{"bind enter \"menu_activate\"", false},
+		{"bind joy_0 \"menu_activate\"", false},
+		{"bind escape \"menu_activate\"", true},
+		{"bind joy_6 \"menu_activate\"", true},
+		{"bind enter \"*menu_select\"", true},
+		{"bind escape \"*menu_back\"", true},
+		{"bind joy_0 \"*menu_select\"", true},
+		{"bind k \"fireprimary\"", true},
+	};
+	for (const binding_s& b : kBindings) {
+		EXPECT_EQ(config.find(b.line) != std::string::npos, b.kept) << b.line << "\n" << config;
+	}
+}
+
 // The online service is chosen by ZOX_ONLINE before anything else starts. The
 // default, the local network's, signs the desktop's player in under their
 // name at the first frame, the offline one in the offline mode; without a
@@ -193,8 +231,8 @@ TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflin
 		const char* logged;
 	};
 	const case_s kCases[] = {
-		{"", "GOG Galaxy: Successfully signed in as 'Tester'\n"},
-		{"offline", "GOG Galaxy: Successfully signed in, but in the offline mode\n"},
+		{"", "Online: signed in as 'Tester' on the local network (lobbies found on UDP port 5028)\n"},
+		{"offline", "Online: signed in as 'Tester' offline (no lobbies: games by address only)\n"},
 		{"none", "(RuntimeError): Runtime error\n"},
 	};
 	WriteFile(userFolder / "autoexec.cfg", "quit\n");
@@ -1088,7 +1126,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	// drawn a frame after it opens, and its camera eases in).
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F3"));
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
-	size_t green = 0, orange = 0, blue = 0;
+	size_t green = 0, orange = 0, blue = 0, marker = 0, hint = 0;
 	std::string shot;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	do {
@@ -1097,14 +1135,22 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
 		ASSERT_FALSE(pixels.empty());
-		green = orange = blue = 0;
+		green = orange = blue = marker = hint = 0;
 		for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
 			const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
 			green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
 			orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
 			blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
+			// The 640 x 480 layout's bottom lines hold the key hint; the map
+			// between them and the title has yellow only in the bike's marker.
+			const int row = static_cast<int>(i / 4) / width;
+			const bool yellow = r > 200 && g > 200 && b < 80;
+			const bool bottom = row >= height - height * 3 / 20;
+			hint += bottom && yellow ? 1 : 0;
+			marker += !bottom && row > height / 6 && yellow ? 1 : 0;
 		}
-	} while ((green <= 200u || orange <= 200u || blue <= 200u) && std::chrono::steady_clock::now() < deadline);
+	} while ((green <= 200u || orange <= 200u || blue <= 200u || marker <= 200u || hint <= 50u) &&
+		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
@@ -1116,6 +1162,10 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_GT(green, 200u) << "the bike's group in bright green";
 	EXPECT_GT(orange, 200u) << "the visited hall in orange";
 	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
+	EXPECT_GT(marker, 200u) << "the bike's marker in yellow, over the map";
+	EXPECT_GT(hint, 50u) << "the line naming the keys that fly the map";
+	EXPECT_NE(output.find("Automap opened: W/S zoom   A/D Space/C move the map"), std::string::npos)
+		<< "the flight keys, as bound, move the map's camera:\n" << output;
 }
 
 TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
@@ -1249,9 +1299,27 @@ TEST_F(MorvanethProgram, TheCommandLineSaysOnceWhatNothingActsOnAndRunsNoCommand
 	};
 	for (const std::string& warning : warnings) {
 		EXPECT_EQ(Occurrences(run.output, warning), 1u) << warning << "\nonce, in:\n" << run.output;
+		EXPECT_EQ(Occurrences(run.errors, warning), 1u) << warning << "\nonce on the terminal's standard error:\n"
+														<< run.errors;
 	}
 	EXPECT_EQ(run.output.find("Cheats have been enabled"), std::string::npos) << "no map was started:\n" << run.output;
 	ExpectInOrder(run.output, kShutdown, "shutdown");
+}
+
+// Asked for help the program lists what its command line takes and ends
+// before it opens a window or writes a file.
+TEST_F(MorvanethProgram, HelpListsTheOptionsAndTheSettingsFormAndStartsNothing) {
+	for (const char* asked : {"--help", "-h"}) {
+		SCOPED_TRACE(asked);
+		const run_s run = RunProgram(folder, {asked});
+		EXPECT_EQ(run.status, 0) << run.output;
+		for (const char* shown : {"Usage: Morvaneth ", "  -window ", "  -width <pixels> -height <pixels>",
+				 "  -connect <host[:port]> ", "  +name value ", "stderr.txt"}) {
+			EXPECT_NE(run.output.find(shown), std::string::npos) << shown << " in:\n" << run.output;
+		}
+		EXPECT_EQ(run.output.find("Running game session"), std::string::npos) << run.output;
+		EXPECT_FALSE(fs::exists(folder / "stderr.txt"));
+	}
 }
 
 TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawingWasAskedFor) {
@@ -1298,6 +1366,10 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, c.status) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		EXPECT_NE(output.find(c.said), std::string::npos) << "said on the terminal:\n" << output;
+		if (c.status != 0) {
+			EXPECT_NE(output.find("to run it off screen on purpose.\n"), std::string::npos)
+				<< "the message ends its line:\n" << output;
+		}
 		if (c.status == 0) {
 			ExpectInOrder(output, kShutdown, "shutdown");
 		} else {

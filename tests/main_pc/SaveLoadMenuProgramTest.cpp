@@ -167,10 +167,15 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDel
 	// command runs only while no menu is open.
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
 	const size_t opened = TimesSaid(folder, "Menu opened: ");
+	// The level's opening message, shown at its start, is shown again after
+	// the load.
+	const std::string opening = "Test site alpha. Fly to the door ahead.\n";
+	const size_t openings = TimesSaid(folder, opening);
 	ASSERT_TRUE(MoveTo(shown, 3)) << Output();
 	PressKeys(display.name, {"Return"});
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 3\n", 0)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
+	EXPECT_TRUE(WaitUntilSaidMore(folder, opening, openings)) << Output();
 	EXPECT_TRUE(PressOnce(folder, display.name, "F5", "Test Site Alpha\n")) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Menu opened: "), opened) << Output();
 	ExpectInOrder(Output(), {"Menu closed: zoxUILoadMenuInstance\n", "Loaded the saved game of slot 3\n"}, "loaded");

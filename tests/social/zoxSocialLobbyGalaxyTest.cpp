@@ -176,14 +176,14 @@ TEST_F(SocialLobby, CreateAndJoinThatCannotBeSentFailAtOnce) {
 		{"not signed in", [](zoxOnlineScripted& api) { api.SetSignedIn(false); }, false,
 			zoxSocialLobby::STATE_CREATE_FAILED, "zoxSocialLobbyGalaxy::ImplCreateNew: user is not signed in\n"},
 		{"service error", [](zoxOnlineScripted& api) { api.FailNext("Matchmaking.CreateLobby", zoxOnline::ERROR_RUNTIME); },
-			false, zoxSocialLobby::STATE_CREATE_FAILED, "GOG Galaxy exception caught at "},
+			false, zoxSocialLobby::STATE_CREATE_FAILED, "Online service exception caught at "},
 		{"no matchmaking", [](zoxOnlineScripted& api) { api.SetAccessor(zoxOnlineScripted::ACCESSOR_MATCHMAKING, false); },
 			true, zoxSocialLobby::STATE_JOIN_FAILED,
 			"zoxSocialLobbyGalaxy::ImplJoinNew: invalid Matchmaking() interface\n"},
 		{"not signed in", [](zoxOnlineScripted& api) { api.SetSignedIn(false); }, true,
 			zoxSocialLobby::STATE_JOIN_FAILED, "zoxSocialLobbyGalaxy::ImplJoinNew: user is not signed in\n"},
 		{"service error", [](zoxOnlineScripted& api) { api.FailNext("Matchmaking.JoinLobby", zoxOnline::ERROR_RUNTIME); },
-			true, zoxSocialLobby::STATE_JOIN_FAILED, "GOG Galaxy exception caught at "},
+			true, zoxSocialLobby::STATE_JOIN_FAILED, "Online service exception caught at "},
 	};
 	for (const case_s& c : kCases) {
 		zoxOnlineScripted api;

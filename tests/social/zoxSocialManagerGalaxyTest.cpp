@@ -1,6 +1,7 @@
 // The online-services manager and sign-in over the real back ends and the
 // scripted one: what reaches "zoxGalaxy.log", which names players get, and
 // that no service error leaves the layer.
+#include "FakePlatformApp.h"
 #include "framework/zoxDelegate.h"
 #include "online/zoxOnlineScripted.h"
 #include "social/online/zoxOnline.h"
@@ -93,7 +94,8 @@ protected:
 	zoxOnlineScripted m_api;
 };
 
-constexpr const char* kOfflineLine = "GOG Galaxy: Successfully signed in, but in the offline mode\n";
+constexpr const char* kOfflineLine =
+	"Online: signed in as 'Ada Lovelace' offline (no lobbies: games by address only)\n";
 
 TEST_F(SocialManager, OfflineSignInIsLoggedAtTheNextUpdateAndNamesThePlayerFromUSERNAME) {
 	scopedEnv_t user("USERNAME", "Ada Lovelace");
@@ -107,6 +109,56 @@ TEST_F(SocialManager, OfflineSignInIsLoggedAtTheNextUpdateAndNamesThePlayerFromU
 	EXPECT_FALSE(zoxSocial::cManager->InOverlay());
 	zoxStr reason;
 	EXPECT_TRUE(zoxSocial::cSignIn->CheckMultiplayerPermissions(reason, true));
+}
+
+// Records warnings apart from ordinary output.
+class WarningRecordingApp : public FakePlatformApp {
+public:
+	std::string warned;
+	void WarningVA(const char* fmt, va_list args) override {
+		char text[2048];
+		std::vsnprintf(text, sizeof(text), fmt, args);
+		warned += text;
+	}
+};
+
+// A sign-in that went as it should is news, not a warning, and names the
+// game's own online layer and how the player got on, never a vendor's.
+TEST_F(SocialManager, ASignInIsReportedAsInformationSayingHowThePlayerIsOn) {
+	struct case_s {
+		const char* what;
+		bool loggedOn;
+		const char* line;
+	};
+	const case_s kCases[] = {
+		{"offline", false, "Online: signed in as 'Ada' offline (no lobbies: games by address only)\n"},
+		{"logged on", true, "Online: signed in as 'Remote' and logged on\n"},
+	};
+	for (const case_s& c : kCases) {
+		SCOPED_TRACE(c.what);
+		WarningRecordingApp app;
+		zoxPlatformApp* const previous = zoxPlatform::cApp;
+		zoxPlatform::cApp = &app;
+		zoxGalaxyUtils::CloseLog();
+		scopedEnv_t user("USERNAME", "Ada");
+		zoxOnlineScripted scripted(5, "Remote");
+		if (c.loggedOn) {
+			Start(scripted);
+		} else {
+			Start(zoxOnline::OfflineApi());
+		}
+		zoxSocial::cManager->Update();
+		zoxSocial::cManager->Shutdown();
+		zoxOnline::cApi = &zoxOnline::OfflineApi();
+		zoxPlatform::cApp = previous;
+		EXPECT_NE(app.printed.find(c.line), std::string::npos) << app.printed;
+		EXPECT_TRUE(Logged(c.line)) << Log();
+		EXPECT_EQ(app.warned.find("signed in"), std::string::npos) << "not a warning: " << app.warned;
+		for (const std::string& text : {app.printed, app.warned, Log()}) {
+			EXPECT_EQ(text.find("Galaxy"), std::string::npos) << text;
+			EXPECT_EQ(text.find("GOG"), std::string::npos) << text;
+		}
+	}
 }
 
 TEST_F(SocialManager, ProfileNamesComeFromUSERNAMEOrPlayerAndFitTwentyNineCharacters) {
@@ -145,7 +197,7 @@ TEST_F(SocialManager, LoggedOnThePersonaNameIsUsedAndCutAndStatisticsAreAskedFor
 	api.SetPersonaName("ABCDEFGHIJKLMNOPQRSTUVWXYZabc");
 	Start(api);
 	zoxSocial::cManager->Update();
-	EXPECT_TRUE(Logged("GOG Galaxy: Successfully signed in as 'ABCDEFGHIJKLMNOPQRSTUVWXYZabc'\n")) << Log();
+	EXPECT_TRUE(Logged("Online: signed in as 'ABCDEFGHIJKLMNOPQRSTUVWXYZabc' and logged on\n")) << Log();
 	EXPECT_TRUE(api.Journaled("Stats.RequestUserStats 0"));
 	EXPECT_EQ(std::string(zoxSocial::cSignIn->ProfileName(2).c_str()), "ABCDEFGHIJKLMNOPQRSTUVWXYZa<2>");
 	EXPECT_EQ(zoxSocial::cSignIn->GetUserID(1), 0x0001000000000007ULL);
@@ -194,7 +246,7 @@ TEST_F(SocialManager, AServiceErrorIsLoggedAndTheOperationAnswersNeutrally) {
 		zoxStr reason;
 		const bool allowed = zoxSocial::cSignIn->CheckMultiplayerPermissions(reason, true);
 		EXPECT_EQ(allowed, std::string(c.failing) != "User.SignedIn");
-		EXPECT_TRUE(Logged("GOG Galaxy exception caught at ")) << Log();
+		EXPECT_TRUE(Logged("Online service exception caught at ")) << Log();
 		EXPECT_TRUE(Logged(c.logged)) << Log();
 		zoxSocial::cManager->Shutdown();
 		zoxOnline::cApi = previous;
@@ -235,16 +287,16 @@ TEST_F(SocialManager, AuthenticationOutcomesAreLoggedWithTheirReasons) {
 		const char* logged;
 	};
 	const case_s kCases[] = {
-		{0, "GOG Galaxy: Failed to authorize with Galaxy client: Undefined error.\n"},
-		{1, "GOG Galaxy: Failed to authorize with Galaxy client: Galaxy Service is not installed properly or fails to start.\n"},
-		{2, "GOG Galaxy: Failed to authorize with Galaxy client: Galaxy Service is not signed in properly.\n"},
-		{3, "GOG Galaxy: Failed to authorize with Galaxy client: Unable to communicate with backend services.\n"},
-		{4, "GOG Galaxy: Failed to authorize with Galaxy client: Unknown error.\n"},
-		{5, "GOG Galaxy: Failed to authorize with Galaxy client: Username, password or session token is invalid.\n"},
-		{6, "GOG Galaxy: Failed to authorize with Galaxy client: Galaxy has not been initialized.\n"},
-		{7, "GOG Galaxy: Failed to authorize with Galaxy client: Unable to communicate with external service.\n"},
-		{8, "GOG Galaxy: Failed to authorize with Galaxy client: Unknown error.\n"},
-		{-1, "Warning: GOG Galaxy authorization lost\n"},
+		{0, "Online: signing in failed: Undefined error.\n"},
+		{1, "Online: signing in failed: The online service is not installed properly or fails to start.\n"},
+		{2, "Online: signing in failed: The online service is not signed in properly.\n"},
+		{3, "Online: signing in failed: Unable to communicate with backend services.\n"},
+		{4, "Online: signing in failed: Unknown error.\n"},
+		{5, "Online: signing in failed: Username, password or session token is invalid.\n"},
+		{6, "Online: signing in failed: The online service has not been initialised.\n"},
+		{7, "Online: signing in failed: Unable to communicate with external service.\n"},
+		{8, "Online: signing in failed: Unknown error.\n"},
+		{-1, "Warning: Online: the sign-in was lost\n"},
 	};
 	zoxOnlineScripted& api = m_api;
 	Start(api);
@@ -293,9 +345,9 @@ TEST_F(SocialManager, TheOverlayCountsOnlyWhenInitialisedAndVisibleAndItsChanges
 		api.Queue<zoxOnline::IOverlayVisibilityChangeListener>(
 			[visible](zoxOnline::IOverlayVisibilityChangeListener& l) { l.OnOverlayVisibilityChanged(visible); });
 		zoxSocial::cManager->Update();
-		EXPECT_TRUE(Logged(std::string("Galaxy overlay initialization state changed to '") + c.stateText + "'\n"))
+		EXPECT_TRUE(Logged(std::string("Online overlay initialisation state changed to '") + c.stateText + "'\n"))
 			<< Log();
-		EXPECT_TRUE(Logged(std::string("Galaxy overlay visibility state changed to ") + (c.visible ? "1" : "0") + "\n"));
+		EXPECT_TRUE(Logged(std::string("Online overlay visibility changed to ") + (c.visible ? "1" : "0") + "\n"));
 	}
 }
 

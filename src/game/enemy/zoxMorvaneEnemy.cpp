@@ -685,7 +685,9 @@ void zoxMorvaneEnemy::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 		return;
 	}
 	if (m_pComponentedObject) {
-		zoxMorvaneScene::AddComponentedModels(view, m_pComponentedObject, m_dwGroup, true, zoxColor::white);
+		// Nothing added to the texels: white there saturated every one of them,
+		// so a sentry or a warden showed as a flat white shape.
+		zoxMorvaneScene::AddComponentedModels(view, m_pComponentedObject, m_dwGroup, true, zoxColor(0, 0, 0, 255));
 		return;
 	}
 	if (!m_pMXModel.IsValid() || !m_pMXModel->m_bLoaded) {

@@ -73,6 +73,32 @@ void FreezeObjectsCommand() {
 
 zoxCommandItem s_freezeObjects("freezeobjects", &FreezeObjectsCommand);
 
+// Configurations saved before Escape paused the game and Enter only
+// selected still open the pause menu with Enter (and the pad's A): those
+// bindings move to Escape and Start, as the defaults now have them, so a
+// row edited with Enter no longer closes its page.
+void MoveOldPauseBindings() {
+	struct move_s {
+		const char* from;
+		const char* to;
+	};
+	constexpr move_s kMoves[] = {{"enter", "escape"}, {"joy_0", "joy_6"}};
+	constexpr const char* PAUSE = "menu_activate";
+	zoxInputAction* actions = zox::cActions;
+	for (const move_s& move : kMoves) {
+		const int32_t from = zoxInputAction::GetKeyCode(move.from);
+		const int32_t to = zoxInputAction::GetKeyCode(move.to);
+		if (from < 0 || to < 0 || !actions->IsKeyBoundToAction(from, PAUSE)) {
+			continue;
+		}
+		actions->UnBindCommand(from, PAUSE);
+		if (!actions->IsKeyBoundToAction(to, PAUSE)) {
+			actions->BindCommand(to, PAUSE);
+		}
+		zoxPlatform::Print("The pause menu moved from %s to %s, as the default bindings have it\n", move.from, move.to);
+	}
+}
+
 // The statistics group "gamecore" and its counters, made together on first
 // use so their rows keep this order.
 struct gameCoreStats_s {
@@ -470,7 +496,13 @@ void zoxGameInstance::Init() {
 	zoxGame::cSaveManager->InitSaveFolder();
 	Delegate().Exec(zoxGameEvents::OnGameInit);
 	const bool userConfig = app->UserConfigExists(zoxPlatformApp::USER_CONFIG);
-	app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
+	// A first start has no configuration yet: that is news, not a fault.
+	if (userConfig) {
+		app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
+		MoveOldPauseBindings();
+	} else {
+		zoxPlatform::Print("No %s yet: a first start, on the default settings\n", zoxPlatformApp::USER_CONFIG);
+	}
 	zox::cPakFiles->LoadZipFile("Morvaneth.zpf", true);
 	zox::cPakFiles->LoadUserFiles();
 	if (!userConfig) {

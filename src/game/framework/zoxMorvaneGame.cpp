@@ -554,7 +554,7 @@ void zoxMorvaneGame::SetPresence() {
 void zoxMorvaneGame::DisableAchievements() {
 	zoxSocialManager* social = zoxSocial::cManager;
 	if (!social->AchievementsDisabled()) {
-		zoxPlatform::Warn("Cheats have been enabled. All achievements will be disabled.\n");
+		zoxPlatform::Print("Cheats have been enabled. All achievements will be disabled.\n");
 		social->SetAchievementsDisabled(true);
 	}
 }

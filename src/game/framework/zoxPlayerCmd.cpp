@@ -6,6 +6,7 @@
 #include "network/zoxPacket.h"
 #include "platform/zoxPlatformInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,12 @@ zoxCvar cl_joylooksensitivity_y("cl_joylooksensitivity_y", CVF_FLOAT | CVF_CONFI
 zoxCvar cl_joymovesensitivity("cl_joymovesensitivity", CVF_FLOAT | CVF_CONFIG, "1", 0.1f, 5.0f,
 	"Joystick Move sensitivity");
 zoxCvar cl_swapjoysticks("cl_swapjoysticks", CVF_BOOL | CVF_CONFIG, "0", "Swaps joysticks for movement and turning");
+// A held turning key turns at this share of the turn stick's full rate:
+// all of it spins the bike round too fast to aim with; half turns a quarter
+// turn in about a second, as a stick most of the way over does at the
+// default look sensitivity.
+zoxCvar cl_keyturnspeed("cl_keyturnspeed", CVF_FLOAT | CVF_CONFIG, "0.5", 0.1f, 1.0f,
+	"Turning-key speed, as a share of the turn stick's full rate");
 
 constexpr float STICK_SCALE = 32767.0f;
 // The diagonal push: sin(|1/sqrt(2) - |n|| - (1 - 1/sqrt(2))) is negative
@@ -172,7 +179,10 @@ void zoxPlayerCmd::BuildJoy() {
 }
 
 void zoxPlayerCmd::BuildKeyTurning(int32_t slot) {
-	const auto held = [slot](int32_t action) { return zox::cActions->GetAction(action, slot) != 0 ? KEY_TURN : 0.0f; };
+	// A hand-edited configuration may hold anything: kept to the setting's range.
+	const float speed = std::clamp(cl_keyturnspeed.GetFloat(), cl_keyturnspeed.GetMin(), cl_keyturnspeed.GetMax());
+	const float turn = KEY_TURN * speed;
+	const auto held = [slot, turn](int32_t action) { return zox::cActions->GetAction(action, slot) != 0 ? turn : 0.0f; };
 	m_yaw += held(ACTION_TURNRIGHT) - held(ACTION_TURNLEFT);
 	m_pitch += held(ACTION_PITCHDOWN) - held(ACTION_PITCHUP);
 }

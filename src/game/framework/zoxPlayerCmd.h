@@ -59,9 +59,10 @@ public:
 		ACTION_SECONDARYSELECT = 13,
 		ACTION_REARVIEW = 14,
 		// The turning keys: input actions declared after the fifteen, but no
-		// buttons of the command: held, each turns the bike as the turn stick
-		// pushed all the way does (KEY_TURN), the way the mouse moved that
-		// way would (pitching up is the mouse moved away from the player).
+		// buttons of the command: held, each turns the bike at cl_keyturnspeed
+		// of the turn stick pushed all the way (KEY_TURN), the way the mouse
+		// moved that way would (pitching up is the mouse moved away from the
+		// player).
 		ACTION_TURNLEFT = 15,
 		ACTION_TURNRIGHT = 16,
 		ACTION_PITCHUP = 17,
@@ -73,7 +74,8 @@ public:
 	static constexpr float MOUSE_SCALE = 0.00048828125f;
 	// A full turn-stick deflection: 32767 x 2^-19 x 0.75, about 0.046874.
 	static constexpr float STICK_TURN_SCALE = 0.75f;
-	// The turn of a held turning key each tick: a full turn-stick deflection.
+	// A full turn-stick deflection each tick, which a held turning key turns a
+	// share of (cl_keyturnspeed).
 	static constexpr float KEY_TURN = static_cast<float>(STICK_RANGE) / 524288.0f * STICK_TURN_SCALE;
 
 	// Clears the buttons, the four turn and move values and the raw mouse

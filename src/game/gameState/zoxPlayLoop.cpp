@@ -324,6 +324,7 @@ void zoxPlayLoop::PostLoad() {
 	InitCommon();
 	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->VerifyPointers();
+		level->m_cTextMgr.RemindOpening();
 	}
 }
 
@@ -419,10 +420,14 @@ void zoxPlayLoop::Tick() {
 		}
 		TickRoundEnd();
 	}
-	if (!zoxGame::cMenuManager->IsMenuOpen()) {
+	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
+	const bool closedByThisPress = m_bMenuOpenLastTick;
+	m_bMenuOpenLastTick = menuOpen;
+	if (!menuOpen && !closedByThisPress) {
 		const bool wanted = (menuWords & zoxGameLocal::MENU_ACTIVATE) != 0 || zoxSocial::cManager->InOverlay();
 		if (wanted && CanUseMenu()) {
 			zoxGame::cMenuManager->PushMenu(IN_GAME_MENU);
+			m_bMenuOpenLastTick = true;
 			zoxGameMode* mode = Mode();
 			if (mode && mode->Pausable()) {
 				if (zox::cInterpolantManager) {

@@ -97,6 +97,9 @@ private:
 
 	int32_t m_iTickCount = 0;
 	float m_fTickTotal = 0.0f;
+	// A menu was open at the end of the last tick: the pause key that closed
+	// it since also reached the game's bindings, and must not reopen it.
+	bool m_bMenuOpenLastTick = false;
 	float m_fFade = 0.0f;
 	// The fade-in has cleared the picture since the last InitCommon.
 	bool m_bFadedIn = false;

@@ -18,7 +18,9 @@
   or to a visited group, or all of them after the automap pickup or with
   the all-map cheat, at a quarter of world scale: the bike's group bright
   green, visited groups orange, the others blue, outlined by an edge pass,
-  the bike an arrow, the mission name on top.
+  the bike an arrow with a large yellow cone over everything, the mission
+  name on top and a line at the bottom naming the keys that fly the map's
+  camera.
 
   Reached through zoxMorvaneGame::Automap(), one static instance.
 
@@ -111,6 +113,12 @@ public:
 	// The title as drawn, converted again only when the mission name changes.
 	zoxStr m_title;
 	zoxStr m_titleSource;
+	// The keys that fly the map's camera, as drawn at the bottom; made at
+	// each opening from the bindings of the moment.
+	zoxStr m_hint;
+	// The hint from the forward, backward, strafe and vertical actions'
+	// first keys, in the language of the moment (UTF-8).
+	static zoxStr Hint();
 	zoxInterpolant<zoxVec3> m_originInterp;
 	zoxInterpolant<float> m_distanceInterp;
 	zoxInterpolant<zoxAngle> m_yawInterp;

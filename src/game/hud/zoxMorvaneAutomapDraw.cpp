@@ -38,6 +38,12 @@ constexpr float TITLE_SIZE = 24.5f;
 constexpr uint8_t TARGET_FLAGS_TWO = 3;
 constexpr uint8_t TARGET_FLAGS_ONE = 1;
 constexpr unsigned int CLEAR_ALL = 15;
+// The key hint's line at the bottom of the screen, smaller than the title.
+constexpr float HINT_SCALE = 0.6f;
+constexpr float HINT_TOP = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT) - 24.0f;
+// The bike's marker cone is drawn this much larger than the map's scale,
+// over everything, so it is found at a glance.
+constexpr float ARROW_ENLARGE = 1.5f;
 
 // The head of the command list that runs now (main thread): the other one
 // while the game thread records, the same one when commands run inline.
@@ -154,7 +160,7 @@ void MapPass(const zoxRenderView& view) {
 	zoxRenderUtils::DrawScreenQuad(zoxColor::white);
 }
 
-// The bike at the map's scale: the arrow model, or a green cone without it.
+// The bike at the map's scale: the arrow model, and over it a large yellow cone.
 void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMatrix& modelView) {
 	zoxRHIState* state = zoxRHI::cState;
 	if (zoxRHI::cShaders) {
@@ -197,12 +203,17 @@ void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMat
 			}
 		}
 		zoxRenderUtils::DrawLine(zoxVec3(0.0f, 0.0f, 0.0f), zoxVec3(0.0f, 0.0f, 100.0f), zoxColor::green);
-		return;
+	}
+	// A yellow cone along the bike's heading, a colour no group has: the
+	// arrow alone is lost against the group it is in.
+	state->SetDepth(false);
+	if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+		white->Bind();
 	}
 	float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
 	orientation.GetAngles(&yaw, &pitch, &roll);
 	zoxRenderUtils::DrawCone(origin * zoxMorvaneAutomapLocal::MAP_SCALE, yaw + zoxAngle::PI,
-		zoxAngle::PI * 0.5f - pitch, 18.75f, 37.5f, zoxColor::green, false);
+		zoxAngle::PI * 0.5f - pitch, 18.75f * ARROW_ENLARGE, 37.5f * ARROW_ENLARGE, zoxColor::yellow, false);
 }
 
 }
@@ -279,8 +290,11 @@ void zoxMorvaneAutomapLocal::Draw() {
 	const size_t length = std::strlen(m_title.c_str()) + 1;
 	char* title = static_cast<char*>(zoxRender::cCommands->AllocateFromFrameData(length));
 	std::memcpy(title, m_title.c_str(), length);
+	const size_t hintLength = std::strlen(m_hint.c_str()) + 1;
+	char* hint = static_cast<char*>(zoxRender::cCommands->AllocateFromFrameData(hintLength));
+	std::memcpy(hint, m_hint.c_str(), hintLength);
 	const float centre = static_cast<float>(zoxRenderScreen::SCREEN_WIDTH) * 0.5f;
-	zoxRender::cCommands->AddCommand([font, title, centre] {
+	zoxRender::cCommands->AddCommand([font, title, hint, centre] {
 		if (zoxRender::cScreen) {
 			zoxRender::cScreen->SetOrtho(false, static_cast<float>(zoxRenderScreen::SCREEN_WIDTH),
 				static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT));
@@ -298,6 +312,9 @@ void zoxMorvaneAutomapLocal::Draw() {
 		const float width = font->StringWidth(title, 1.0f, 0);
 		font->DrawShadowedString(title, centre - width * 0.5f, 4.0f, 1.0f, false, 2.0f, 2.0f, zoxColor::white,
 			zoxColor::white);
+		const float hintWidth = font->StringWidth(hint, HINT_SCALE, 0);
+		font->DrawShadowedString(hint, centre - hintWidth * 0.5f, HINT_TOP, HINT_SCALE, false, 1.0f, 1.0f,
+			zoxColor::yellow, zoxColor::yellow);
 	});
 }
 

@@ -12,12 +12,16 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
+#include "framework/zoxDict.h"
 #include "game/framework/zoxPlayerCmd.h"
+#include "game/framework/zoxTranslation.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
+#include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderView.h"
 
+#include <cctype>
 #include <cmath>
 
 
@@ -119,12 +123,41 @@ void zoxMorvaneAutomapLocal::Toggle(bool open) {
 	if (!open) {
 		return;
 	}
+	// The flight keys move the map's camera while it is open: say which.
+	const zoxStr hint = Hint();
+	m_hint = zoxStr::UTF8CharToString(hint.c_str());
+	zoxPlatform::Print("Automap opened: %s\n", hint.c_str());
 	// Without a bike the centre stays where it was.
 	if (const zoxPuppet* bike = LocalBike()) {
 		m_origin = bike->m_vOrigin;
 		// Opened on the bike, not swept there from the last centre.
 		m_originInterp.Reset();
 	}
+}
+
+zoxStr zoxMorvaneAutomapLocal::Hint() {
+	const auto key = [](int32_t action) {
+		const char* name = zox::cActions ? zox::cActions->GetFirstBoundActionKey(action, false) : nullptr;
+		zoxStr text(name ? name : "?");
+		if (!text.IsEmpty()) {
+			char* first = const_cast<char*>(text.c_str());
+			*first = static_cast<char>(std::toupper(static_cast<unsigned char>(*first)));
+		}
+		return text;
+	};
+	const zoxStr zoom = key(ACTION_FORWARD) + "/" + key(ACTION_BACKWARD);
+	const zoxStr move =
+		key(ACTION_LEFT) + "/" + key(ACTION_RIGHT) + " " + key(ACTION_UP) + "/" + key(ACTION_DOWN);
+	const zoxStr english = zoom + " zoom   " + move + " move the map   the mouse turns it";
+	if (!zoxGame::cTranslation) {
+		return english;
+	}
+	zoxDict arguments;
+	arguments.SetAddAll("$zoom$", zoom.c_str());
+	arguments.SetAddAll("$move$", move.c_str());
+	const zoxStr translated = zoxGame::cTranslation->TranslateStringWithArgs("$automap_hint", arguments);
+	// Without the text (no table loaded) the keys still get said.
+	return translated.Contains(zoom) ? translated : english;
 }
 
 bool zoxMorvaneAutomapLocal::ProcessInput(inputEvent_s* event) {

@@ -216,6 +216,23 @@ void zoxMorvaneTextMgr::TriggerTextMsg(unsigned index) {
 	}
 }
 
+void zoxMorvaneTextMgr::RemindOpening() {
+	if (m_msgInfo.Length() == 0) {
+		return;
+	}
+	textMsgInfo_t& info = m_msgInfo[0];
+	const char* text = GetMessage(0);
+	PlayShowSound();
+	MessagePlayers(text);
+	if (zoxPlatform::cApp) {
+		zoxPlatform::cApp->CPrintf(zoxColor::green, "%s\n", text);
+	}
+	if (info.shownOrder == -1) {
+		info.shownOrder = m_numShown;
+		m_numShown += 1;
+	}
+}
+
 void zoxMorvaneTextMgr::DisplayOldTextMsg() const {
 	for (uint32_t i = 0; i < m_msgInfo.Length(); ++i) {
 		if (m_msgInfo[i].shownOrder == m_browseIndex) {

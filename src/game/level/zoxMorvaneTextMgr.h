@@ -78,6 +78,10 @@ public:
 	// In the chosen language; "\n" for a message it has no line for.
 	const char* GetMessage(unsigned index) const;
 	void DisplayOldTextMsg() const;
+	// After a save is loaded: the level's opening message (the first) shows
+	// again, once-only or not, so a player coming back is told where they are;
+	// echoed to the console and kept for browsing as a first showing is.
+	void RemindOpening();
 	void NextTextMsg();
 	void LastTextMsg();
 

@@ -816,12 +816,34 @@ const char* PromptKey(const char* command, bool controller, bool& pad) {
 	return zox::cActions->GetFirstBoundCommandKey(command, false);
 }
 
+// Every keyboard key bound to the command, "Escape/Backspace": a player who
+// reaches for either finds it named. Null when none is.
+zoxStr KeyboardKeys(const char* command) {
+	zoxArray<zoxStr> names;
+	zox::cActions->GetCommandBinds(names, command, false);
+	zoxStr keys;
+	for (const zoxStr& name : names) {
+		const int32_t slot = zoxInputAction::GetKeyCode(name.c_str());
+		if (slot < 0 || slot >= zoxInputAction::JOYSTICK_BASE) {
+			continue;
+		}
+		const char* pretty = zoxInputAction::GetPrettyKeyName(slot);
+		const zoxStr key = Capitalised(pretty != nullptr ? pretty : name.c_str());
+		// Escape, the key every menu backs out with, leads.
+		keys = keys.IsEmpty() ? key : (slot == 27 ? key + "/" + keys : keys + "/" + key);
+	}
+	return keys;
+}
+
 }
 
 void zoxUIMenuInstance::MakeKeyLabel(void* parent, const char* command, const char* labelKey, float scale) {
 	bool pad = false;
 	const char* key = PromptKey(command, ControllerActive(), pad);
-	const zoxStr keyName = Capitalised(key != nullptr ? key : command);
+	zoxStr keyName = Capitalised(key != nullptr ? key : command);
+	if (!pad && key != nullptr) {
+		keyName = KeyboardKeys(command);
+	}
 	const zoxStr action = Translate(labelKey);
 	const zoxLabelFont_t& font = GetFont(scale);
 	if (pad) {

@@ -128,6 +128,8 @@ uiMenuControl_t g_optionInputMenuControls[] = {
 	Slider("sb8", "$options_input_jmsens", "cl_joymovesensitivity", &kStickStep),
 	Check("cb2", "$options_input_jinvert", "cl_joyinvertlook"),
 	Check("cb3", "$options_input_swap", "cl_swapjoysticks"),
+	Heading("lbk", "$options_input_keyboard"),
+	Slider("sb9", "$options_input_keyturn", "cl_keyturnspeed", &kStickStep),
 };
 const uint32_t OPTION_INPUT_CONTROL_COUNT = sizeof(g_optionInputMenuControls) / sizeof(g_optionInputMenuControls[0]);
 

@@ -245,7 +245,8 @@ void zoxPlatformAppSDL::Error(const char* fmt, ...) {
 	const char* text = FormatErrorVA(fmt, args);
 	va_end(args);
 
-	std::fprintf(stderr, "Error - %s\n", text);
+	const size_t length = std::strlen(text);
+	std::fprintf(stderr, "Error - %s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
 	std::fflush(stderr);
 	LogText(text);
 	std::fflush(stdout);
@@ -477,7 +478,7 @@ void zoxPlatformAppSDL::Init() {
 	if (zoxPlatformVideo::UnaskedInvisibleDriver(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
 		Error("No display to show the game on: SDL found none and could only draw off screen (its \"%s\" video "
 			  "driver), where nobody would see the game. Start it on a desktop, or set SDL_VIDEODRIVER=%s to run "
-			  "it off screen on purpose.",
+			  "it off screen on purpose.\n",
 			driver, driver);
 	}
 	if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {

@@ -317,6 +317,9 @@ public:
 	virtual IStats* Stats() = 0;
 	virtual IUtils* Utils() = 0;
 	virtual INetworking* Networking() = 0;
+	// The service logged on to, for messages ("the lobby broker at
+	// 127.0.0.1:27960"); empty when there is nothing to name.
+	virtual zoxStr Where() { return zoxStr(); }
 };
 
 // The back end the program runs on (never null): offline until

@@ -71,6 +71,9 @@ public:
 	zoxOnline::IStats* Stats() override { return m_offline.Stats(); }
 	zoxOnline::IUtils* Utils() override { return this; }
 	zoxOnline::INetworking* Networking() override { return this; }
+	zoxStr Where() override {
+		return zoxStr::Format("the lobby broker at %s:%u", m_address.c_str(), static_cast<unsigned>(m_port));
+	}
 
 	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
 	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;

@@ -93,6 +93,10 @@ public:
 	zoxOnline::IStats* Stats() override { return m_offline.Stats(); }
 	zoxOnline::IUtils* Utils() override { return this; }
 	zoxOnline::INetworking* Networking() override { return this; }
+	zoxStr Where() override {
+		return zoxStr::Format("on the local network (lobbies found on UDP port %u)",
+			static_cast<unsigned>(m_wDiscoveryPort));
+	}
 
 	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
 	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;

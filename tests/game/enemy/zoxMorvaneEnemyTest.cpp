@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
 #include "zoxMXWriter.h"
 
@@ -353,6 +354,46 @@ TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
 		EXPECT_NEAR(record.ambientColor[3], cell.a / 255.0f * c.alpha, 1e-4f);
 		zoxMorvaneScene::ClearModels(view.models);
 	}
+	zoxRender::cCommands = previous;
+	enemy->Remove();
+}
+
+// A componented enemy (a sentry, a warden) keeps its textures and the
+// light around it: nothing is added to its texels, so it is not drawn as a
+// flat white shape.
+TEST_F(EnemyTest, AComponentedEnemyIsDrawnWithItsTexturesNotWashedWhite) {
+	levelbuild::mxModel mesh;
+	levelbuild::mxList list;
+	levelbuild::mxSection section;
+	levelbuild::AddPanel(list, section, -30.0f, -30.0f, -20.0f, 60.0f, {200, 200, 200, 255});
+	list.sections.push_back(section);
+	mesh.groups.push_back({{list}});
+	ASSERT_TRUE(harness.WriteFile("models/part.mx", levelbuild::WriteMX(mesh)));
+	levelbuild::cobModel model;
+	model.models = {"part.mx"};
+	model.root.model = 0;
+	ASSERT_TRUE(harness.WriteFile("models/enemies/turret.cob", levelbuild::WriteCOB(model)));
+	g_cEnemyInfos.m_enemies.Find(COBBED)->model = "models/enemies/turret.cob";
+	zoxMorvaneEnemy* enemy = Place(COBBED, 0, 0.0f);
+	ASSERT_NE(enemy->m_pComponentedObject, nullptr) << "\".cob\" names a componented model";
+	Ticks(1);
+	zoxRenderCommandList frame;
+	zoxRenderCommandList* previous = zoxRender::cCommands;
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	frame.Init();
+	zoxRender::cCommands = &frame;
+	zoxMorvaneScene::subView_s view;
+	view.visibility.AddVisibleGroup(&zoxMorvaneGame::GetLevel()->Group(enemy->m_dwGroup), zoxClipScreenRect());
+	enemy->DoSceneProcessing(&view);
+	size_t records = 0;
+	view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) {
+		++records;
+		for (int c = 0; c < 3; ++c) {
+			EXPECT_EQ(record.additiveColor[c], 0.0f) << "channel " << c;
+		}
+	});
+	EXPECT_EQ(records, 1u);
+	zoxMorvaneScene::ClearModels(view.models);
 	zoxRender::cCommands = previous;
 	enemy->Remove();
 }

@@ -49,7 +49,7 @@ protected:
 	void TearDown() override {
 		for (const char* name : {"cl_msensitivityx", "cl_msensitivityy", "cl_mlookinvert", "cl_joyinvertlook",
 				 "cl_mousesmooth", "cl_joylooksensitivity_x", "cl_joylooksensitivity_y", "cl_joymovesensitivity",
-				 "cl_swapjoysticks"}) {
+				 "cl_swapjoysticks", "cl_keyturnspeed"}) {
 			zoxCvar* cvar = Cvar(name);
 			cvar->Force(cvar->GetDefault());
 		}
@@ -75,6 +75,7 @@ TEST_F(PlayerCmdTest, ConsoleVariablesAreSavedWithTheirRanges) {
 		{"cl_mlookinvert", "0", 0.0f, 0.0f},
 		{"cl_joyinvertlook", "0", 0.0f, 0.0f},
 		{"cl_swapjoysticks", "0", 0.0f, 0.0f},
+		{"cl_keyturnspeed", "0.5", 0.1f, 1.0f},
 	};
 	for (const row_s& row : rows) {
 		zoxCvar* cvar = Cvar(row.name);
@@ -292,8 +293,8 @@ TEST_F(PlayerCmdTest, TheDefaultBindingsTurnAndPitchFromTheKeyboardAsTheMouseWou
 		zox::cActions->ExecuteCommand(slot, false, inputEvent_s::KEY_DOWN, 1);
 		zoxPlayerCmd held;
 		held.BuildCommands(1);
-		EXPECT_FLOAT_EQ(std::fabs(held.m_yaw) + std::fabs(held.m_pitch), zoxPlayerCmd::KEY_TURN)
-			<< name << ": one axis, as far as the turn stick pushed all the way";
+		EXPECT_FLOAT_EQ(std::fabs(held.m_yaw) + std::fabs(held.m_pitch), zoxPlayerCmd::KEY_TURN * 0.5f)
+			<< name << ": one axis, at the default share of the turn stick pushed all the way";
 		EXPECT_GT(held.m_yaw * mouse.m_yaw + held.m_pitch * mouse.m_pitch, 0.0f) << name << " turns the mouse's way";
 		EXPECT_EQ(held.m_buttons, 0) << name << " is no button of the command";
 		zox::cActions->ExecuteCommand(slot, true, inputEvent_s::KEY_UP, 1);
@@ -303,6 +304,31 @@ TEST_F(PlayerCmdTest, TheDefaultBindingsTurnAndPitchFromTheKeyboardAsTheMouseWou
 		EXPECT_EQ(released.m_pitch, 0.0f) << name << " let go";
 	}
 	zox::cActions->ClearAllBinds();
+}
+
+// The turning keys' speed is the player's: each held key turns its axis at
+// that share of the turn stick's full deflection, the setting kept in range.
+TEST_F(PlayerCmdTest, TurningKeysTurnAtTheirSettingsShareOfTheStick) {
+	struct case_s {
+		const char* speed;
+		float share;
+	};
+	const case_s kCases[] = {{"0.1", 0.1f}, {"0.5", 0.5f}, {"1", 1.0f}, {"5", 1.0f}, {"0", 0.1f}};
+	zox::cActions->BindCommand('j', "turnright");
+	zox::cActions->BindCommand('i', "pitchup");
+	for (const case_s& c : kCases) {
+		Cvar("cl_keyturnspeed")->Set(c.speed);
+		zox::cActions->ExecuteCommand('j', false, inputEvent_s::KEY_DOWN, 1);
+		zox::cActions->ExecuteCommand('i', false, inputEvent_s::KEY_DOWN, 1);
+		zoxPlayerCmd held;
+		held.BuildCommands(1);
+		EXPECT_FLOAT_EQ(held.m_yaw, zoxPlayerCmd::KEY_TURN * c.share) << c.speed;
+		EXPECT_FLOAT_EQ(held.m_pitch, -zoxPlayerCmd::KEY_TURN * c.share) << c.speed;
+		zox::cActions->ExecuteCommand('j', true, inputEvent_s::KEY_UP, 1);
+		zox::cActions->ExecuteCommand('i', true, inputEvent_s::KEY_UP, 1);
+	}
+	zox::cActions->UnBindCommand('j', "turnright");
+	zox::cActions->UnBindCommand('i', "pitchup");
 }
 
 TEST_F(PlayerCmdTest, StickEventsFollowTheSwapSetting) {

@@ -170,6 +170,9 @@ TEST_F(GameCommandsTest, CheatsSwitchTheirFlagSayItAndMarkTheRunWhenCounted) {
 			expectedTexts.push_back(c.onText);
 		}
 		EXPECT_EQ(Texts(), expectedTexts) << c.command;
+		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+			EXPECT_NE(line.colour, zoxColor::yellow) << c.command << ": news, not a warning: " << line.text;
+		}
 		if (c.topKey) {
 			ASSERT_EQ(static_cast<int32_t>(topMessages.CurrentSlot()), 1) << c.command;
 			EXPECT_STREQ(topMessages.Message(0).text.c_str(), c.topKey) << c.command;

@@ -409,3 +409,35 @@ TEST_F(AutomapInPlay, WhileOpenTheWorldStandsStillAndTheFarPlaneFollowsWhatIsSho
 }
 
 }
+
+namespace {
+
+// The hint names the keys bound at the opening, so a player who moved the
+// flight keys reads their own; an action without a key shows a question mark.
+TEST_F(AutomapInPlay, TheHintNamesTheFlightKeysBoundWhenTheMapOpens) {
+	struct bind_s {
+		int32_t slot;
+		const char* action;
+	};
+	const bind_s kBinds[] = {{'i', "forward"}, {'k', "backward"}, {'j', "strafeleft"}, {'l', "straferight"},
+		{'u', "moveup"}};
+	for (const bind_s& b : kBinds) {
+		zox::cActions->BindCommand(b.slot, b.action);
+	}
+	zoxPuppet* bike = EnterLevel();
+	ASSERT_NE(bike, nullptr);
+	app.app.printed.clear();
+	Run("automap");
+	ASSERT_TRUE(g_cAutomap.m_bOpen);
+	const std::string hint = zoxMorvaneAutomapLocal::Hint().c_str();
+	for (const bind_s& b : kBinds) {
+		zox::cActions->UnBindCommand(b.slot, b.action);
+	}
+	EXPECT_NE(hint.find("I/K"), std::string::npos) << hint;
+	EXPECT_NE(hint.find("J/L U/?"), std::string::npos) << hint;
+	EXPECT_STREQ(g_cAutomap.m_hint.c_str(), hint.c_str()) << "made at the opening, drawn as made";
+	EXPECT_NE(app.app.printed.find("Automap opened: " + hint + "\n"), std::string::npos) << app.app.printed;
+	Run("automap");
+}
+
+}

@@ -426,6 +426,24 @@ TEST_F(TextMessages, OnceOnlyShowsOnceARepeatedMessageKeepsOnePlaceAndUnlistedOn
 	EXPECT_STREQ(boxes[0].Message().c_str(), "\n");
 }
 
+// A loaded save reads the records afresh, and the logic that showed the
+// once-only opening has run already: the reminder shows it regardless.
+TEST_F(TextMessages, AfterALoadTheOpeningMessageShowsAgainAndCanBeBrowsed) {
+	manager.TriggerTextMsg(0);
+	ASSERT_TRUE(manager.LoadMsgInfo("levels/t/t.msg"));
+	boxes[0] = zoxMorvaneHudTriggerMsg(game.GetPlayer(0));
+	manager.RemindOpening();
+	EXPECT_STREQ(boxes[0].Message().c_str(), "Zero");
+	EXPECT_EQ(boxes[0].TicksLeft(), zoxMorvaneHudTriggerMsg::SHOW_TICKS);
+	EXPECT_EQ(GreenLines(), (std::vector<std::string>{"Zero\n", "Zero\n"}));
+	EXPECT_EQ(manager.m_numShown, 1) << "one place for browsing";
+	manager.RemindOpening();
+	EXPECT_EQ(manager.m_numShown, 1);
+	zoxMorvaneTextMgr empty;
+	empty.RemindOpening();
+	EXPECT_EQ(GreenLines().size(), 3u) << "a level without messages shows none";
+}
+
 TEST_F(TextMessages, TheLanguageIsTheSettingsWhenItHasLinesElseEnglish) {
 	struct case_s {
 		const char* label;

@@ -574,6 +574,11 @@ TEST_F(zoxUIMenuInstanceTest, ScreensWithoutAMemoryTakeTheirDefaultCellOrStayPut
 
 TEST_F(zoxUIMenuInstanceTest, KeyPromptsNameTheBoundKeyOrTheCommandCapitalised) {
 	zox::cActions->BindCommand('q', "mt_quit");
+	// Two keys back out, as the default bindings have it, and a button no
+	// keyboard prompt names.
+	zox::cActions->BindCommand(8, "mt_back");
+	zox::cActions->BindCommand(27, "mt_back");
+	zox::cActions->BindCommand(317, "mt_back");
 	struct prompt_s {
 		const char* first;
 		const char* second;
@@ -584,6 +589,8 @@ TEST_F(zoxUIMenuInstanceTest, KeyPromptsNameTheBoundKeyOrTheCommandCapitalised) 
 		{"mt_quit", nullptr, "Q - $word_delete"},
 		{"mt_unbound", "mt_quit", "Q - $word_delete"},
 		{"mt_unbound", "mt_other", nullptr},
+		{"mt_back", nullptr, "Escape/Backspace - $word_delete"},
+		{"mt_unbound", "mt_back", "Escape/Backspace - $word_delete"},
 	};
 	for (const prompt_s& p : prompts) {
 		SCOPED_TRACE(p.first);

@@ -417,9 +417,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	for (const char* fault : {"Assertion", "not found\n"}) {
 		std::istringstream lines(output);
 		for (std::string line; std::getline(lines, line);) {
-			if (line != "Warning: zoxengine.cfg not found") {
-				EXPECT_EQ(line.find(fault), std::string::npos) << line;
-			}
+			EXPECT_EQ(line.find(fault), std::string::npos) << line;
 		}
 	}
 }

@@ -374,15 +374,11 @@ protected:
 	}
 
 	// The output holds the end in order and none of the warnings a ride must
-	// not give. A first start has no user configuration yet and says so: that
-	// line alone may speak of a file not found.
+	// not give.
 	void CheckOutput(const std::string& output) {
 		ExpectInOrder(output, kShutdown, "shutdown");
 		std::istringstream lines(output);
 		for (std::string line; std::getline(lines, line);) {
-			if (line == "Warning: zoxengine.cfg not found") {
-				continue;
-			}
 			for (const char* warning : {"not found", "Unknown token", "went outside the world"}) {
 				EXPECT_EQ(line.find(warning), std::string::npos) << line;
 			}
@@ -613,3 +609,128 @@ TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 	CheckOutput(output);
 }
 
+
+namespace {
+
+// How far the heading turned from one pose to the next, in degrees, the
+// short way round.
+double TurnedDegrees(const pose_s& from, const pose_s& to) {
+	return std::fabs(std::remainder(to.yaw - from.yaw, 2.0 * M_PI)) * 180.0 / M_PI;
+}
+
+// The turning key a new user finds on the keyboard (Right), held: once the
+// turn has built up, the bike turns at a rate a player can aim with, a
+// quarter turn in about a second, not a spin; lowering the setting slows it.
+TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
+	struct case_s {
+		const char* speed; // cl_keyturnspeed; null: the default
+		double lowest;     // degrees per second
+		double highest;
+	};
+	const case_s kCases[] = {
+		{nullptr, 40.0, 120.0},
+		{"0.1", 5.0, 40.0},
+	};
+	constexpr double TICKS_PER_SECOND = 60.0;
+	for (const case_s& c : kCases) {
+		SCOPED_TRACE(c.speed ? c.speed : "default");
+		// A run of its own: its pack, user folder and output.
+		const fs::path runFolder = folder / (c.speed ? "set" : "default");
+		fs::create_directories(runFolder);
+		const std::string setting = c.speed ? std::string("cl_keyturnspeed ") + c.speed + "\n" : "";
+		RideRun run(runFolder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n" + setting + "map alpha\n");
+		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+		ASSERT_TRUE(WaitForText(runFolder / "stdout.capture", "Archive key built", 120)) << run.Output();
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+		std::optional<pose_s> before;
+		while (!before && std::chrono::steady_clock::now() < deadline) {
+			before = run.Pose();
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		}
+		ASSERT_TRUE(before.has_value()) << run.Output();
+		ASSERT_TRUE(FakeKey(run.Display(), "Right", true));
+		// Once the turn has begun, a third of a second of the game's for it
+		// to build up, then half a second measured, however long a loaded
+		// machine takes.
+		std::optional<pose_s> begun;
+		while (!begun || TurnedDegrees(*before, *begun) < 0.1) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+			begun = run.Pose(true);
+		}
+		std::optional<pose_s> from;
+		while (!from || from->tick - begun->tick < 20) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+			from = run.Pose(true);
+		}
+		std::optional<pose_s> to;
+		while (!to || to->tick - from->tick < 30) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run.Output();
+			to = run.Pose(true);
+		}
+		FakeKey(run.Display(), "Right", false);
+		const double rate = TurnedDegrees(*from, *to) / static_cast<double>(to->tick - from->tick) * TICKS_PER_SECOND;
+		std::printf("turning at %.1f degrees per second\n", rate);
+		EXPECT_GE(rate, c.lowest) << "degrees per second, from " << from->yaw << " to " << to->yaw;
+		EXPECT_LE(rate, c.highest) << "degrees per second, from " << from->yaw << " to " << to->yaw;
+		EXPECT_EQ(run.Quit(), 0) << run.Output();
+	}
+}
+
+}
+
+namespace {
+
+// The pause menu opened and closed with Escape (and staying closed), then
+// the console opened and a setting's name typed on at once, before the
+// opening key is let go, as a quick player types: every letter reaches the
+// line and the setting answers.
+TEST_F(RideProgram, TheConsoleOpenedRightAfterThePauseMenuTakesEveryKeyTyped) {
+	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\ndeveloper 1\nmap alpha\n");
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 240)) << run.Output();
+	ASSERT_TRUE(TakeKeys(folder, run.Display())) << run.Output();
+	const size_t opened = TimesSaid(folder, "Menu opened: zoxUIInGameMenuInstance");
+	ASSERT_TRUE(TapKey(run.Display(), "Escape"));
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu opened: zoxUIInGameMenuInstance", opened)) << run.Output();
+	const size_t closed = TimesSaid(folder, "Menu closed: zoxUIInGameMenuInstance");
+	ASSERT_TRUE(TapKey(run.Display(), "Escape"));
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu closed: zoxUIInGameMenuInstance", closed)) << run.Output();
+	// Frames on, the Escape that closed the menu has not opened it again.
+	ASSERT_TRUE(TakeKeys(folder, run.Display(), 2)) << run.Output();
+	EXPECT_EQ(TimesSaid(folder, "Menu opened: zoxUIInGameMenuInstance"), opened + 1) << run.Output();
+	const size_t answered = TimesSaid(folder, "developer: ");
+	ASSERT_TRUE(FakeKey(run.Display(), "grave", true));
+	for (const char* key : {"d", "e", "v", "e", "l", "o", "p", "e", "r"}) {
+		FakeKey(run.Display(), key, true);
+		FakeKey(run.Display(), key, false);
+	}
+	FakeKey(run.Display(), "grave", false);
+	FakeKey(run.Display(), "Return", true);
+	FakeKey(run.Display(), "Return", false);
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "developer: ", answered)) << run.Output();
+	TapKey(run.Display(), "grave");
+	EXPECT_EQ(run.Quit(), 0) << run.Output();
+}
+
+}
+
+namespace {
+
+// A crystal taken in deepshaft (the bike put on the first one) is heard: its
+// own chime starts on the taker's bike as the pickup is taken.
+TEST_F(RideProgram, TakingACrystalPlaysItsChime) {
+	RideRun run(folder,
+		"g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nsnd_showstarts 1\n"
+		"bind f3 \"bugitgo 1536 2816 768 0 0 0 0\"\nmap deepshaft\n");
+	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 240)) << run.Output();
+	const std::string taken = "took a pickup of definition 15 ";
+	ASSERT_TRUE(PressUntil(folder, run.Display(), "F3", taken)) << run.Output();
+	const std::string chime = "Sound sounds/waves/crystal.wav started";
+	EXPECT_TRUE(WaitUntilSaidMore(folder, chime, 0)) << run.Output();
+	const std::string output = run.Output();
+	EXPECT_LT(output.find(taken), output.find(chime)) << "started as the crystal is taken";
+	EXPECT_EQ(run.Quit(), 0) << run.Output();
+}
+
+}
