@@ -341,9 +341,7 @@ TEST_F(NetworkMessagesTest, ALevelChangeStopsTheRunAndANodeOutOfTheGameRunsNothi
 TEST_F(NetworkMessagesTest, AMessageCutShortDropsTheRestOfItsRun) {
 	wire_s cut = Kills(1, 3);
 	cut.Then(Damage(1.0f, 0.0f));
-	// Erased rather than resized: GCC under the sanitizers takes a resize
-	// below two bytes for a huge memset and warns.
-	cut.bytes.erase(cut.bytes.end() - 2, cut.bytes.end());
+	cut.bytes.resize(cut.bytes.size() - 2);
 	app.app.printed.clear();
 	Deliver(0, cut);
 	EXPECT_EQ(game.GetPlayer(1)->m_kills, 3) << "what came before stays applied";
