@@ -10,8 +10,10 @@ if(ZOX_SANITIZE STREQUAL "address")
   # AngelScript keeps its stack 4-byte aligned, so script locals of engine types
   # (zStr, zDict, ref) may sit off an 8-byte boundary: harmless on x86-64, but
   # UBSan's alignment check would stop every script that holds one.
-  target_compile_options(zox_options INTERFACE -fsanitize=address,undefined -fno-sanitize=alignment -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(zox_options INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow is not part of "undefined": a float too large for the
+  # integer it is cast to is undefined all the same, and x86 quietly makes it INT_MIN.
+  target_compile_options(zox_options INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(zox_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 elseif(ZOX_SANITIZE STREQUAL "thread")
   target_compile_options(zox_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(zox_options INTERFACE -fsanitize=thread)

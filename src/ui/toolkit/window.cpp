@@ -3,6 +3,7 @@
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/input.h"
+#include "ui/toolkit/timer.h"
 
 #include <cstring>
 
@@ -328,6 +329,15 @@ void HideNow(ag_window* win) {
 	}
 }
 
+// A detached window only waits to be freed, but what its widgets poll
+// (a screen's slider values) may already have gone with its owner.
+void CancelTimersOfTree(ag_object* obj) {
+	AG_CancelObjectTimers(obj);
+	for (ag_object* child = obj->firstChild; child; child = child->next) {
+		CancelTimersOfTree(child);
+	}
+}
+
 void DefaultClose(AG_Event* event) {
 	ag_window* win = static_cast<ag_window*>(AG_SELF());
 	AG_WindowHide(win);
@@ -402,6 +412,7 @@ void AG_WindowDetach(ag_window* win) {
 	}
 	HideNow(win);
 	win->detached = true;
+	CancelTimersOfTree(&win->wid.obj);
 	AG_ObjectDetach(win);
 	Enqueue(agContext->window.detachQueue, win);
 }

@@ -15,7 +15,8 @@
   The minimum size is 32 x (chrome + 16).
 
   Show, hide and detach are queued and run on the host's tick in that
-  order; a detached window leaves input and drawing at once. Showing makes
+  order; a detached window leaves input, drawing and its timers (and its
+  widgets') at once. Showing makes
   the window visible, lays it out (at its request, centred, when it was
   never given a geometry), posts "widget-shown" to each widget and
   "window-shown", pushes a modal window on agModalWindows and asks for the

@@ -434,6 +434,8 @@ TEST_F(ThinkTest, AReportedMineInTheViewConeIsDodgedByEnemiesThatMindMines) {
 		EXPECT_EQ(brain.m_flags & zoxMorvaneAIBrain::FLAG_MINE_REPORTED, 0u);
 		EXPECT_EQ(brain.m_fAvoidTime, c.dodged ? 3600.0f / 71.0f : 0.0f);
 		mine->Remove();
+		// TearDown deletes every game object: the reference goes first.
+		mine = nullptr;
 		TearDown();
 		SetUp();
 	}
@@ -640,6 +642,7 @@ TEST_F(ThinkTest, TheMineSearchTakesTheNearestMineInSightAndNeverAPlayerLeftFrom
 		}
 		particle = nullptr;
 		body->Remove();
+		body = nullptr;
 		TearDown();
 		SetUp();
 	}

@@ -36,6 +36,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -668,37 +669,49 @@ TEST_F(EnemyTest, ASaveWithAnEnemyWhoseModelDoesNotReadIsRefusedWhole) {
 	game.UpdateGameObjects();
 }
 
+// Models a case hands the enemy: never started, so their last release does
+// not delete them; the case deletes them once the enemy has let them go.
+using madeModels_t = std::vector<std::unique_ptr<zoxMorvaneMXRenderResource>>;
+
+zoxMorvaneMXRenderResource* MadeModel(madeModels_t& made, const char* name) {
+	made.push_back(std::make_unique<zoxMorvaneMXRenderResource>(name));
+	return made.back().get();
+}
+
 TEST_F(EnemyTest, ASavedEnemyOutsideTheDefinitionsOrItsRangesIsSkippedOrClamped) {
 	const struct {
 		const char* name;
 		int32_t type;
-		void (*change)(zoxMorvaneEnemy&);
+		void (*change)(zoxMorvaneEnemy&, madeModels_t&);
 		bool skipped;
 		int32_t state;
 		int32_t animSeq;
 		const char* warning;
 	} cases[] = {
-		{"a type no definition has", PLAIN, [](zoxMorvaneEnemy& e) { e.m_levelInfo.type = 7777; }, true, 1, 0,
+		{"a type no definition has", PLAIN, [](zoxMorvaneEnemy& e, madeModels_t&) { e.m_levelInfo.type = 7777; },
+			true, 1, 0,
 			"zoxMorvaneEnemy::Deserialize: saved enemy 4 is of type 7777, which no enemy definition has; skipped\n"},
-		{"a state past killed", PLAIN, [](zoxMorvaneEnemy& e) { e.m_state = 9; }, false, 4, 0, ""},
-		{"a negative state", PLAIN, [](zoxMorvaneEnemy& e) { e.m_state = -3; }, false, 0, 0, ""},
-		{"an animation past its table", PLAIN, [](zoxMorvaneEnemy& e) { e.m_animSeq = 40; }, false, 1, 2, ""},
+		{"a state past killed", PLAIN, [](zoxMorvaneEnemy& e, madeModels_t&) { e.m_state = 9; }, false, 4, 0, ""},
+		{"a negative state", PLAIN, [](zoxMorvaneEnemy& e, madeModels_t&) { e.m_state = -3; }, false, 0, 0, ""},
+		{"an animation past its table", PLAIN, [](zoxMorvaneEnemy& e, madeModels_t&) { e.m_animSeq = 40; }, false,
+			1, 2, ""},
 		{"a model outside models/", PLAIN,
-			[](zoxMorvaneEnemy& e) { e.m_pMXModel = new zoxMorvaneMXRenderResource("../../secret.mx"); }, false, 1, 0,
-			"zoxMorvaneEnemy::Deserialize: saved model ../../secret.mx is not under models/, not loaded\n"},
+			[](zoxMorvaneEnemy& e, madeModels_t& made) { e.m_pMXModel = MadeModel(made, "../../secret.mx"); }, false,
+			1, 0, "zoxMorvaneEnemy::Deserialize: saved model ../../secret.mx is not under models/, not loaded\n"},
 		{"a componented model whose part is outside the game's folders", COBBED,
-			[](zoxMorvaneEnemy& e) {
+			[](zoxMorvaneEnemy& e, madeModels_t& made) {
 				e.m_pComponentedObject = new zoxMorvaneComponentedObject();
 				e.m_pComponentedObject->m_models.Init(1);
-				e.m_pComponentedObject->m_models[0] = new zoxMorvaneMXRenderResource("../secret.mx");
+				e.m_pComponentedObject->m_models[0] = MadeModel(made, "../secret.mx");
 			},
 			false, 1, 0, "names ../secret.mx, outside the game's folders"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
+		madeModels_t made;
 		zoxMorvaneEnemy* enemy = Place(c.type, 0, 0.0f, 4);
 		enemy->m_animSeq = 0;
-		c.change(*enemy);
+		c.change(*enemy, made);
 		app.app.printed.clear();
 		zoxMorvaneEnemy* read = ReadBack(enemy);
 		ASSERT_NE(read, nullptr);

@@ -181,6 +181,8 @@ TEST_F(PilotTest, AnEnemyAheadInSightDrawsFireAndOneBehindTheWallsDoesNot) {
 		}
 		EXPECT_EQ(fired, c.fired);
 		enemy->Remove();
+		// Leaving the level deletes the enemy: no reference may outlive it.
+		enemy = nullptr;
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}

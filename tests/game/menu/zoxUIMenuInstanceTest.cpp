@@ -116,11 +116,11 @@ protected:
 	}
 
 	// A screen of the base class, its rows in one column, shown and focused.
-	zoxUIMenuInstance* Open(std::vector<uiMenuControl_t>& rows, bool renumber = true) {
+	zoxUIMenuInstance* Open(std::vector<uiMenuControl_t>& table, bool renumber = true) {
 		menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
 		menu->AddRef();
 		column = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
-		menu->AddControls(column, rows.data(), rows.size(), renumber);
+		menu->AddControls(column, table.data(), table.size(), renumber);
 		AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
 		menu->CreateWindow();
 		Advance();
@@ -153,12 +153,15 @@ protected:
 
 	RecordingAudioDevice audio;
 	ScopedRecordingMenus stack;
+	// The table the screen is built from outlives it, as the game's constant
+	// tables do: TearDown releases the screen before the fixture goes.
+	std::vector<uiMenuControl_t> rows;
 	zoxUIMenuInstance* menu = nullptr;
 	ag_box* column = nullptr;
 };
 
 TEST_F(zoxUIMenuInstanceTest, EveryRowKindIsBuiltInTableOrderUpToTheEndRow) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	Open(rows);
 	struct kind_s {
 		int row;
@@ -221,7 +224,7 @@ TEST_F(zoxUIMenuInstanceTest, EveryRowKindIsBuiltInTableOrderUpToTheEndRow) {
 }
 
 TEST_F(zoxUIMenuInstanceTest, WithoutRenumberingRowsKeepTheirCells) {
-	std::vector<uiMenuControl_t> rows = {Row(UI_MENU_CHECKBOX, "a", "mt_toggle", 4),
+	rows = {Row(UI_MENU_CHECKBOX, "a", "mt_toggle", 4),
 		Row(UI_MENU_CHECKBOX, "b", "mt_toggle", 2)};
 	Open(rows, false);
 	EXPECT_NE(BoxOf(4), nullptr);
@@ -231,7 +234,7 @@ TEST_F(zoxUIMenuInstanceTest, WithoutRenumberingRowsKeepTheirCells) {
 
 TEST_F(zoxUIMenuInstanceTest, AFloatCycleBoxStartsOnTheNearestValueAndSelectThenRightSetsTheNext) {
 	mt_cycle.Set("0.30000001");
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	Open(rows);
 	ag_zox_cycleBox* box = static_cast<ag_zox_cycleBox*>(rows[CYCLE_ROW].widget);
 	EXPECT_EQ(box->pos, 1u) << "0.30000001 selects the option 0.3";
@@ -276,7 +279,7 @@ TEST_F(zoxUIMenuInstanceTest, ADropBoxStepsThroughItsOptionsWithoutWrapping) {
 	for (const step_s& s : steps) {
 		SCOPED_TRACE(std::string(s.start) + " then " + std::to_string(s.keys.size()) + " keys");
 		mt_mode.Set(s.start);
-		std::vector<uiMenuControl_t> rows = EveryKind();
+		rows = EveryKind();
 		Open(rows);
 		ag_combo* combo = static_cast<ag_combo*>(rows[DROPBOX_ROW].widget);
 		EXPECT_STREQ(combo->tbox->ed->text, kModeLabels[std::atoi(s.start)]) << "the variable's option is shown";
@@ -310,7 +313,7 @@ TEST_F(zoxUIMenuInstanceTest, SelectOnAHighlightedRowActsByItsKind) {
 	};
 	for (const act_s& a : acts) {
 		SCOPED_TRACE(a.what);
-		std::vector<uiMenuControl_t> rows = EveryKind();
+		rows = EveryKind();
 		rows[a.row].flags = a.flags;
 		Open(rows);
 		audio.plays.clear();
@@ -333,7 +336,7 @@ TEST_F(zoxUIMenuInstanceTest, SelectOnAHighlightedRowActsByItsKind) {
 }
 
 TEST_F(zoxUIMenuInstanceTest, SelectOnARowThatIsNotHighlightedDoesNothing) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	Open(rows);
 	menu->Navigation().SetPos(0, LABEL_ROW);
 	Key(AG_KEY_RETURN);
@@ -345,7 +348,7 @@ TEST_F(zoxUIMenuInstanceTest, SelectOnARowThatIsNotHighlightedDoesNothing) {
 }
 
 TEST_F(zoxUIMenuInstanceTest, RowsNamingAMissingVariableKeepTheirStateAndNeverEdit) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	for (int i : {DROPBOX_ROW, CHECKBOX_ROW, SLIDER_ROW, CYCLE_ROW}) {
 		rows[i].cvar = "mt_missing";
 	}
@@ -376,7 +379,7 @@ TEST_F(zoxUIMenuInstanceTest, RowsNamingAMissingVariableKeepTheirStateAndNeverEd
 }
 
 TEST_F(zoxUIMenuInstanceTest, ARowWithoutItsControlIgnoresTheEditingKeys) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	rows[SLIDER_ROW].cvar = "mt_missing";
 	Open(rows);
 	// Editing forced on from outside (a screen's own code).
@@ -391,7 +394,7 @@ TEST_F(zoxUIMenuInstanceTest, ARowWithoutItsControlIgnoresTheEditingKeys) {
 }
 
 TEST_F(zoxUIMenuInstanceTest, TheSliderEditsItsVariableThroughItsRange) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	rows[SLIDER_ROW].cvar = "mt_count";
 	uiMenuSliderStep_t two = {0, 2, 0.0f};
 	rows[SLIDER_ROW].step = &two;
@@ -439,7 +442,7 @@ TEST_F(zoxUIMenuInstanceTest, AKeyPressMovesAFloatSliderByAboutATwentiethOfItsRa
 }
 
 TEST_F(zoxUIMenuInstanceTest, TheBackKeyWhileEditingEndsTheEditingAndClosesTheScreen) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	Open(rows);
 	menu->Navigation().SetPos(0, CYCLE_ROW);
 	Key(AG_KEY_RETURN);
@@ -467,7 +470,7 @@ TEST_F(zoxUIMenuInstanceTest, ABindingShowsItsKeysInUpperCaseOrUnbound) {
 		for (int slot : c.slots) {
 			zox::cActions->BindCommand(slot, "mt_fire");
 		}
-		std::vector<uiMenuControl_t> rows = EveryKind();
+		rows = EveryKind();
 		Open(rows);
 		ag_zox_button* button = static_cast<ag_zox_button*>(rows[BINDING_ROW].widget);
 		ASSERT_NE(button->lbl, nullptr);
@@ -482,7 +485,7 @@ TEST_F(zoxUIMenuInstanceTest, ABindingShowsItsKeysInUpperCaseOrUnbound) {
 }
 
 TEST_F(zoxUIMenuInstanceTest, ABindingRowWithoutItsTargetDoesNothing) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	rows[BINDING_ROW].bindInfo = nullptr;
 	Open(rows);
 	menu->Navigation().SetPos(0, BINDING_ROW);
@@ -535,7 +538,7 @@ TEST_F(zoxUIMenuInstanceTest, NavigatorEntriesOpenTheirScreenAndCallTheirFunctio
 }
 
 TEST_F(zoxUIMenuInstanceTest, ARecreatedScreenReopensOnItsRememberedRow) {
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	Open(rows);
 	menu->Navigation().SetPos(0, BINDING_ROW);
 	menu->SavePosition();
@@ -560,7 +563,7 @@ TEST_F(zoxUIMenuInstanceTest, ScreensWithoutAMemoryTakeTheirDefaultCellOrStayPut
 	};
 	const default_s cases[] = {{0, 3, {0, 3}}, {-1, 3, {0, 0}}, {0, -1, {0, 0}}};
 	for (const default_s& c : cases) {
-		std::vector<uiMenuControl_t> rows = EveryKind();
+		rows = EveryKind();
 		Open(rows);
 		menu->m_defaultCol = c.col;
 		menu->m_defaultRow = c.row;
@@ -676,7 +679,7 @@ TEST_F(zoxUIMenuInstanceTest, AKeyThatEndsTheScreenFromAnEntryReachesNothingOfIt
 	// The entry's function drops the screen (as opening the next one does)
 	// while the key is still on its way to the row below and the window.
 	const menuNavigator_t entries[] = {{"$mt_next", nullptr, 0, 0, &ReleaseScreen}};
-	std::vector<uiMenuControl_t> rows = {Row(UI_MENU_BUTTON, "button", "mt_record 1", 1)};
+	rows = {Row(UI_MENU_BUTTON, "button", "mt_record 1", 1)};
 	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
 	menu->AddRef();
 	ag_box* box = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
@@ -707,7 +710,7 @@ TEST_F(zoxUIMenuInstanceTest, TheEndOfAFloatSliderDragRoundsTheVariableToTheStep
 		float rounded;
 	};
 	const drag_s drags[] = {{"0.5333", 0.5f}, {"0.58", 0.6f}, {"0.96", 1.0f}, {"0.04", 0.0f}};
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	Open(rows);
 	for (const drag_s& d : drags) {
 		mt_level.Set(d.value);
@@ -727,7 +730,7 @@ TEST_F(zoxUIMenuInstanceTest, TheUserHeaderShowsOnlyASignedInUser) {
 	OneSignedInUser signIn;
 	zoxSocialSignIn* previous = zoxSocial::cSignIn;
 	zoxSocial::cSignIn = &signIn;
-	std::vector<uiMenuControl_t> rows;
+	rows.clear();
 	Open(rows);
 	for (int user : {0, 1}) {
 		SCOPED_TRACE(user);
@@ -781,7 +784,7 @@ TEST_F(zoxUIMenuInstanceTest, WithAControllerInUseThePromptNamesItsButtonFirstEl
 		{"mt_keyboard_only", "J - $word_select"},
 		{"mt_nothing", "Mt_nothing - $word_select"},
 	};
-	std::vector<uiMenuControl_t> rows;
+	rows.clear();
 	Open(rows);
 	for (const prompt_s& p : prompts) {
 		SCOPED_TRACE(p.command);

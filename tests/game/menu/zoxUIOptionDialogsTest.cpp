@@ -219,10 +219,15 @@ public:
 TEST_F(zoxUIOptionDialogsTest, TheViewerDrawsEachModelledComponentOfTheTreeOnceAndEndsItsWalk) {
 	// root (model 0) -> a (model 1), b (none); a -> c (model 0), e (model 5
 	// of 2: none); b -> d (model 1).
+	// Never started, so their last release does not delete them: they go
+	// after the viewer, declared below, has let go of the tree.
+	std::vector<std::unique_ptr<zoxMorvaneMXRenderResource>> models;
+	models.push_back(std::make_unique<zoxMorvaneMXRenderResource>("models/tests/zero.mx"));
+	models.push_back(std::make_unique<zoxMorvaneMXRenderResource>("models/tests/one.mx"));
 	auto tree = std::make_unique<zoxMorvaneComponentedObject>();
 	tree->m_models.Init(2);
-	tree->m_models[0] = new zoxMorvaneMXRenderResource("models/tests/zero.mx");
-	tree->m_models[1] = new zoxMorvaneMXRenderResource("models/tests/one.mx");
+	tree->m_models[0] = models[0].get();
+	tree->m_models[1] = models[1].get();
 	zoxMorvaneComponent& root = tree->m_root;
 	root.m_modelIndex = 0;
 	root.m_children.Init(2);

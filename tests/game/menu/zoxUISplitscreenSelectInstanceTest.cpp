@@ -82,7 +82,7 @@ TEST_F(zoxUISplitscreenSelectTest, EightPlayerRowsAndAgainEightAfterComingBack) 
 	Settle();
 	for (const char* when : {"first opened", "back from the next screen"}) {
 		SCOPED_TRACE(when);
-		ASSERT_EQ(menus.OpenMenuClass(), "zoxUISplitscreenSelectInstance");
+		ASSERT_STREQ(menus.OpenMenuClass(), "zoxUISplitscreenSelectInstance");
 		auto* screen = static_cast<zoxUISplitscreenSelectInstance*>(menus.GetActiveMenu());
 		std::vector<std::string> rows;
 		CollectRows(&screen->m_pWindow->wid.obj, rows);

@@ -1,6 +1,8 @@
 // Window chrome, geometry, the show/hide/detach queues, focus and stacking.
 #include "agDriverRecorder.h"
 
+#include <memory>
+
 using namespace agtest;
 
 namespace {
@@ -151,6 +153,26 @@ TEST_F(agWindow, DetachLeavesAtOnceAndFreesOnTheTick) {
 	Advance();
 	EXPECT_LT(Counters().live, liveBefore);
 	EXPECT_FALSE(AG_WindowQueuesPending());
+}
+
+TEST_F(agWindow, ADetachedWindowAndItsWidgetsPollNothingMore) {
+	// What the widgets poll belongs to the window's owner, which may go as
+	// soon as it has closed the window (a menu screen's slider values).
+	ag_window* win = AG_WindowNew(0);
+	test_block* block = BlockNew(win, 10, 10);
+	auto value = std::make_unique<int>(0);
+	AG_BindInt(block, "value", value.get());
+	AG_BindInt(win, "value", value.get());
+	AG_RedrawOnChange(block, 10, "value");
+	AG_RedrawOnChange(win, 10, "value");
+	AG_WindowShow(win);
+	Advance();
+	ASSERT_TRUE(AG_TimersRunning());
+	AG_PostEvent(nullptr, win, agEvents::WindowClose);
+	value.reset();
+	EXPECT_FALSE(AG_TimersRunning()) << "the detach stopped every timer of the window";
+	Advance(50);
+	EXPECT_FALSE(AG_WindowQueuesPending()) << "and the window was freed";
 }
 
 TEST_F(agWindow, FocusFallsBackToTheTopmostVisibleWindow) {
