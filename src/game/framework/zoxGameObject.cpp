@@ -40,6 +40,15 @@ zoxGameObject::zoxGameObject() : m_link(this), m_vScale(1.0f, 1.0f, 1.0f) {
 
 zoxGameObject::~zoxGameObject() {
 	m_pTarget = nullptr;
+	// An object that goes without giving its network id back must not stay
+	// named in the table: the next drain or message would reach freed memory.
+	// The id itself is not freed here, so a client never reuses one the
+	// server still counts as taken.
+	zoxArray<zoxGameObject*>& table = zoxGame::Session().networkObjects;
+	if (m_sNetworkId >= 0 && static_cast<uint32_t>(m_sNetworkId) < table.Length() &&
+		table[static_cast<uint32_t>(m_sNetworkId)] == this) {
+		table[static_cast<uint32_t>(m_sNetworkId)] = nullptr;
+	}
 }
 
 void zoxGameObject::AddRef() {

@@ -628,4 +628,19 @@ TEST_F(NetworkObjectPoolTest, AClientWaitsForTheServerAndOffLineIdsAreNotReused)
 	EXPECT_NE(zoxNetworkObjectPool::AssignNetID(b), first);
 }
 
+TEST_F(NetworkObjectPoolTest, AnObjectDeletedWithItsIdLeavesNoNameOfItInTheTable) {
+	BeServer();
+	NetPoolObject* kept = new NetPoolObject();
+	NetPoolObject* gone = new NetPoolObject();
+	const int16_t keptId = zoxNetworkObjectPool::AssignNetID(kept);
+	const int16_t goneId = zoxNetworkObjectPool::AssignNetID(gone);
+	delete gone;
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(goneId), nullptr) << "nothing left to reach freed memory through";
+	EXPECT_EQ(zoxNetworkObjectPool::GetNetObject(keptId), kept);
+	// The drain of a level's end touches only what is there.
+	zoxNetworkObjectPool::DrainPool();
+	EXPECT_EQ(kept->m_sNetworkId, -1);
+	delete kept;
+}
+
 }
