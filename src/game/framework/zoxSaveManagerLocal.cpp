@@ -16,8 +16,8 @@
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxTranslation.h"
-#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
@@ -669,9 +669,11 @@ int32_t zoxSaveManagerLocal::DescribeSaveFile(int32_t slot, zoxStr& name) {
 		if (info.level != nullptr && info.level[0] != '\0' && std::strchr(info.level, '/') == nullptr) {
 			const zoxStr file = zoxStr::Format("levels/%s/%s.mis", info.level, info.level);
 			if (zox::cPakFiles != nullptr && zox::cPakFiles->FileExists(file.c_str())) {
-				const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath(file));
-				shownLevel = zoxGame::cTranslation != nullptr ? zoxStr(zoxGame::cTranslation->TranslateString(text->name.c_str()))
-															  : text->name;
+				mapInfo_t named;
+				named.filename = info.level;
+				const zoxStr mission = zoxGame::cLevelData->MissionName(&named);
+				shownLevel = zoxGame::cTranslation != nullptr ? zoxStr(zoxGame::cTranslation->TranslateString(mission.c_str()))
+															  : mission;
 			}
 		}
 		name = SaveTitle(info, shownLevel, slot < 0);

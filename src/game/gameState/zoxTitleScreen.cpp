@@ -789,6 +789,11 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	if (g_bEntering) {
 		return false;
 	}
+	// A screen over the discs (the intermission, the level select) takes
+	// its keys itself: kept here, they would be lost to it.
+	if (zoxGame::cMenuManager->IsMenuOpen()) {
+		return false;
+	}
 	// Keys pressed while the camera flies or the discs turn (or a screen
 	// has just closed and the flight back is still to start), or behind
 	// others still waiting, act in order once the discs rest.

@@ -1,5 +1,6 @@
 #include "game/hud/zoxMorvaneHudReticle.h"
 
+#include "core/zoxPakFile.h"
 #include "framework/zoxAssert.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/hud/zoxHudCanvas.h"
@@ -21,6 +22,8 @@ const zoxColor RED(255, 0, 0, 255);
 const zoxColor BLUE(0, 0, 255, 255);
 const zoxColor MAGENTA(255, 0, 255, 255);
 const zoxColor NUMBER(64, 255, 0, 255);
+// The secondary's picture beside its count, in virtual-screen units.
+constexpr float SECONDARY_ICON_SIZE = 14.0f;
 
 zoxTextureRenderResource* LoadReticle(const char* name) {
 	return zoxRender::cTextureManager->LoadTextureFromFile(name, static_cast<rhiTexClampMode_t>(1),
@@ -256,5 +259,19 @@ void zoxMorvaneHudReticle::DrawSecondaryAmmoNum() {
 	std::snprintf(text, sizeof(text), "%02d", secondary.ammo);
 	const float x = m_bArranged ? 272.0f : 258.0f;
 	const float y = m_bArranged ? 236.5f : 242.0f;
-	zoxHudCanvas::Current().ShadowedText(m_pFont, text, x, y, 1.0f, false, 1.0f, 1.0f, NUMBER, NUMBER);
+	zoxHudCanvas& canvas = zoxHudCanvas::Current();
+	if (secondary.name != m_szSecondaryIconOf) {
+		m_szSecondaryIconOf = secondary.name;
+		char file[256];
+		std::snprintf(file, sizeof(file), "gfx/weapons/%s.png", secondary.name);
+		// A weapon without a picture keeps its bare count, not the fallback picture.
+		const bool drawn = zox::cPakFiles && zox::cPakFiles->FileExists(file) && zoxRender::cTextureManager;
+		m_secondaryIcon = zoxTexturePtr(drawn ? zoxRender::cTextureManager->LoadTextureFromFile(file,
+														static_cast<rhiTexClampMode_t>(1), static_cast<rhiTexFilterMode_t>(1))
+											  : nullptr);
+	}
+	if (zoxTextureRenderResource* icon = m_secondaryIcon.Get()) {
+		canvas.Texture(icon, x - SECONDARY_ICON_SIZE - 2.0f, y - 2.0f, SECONDARY_ICON_SIZE, SECONDARY_ICON_SIZE, NUMBER);
+	}
+	canvas.ShadowedText(m_pFont, text, x, y, 1.0f, false, 1.0f, 1.0f, NUMBER, NUMBER);
 }

@@ -61,6 +61,10 @@ public:
 	zoxTexturePtr m_orbitalTexture;
 	zoxTexturePtr m_podTexture;
 	zoxFont* m_pFont = nullptr;
+	// The current secondary's picture, drawn beside its count so that the
+	// number says what it counts; taken again only when the weapon changes.
+	zoxTexturePtr m_secondaryIcon;
+	const char* m_szSecondaryIconOf = nullptr;
 	int32_t m_barFrames = 0;
 	uint8_t m_orbitalCount = 0;
 	bool m_bWheelVisible = false;

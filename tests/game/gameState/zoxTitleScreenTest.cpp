@@ -172,9 +172,10 @@ TEST_F(TitleScreenTest, StartGameSinglePlayerNormalSetsTheDifficultyAndOpensLeve
 	ASSERT_EQ(menus.menus.pushed.size(), 1u);
 	EXPECT_EQ(menus.menus.pushed[0], "zoxUILevelSelectInstance");
 
-	// While it is open the discs act on no key; closed, the camera flies back.
+	// While it is open the discs act on no key and keep none: the screen
+	// takes them. Closed, the camera flies back.
 	for (const char* key : {"menu_select", "menu_back", "menu_up"}) {
-		EXPECT_TRUE(Press(key)) << key;
+		EXPECT_FALSE(Press(key)) << key << " is left to the screen";
 	}
 	Settle(120);
 	EXPECT_EQ(menus.menus.pushed.size(), 1u);

@@ -79,6 +79,7 @@ const picture_s PICTURES[] = {
 	{"gfx/hud_crosshair_bar.png", 512, 64, 512},
 	{"gfx/hud_orbital.png", 32, 32, 32},
 	{"gfx/hud_powercell.png", 32, 16, 32},
+	{"gfx/weapons/Seeker.png", 32, 32, 32},
 };
 
 std::string Upper(const char* name) {
@@ -191,6 +192,29 @@ TEST_F(Reticle, EachStyleDrawsItsOwnParts) {
 		ASSERT_EQ(blends.size(), 2u);
 		EXPECT_EQ(blends[0].y, static_cast<float>(RDB_ONE)) << "additive while drawing";
 		EXPECT_EQ(blends[1].y, static_cast<float>(RDB_ONE_MINUS_SRC_ALPHA)) << "and back";
+	}
+}
+
+TEST_F(Reticle, TheSecondarysCountBesideTheCrosshairShowsTheWeaponsPictureWhenThePackHasOne) {
+	for (const bool pictured : {true, false}) {
+		if (pictured) {
+			files.Set("gfx/weapons/Seeker.png", "picture");
+		}
+		zoxMorvaneHudReticle reticle(player);
+		Style(reticle, 0);
+		reticle.Draw();
+		const auto numbers = canvas.Of("shadowed");
+		ASSERT_EQ(numbers.size(), 1u) << "the count itself, pictured or not";
+		EXPECT_EQ(numbers[0].text, "07");
+		size_t icons = 0;
+		for (const auto& step : canvas.Of("texture")) {
+			if (step.resource == Picture(5)) {
+				++icons;
+				EXPECT_LE(step.x + step.w, numbers[0].x) << "the picture stands left of the count";
+			}
+		}
+		EXPECT_EQ(icons, pictured ? 1u : 0u) << (pictured ? "with" : "without") << " a picture in the pack";
+		files.files.clear();
 	}
 }
 
