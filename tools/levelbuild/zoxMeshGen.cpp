@@ -193,9 +193,12 @@ bool GenerateMesh(const std::string& kind, const std::string& texture, const std
 		// One menu disc; its label sits at its front edge.
 		Cylinder(faces, kind, 0, 0, 70, -5, 5, 24);
 	} else if (kind == "menuvdu") {
-		// A display screen on a stand, its panel high above its foot.
-		Box(faces, kind, {-12, -12, 0}, {12, 12, 220});
-		Box(faces, kind, {-160, -16, 220}, {160, 16, 450});
+		// A display screen on a stand, its panel high above its foot and off
+		// to one side of it: swung in, the panel stands across the side
+		// camera's line of sight, behind the menu screen, where centred on
+		// its foot it had covered the lower right of the view.
+		Box(faces, kind, {136, -12, 0}, {160, 12, 325});
+		Box(faces, kind, {-12, -16, 325}, {308, 16, 555});
 	} else if (kind == "holopad") {
 		// The menus' model pedestal: a broad foot, a narrower deck and the
 		// emitter's lip, 160 across and 38 tall, standing on z 0.

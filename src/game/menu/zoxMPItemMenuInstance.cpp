@@ -89,7 +89,9 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	ag_box* titleRow = AG_BoxNewHoriz(column, AG_BOX_HFILL);
 	AG_ZoxLabelNew(titleRow, 0, m_pTitle, GetFont(TITLE_SCALE));
-	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
+	// The pickups' rows take the room the description and the prompts leave
+	// and scroll the rest: asking for every row squashed those to nothing.
+	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	AddControls(scrollBox, g_pickupMenuControls, ROWS, true);
 	AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
 	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());

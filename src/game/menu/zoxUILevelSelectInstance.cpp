@@ -271,7 +271,10 @@ void zoxUILevelDescriptionInstance::CreateWindow() {
 	zoxFilePath path(g_selectedLevelInfo.path);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	AG_BoxSetSpacing(column, 32);
+	// The gaps shrink with the window: at 32 pixels a 640 x 480 one had no
+	// room left for the prompts.
+	const int32_t height = zoxPlatform::cApp != nullptr ? zoxPlatform::cApp->m_iHeight : 768;
+	AG_BoxSetSpacing(column, height >= 768 ? 32 : height / 24);
 	ag_box* pictureBox = AG_BoxNewHoriz(column, AG_BOX_HFILL);
 	AG_BoxSetHorizAlign(pictureBox, AG_BOX_CENTER);
 	GetSPLevelImage(pictureBox, path, 0.6f);

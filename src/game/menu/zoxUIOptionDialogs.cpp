@@ -31,6 +31,7 @@
 #include "ui/zoxUIUtils.h"
 #include "ui/zoxUIViewport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -520,8 +521,13 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 	m_pViewport = AG_ZoxViewportNew(halves, 0);
 	m_pViewport->view.m_vOrigin = zoxVec3(0.0f, 300.0f, 0.0f);
 	m_pViewport->fov = 45.7f;
-	m_pViewport->preferredWidth = 300;
-	m_pViewport->preferredHeight = 300;
+	// No taller than two fifths of the window: a fixed 300 pixels pushed
+	// the prompts off a 640 x 480 one. The box gives it more where there is room.
+	const int32_t side = zoxPlatform::cApp != nullptr && zoxPlatform::cApp->m_iHeight > 0
+		? std::min(300, zoxPlatform::cApp->m_iHeight * 2 / 5)
+		: 300;
+	m_pViewport->preferredWidth = side;
+	m_pViewport->preferredHeight = side;
 	// A dark display glass behind the bike, whatever the screen behind shows.
 	m_pViewport->background = VIEWPORT_COLOUR;
 	m_pViewport->wid.flags &= ~AG_WIDGET_FOCUSABLE;

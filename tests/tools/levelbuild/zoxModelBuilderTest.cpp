@@ -10,6 +10,7 @@
 #include "game/model/zoxMorvaneMXFile.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/framework/zoxMorvaneObject.h"
+#include "game/gameState/zoxTitleDiscMenus.h"
 #include "rhi/zoxRHI.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,7 +113,7 @@ const meshExpectation_s kMeshes[] = {
 	{"menutop", {144}, {-82, 88 - 82, -60}, {82, 88 + 82, -44}},
 	{"menubot", {144}, {-82, 30 - 82, -62}, {82, 30 + 82, -46}},
 	{"menudisc", {144}, {-70, -70, -5}, {70, 70, 5}},
-	{"menuvdu", {48}, {-160, -16, 0}, {160, 16, 450}},
+	{"menuvdu", {48}, {-12, -16, 0}, {308, 16, 555}},
 	{"holopad", {360}, {-80, -80, 0}, {80, 80, 38}},
 	{"hglaire", {54}, {-37.062f, -57.194f, 31}, {62, 55.194f, 35}},
 };
@@ -148,6 +151,104 @@ TEST_F(zoxModelBuilderTest, EveryMeshLoadsWithItsListsVerticesAndBox) {
 		}
 		ExpectNear(model.m_bounds.m_vMin, mesh.min, mesh.kind);
 		ExpectNear(model.m_bounds.m_vMax, mesh.max, mesh.kind);
+	}
+}
+
+// The title room's display screen, swung in at either side, stands across
+// the side camera's line of sight: the sight lines through the middle of the
+// view and a little off it each way all meet the screen, which the menu
+// screen is drawn over.
+class SilentTitleEffects final : public zoxTitleEffects {
+public:
+	void PlaySound(int32_t) override {}
+	void PlayChoice() override {}
+	void Execute(const char*) override {}
+	void OpenMenu(const char*) override {}
+	void LayoutLabels() override {}
+	float Random() override { return 0.0f; }
+};
+
+struct vec_s {
+	double x, y, z;
+};
+vec_s Minus(const vec_s& a, const vec_s& b) {
+	return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+vec_s Cross(const vec_s& a, const vec_s& b) {
+	return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(const vec_s& a, const vec_s& b) {
+	return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+vec_s Unit(const vec_s& a) {
+	const double length = std::sqrt(Dot(a, a));
+	return {a.x / length, a.y / length, a.z / length};
+}
+// Turned about the vertical axis by degrees.
+vec_s Turned(const vec_s& a, double degrees) {
+	const double c = std::cos(degrees * 0.017453292), s = std::sin(degrees * 0.017453292);
+	return {a.x * c - a.y * s, a.x * s + a.y * c, a.z};
+}
+// The ray from origin along direction meets the triangle in front of it.
+bool Meets(const vec_s& origin, const vec_s& direction, const vec_s& a, const vec_s& b, const vec_s& c) {
+	const vec_s ab = Minus(b, a), ac = Minus(c, a);
+	const vec_s p = Cross(direction, ac);
+	const double det = Dot(ab, p);
+	if (std::fabs(det) < 1e-9) {
+		return false;
+	}
+	const vec_s t = Minus(origin, a);
+	const double u = Dot(t, p) / det;
+	const vec_s q = Cross(t, ab);
+	const double v = Dot(direction, q) / det;
+	return u >= 0 && v >= 0 && u + v <= 1 && Dot(ac, q) / det > 0;
+}
+
+TEST_F(zoxModelBuilderTest, TheSwungInDisplayScreenStandsAcrossTheSideCamerasSight) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(Build("vdu.mdl", "mx models/tests/menuvdu.mx mesh=menuvdu texture=t.png\n", diagnostics), 0)
+		<< diagnostics.Text();
+	ASSERT_TRUE(harness.WriteTexture("textures/t.png", 16, 16, 200, 200, 200));
+	zoxMorvaneMXRenderResource model("models/tests/menuvdu.mx");
+	model.OnRHIInit();
+	ASSERT_EQ(model.m_groups.Length(), 1u);
+	const zoxArray<mxVtx_s>& corners = model.m_groups[0].vertices;
+	ASSERT_EQ(corners.Length() % 4, 0u) << "the screen's faces are quads, their corners in order";
+
+	SilentTitleEffects effects;
+	const zoxTitleDiscStack stack(effects);
+	const struct {
+		const char* side;
+		const cameraPositionInfo_s& camera;
+		const zoxMorvaneVDUInfo& screen;
+	} sides[] = {{"right", g_cCameraRight, stack.m_rightVDU}, {"left", g_cCameraLeft, stack.m_leftVDU}};
+	for (const auto& side : sides) {
+		const vec_s eye = {side.camera.eye.x, side.camera.eye.y, side.camera.eye.z};
+		const vec_s at = {side.camera.look.x, side.camera.look.y, side.camera.look.z};
+		const vec_s forward = Unit(Minus(at, eye));
+		const vec_s right = Unit(Cross(forward, {0, 0, 1}));
+		const vec_s up = Cross(right, forward);
+		// The eye in the screen's own frame, the sight lines turned with it.
+		const vec_s place = {side.screen.shownPosition.x, side.screen.shownPosition.y, side.screen.shownPosition.z};
+		const vec_s origin = Turned(Minus(eye, place), -side.screen.shownAngle);
+		const double kOff = 0.15;
+		const std::pair<double, double> offsets[] = {{0, 0}, {kOff, 0}, {-kOff, 0}, {0, kOff}, {0, -kOff}};
+		for (const auto& [across, upwards] : offsets) {
+			SCOPED_TRACE(std::string(side.side) + " side, sight " + std::to_string(across) + " across, " +
+				std::to_string(upwards) + " up");
+			const vec_s sight = {forward.x + right.x * across + up.x * upwards,
+				forward.y + right.y * across + up.y * upwards, forward.z + right.z * across + up.z * upwards};
+			const vec_s direction = Turned(sight, -side.screen.shownAngle);
+			bool met = false;
+			for (uint64_t i = 0; i + 3 < corners.Length() && !met; i += 4) {
+				vec_s q[4];
+				for (int k = 0; k < 4; ++k) {
+					q[k] = {corners[i + k].x, corners[i + k].y, corners[i + k].z};
+				}
+				met = Meets(origin, direction, q[0], q[1], q[2]) || Meets(origin, direction, q[0], q[2], q[3]);
+			}
+			EXPECT_TRUE(met) << "the sight line misses the screen";
+		}
 	}
 }
 
