@@ -124,6 +124,7 @@ public:
 
 		zox::cEngine = &engine;
 		zoxRender::cCommands->SetGameThreadQuery(&game);
+		m_previousDevice = {zoxRHI::cCtx, zoxRHI::cState, zoxRHI::cShaders};
 		zoxRHI::Initialize();
 		zoxRender::Init();
 		ready = true;
@@ -139,12 +140,25 @@ public:
 		if (ready && zoxRHI::cShaders) {
 			zoxRHI::cShaders->Shutdown();
 		}
+		// The device goes with its window: the next file's tests run without
+		// one (or start their own), never on a context that is gone.
+		if (ready) {
+			zoxRHI::cCtx = m_previousDevice.context;
+			zoxRHI::cState = m_previousDevice.state;
+			zoxRHI::cShaders = m_previousDevice.shaders;
+		}
 		if (app) {
 			app->DestroyWindow();
 			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+			zoxPlatform::cApp = nullptr;
+			delete app;
+			app = nullptr;
 		}
 		std::error_code ignored;
 		std::filesystem::remove_all(base, ignored);
+		// The next file's environment starts from nothing.
+		ready = false;
+		shutDown = false;
 	}
 
 	static inline GLTestApp* app = nullptr;
@@ -154,6 +168,11 @@ public:
 private:
 	windowSettings_t m_settings;
 	ScopedPlatformImports m_imports;
+	struct device_s {
+		zoxRHIContext* context = nullptr;
+		zoxRHIState* state = nullptr;
+		zoxRHIShaderManager* shaders = nullptr;
+	} m_previousDevice;
 
 public:
 	static inline std::filesystem::path base;
