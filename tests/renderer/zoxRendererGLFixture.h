@@ -125,6 +125,9 @@ public:
 		zox::cEngine = &engine;
 		zoxRender::cCommands->SetGameThreadQuery(&game);
 		m_previousDevice = {zoxRHI::cCtx, zoxRHI::cState, zoxRHI::cShaders};
+		// The renderer's shutdown empties the built-in list for good, as it
+		// does once at the game's exit; a later file's renderer needs it back.
+		m_pBuiltIns = zoxGlobalTexturePtrBase::g_textureList;
 		zoxRHI::Initialize();
 		zoxRender::Init();
 		ready = true;
@@ -134,6 +137,9 @@ public:
 		if (ready && !shutDown) {
 			zoxFont::ClearFonts();
 			zoxRender::Shutdown();
+		}
+		if (ready) {
+			zoxGlobalTexturePtrBase::g_textureList = m_pBuiltIns;
 		}
 		zoxRender::cCommands->SetGameThreadQuery(nullptr);
 		// The programs' GL objects go while their context is still current.
@@ -173,6 +179,7 @@ private:
 		zoxRHIState* state = nullptr;
 		zoxRHIShaderManager* shaders = nullptr;
 	} m_previousDevice;
+	zoxGlobalTexturePtrBase* m_pBuiltIns = nullptr;
 
 public:
 	static inline std::filesystem::path base;
