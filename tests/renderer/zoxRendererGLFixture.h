@@ -99,6 +99,7 @@ public:
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			return;
 		}
+		m_pPreviousApp = zoxPlatform::cApp;
 		app = new GLTestApp();
 		m_imports.imports.video.readSettings = m_settings;
 		m_imports.imports.video.storeSettings = nullptr;
@@ -156,7 +157,8 @@ public:
 		if (app) {
 			app->DestroyWindow();
 			SDL_QuitSubSystem(SDL_INIT_VIDEO);
-			zoxPlatform::cApp = nullptr;
+			// The program's own application answers again for later files' tests.
+			zoxPlatform::cApp = m_pPreviousApp;
 			delete app;
 			app = nullptr;
 		}
@@ -180,6 +182,7 @@ private:
 		zoxRHIShaderManager* shaders = nullptr;
 	} m_previousDevice;
 	zoxGlobalTexturePtrBase* m_pBuiltIns = nullptr;
+	zoxPlatformApp* m_pPreviousApp = nullptr;
 
 public:
 	static inline std::filesystem::path base;

@@ -63,6 +63,9 @@ private:
 		explicit fileSwitch_c(FileEnvironment& environment) : m_environment(environment) {}
 		void OnTestStart(const ::testing::TestInfo& test) override {
 			if (std::strcmp(test.file(), m_environment.m_szFile) != 0) {
+				// Another file's test, with no environment of its own, must not
+				// run on this file's device or engine either.
+				m_environment.StandDown();
 				return;
 			}
 			if (!m_environment.m_bUp) {
