@@ -48,6 +48,9 @@ build: configure
 build-game: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Morvaneth
 
+# CTest runs most test programs whole, one entry each (ctest -R test_game_hud);
+# one test alone: build/tests/<program> --gtest_filter=Suite.Test, or a build
+# configured with -DZOX_TEST_EACH=ON, where ctest -R Suite.Test finds it.
 # Tests that open a window or a GL context get a virtual display. The
 # server must not reset when its last client leaves: with tests coming and
 # going in parallel a test connecting during the reset finds no display.

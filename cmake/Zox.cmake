@@ -124,8 +124,16 @@ endfunction()
 # programs share a precompiled header and carry line tables only as debug
 # information. Every source a program takes is recorded, so that tests/ can
 # refuse a test source no program builds.
+#
+# CTest runs each program whole, as one test named after the program, unless
+# EACH is given (tests that each start the game and must have a process, and
+# a long run of their own, to themselves), its folder is among APART (a
+# program not yet shown to pass whole: some of its tests still leave a
+# window, a device or the UI layer to the next one), or
+# ZOX_TEST_EACH is on: then each test is an entry of its own. A failing
+# test's name and output show in the program's output either way.
 function(zox_add_tests)
-  cmake_parse_arguments(ARG "" "LABEL" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH" "LABEL" "DIRS;LIBS;APART" ${ARGN})
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*Test.cpp)
     if(NOT found)
@@ -148,8 +156,13 @@ function(zox_add_tests)
     endif()
     zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
     set_property(GLOBAL APPEND PROPERTY ZOX_BUILT_TEST_SOURCES ${found})
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${ARG_LABEL})
+    if(ARG_EACH OR ZOX_TEST_EACH OR dir IN_LIST ARG_APART)
+      gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${ARG_LABEL})
+    else()
+      add_test(NAME ${target} COMMAND ${target})
+      set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL})
+    endif()
   endforeach()
 endfunction()

@@ -6,8 +6,8 @@ namespace {
 std::atomic<zoxBaseFolder::provider_t> s_provider{nullptr};
 }
 
-void zoxBaseFolder::SetProvider(provider_t provider) {
-	s_provider.store(provider);
+zoxBaseFolder::provider_t zoxBaseFolder::SetProvider(provider_t provider) {
+	return s_provider.exchange(provider);
 }
 
 const char* zoxBaseFolder::Get() {

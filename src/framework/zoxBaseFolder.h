@@ -10,8 +10,9 @@ namespace zoxBaseFolder {
 
 using provider_t = const char* (*)();
 
-// Null restores the working folder.
-void SetProvider(provider_t provider);
+// Null restores the working folder. Answers the provider it replaces, so
+// that whoever installs one for a while can put the engine's back.
+provider_t SetProvider(provider_t provider);
 const char* Get();
 
 }

@@ -35,10 +35,14 @@ const rhiVertexLayoutInfo_t zoxRender::vtxLayout[3] = {
 zoxBatchedVertices::zoxBatchedVertices() {
 	AllocateArrays(INITIAL_VERTEX_CAPACITY);
 	zoxRender::Delegate().Register(zoxRenderEvents::OnRestart, this, &zoxBatchedVertices::OnRestart);
+	// The shutdown ends the device too: buffers kept past it would be drawn
+	// on by a renderer started again, and freed after their device is gone.
+	zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, this, &zoxBatchedVertices::OnRestart);
 }
 
 zoxBatchedVertices::~zoxBatchedVertices() {
 	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnRestart, this);
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnShutdown, this);
 	FreeArrays();
 }
 

@@ -27,8 +27,9 @@
     them pending and draws nothing. A draw with nothing new repeats the
     previous range, so one quad can be drawn again with another texture or
     blend mode.
-  - A device restart ("OnRestart" of zoxRender::Delegate) drops the device
-    buffers; the next draw makes them again.
+  - A device restart or the renderer's shutdown ("OnRestart", "OnShutdown"
+    of zoxRender::Delegate) drops the device buffers; the next draw makes
+    them again.
 
   Threads: main thread only (inside executed render commands); no locking.
 */
@@ -72,7 +73,7 @@ public:
 		uint32_t firstIndex;
 	};
 
-	// Allocates the arrays and registers OnRestart under "OnRestart".
+	// Allocates the arrays and registers OnRestart under "OnRestart" and "OnShutdown".
 	zoxBatchedVertices();
 	~zoxBatchedVertices();
 	zoxBatchedVertices(const zoxBatchedVertices&) = delete;

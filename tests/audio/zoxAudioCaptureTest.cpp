@@ -1,8 +1,9 @@
 // The sound device heard through OpenAL Soft's wave-file back end: each case
 // opens the real device with the output going to a WAV file, plays a tone,
-// closes the device and measures what was written. The back end is chosen
-// when OpenAL starts, so every case sets it up before the first device of
-// its process (ctest runs each case in a process of its own).
+// closes the device and measures what was written. OpenAL Soft settles on
+// its back end at its first call in a process, so each case runs in a child
+// process of its own (a fresh start of this program) and the parent never
+// opens a device: the other tests of the program keep the null output.
 #include "audio/openal/zoxAudioOAL.h"
 #include "audio/zoxAudioTestFixture.h"
 #include "audio/zoxAudioWave.h"
@@ -26,14 +27,33 @@ constexpr double tonePeak = 0.5;
 
 class AudioCapture : public AudioFixture {
 protected:
-	void SetUp() override {
+	// Nothing in the parent: the device opens in the child only.
+	void SetUp() override {}
+	void TearDown() override {}
+
+	// The case's measure run in a child process with the wave back end; the
+	// child's failures are printed with its output and fail the case.
+	template <typename Measure>
+	void InAProcessOfItsOwn(Measure measure) {
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				Open();
+				measure();
+				Close();
+				std::exit(::testing::Test::HasFailure() ? 1 : 0);
+			},
+			::testing::ExitedWithCode(0), "");
+	}
+
+	void Open() {
 		m_capture = CaptureDeviceOutput(std::filesystem::temp_directory_path() /
 			("zoxAudioCapture_" + std::to_string(::getpid())));
 		AudioFixture::SetUp();
 		WriteFile("sounds/tone.wav", zoxAudioEncode::Wav(ToneSamples(22050, 1, 22050, 440.0, tonePeak), 1, 22050));
 		WriteFile("sounds/silence.wav", zoxAudioEncode::Wav(std::vector<int16_t>(22050, 0), 1, 22050));
 	}
-	void TearDown() override {
+	void Close() {
 		AudioFixture::TearDown();
 		std::error_code ignored;
 		std::filesystem::remove_all(std::filesystem::path(m_capture).parent_path(), ignored);
@@ -93,61 +113,67 @@ protected:
 // gain below 1; measured once against the tone's own peak, it lets the other
 // cases check levels exactly.
 TEST_F(AudioCapture, ASampleIsHeardAtItsVolumeTimesTheSoundVolume) {
-	snd_volume.Force("1");
-	const double full = CapturePeak(1.0f, false);
-	EXPECT_GT(full, tonePeak * 0.4) << "the tone was not heard";
-	EXPECT_LT(full, tonePeak * 1.05) << "louder than the sample itself";
+	InAProcessOfItsOwn([this] {
+		snd_volume.Force("1");
+		const double full = CapturePeak(1.0f, false);
+		EXPECT_GT(full, tonePeak * 0.4) << "the tone was not heard";
+		EXPECT_LT(full, tonePeak * 1.05) << "louder than the sample itself";
 
-	// A second device with the same output, at a quarter of the level.
-	soundSystem.Init();
-	snd_volume.Force("0.5");
-	const double quarter = CapturePeak(0.5f, false);
-	EXPECT_NEAR(quarter / full, 0.25, 0.02) << "full " << full << ", quarter " << quarter;
+		// A second device with the same output, at a quarter of the level.
+		soundSystem.Init();
+		snd_volume.Force("0.5");
+		const double quarter = CapturePeak(0.5f, false);
+		EXPECT_NEAR(quarter / full, 0.25, 0.02) << "full " << full << ", quarter " << quarter;
+	});
 }
 
 // snd_showstarts names each sound started and the output frame it begins
 // at, which is where the capture of the output turns from silence to sound.
 TEST_F(AudioCapture, AStartedSoundIsReportedAtTheOutputFrameItBeginsAt) {
-	snd_volume.Force("1");
-	snd_showstarts.Force("1");
-	// Half a second of silence first: a report counted from anywhere but the
-	// output's first frame would miss the start by more than that.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (soundSystem.OutputFrame() < 44100 / 2 && std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	ASSERT_GE(soundSystem.OutputFrame(), 44100 / 2) << "the device's output does not advance";
-	app.printed.clear();
-	ASSERT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), captureOrigin, 1.0f, 0.0f, 4000.0f, 400.0f,
-				  zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
-		0);
-	const std::string printed = app.printed;
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	soundSystem.Shutdown();
-	snd_showstarts.Force("0");
+	InAProcessOfItsOwn([this] {
+		snd_volume.Force("1");
+		snd_showstarts.Force("1");
+		// Half a second of silence first: a report counted from anywhere but the
+		// output's first frame would miss the start by more than that.
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (soundSystem.OutputFrame() < 44100 / 2 && std::chrono::steady_clock::now() < deadline) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		ASSERT_GE(soundSystem.OutputFrame(), 44100 / 2) << "the device's output does not advance";
+		app.printed.clear();
+		ASSERT_GE(soundSystem.Play(zoxStr("sounds/tone.wav"), captureOrigin, 1.0f, 0.0f, 4000.0f, 400.0f,
+					  zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING),
+			0);
+		const std::string printed = app.printed;
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		soundSystem.Shutdown();
+		snd_showstarts.Force("0");
 
-	const std::string lead = "Sound sounds/tone.wav started at output frame ";
-	ASSERT_EQ(printed.rfind(lead, 0), 0u) << printed;
-	const long long reported = std::atoll(printed.c_str() + lead.size());
-	const std::vector<int16_t> samples = CapturedSamples();
-	size_t first = 0;
-	while (first < samples.size() / 2 && std::abs(samples[first * 2]) < 300) {
-		++first;
-	}
-	ASSERT_LT(first, samples.size() / 2) << "the tone was not heard";
-	// From the reported frame on, within the mixer's next updates (a fifth of
-	// a second leaves room for a busy machine's mixer to fall behind).
-	EXPECT_GE(static_cast<long long>(first), reported) << "heard before it was reported";
-	EXPECT_LE(static_cast<long long>(first), reported + 44100 / 5) << "reported at " << reported << ", heard at " << first;
+		const std::string lead = "Sound sounds/tone.wav started at output frame ";
+		ASSERT_EQ(printed.rfind(lead, 0), 0u) << printed;
+		const long long reported = std::atoll(printed.c_str() + lead.size());
+		const std::vector<int16_t> samples = CapturedSamples();
+		size_t first = 0;
+		while (first < samples.size() / 2 && std::abs(samples[first * 2]) < 300) {
+			++first;
+		}
+		ASSERT_LT(first, samples.size() / 2) << "the tone was not heard";
+		// From the reported frame on, within the mixer's next updates (a fifth of
+		// a second leaves room for a busy machine's mixer to fall behind).
+		EXPECT_GE(static_cast<long long>(first), reported) << "heard before it was reported";
+		EXPECT_LE(static_cast<long long>(first), reported + 44100 / 5) << "reported at " << reported << ", heard at " << first;
+	});
 }
 
 TEST_F(AudioCapture, AVoiceSoundDucksOtherSoundsToAThird) {
-	snd_volume.Force("1");
-	const double alone = CapturePeak(1.0f, false);
-	soundSystem.Init();
-	const double ducked = CapturePeak(1.0f, true);
-	ASSERT_GT(alone, 0.1) << "the tone was not heard";
-	EXPECT_NEAR(ducked / alone, zoxAudioOAL::duckedFactor, 0.02) << "alone " << alone << ", ducked " << ducked;
+	InAProcessOfItsOwn([this] {
+		snd_volume.Force("1");
+		const double alone = CapturePeak(1.0f, false);
+		soundSystem.Init();
+		const double ducked = CapturePeak(1.0f, true);
+		ASSERT_GT(alone, 0.1) << "the tone was not heard";
+		EXPECT_NEAR(ducked / alone, zoxAudioOAL::duckedFactor, 0.02) << "alone " << alone << ", ducked " << ducked;
+	});
 }
 
 }

@@ -832,10 +832,10 @@ protected:
 		ASSERT_NE(mkdtemp(pattern), nullptr);
 		m_folder = pattern;
 		s_folder = m_folder;
-		zoxBaseFolder::SetProvider([] { return s_folder.c_str(); });
+		m_previousFolder = zoxBaseFolder::SetProvider([] { return s_folder.c_str(); });
 	}
 	void TearDown() override {
-		zoxBaseFolder::SetProvider(nullptr);
+		zoxBaseFolder::SetProvider(m_previousFolder);
 		std::remove((m_folder + "/save.bin").c_str());
 		std::remove((m_folder + "/short.bin").c_str());
 		std::remove((m_folder + "/set.bin").c_str());
@@ -855,6 +855,7 @@ protected:
 
 	std::string m_folder;
 	static inline std::string s_folder;
+	zoxBaseFolder::provider_t m_previousFolder = nullptr;
 };
 
 TEST_F(ArchiveFileTest, WrittenBlobIsUnchangedAndReadsBack) {

@@ -22,10 +22,10 @@ public:
 	ScopedBaseFolder() {
 		char pattern[] = "/tmp/zoxScreenshotTestXXXXXX";
 		s_folder = mkdtemp(pattern);
-		zoxBaseFolder::SetProvider(&Folder);
+		m_previous = zoxBaseFolder::SetProvider(&Folder);
 	}
 	~ScopedBaseFolder() {
-		zoxBaseFolder::SetProvider(nullptr);
+		zoxBaseFolder::SetProvider(m_previous);
 		std::filesystem::remove_all(s_folder);
 	}
 	void Touch(const std::string& name) const {
@@ -38,6 +38,7 @@ public:
 private:
 	static const char* Folder() { return s_folder.c_str(); }
 	static inline std::string s_folder;
+	zoxBaseFolder::provider_t m_previous = nullptr;
 };
 
 std::string Name(int number, const char* extension) {

@@ -706,7 +706,7 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	std::filesystem::create_directories(folder);
 	static std::string folderText;
 	folderText = folder.string();
-	zoxBaseFolder::SetProvider([] { return folderText.c_str(); });
+	const zoxBaseFolder::provider_t previous = zoxBaseFolder::SetProvider([] { return folderText.c_str(); });
 	ScopedFakeFoundation fake;
 
 	EXPECT_EQ(std::string(zoxStr::FormatPath("sub\\name.txt").c_str()), folderText + "/sub/name.txt");
@@ -745,6 +745,6 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	EXPECT_NE(fake.printed.find("missing/dir/out.txt (No such file or directory)\n"), std::string::npos)
 		<< "the file and why";
 
-	zoxBaseFolder::SetProvider(nullptr);
+	zoxBaseFolder::SetProvider(previous);
 	std::filesystem::remove_all(folder);
 }

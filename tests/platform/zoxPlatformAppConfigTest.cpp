@@ -93,12 +93,12 @@ protected:
 		s_released = 0;
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
-		zoxBaseFolder::SetProvider(&BaseFolder);
+		m_previousFolder = zoxBaseFolder::SetProvider(&BaseFolder);
 		m_imports.imports.configuration = {&ExecuteScript, &OpenDataFile, &ReleaseDataFile, &WriteConfiguration};
 		m_imports.Install();
 	}
 	void TearDown() override {
-		zoxBaseFolder::SetProvider(nullptr);
+		zoxBaseFolder::SetProvider(m_previousFolder);
 		zoxPlatform::cApp = m_previousApp;
 		std::error_code ignored;
 		fs::remove_all(root, ignored);
@@ -109,6 +109,7 @@ protected:
 
 private:
 	zoxPlatformApp* m_previousApp = nullptr;
+	zoxBaseFolder::provider_t m_previousFolder = nullptr;
 	ScopedPlatformImports m_imports;
 };
 

@@ -53,7 +53,7 @@ TEST(PlatformFoundation, FilesAndReportsGoThroughThePlatform) {
 		std::filesystem::temp_directory_path() / ("zoxPlatformFoundation_" + std::to_string(::getpid()));
 	std::filesystem::create_directories(folder);
 	g_folder = folder.string();
-	zoxBaseFolder::SetProvider([] { return g_folder.c_str(); });
+	const zoxBaseFolder::provider_t previous = zoxBaseFolder::SetProvider([] { return g_folder.c_str(); });
 	ScopedFakePlatformApp fake;
 
 	const std::string file = (folder / "out.txt").string();
@@ -68,7 +68,7 @@ TEST(PlatformFoundation, FilesAndReportsGoThroughThePlatform) {
 				  " (No such file or directory)\n"),
 		std::string::npos)
 		<< fake.app.printed;
-	zoxBaseFolder::SetProvider(nullptr);
+	zoxBaseFolder::SetProvider(previous);
 	std::error_code ignored;
 	std::filesystem::remove_all(folder, ignored);
 }

@@ -189,11 +189,11 @@ protected:
 	}
 	void TearDown() override { zoxRHI::cState = m_pPrevious; }
 
-	// Callbacks of object registered under "OnRestart" of the renderer (by
+	// Callbacks of object registered under one of the renderer's events (by
 	// address, so an object that is gone can be asked about).
-	static int RestartCallbacksOf(uintptr_t object) {
+	static int CallbacksOf(uintptr_t object, const char* event = zoxRenderEvents::OnRestart.Name()) {
 		int found = 0;
-		for (zoxDelegatePtr callback = zoxRender::Delegate().First("OnRestart"); callback.IsValid();
+		for (zoxDelegatePtr callback = zoxRender::Delegate().First(event); callback.IsValid();
 			 callback = callback->GetNext()) {
 			if (!callback->IsUnlinked() && reinterpret_cast<uintptr_t>(callback->GetObject()) == object) {
 				found += 1;
@@ -703,38 +703,46 @@ TEST_F(BatchedVerticesTest, IndicesNamingDroppedVerticesNeverReachTheDevice) {
 // ---------------------------------------------------------------------------
 // Lifecycle
 
-TEST_F(BatchedVerticesTest, RestartDropsTheDeviceBuffersAndTheNextDrawMakesThemAgain) {
-	uintptr_t gone = 0;
-	{
-		zoxBatchedVertices batch;
-		gone = reinterpret_cast<uintptr_t>(&batch);
-		EXPECT_EQ(RestartCallbacksOf(gone), 1) << "the batch listens to the renderer's restart";
-		state.frame = 3;
-		Quad(batch);
-		batch.DrawElements();
-		ASSERT_NE(batch.VertexBuffer(), nullptr);
+// The device's restart and the renderer's shutdown both end the device the
+// buffers were made on: a renderer started again draws on buffers of its own.
+TEST_F(BatchedVerticesTest, RestartOrShutdownDropsTheDeviceBuffersAndTheNextDrawMakesThemAgain) {
+	for (const zoxEvent<>& event : {zoxRenderEvents::OnRestart, zoxRenderEvents::OnShutdown}) {
+		SCOPED_TRACE(event.Name());
+		RecordingState device;
+		zoxRHI::cState = &device;
+		uintptr_t gone = 0;
+		{
+			zoxBatchedVertices batch;
+			gone = reinterpret_cast<uintptr_t>(&batch);
+			EXPECT_EQ(CallbacksOf(gone, event.Name()), 1) << "the batch listens to the renderer's event";
+			device.frame = 3;
+			Quad(batch);
+			batch.DrawElements();
+			ASSERT_NE(batch.VertexBuffer(), nullptr);
 
-		zoxRender::Delegate().Exec(zoxRenderEvents::OnRestart);
-		EXPECT_EQ(batch.VertexBuffer(), nullptr);
-		EXPECT_EQ(batch.IndexBuffer(), nullptr);
-		EXPECT_TRUE(state.live.empty()) << "the device buffers were released";
-		EXPECT_EQ(batch.VertexCount(), 0u);
-		EXPECT_EQ(batch.IndexCount(), 0u);
-		EXPECT_EQ(batch.VertexStart(), 0u);
-		EXPECT_EQ(batch.FrameMark(), 0u);
-		EXPECT_EQ(batch.LastDrawnRange().indexCount, 0u);
+			zoxRender::Delegate().Exec(event);
+			EXPECT_EQ(batch.VertexBuffer(), nullptr);
+			EXPECT_EQ(batch.IndexBuffer(), nullptr);
+			EXPECT_TRUE(device.live.empty()) << "the device buffers were released";
+			EXPECT_EQ(batch.VertexCount(), 0u);
+			EXPECT_EQ(batch.IndexCount(), 0u);
+			EXPECT_EQ(batch.VertexStart(), 0u);
+			EXPECT_EQ(batch.FrameMark(), 0u);
+			EXPECT_EQ(batch.LastDrawnRange().indexCount, 0u);
 
-		batch.DrawElements();
-		EXPECT_EQ(state.draws.size(), 1u) << "nothing is left to draw after a restart";
-		state.Reset();
-		Quad(batch);
-		batch.DrawElements();
-		EXPECT_EQ(state.allocations.size(), 4u) << "both buffers made again";
-		ASSERT_EQ(state.draws.size(), 2u);
-		EXPECT_EQ(state.draws[1].firstIndex, 0u);
-		EXPECT_EQ(state.draws[1].badIndices, 0);
+			batch.DrawElements();
+			EXPECT_EQ(device.draws.size(), 1u) << "nothing is left to draw after the event";
+			device.Reset();
+			Quad(batch);
+			batch.DrawElements();
+			EXPECT_EQ(device.allocations.size(), 4u) << "both buffers made again";
+			ASSERT_EQ(device.draws.size(), 2u);
+			EXPECT_EQ(device.draws[1].firstIndex, 0u);
+			EXPECT_EQ(device.draws[1].badIndices, 0);
+		}
+		EXPECT_EQ(CallbacksOf(gone, event.Name()), 0) << "a destroyed batch no longer listens";
+		zoxRHI::cState = &state;
 	}
-	EXPECT_EQ(RestartCallbacksOf(gone), 0) << "a destroyed batch no longer listens";
 }
 
 TEST_F(BatchedVerticesTest, ResetEmptiesTheFrameButKeepsTheDeviceBuffers) {
@@ -756,7 +764,7 @@ TEST_F(BatchedVerticesTest, TheProgramBatchIsReadyBeforeItsFirstUse) {
 	EXPECT_EQ(batch.VertexCapacity(), 32768u);
 	EXPECT_EQ(batch.IndexCapacity(), 49152u);
 	EXPECT_EQ(batch.VertexCount(), 0u);
-	EXPECT_EQ(RestartCallbacksOf(reinterpret_cast<uintptr_t>(&batch)), 1) << "it listens to the restart";
+	EXPECT_EQ(CallbacksOf(reinterpret_cast<uintptr_t>(&batch)), 1) << "it listens to the restart";
 }
 
 TEST(BatchedVertexLayout, DescribesTheTwentyFourByteVertex) {

@@ -38,6 +38,12 @@ protected:
 		RenderCommandListFixture::SetUp();
 		m_pPreviousEngine = zox::cEngine;
 		m_pPreviousContext = zoxRHI::cCtx;
+		// The fake context alone: no device's state or programs answer for it
+		// (the static resources are rebuilt on whatever device is installed).
+		m_pPreviousState = zoxRHI::cState;
+		m_pPreviousShaders = zoxRHI::cShaders;
+		zoxRHI::cState = nullptr;
+		zoxRHI::cShaders = nullptr;
 		zox::cEngine = &engine;
 		zoxRHI::cCtx = &context;
 		context.Init();
@@ -50,6 +56,8 @@ protected:
 	void TearDown() override {
 		zox::cPakFiles = m_pPreviousFiles;
 		zoxRHI::cCtx = m_pPreviousContext;
+		zoxRHI::cState = m_pPreviousState;
+		zoxRHI::cShaders = m_pPreviousShaders;
 		zox::cEngine = m_pPreviousEngine;
 		RenderCommandListFixture::TearDown();
 	}
@@ -67,6 +75,8 @@ protected:
 private:
 	zoxEngine* m_pPreviousEngine = nullptr;
 	zoxRHIContext* m_pPreviousContext = nullptr;
+	zoxRHIState* m_pPreviousState = nullptr;
+	zoxRHIShaderManager* m_pPreviousShaders = nullptr;
 	zoxPakFile* m_pPreviousFiles = nullptr;
 };
 

@@ -35,6 +35,7 @@ public:
 				pointers.push_back(p);
 			}
 			app->printed.clear();
+			const int deathsBefore = s_countingTextureDeaths;
 			zoxRender::Shutdown();
 			shutDown = true;
 			EXPECT_NE(app->printed.find("Shutting down renderer\n"), std::string::npos);
@@ -42,7 +43,7 @@ public:
 			for (zoxGlobalTexturePtrBase* p : pointers) {
 				EXPECT_EQ(p->Get(), nullptr) << "built-in " << p->GetName().c_str() << " survived the shutdown";
 			}
-			EXPECT_EQ(s_countingTextureDeaths, 1) << "each built-in texture is released exactly once";
+			EXPECT_EQ(s_countingTextureDeaths - deathsBefore, 1) << "each built-in texture is released exactly once";
 		}
 		RendererGLEnvironment::TearDown();
 	}

@@ -99,6 +99,7 @@ public:
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 			return;
 		}
+		m_pPreviousApp = zoxPlatform::cApp;
 		app = new GLTestApp();
 		m_imports.imports.video.readSettings = m_settings;
 		m_imports.imports.video.storeSettings = nullptr;
@@ -124,6 +125,10 @@ public:
 
 		zox::cEngine = &engine;
 		zoxRender::cCommands->SetGameThreadQuery(&game);
+		m_previousDevice = {zoxRHI::cCtx, zoxRHI::cState, zoxRHI::cShaders};
+		// The renderer's shutdown empties the built-in list for good, as it
+		// does once at the game's exit; a later file's renderer needs it back.
+		m_pBuiltIns = zoxGlobalTexturePtrBase::g_textureList;
 		zoxRHI::Initialize();
 		zoxRender::Init();
 		ready = true;
@@ -134,17 +139,34 @@ public:
 			zoxFont::ClearFonts();
 			zoxRender::Shutdown();
 		}
+		if (ready) {
+			zoxGlobalTexturePtrBase::g_textureList = m_pBuiltIns;
+		}
 		zoxRender::cCommands->SetGameThreadQuery(nullptr);
 		// The programs' GL objects go while their context is still current.
 		if (ready && zoxRHI::cShaders) {
 			zoxRHI::cShaders->Shutdown();
 		}
+		// The device goes with its window: the next file's tests run without
+		// one (or start their own), never on a context that is gone.
+		if (ready) {
+			zoxRHI::cCtx = m_previousDevice.context;
+			zoxRHI::cState = m_previousDevice.state;
+			zoxRHI::cShaders = m_previousDevice.shaders;
+		}
 		if (app) {
 			app->DestroyWindow();
 			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+			// The program's own application answers again for later files' tests.
+			zoxPlatform::cApp = m_pPreviousApp;
+			delete app;
+			app = nullptr;
 		}
 		std::error_code ignored;
 		std::filesystem::remove_all(base, ignored);
+		// The next file's environment starts from nothing.
+		ready = false;
+		shutDown = false;
 	}
 
 	static inline GLTestApp* app = nullptr;
@@ -154,6 +176,13 @@ public:
 private:
 	windowSettings_t m_settings;
 	ScopedPlatformImports m_imports;
+	struct device_s {
+		zoxRHIContext* context = nullptr;
+		zoxRHIState* state = nullptr;
+		zoxRHIShaderManager* shaders = nullptr;
+	} m_previousDevice;
+	zoxGlobalTexturePtrBase* m_pBuiltIns = nullptr;
+	zoxPlatformApp* m_pPreviousApp = nullptr;
 
 public:
 	static inline std::filesystem::path base;

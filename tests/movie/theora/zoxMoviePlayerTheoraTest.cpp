@@ -532,17 +532,41 @@ TEST_F(MovieSoundTest, SoundWithoutPicturesPlaysToItsEndEveryTime) {
 	EXPECT_EQ(app.printed.find("error"), std::string::npos) << app.printed;
 }
 
-// The device's output written to a file: what the player hears.
+// The device's output written to a file: what the player hears. OpenAL Soft
+// settles on its back end at its first call in a process, so the case runs
+// in a child process of its own (a fresh start of this program) and the
+// parent never opens a device: the program's other tests keep the null output.
 class MovieSoundCaptureTest : public MovieSoundTest {
 protected:
-	void SetUp() override {
+	// Nothing in the parent: the device opens in the child only.
+	void SetUp() override {}
+	void TearDown() override {}
+
+	// The measure run in a child process with the wave back end; the child's
+	// failures are printed with its output and fail the case.
+	template <typename Measure>
+	void InAProcessOfItsOwn(Measure measure) {
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				Open();
+				if (!::testing::Test::HasFailure()) {
+					measure();
+				}
+				Close();
+				std::exit(::testing::Test::HasFailure() ? 1 : 0);
+			},
+			::testing::ExitedWithCode(0), "");
+	}
+
+	void Open() {
 		m_capture = CaptureDeviceOutput(std::filesystem::temp_directory_path() /
 			("zoxMovieCapture_" + std::to_string(::getpid())));
 		MovieSoundTest::SetUp();
 		// The device's wait for the last blocks is timed on the engine's clock.
 		zoxPlatform::cTimer = &m_clock;
 	}
-	void TearDown() override {
+	void Close() {
 		MovieSoundTest::TearDown();
 		std::error_code ignored;
 		std::filesystem::remove_all(std::filesystem::path(m_capture).parent_path(), ignored);
@@ -552,49 +576,50 @@ protected:
 };
 
 TEST_F(MovieSoundCaptureTest, AMoviesSoundIsHeardToItsLastBlock) {
-	if (soundSystem.NumSources() == 0) {
-		GTEST_SKIP() << "no sound device";
-	}
-	const struct {
-		int channels;
-		int rate;
-	} cases[] = {{2, 22050}, {1, 11025}};
-	for (const auto& c : cases) {
-		testMovie_s shape;
-		shape.frames = 0;
-		shape.toneSeconds = 0.6;
-		shape.channels = c.channels;
-		shape.rate = c.rate;
-		WriteFile("movies/card.ogv", MakeMovie(shape));
-		if (&c != &cases[0]) {
-			soundSystem.Init(); // a new device writes the file afresh
-		}
-		player.StartVideoStream("movies/card.ogv");
-		EXPECT_FALSE(soundSystem.MovieAudioHooked());
-		soundSystem.Shutdown();
-
-		std::ifstream file(m_capture, std::ios::binary);
-		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-		waveParsed_s parsed;
-		ASSERT_TRUE(zoxAudioWave::ParseWave(bytes.data(), bytes.size(), m_capture.c_str(), parsed)) << parsed.message;
-		ASSERT_EQ(parsed.format.channels, 2);
-		ASSERT_EQ(parsed.format.sampleRate, 44100u);
-		// From the tone's first loud sample to its last.
-		const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data() + parsed.dataOffset);
-		const size_t frames = parsed.dataSize / 4;
-		size_t first = frames;
-		size_t last = 0;
-		for (size_t i = 0; i < frames; ++i) {
-			if (std::abs(samples[2 * i]) > 1500) {
-				first = std::min(first, i);
-				last = i;
+	InAProcessOfItsOwn([this] {
+		ASSERT_NE(soundSystem.NumSources(), 0) << "no sound device on the wave output";
+		const struct {
+			int channels;
+			int rate;
+		} cases[] = {{2, 22050}, {1, 11025}};
+		for (const auto& c : cases) {
+			testMovie_s shape;
+			shape.frames = 0;
+			shape.toneSeconds = 0.6;
+			shape.channels = c.channels;
+			shape.rate = c.rate;
+			WriteFile("movies/card.ogv", MakeMovie(shape));
+			if (&c != &cases[0]) {
+				soundSystem.Init(); // a new device writes the file afresh
 			}
+			player.StartVideoStream("movies/card.ogv");
+			EXPECT_FALSE(soundSystem.MovieAudioHooked());
+			soundSystem.Shutdown();
+
+			std::ifstream file(m_capture, std::ios::binary);
+			const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+			waveParsed_s parsed;
+			ASSERT_TRUE(zoxAudioWave::ParseWave(bytes.data(), bytes.size(), m_capture.c_str(), parsed))
+				<< parsed.message;
+			ASSERT_EQ(parsed.format.channels, 2);
+			ASSERT_EQ(parsed.format.sampleRate, 44100u);
+			// From the tone's first loud sample to its last.
+			const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data() + parsed.dataOffset);
+			const size_t frames = parsed.dataSize / 4;
+			size_t first = frames;
+			size_t last = 0;
+			for (size_t i = 0; i < frames; ++i) {
+				if (std::abs(samples[2 * i]) > 1500) {
+					first = std::min(first, i);
+					last = i;
+				}
+			}
+			ASSERT_LT(first, frames) << "the tone was not heard";
+			const double heard = static_cast<double>(last - first) / 44100.0;
+			EXPECT_GT(heard, 0.57) << c.channels << " channels at " << c.rate << ": " << heard
+								   << " s of a 0.6 s tone were heard";
 		}
-		ASSERT_LT(first, frames) << "the tone was not heard";
-		const double heard = static_cast<double>(last - first) / 44100.0;
-		EXPECT_GT(heard, 0.57) << c.channels << " channels at " << c.rate << ": " << heard
-							   << " s of a 0.6 s tone were heard";
-	}
+	});
 }
 
 TEST(zoxMoviePlayerTheoraTest, AMovieIsPlayedFromItsOgvFile) {
