@@ -385,11 +385,6 @@ void zoxUIIntermissionInstance::CreateWindow() {
 		m_pUnlockLabel =
 			AddLevelStat(*this, stats, "$EX_LT_LevelUnlocked", m_unlocked[0].c_str(), 1.0f, STATS_COLOUR);
 	}
-	zoxArray<mapInfo_t*> levels;
-	zoxMorvaneGame::GetSinglePlayerLevelList(levels);
-	for (const mapInfo_t* level : levels) {
-		AddCrystalLock(*this, stats, *level, 1.0f, STATS_COLOUR);
-	}
 	const int32_t cheat = RewardCheat(record.kills, record.enemies, record.secretsFound, record.secretsTotal,
 		record.goldCollected, record.goldTotal);
 	if (cheat >= 0) {

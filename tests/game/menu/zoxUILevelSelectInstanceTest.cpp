@@ -316,9 +316,7 @@ TEST_F(LevelSelectTest, ALevelLockedBehindCrystalsShowsWhatItNeedsUntilItOpens) 
 		std::string shown;
 	} kCases[] = {
 		{"zoxUILevelSelectInstance", false, "0 / 30 crystals"},
-		{"zoxUIIntermissionInstance", false, "0 / 30 crystals"},
 		{"zoxUILevelSelectInstance", true, "<no " + caption + ">"},
-		{"zoxUIIntermissionInstance", true, "<no " + caption + ">"},
 	};
 	for (const auto& c : kCases) {
 		SCOPED_TRACE(std::string(c.screen) + (c.opened ? ", opened" : ", locked"));

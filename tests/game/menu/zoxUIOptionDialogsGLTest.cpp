@@ -247,7 +247,7 @@ TEST_F(DialogsGL, TheGalleryDrawsEachEnemyOfThePackWholeInsideItsViewport) {
 }
 
 TEST_F(DialogsGL, TheIntermissionShowsTheLevelsNameAndItsRecordClear) {
-	// The pack's campaign: its first level finished, its vault still shut.
+	// The pack's campaign: its first level finished.
 	for (const char* name : {"levels/deepshaft/deepshaft.mis", "levels/crystalvault/crystalvault.mis"}) {
 		InstallGeneratedFile(name);
 	}
@@ -271,8 +271,6 @@ TEST_F(DialogsGL, TheIntermissionShowsTheLevelsNameAndItsRecordClear) {
 		texts.emplace_back(label->text.c_str());
 	}
 	EXPECT_NE(std::find(texts.begin(), texts.end(), "Level statistics - Deep Shaft"), texts.end())
-		<< ::testing::PrintToString(texts);
-	EXPECT_NE(std::find(texts.begin(), texts.end(), "Crystal Vault - locked"), texts.end())
 		<< ::testing::PrintToString(texts);
 	record = intermissionInfo_s{};
 	g_cMapInfo.Clear();
