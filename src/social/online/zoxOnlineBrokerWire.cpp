@@ -29,7 +29,6 @@ constexpr shape_s kShapes[] = {
 	{false, "PRESENCE", "kv"},
 	{false, "CLEARPRESENCE", ""},
 	{false, "INVITEOVERLAY", "v"},
-	{false, "PING", ""},
 	{false, "OK", "?n"},
 	{false, "ERR", "nv"},
 	{true, "AUTH", "n"},
