@@ -55,3 +55,9 @@ set_tests_properties(Build.MakeRunBuildsAndRunsTheGameOnly
   MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen
   PROPERTIES RESOURCE_LOCK game_folder)
 
+
+# The network rounds aim each shoot-out from where the server saw both
+# riders; with other tests loading the machine the client's updates can
+# reach the server after the shot. They run with no other test beside them.
+set_tests_properties(NetworkRoundsProgram.EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides
+  PROPERTIES RUN_SERIAL TRUE)
