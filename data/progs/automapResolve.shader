@@ -1,13 +1,15 @@
 // The automap's resolve: the groups' average colour where any face was
 // drawn, brightened into a light outline wherever the face count differs
 // from a neighbour's (the rooms' edges and outlines), transparent where no
-// group lies. uTexelSize is one pixel of the two targets.
+// group lies. uMapTexelSize is one pixel of the two targets; it is not called
+// uTexelSize, which emulated uniform blocks set from the motion blur's block
+// before every draw.
 #include "postProcess.inc"
 
 #ifdef SHADER_PIXEL
 uniform sampler2D uColor;
 uniform sampler2D uValue;
-uniform vec2 uTexelSize;
+uniform vec2 uMapTexelSize;
 
 var_in vec2 vTexCoord;
 
@@ -20,7 +22,7 @@ void main() {
 	float edge = 0.0;
 	for (int y = -1; y <= 1; ++y) {
 		for (int x = -1; x <= 1; ++x) {
-			float other = Faces(vTexCoord + vec2(float(x), float(y)) * uTexelSize);
+			float other = Faces(vTexCoord + vec2(float(x), float(y)) * uMapTexelSize);
 			edge = max(edge, abs(other - faces));
 		}
 	}

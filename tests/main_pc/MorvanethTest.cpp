@@ -1126,7 +1126,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	// drawn a frame after it opens, and its camera eases in).
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F3"));
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
-	size_t green = 0, orange = 0, blue = 0, marker = 0, hint = 0;
+	size_t green = 0, orange = 0, blue = 0, marker = 0, hint = 0, outline = 0;
 	std::string shot;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	do {
@@ -1135,7 +1135,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
 		ASSERT_FALSE(pixels.empty());
-		green = orange = blue = marker = hint = 0;
+		green = orange = blue = marker = hint = outline = 0;
 		for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
 			const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
 			green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
@@ -1148,8 +1148,11 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 			const bool bottom = row >= height - height * 3 / 20;
 			hint += bottom && yellow ? 1 : 0;
 			marker += !bottom && row > height / 6 && yellow ? 1 : 0;
+			// The rooms' edges are drawn light over every group colour.
+			outline += !bottom && row > height / 6 && r > 140 && g > 140 && b > 140 ? 1 : 0;
 		}
-	} while ((green <= 200u || orange <= 200u || blue <= 200u || marker <= 200u || hint <= 50u) &&
+	} while ((green <= 200u || orange <= 200u || blue <= 200u || marker <= 200u || hint <= 50u ||
+				 outline <= 500u) &&
 		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
@@ -1164,6 +1167,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
 	EXPECT_GT(marker, 200u) << "the bike's marker in yellow, over the map";
 	EXPECT_GT(hint, 50u) << "the line naming the keys that fly the map";
+	EXPECT_GT(outline, 500u) << "the rooms' edges outlined, so walls stand out from open space";
 	EXPECT_NE(output.find("Automap opened: W/S zoom   A/D Space/C move the map"), std::string::npos)
 		<< "the flight keys, as bound, move the map's camera:\n" << output;
 }

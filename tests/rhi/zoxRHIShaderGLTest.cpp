@@ -341,6 +341,60 @@ TEST_F(ShaderGL, UniformsByNameCacheMissesAndSetValues) {
 	EXPECT_EQ(unit, 2);
 }
 
+// Every setter reaches the uniform it names, read back from the program:
+// a value that never arrives leaves the uniform at zero and the pass that
+// reads it quietly wrong.
+TEST_F(ShaderGL, EachSetterReachesItsUniform) {
+	const char* uniforms = R"(
+#ifdef SHADER_VERTEX
+in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0); }
+#endif
+#ifdef SHADER_PIXEL
+uniform sampler2D uValue;
+uniform vec2 uTexelSize;
+uniform vec3 uThree;
+uniform vec4 uFour;
+uniform float uOne;
+uniform float uArray[3];
+void main() {
+	outFragment0 = vec4(uTexelSize, uOne + uArray[0] + uArray[1] + uArray[2], 1.0) + vec4(uThree, 0.0) + uFour +
+		texture(uValue, vec2(0.5));
+}
+#endif
+)";
+	zoxRHIShaderGL* program = GLProgram(LoadTestProgram("progs/test_uniforms", uniforms));
+	ASSERT_FALSE(program->LinkFailed()) << app().printed;
+	program->Bind();
+	const float array[3] = {4.0f, 5.0f, 6.0f};
+	program->SetUniform("uTexelSize", zoxVec2(1.0f / 1280.0f, 1.0f / 1024.0f));
+	program->SetUniform("uThree", zoxVec3(1.0f, 2.0f, 3.0f));
+	program->SetUniform("uFour", zoxVec4(7.0f, 8.0f, 9.0f, 10.0f));
+	program->SetUniform("uOne", 0.5f);
+	program->SetUniform("uArray", array, 3);
+	EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+	const struct {
+		const char* name;
+		int count;
+		float expected[4];
+	} cases[] = {
+		{"uTexelSize", 2, {1.0f / 1280.0f, 1.0f / 1024.0f}},
+		{"uThree", 3, {1.0f, 2.0f, 3.0f}},
+		{"uFour", 4, {7.0f, 8.0f, 9.0f, 10.0f}},
+		{"uOne", 1, {0.5f}},
+		{"uArray[1]", 1, {5.0f}},
+	};
+	for (const auto& c : cases) {
+		GLfloat got[4] = {};
+		const GLint location = gl().GetUniformLocation(program->ProgramId(), c.name);
+		ASSERT_NE(location, -1) << c.name;
+		gl().GetUniformfv(program->ProgramId(), location, got);
+		for (int i = 0; i < c.count; ++i) {
+			EXPECT_EQ(got[i], c.expected[i]) << c.name << "[" << i << "]";
+		}
+	}
+}
+
 // ---------------------------------------------------------------------------
 // Uniform blocks
 

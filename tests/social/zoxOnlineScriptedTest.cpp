@@ -2,6 +2,7 @@
 // test of the layer above leans on it: callbacks only inside ProcessData,
 // events caused during a pass wait for the next, packets in sender order.
 #include "online/zoxOnlineScripted.h"
+#include "core/zoxCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,19 @@ TEST(OnlineSelection, TheEnvironmentChoosesTheServiceAndAnUnknownChoiceRunsOnThe
 	}
 	unsetenv("ZOX_ONLINE");
 	zoxOnline::cApi = previous;
+}
+
+// A player reads --help to choose a back end: it must name the one the
+// program runs when nothing is set, and every value it takes.
+TEST(OnlineSelection, TheHelpNamesTheDefaultAndEveryChoice) {
+	const std::string help = zoxCommandLine::HelpText();
+	const std::string::size_type at = help.find("ZOX_ONLINE");
+	ASSERT_NE(at, std::string::npos) << help;
+	const std::string entry = help.substr(at, help.find("SDL_VIDEODRIVER") - at);
+	EXPECT_NE(entry.find("lan (the default"), std::string::npos) << entry;
+	for (const char* value : {"lan:PORT", "broker:ADDRESS:PORT", "offline", "none"}) {
+		EXPECT_NE(entry.find(value), std::string::npos) << value << "\n" << entry;
+	}
 }
 
 }

@@ -91,9 +91,9 @@ void MapPass(const zoxRenderView& view) {
 		zoxRenderTargetCache::FetchTextureCache(first.Get(), RPF_R32F, RTFM_FONT_LINEAR, RTCM_CLAMP_TO_EDGE, 1));
 	first->AddColorAttachment(0, colour.Get(), RPF_RGBA8, 0);
 	first->AddColorAttachment(1, faces.Get(), RPF_R32F, 0);
+	const zoxVec2 texel(1.0f / static_cast<float>(first->Width()), 1.0f / static_cast<float>(first->Height()));
 	resolve->Bind();
-	const float texel[2] = {1.0f / static_cast<float>(first->Width()), 1.0f / static_cast<float>(first->Height())};
-	resolve->SetUniform("uTexelSize", texel, 2);
+	resolve->SetUniform("uMapTexelSize", texel);
 	state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 	zoxRefCountPtr<zoxRHIRenderTarget> second(
