@@ -227,6 +227,11 @@ void RowKeyDownHandler(AG_Event* event) {
 void RowKeyUpHandler(AG_Event* event) {
 	uiMenuControl_t* row = static_cast<uiMenuControl_t*>(AG_PTR(2));
 	if (row->widget == nullptr) {
+		// Every row hears every key-up; a heading has no control by design, so
+		// only a row that lost its control is worth a line in the log.
+		if (row->type == UI_MENU_LABEL) {
+			return;
+		}
 		zoxPlatform::Warn("UIMenuControllerBoxKeyUp - pControl->widget (%s) is null\n",
 			row->name != nullptr ? row->name : "");
 		return;

@@ -378,6 +378,20 @@ TEST_F(zoxUIMenuInstanceTest, RowsNamingAMissingVariableKeepTheirStateAndNeverEd
 	EXPECT_FALSE(mt_toggle.GetBool());
 }
 
+// Every row's box hears every key-up: a heading, which never has a control,
+// says nothing, and a row that lost its control names itself once per key.
+TEST_F(zoxUIMenuInstanceTest, OnlyARowThatLostItsControlWarnsOnAKeyUp) {
+	rows = EveryKind();
+	rows[SLIDER_ROW].cvar = "mt_missing";
+	Open(rows);
+	app.app.printed.clear();
+	Key(AG_KEY_DOWN);
+	const std::string& printed = app.app.printed;
+	EXPECT_EQ(printed.find(std::string("(") + rows[LABEL_ROW].name + ")"), std::string::npos) << printed;
+	EXPECT_NE(printed.find(std::string("pControl->widget (") + rows[SLIDER_ROW].name + ") is null"), std::string::npos)
+		<< printed;
+}
+
 TEST_F(zoxUIMenuInstanceTest, ARowWithoutItsControlIgnoresTheEditingKeys) {
 	rows = EveryKind();
 	rows[SLIDER_ROW].cvar = "mt_missing";
