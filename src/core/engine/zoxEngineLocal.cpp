@@ -45,6 +45,10 @@ zoxCvar cl_engineFPS("cl_engineFPS", CVF_INT | CVF_CONFIG, "60", 10.0f, 1920.0f,
 zoxCvar cl_engineHZ("cl_engineHZ", CVF_INT | CVF_NETLOCKED, "60", 10.0f, 60.0f, "Frames per second to run the game logic at");
 zoxCvar cl_maxlatetics("cl_maxlatetics", CVF_INT | CVF_CONFIG, "16", 1.0f, 60.0f, "Maximum number of late gametics to run");
 zoxCvar cl_engineNoSleep("cl_engineNoSleep", CVF_BOOL | CVF_CONFIG, "0", "Don't sleep if the game is running too fast");
+// Demos are recorded tick by tick, so they play back the same at any speed:
+// tests and timing runs play them as fast as frames can be drawn.
+zoxCvar cl_timedemo("cl_timedemo", CVF_BOOL, "0",
+	"Each frame runs one tick at once, with no wait: the game and demos run as fast as frames are drawn");
 zoxCvar cl_saveScreenshotsAsJPEG("cl_saveScreenshotsAsJPEG", CVF_BOOL | CVF_CONFIG, "0",
 	"If enabled, screenshots will be saved out as JPEG instead of PNG");
 
@@ -562,7 +566,12 @@ void zoxEngineLocal::RunFramePass() {
 	// last one's due time rather than after the moment it ran: a wake-up that
 	// comes late shortens the next wait instead of slowing the rate.
 	const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
-	if (now < m_dNextFrameTime) {
+	const bool fixedStep = cl_timedemo.GetBool();
+	if (fixedStep) {
+		// One tick's time for every frame, whatever the clock says.
+		m_dNextFrameTime = now;
+		m_dAccumulatedTime = 1.0 / static_cast<double>(EngineHz());
+	} else if (now < m_dNextFrameTime) {
 		if (!cl_engineNoSleep.GetBool()) {
 			const uint64_t sleep = PacingSleepMicroseconds(m_dNextFrameTime - now);
 			if (sleep > 0) {
@@ -580,6 +589,11 @@ void zoxEngineLocal::RunFramePass() {
 	m_iTimeMs += static_cast<int32_t>(m_dAccumulatedTime * 1000.0);
 
 	int32_t ticks = GetNextTickCount();
+	if (fixedStep) {
+		// The carried remainder may hold a fraction of a tick: exactly one.
+		ticks = 1;
+		leftOverTime = 0.0;
+	}
 	zox::cInterpolantManager->UpdateRate(EngineHz());
 	if (m_bOneTick) {
 		m_bOneTick = false;

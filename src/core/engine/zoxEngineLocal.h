@@ -279,4 +279,5 @@ extern zoxCvar cl_engineFPS;
 extern zoxCvar cl_engineHZ;
 extern zoxCvar cl_maxlatetics;
 extern zoxCvar cl_engineNoSleep;
+extern zoxCvar cl_timedemo;
 extern zoxCvar cl_saveScreenshotsAsJPEG;

@@ -194,7 +194,7 @@ protected:
 	void TearDown() override {
 		engine.GameThread()->StopGameThread(true);
 		zoxRender::cCommands->ClearCommands();
-		for (zoxCvar* variable : {&cl_engineFPS, &cl_engineHZ, &cl_maxlatetics, &cl_engineNoSleep, &v_refresh}) {
+		for (zoxCvar* variable : {&cl_engineFPS, &cl_engineHZ, &cl_maxlatetics, &cl_engineNoSleep, &cl_timedemo, &v_refresh}) {
 			variable->Force(variable->GetDefault());
 		}
 		RecordCommands(true);
@@ -323,6 +323,31 @@ TEST_F(EngineTest, APassShorterThanAFrameSleepsTillItIsDueAndCarriesItsTime) {
 	EXPECT_EQ(engine.m_iTimeMs, 18);
 	EXPECT_NEAR(engine.m_dDeltaTime, 0.018, 1e-9);
 	EXPECT_EQ(game.draws.load(), 1);
+}
+
+// A demo's ticks are the same at any speed: with cl_timedemo every pass is a
+// frame of exactly one tick, however little or much time the clock shows.
+TEST_F(EngineTest, WithTimedemoEveryPassRunsOneTickAndNeverWaits) {
+	cl_timedemo.Set(1);
+	BeginLoop();
+	const double passes[] = {0.0, 0.001, 0.010, 1.0 / 60.0, 0.050, 2.0, 0.0};
+	int frame = 0;
+	for (const double seconds : passes) {
+		Pass(seconds);
+		frame += 1;
+		engine.GameThread()->WaitAndFlushCommands();
+		EXPECT_EQ(game.ticks.load(), frame) << "after a pass of " << seconds << " s";
+		EXPECT_EQ(state.swaps, frame);
+		EXPECT_NEAR(engine.m_dDeltaTime, 1.0 / 60.0, 1e-9) << "one tick's length, not the clock's";
+	}
+	EXPECT_TRUE(timer.sleeps.empty());
+	EXPECT_TRUE(timer.microsecondSleeps.empty());
+
+	// Back to the clock: a pass shorter than a frame waits again.
+	cl_timedemo.Set(0);
+	Pass(0.001);
+	EXPECT_EQ(state.swaps, frame);
+	EXPECT_EQ(timer.microsecondSleeps.size(), 1u);
 }
 
 TEST_F(EngineTest, FramesAreDueOnAFixedScheduleSoALateWakeUpShortensTheNextWait) {

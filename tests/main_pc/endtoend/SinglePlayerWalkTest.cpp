@@ -196,7 +196,8 @@ protected:
 	// on the way; the recording ends with the level. Empty on a failure.
 	std::vector<uint8_t> RecordDeepshaft() {
 		// The walk chooses normal, as the recording is made.
-		NewRun("record", "seta g_difficulty 1\nbind f7 \"pilottoend 0\"\nrecordsplashdemo deepshaft\n");
+		// The pilot flies at one tick a frame, as fast as frames are drawn.
+		NewRun("record", "seta g_difficulty 1\ncl_timedemo 1\nbind f7 \"pilottoend 0\"\nrecordsplashdemo deepshaft\n");
 		std::vector<std::string> arguments = kArguments;
 		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
 		program = StartProgram(folder, arguments, display.name);
@@ -254,7 +255,9 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 	std::vector<std::vector<std::string>> objects;
 	for (const char* run : {"first", "second"}) {
 		SCOPED_TRACE(run);
-		NewRun(run, "demohash 2\nplaybackdemo deepshaft.demo\n");
+		// One tick a frame, as fast as frames are drawn: the ticks, and so the
+		// hashes, are the same as at the clock's pace.
+		NewRun(run, "demohash 2\ncl_timedemo 1\nplaybackdemo deepshaft.demo\n");
 		std::vector<std::string> arguments = kArguments;
 		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
 		program = StartProgram(folder, arguments, display.name);
