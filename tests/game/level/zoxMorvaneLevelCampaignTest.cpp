@@ -10,12 +10,16 @@
 #include "core/zoxCvar.h"
 #include "game/entities/zoxMorvaneTriggerArea.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/gameState/zoxMorvanePathRide.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTextMgr.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/player/zoxPlayer.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "support/LevelTool.h"
 #include "support/PackLevel.h"
@@ -23,7 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,12 +41,14 @@ extern zoxCvar g_language;
 namespace {
 
 // Enemy kinds of defs/enemies.txt that a level's fight hangs on.
+constexpr uint32_t PHANTOM = 3;
 constexpr uint32_t WARDEN = 5;
 constexpr uint32_t POP_UP_BOSS = 9;
 constexpr uint32_t LUNGING_BOSS = 10;
 
 struct campaignLevel_s {
 	const char* name;
+	// Kinds the level must hold.
 	std::vector<uint32_t> bosses;
 	// Doors locked until the enemies holding them fall.
 	uint32_t lockedDoors;
@@ -50,8 +61,8 @@ void PrintTo(const campaignLevel_s& level, std::ostream* out) {
 const campaignLevel_s kCampaign[] = {
 	{"deepshaft", {}, 0},
 	{"ironworks", {}, 0},
-	{"floodgate", {}, 0},
-	{"cinderhold", {}, 0},
+	{"floodgate", {PHANTOM}, 0},
+	{"cinderhold", {PHANTOM}, 0},
 	{"reactor", {WARDEN}, 1},
 	{"crystalvault", {POP_UP_BOSS, LUNGING_BOSS}, 0},
 };
@@ -195,3 +206,33 @@ TEST(zoxMorvaneLevelCampaign, TheOtherLevelsHoldTheCrystalsTheBonusLevelAsksFor)
 }
 
 }
+
+namespace {
+
+// The raiders' levels place a phantom: it spawns with its animated model
+// read, its two sequences, and it stays in play as it flies.
+TEST(zoxMorvaneLevelCampaign, ThePhantomSpawnsWithItsFramesAndSequences) {
+	for (const char* name : {"floodgate", "cinderhold"}) {
+		SCOPED_TRACE(name);
+		PackLevel pack;
+		ASSERT_TRUE(pack.Load(name)) << pack.app.app.printed;
+		zoxMorvaneEnemy* phantom = nullptr;
+		for (zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
+			phantom = enemy->m_levelInfo.type == PHANTOM ? enemy : phantom;
+		}
+		ASSERT_NE(phantom, nullptr) << "no phantom in " << name;
+		ASSERT_TRUE(phantom->m_pMXModel.IsValid());
+		EXPECT_TRUE(phantom->m_pMXModel->m_bLoaded);
+		EXPECT_TRUE(phantom->m_pMXModel->m_bAnimated);
+		EXPECT_GE(phantom->m_pMXModel->FrameCount(), 2u);
+		ASSERT_NE(phantom->m_pAnimSeqs, nullptr);
+		EXPECT_EQ(phantom->m_pAnimSeqs->Length(), 2u);
+		for (int32_t tick = 0; tick < 50; ++tick) {
+			phantom->Tick();
+			ASSERT_FALSE(phantom->RemoveRequested()) << "tick " << tick << "\n" << pack.app.app.printed;
+		}
+	}
+}
+
+}
+
