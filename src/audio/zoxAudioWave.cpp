@@ -59,9 +59,9 @@ size_t ChunkListEnd(const uint8_t* data, size_t length) {
 	return static_cast<size_t>(declared);
 }
 
-// Whether the "data" length is a streaming writer's stand-in rather than a
-// count: all ones, or sox's 0x7ffff000 cut to whole blocks with the RIFF
-// length it writes beside it (all ones, or that stand-in plus the header).
+// Whether the "data" length is a streaming writer's provisional value rather
+// than a count: all ones, or sox's 0x7ffff000 cut to whole blocks with the
+// RIFF length it writes beside it (all ones, or that value plus the header).
 // Any other length claiming more than the file holds is a damaged file.
 bool IsStreamedDataLength(const uint8_t* data, size_t dataOffset, uint32_t dataLength, uint16_t blockAlign) {
 	if (dataLength == zoxAudioWave::unknownLength) {

@@ -68,7 +68,7 @@ zoxQuat zoxPlane::ToQuat() const {
 zoxPlane zoxPlane::operator*(const zoxMatrix& m) const {
 	// Invert answers the transpose for any matrix without translation, which is
 	// the inverse only for pure rotations; a scaled axis-conversion matrix
-	// would tilt the normal. A stand-in translation makes it take the affine
+	// would tilt the normal. A made-up translation makes it take the affine
 	// path, whose 3×3 part is the true inverse whatever the translation was.
 	zoxMatrix affine = m;
 	if (affine.m[12] == 0.0f && affine.m[13] == 0.0f && affine.m[14] == 0.0f) {

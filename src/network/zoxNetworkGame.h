@@ -3,10 +3,10 @@
   What the network session asks of the layers above it, which it cannot
   include: the game instance, the menus and the game messages
   (zoxNetworkGame, reached through zoxNetworkGame::cGame, never null: until
-  the game installs its own, a stand-in that takes nobody in), and the online
-  lobby it joins or hosts through (zoxNetworkLobbyLink, cLink, never null:
-  by default the online service's lobby and join listener, zoxSocialLobby;
-  without a lobby a join fails at once).
+  the game installs its own, the interface's defaults, which take nobody
+  in), and the online lobby it joins or hosts through (zoxNetworkLobbyLink,
+  cLink, never null: by default the online service's lobby and join
+  listener, zoxSocialLobby; without a lobby a join fails at once).
 
   Threads: game thread, and the console's handlers while it is idle.
 */

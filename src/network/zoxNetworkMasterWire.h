@@ -1,8 +1,8 @@
 #pragma once
 /*
   zoxNetworkMasterWire: the master server's datagrams as pure functions
-  (bytes in, record out), shared by the master-server client, the stand-in
-  master (tools/master), their tests and the fuzzer. Nothing here needs the
+  (bytes in, record out), shared by the master-server client, the
+  project's own master server (tools/master), their tests and the fuzzer. Nothing here needs the
   engine.
 
   Integers travel most significant byte first. A list record carries an

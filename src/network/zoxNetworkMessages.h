@@ -23,7 +23,7 @@
     game nothing is sent. ParticleDetonate (18) and RemoveParticle (19)
     follow a networked particle's end; its moves go out as UpdatePostion.
   - EndLevel, SetGameState, UpdateTime, PlayerRespawn and ChangeLevel: the
-    round and state messages of the server; the stand-in sends nothing.
+    round and state messages, sent by the server only.
   - The pickup messages: SpawnPickup (13), OnPickup (14), PickupDisappear
     (15), PickupKill (16) and UpdatePostion (23); UpdateGoals (22) carries the
     flag games' goal of each team. The network layer sits

@@ -73,10 +73,12 @@ public:
 	PackLevel& operator=(const PackLevel&) = delete;
 
 	// The pack's levels/<name>/<name> as the game's level, its enemies
-	// spawned and their models read; false when the level does not load.
-	bool Load(const std::string& name) {
+	// spawned and their models read, under the rule set gameMode (0 single
+	// player) until the level goes; false when the level does not load.
+	bool Load(const std::string& name, int32_t gameMode = 0) {
 		Drop();
 		m_harness = std::make_unique<levelbuild::LevelHarness>(true);
+		zoxGame::cLocal->SetGameMode(gameMode);
 		zoxMorvaneGame::GetLevel().Reset(new zoxMorvaneLevel());
 		const bool loaded = Level().LoadLevel(zoxStr(("levels/" + name + "/" + name).c_str()));
 		ReadModels();
@@ -89,6 +91,7 @@ public:
 		}
 		zoxGame::cLocal->RemoveAllGameObjects();
 		zoxMorvaneGame::GetLevel().Reset();
+		zoxGame::cLocal->SetGameMode(0);
 		m_harness.reset();
 	}
 	zoxMorvaneLevel& Level() { return *zoxMorvaneGame::GetLevel(); }

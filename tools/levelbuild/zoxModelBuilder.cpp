@@ -374,6 +374,33 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 			fire.direction = FileDirection(dir);
 			fire.up = FileDirection(up);
 			out.models.back().firePoints.push_back(fire);
+		} else if (s.keyword == "frames") {
+			if (out.models.empty()) {
+				s.Error("frames", "frames follow the 'mx' line of their model");
+				continue;
+			}
+			double count = 0;
+			if (!s.OnlyKeys({"scale"}) || !s.Positionals(1, "COUNT") || !s.NumberAt(0, "COUNT", count)) {
+				continue;
+			}
+			if (count < 2 || count > 256 || count != std::floor(count)) {
+				s.Error("COUNT", "a model has from 2 to 256 frames");
+				continue;
+			}
+			double scale = 1.0;
+			if (s.keys.count("scale") && !s.NumberKey("scale", scale)) {
+				continue;
+			}
+			if (!(scale >= 0.25 && scale <= 4.0)) {
+				s.Error("scale", "the last frame's scale is from 0.25 to 4");
+				continue;
+			}
+			if (out.models.back().frameCount != 0) {
+				s.Error("frames", "the model has its frames already");
+				continue;
+			}
+			out.models.back().frameCount = static_cast<uint32_t>(count);
+			out.models.back().frameScale = scale;
 		} else if (s.keyword == "cob") {
 			if (!out.cob.empty()) {
 				s.Error("cob", "one componented model per sidecar");
@@ -593,6 +620,46 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 	return ok;
 }
 
+void AddScaleFrames(mxModel& model, const modelBounds_s& bounds, uint32_t count, double scale) {
+	// The file's axes: y up, so engine y and z trade places.
+	const double centre[3] = {(bounds.min[0] + bounds.max[0]) / 2, (bounds.min[2] + bounds.max[2]) / 2,
+		(bounds.min[1] + bounds.max[1]) / 2};
+	// The reader puts record k of a group's first section on vertex 8 + k of
+	// the group: that section carries a record for every later vertex, the
+	// group's other sections none.
+	constexpr size_t kFixed = 8;
+	model.frames.assign(count, mxFrame());
+	for (uint32_t f = 0; f < count; ++f) {
+		const double factor = 1.0 + (scale - 1.0) * f / (count - 1);
+		mxFrame& frame = model.frames[f];
+		for (const mxGroup& group : model.groups) {
+			std::vector<const mxvVertex*> vertices;
+			size_t sections = 0;
+			for (const mxList& list : group.lists) {
+				for (const mxvVertex& vertex : list.vertices) {
+					vertices.push_back(&vertex);
+				}
+				sections += list.sections.size();
+			}
+			std::vector<mxFrameRecord> records;
+			for (size_t v = kFixed; v < vertices.size(); ++v) {
+				const mxvVertex& rest = *vertices[v];
+				mxFrameRecord record;
+				record.position = {static_cast<float>(centre[0] + (rest.position.x - centre[0]) * factor),
+					static_cast<float>(centre[1] + (rest.position.y - centre[1]) * factor),
+					static_cast<float>(centre[2] + (rest.position.z - centre[2]) * factor)};
+				record.color = rest.color;
+				record.u = rest.u;
+				record.v = rest.v;
+				records.push_back(record);
+			}
+			for (size_t k = 0; k < sections; ++k) {
+				frame.sections.push_back(k == 0 ? records : std::vector<mxFrameRecord>());
+			}
+		}
+	}
+}
+
 int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s& diagnostics) {
 	const fs::path path(obj);
 	const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
@@ -672,6 +739,9 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 					}
 				}
 			}
+		}
+		if (mx.frameCount != 0) {
+			AddScaleFrames(model, bounds, mx.frameCount, mx.frameScale);
 		}
 		model.effects = !mx.firePoints.empty();
 		model.firePoints = mx.firePoints;

@@ -22,6 +22,16 @@
                                               A (1-254), which the game adds
                                               to what lies behind
     fire id=N pos=v dir=v up=v                a fire point of the last mx
+    frames COUNT [scale=S]                    vertex-animation frames of the
+                                              last mx (2 to 256): frame f
+                                              moves each vertex from the
+                                              model's centre to 1 + (S - 1) x
+                                              f / (COUNT - 1) of its distance
+                                              (S from 0.25 to 4, default 1);
+                                              the first eight vertices of
+                                              each group stay put, as the
+                                              game's reader places a frame's
+                                              records eight vertices on
     cob FILE                                  the componented model
     part NAME [mx=F] [parent=P]               a component showing model F
                                               (as the COB names it); the
@@ -80,6 +90,9 @@ struct modelSidecarMx_s {
 	// Vertex opacity of a glowing model (every list translucent); 0: solid.
 	uint8_t glow = 0;
 	std::vector<mxFirePoint> firePoints;
+	// Vertex-animation frames; 0: none.
+	uint32_t frameCount = 0;
+	double frameScale = 1.0;
 };
 
 struct modelSidecarZone_s {
@@ -112,6 +125,11 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 // MX model with its box; file names the OBJ in diagnostics.
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics);
+
+// Gives model count frames, frame f scaling every vertex the reader lets a
+// frame move about the centre of bounds (world units, engine axes) by
+// 1 + (scale - 1) x f / (count - 1).
+void AddScaleFrames(mxModel& model, const modelBounds_s& bounds, uint32_t count, double scale);
 
 // levelbuild model <src.obj> --out <file.mx>. The tool's exit status.
 int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s& diagnostics);

@@ -97,7 +97,8 @@ public:
 	virtual uint32_t PlaySFX(int32_t id, bool loop, float pitch);
 	virtual void StopSFX(uint32_t handle);
 	virtual void StopLoopingSFX();
-	// The least form only keeps the last damage taken and from whom.
+	// Objects that take no damage of their own only remember the last hit:
+	// how much, from whom, and how many hits so far.
 	virtual void OnDamage(zoxMorvaneObject* source, float amount, const zoxVec3& point, const zoxVec3& direction,
 		float force);
 	virtual bool CanDetonateMines() { return false; }

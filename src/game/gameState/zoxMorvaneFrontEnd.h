@@ -18,7 +18,7 @@ class zoxColor;
 namespace zoxMorvaneFrontEnd {
 
 // The picture of that name, or none when the data has no such file (the
-// screen then stays black behind it rather than showing the stand-in
+// screen then stays black behind it rather than showing the default
 // checkerboard).
 zoxTexturePtr LoadPicture(const char* name);
 void BeginScreen();

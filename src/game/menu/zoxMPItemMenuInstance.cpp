@@ -1,6 +1,9 @@
 #include "game/menu/zoxMPItemMenuInstance.h"
 
 #include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "math/zoxColor.h"
@@ -93,6 +96,19 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	// and scroll the rest: asking for every row squashed those to nothing.
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	AddControls(scrollBox, g_pickupMenuControls, ROWS, true);
+	for (int32_t i = 0; i < ROWS; ++i) {
+		uiMenuControl_t& row = g_pickupMenuControls[i];
+		if (PickupNamesSetting(row.cvar)) {
+			continue;
+		}
+		const zoxCvar* setting = zox::cCvars->Get(row.cvar);
+		m_unavailable[i] = zoxStr::Format("%s: unavailable, the game has no such pickup",
+			setting != nullptr ? setting->GetDescription() : row.cvar);
+		row.description = m_unavailable[i].c_str();
+		if (row.widget != nullptr) {
+			AG_WidgetDisable(row.widget);
+		}
+	}
 	AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
 	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
 	m_navigator.SetPos(0, 0);
@@ -109,6 +125,19 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	AG_WindowShow(m_pWindow);
 }
 
+bool zoxMPItemMenuInstance::PickupNamesSetting(const char* setting) {
+	const zoxPickupInfoDefinition* pickups = zoxMorvaneGame::GetPickupInfoHashMap();
+	if (pickups == nullptr || setting == nullptr) {
+		return false;
+	}
+	for (const auto& node : pickups->m_pickups) {
+		if (node.m_value.svCvar.StrCaseCmp(setting) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void zoxMPItemMenuInstance::FocusChanged(ag_box*, uiMenuControl_t* row) {
 	auto* descriptor = static_cast<ag_zox_label*>(m_pControlMap->ObjectForName(DESCRIPTOR, nullptr));
 	if (descriptor != nullptr && row != nullptr && row->description != nullptr && *row->description != '\0') {
@@ -119,5 +148,11 @@ void zoxMPItemMenuInstance::FocusChanged(ag_box*, uiMenuControl_t* row) {
 void zoxMPItemMenuInstance::OnExit() {
 	if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
 		fSavedScrollOffset = scrollBox->scrollOffset;
+	}
+	// The rows are shared: no line of this screen's outlives it.
+	for (int32_t i = 0; i < ROWS; ++i) {
+		if (!m_unavailable[i].IsEmpty() && g_pickupMenuControls[i].description == m_unavailable[i].c_str()) {
+			g_pickupMenuControls[i].description = nullptr;
+		}
 	}
 }

@@ -4,8 +4,10 @@
   check box per kind of weapon or power-up pickup, bound to the sv_allow...
   settings. A pickup definition naming one of them ("svCvar") is not placed
   in a multiplayer level while it is off; the settings are the server's and
-  reach the clients with the other replicated settings. Settings for kinds
-  the pack has no pickup of stay listed and change nothing.
+  reach the clients with the other replicated settings. A setting no pickup
+  definition names would change nothing: its row stays listed (the list is
+  the same in every pack) but cannot be ticked, and its description line
+  says why.
 
   The list scrolls; the screen reopens at its last scroll position, and the
   line under the list describes the row the cursor is on.
@@ -27,10 +29,15 @@ public:
 	void OnExit() override;
 	void FocusChanged(ag_box* box, uiMenuControl_t* row) override;
 
+	// Whether a pickup definition loaded now names the setting.
+	static bool PickupNamesSetting(const char* setting);
+
 	// The list's scroll offset, kept for the next opening.
 	static float fSavedScrollOffset;  // NOLINT(readability-identifier-naming)
 
 	const char* m_pTitle = nullptr;
+	// The description lines of the rows no pickup answers to.
+	zoxStr m_unavailable[ROWS];
 };
 
 extern uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS];  // NOLINT(readability-identifier-naming)

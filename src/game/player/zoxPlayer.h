@@ -259,7 +259,7 @@ public:
 	zoxMorvanePrimaryWeapon* m_pCurrentPrimary = nullptr;
 	zoxMorvaneSecondaryWeapon* m_pCurrentSecondary = nullptr;
 	zoxArray<zoxMorvaneOrbitalWeapon> m_cOrbitals;
-	// HUD widgets (least forms until the HUD layout sets them up).
+	// HUD widgets, made by the player's HUD layout; null before it runs.
 	zoxMorvaneHudTopMsg* m_pTopMsg = nullptr;
 	// The scoreboard widget of the player's HUD, held weakly.
 	zoxWeakPtr<zoxHudWidget> m_pScoreboard;

@@ -3,7 +3,8 @@
 // the level-select screen pushed on the camera's arrival, the multiplayer
 // disc refused by the sign-in service, the music of every visit, what it
 // says for tests (on screen only for developers), the presence it
-// publishes, and the screens it closes when a level starts.
+// publishes, the screens it closes when a level starts, the signed-in
+// player's picture and name, and what it leaves run when it stops.
 #include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -13,7 +14,12 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
+#include "game/hud/RecordingHudCanvas.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxFont.h"
+#include "renderer/zoxRenderCommandHooks.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
 #include "support/ConsolePrintRecorder.h"
@@ -26,9 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -509,6 +521,148 @@ TEST_F(TitleScreenTest, ThePointerShowsOnceMovedAndAControllerCentresAndHidesIt)
 	game.Tick();
 	zoxPlatform::cInput = previousInput;
 	zox::cEngine = previousEngine;
+}
+
+}
+
+namespace {
+
+// Signed in with a picture of the player: 2 x 2 pixels after the
+// width-and-height header the sign-in service hands over.
+class PictureSignIn : public RefusingSignIn {
+public:
+	bool picture = true;
+	bool IsUserValid(int32_t) override { return true; }
+	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>& bytes, uint32_t& length) override {
+		if (!picture) {
+			length = 0;
+			return false;
+		}
+		constexpr uint32_t SIZE = 2 + 2 * 2 * 4;
+		unsigned char* copy = new unsigned char[SIZE];
+		std::memset(copy, 200, SIZE);
+		copy[0] = 2;
+		copy[1] = 2;
+		bytes = zoxSharedPtr<unsigned char>::FromArray(copy);
+		length = SIZE;
+		return true;
+	}
+};
+
+// The signed-in player's picture sits at the bottom right with the name
+// beside it, written in the title's small font at the window's scale; once
+// the service has said there is no picture, neither is drawn.
+TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSmallFont) {
+	std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", std::ios::binary);
+	ASSERT_TRUE(font) << "fonts-dejavu-core, the pack's source of the small font";
+	const std::vector<uint8_t> fontBytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
+	ASSERT_TRUE(harness.WriteFile("fonts/Infinium Guardian.ttf", fontBytes));
+	// The room's drawing takes its per-frame records from a command list's
+	// arena; on this (main) thread its commands run at once.
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	auto list = std::make_unique<zoxRenderCommandList>();
+	zoxRenderCommandList* previous = zoxRender::cCommands;
+	zoxRender::cCommands = list.get();
+	list->Init();
+	PictureSignIn pictured;
+	zoxSocial::cSignIn = &pictured;
+	app.app.m_iWidth = 1920;
+	app.app.m_iHeight = 1080;
+	for (const bool picture : {true, false}) {
+		SCOPED_TRACE(picture ? "with a picture" : "without a picture");
+		pictured.picture = picture;
+		// The title asks for the picture when it opens.
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		// The first frame asks the service for the picture; from the next on
+		// the title knows whether there is one.
+		game.GetGameStateObject()->Draw();
+		RecordingHudCanvas canvas;
+		game.GetGameStateObject()->Draw();
+		const std::vector<RecordingHudCanvas::step_s> names = canvas.Of("viewporttext");
+		const auto signedName = std::find_if(names.begin(), names.end(),
+			[](const RecordingHudCanvas::step_s& step) { return step.text == "Signed 0"; });
+		if (!picture) {
+			EXPECT_EQ(signedName, names.end()) << "a name drawn with no picture beside it";
+			continue;
+		}
+		ASSERT_NE(signedName, names.end()) << "the player's name is not drawn";
+		zoxFont* small = zoxFont::AllocTrueType("fonts/Infinium Guardian.ttf", 14.0f, false,
+			static_cast<rhiTexFilterMode_t>(1));
+		EXPECT_EQ(signedName->resource, small) << "the name is not in the small font";
+		EXPECT_FLOAT_EQ(signedName->scale, 1.0f) << "laid out for a screen 1080 high";
+		// Left of the 64-pixel picture whose corner is 7.5% in from the bottom right.
+		EXPECT_LT(signedName->x, 0.925f * 1920.0f - 64.0f);
+		EXPECT_NEAR(signedName->y, 0.925f * 1080.0f - 32.0f, 0.5f);
+	}
+	zoxSocial::cSignIn = &signIn;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	zoxRender::cCommands = previous;
+}
+
+// Leaving the title runs what it recorded for the main thread, and the
+// releases of its models and picture, before it hands over: nothing of the
+// title's is left in the game thread's list.
+TEST_F(TitleScreenTest, LeavingTheTitleRunsEverythingItRecordedBeforeItReturns) {
+	class gameThread_s : public zoxRenderGameThreadQuery {
+	public:
+		bool InGameThread() override { return id.load() == std::this_thread::get_id(); }
+		bool IsGameThreadStopping() override { return false; }
+		std::atomic<std::thread::id> id{};
+	} query;
+	zoxCvar* recording = zox::cCvars->Get("r_gameThreadRenderCommands");
+	ASSERT_NE(recording, nullptr);
+	const zoxStr wasRecording = recording->GetString();
+	recording->Set("1");
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	auto list = std::make_unique<zoxRenderCommandList>();
+	zoxRenderCommandList* previous = zoxRender::cCommands;
+	zoxRender::cCommands = list.get();
+	list->SetGameThreadQuery(&query);
+	list->Init();
+	// The title with the player's picture made into a texture, which it
+	// lets go of as it stops.
+	PictureSignIn pictured;
+	zoxSocial::cSignIn = &pictured;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	game.GetGameStateObject()->Draw();
+	game.GetGameStateObject()->Draw();
+
+	std::atomic<bool> done{false};
+	bool recordedRan = false;
+	bool ranBeforeStopReturned = false;
+	int32_t leftInList = -1;
+	std::thread gameThread([&] {
+		query.id.store(std::this_thread::get_id());
+		zoxRender::cCommands->AddCommand([&recordedRan] { recordedRan = true; });
+		game.GetGameStateObject()->Stop();
+		ranBeforeStopReturned = recordedRan;
+		leftInList = list->GetCommandCount(list->GetCurrentIndex());
+		query.id.store(std::thread::id());
+		done.store(true);
+		list->WakeMainThread();
+	});
+	// The main thread's part: serve the flushes the game thread asks for.
+	while (!done.load()) {
+		const uint32_t seen = list->WakeCount();
+		list->ProcessFlushedCommands();
+		if (!done.load()) {
+			list->WaitForWake(seen);
+		}
+	}
+	gameThread.join();
+	EXPECT_TRUE(ranBeforeStopReturned) << "what the title recorded had not run when it stopped";
+	EXPECT_EQ(leftInList, 0) << "the title left commands behind in the game thread's list";
+	EXPECT_EQ(app.app.printed.find("waiting on the main thread"), std::string::npos) << "a flush went unserved";
+
+	list->ClearCommands();
+	zoxRender::cCommands = previous;
+	recording->Set(wasRecording.c_str());
+	zoxSocial::cSignIn = &signIn;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
 }
 
 }

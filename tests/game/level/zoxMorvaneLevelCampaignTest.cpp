@@ -10,12 +10,16 @@
 #include "core/zoxCvar.h"
 #include "game/entities/zoxMorvaneTriggerArea.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/gameState/zoxMorvanePathRide.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/level/zoxMorvanePathNodes.h"
 #include "game/level/zoxMorvaneTextMgr.h"
+#include "game/model/zoxMorvaneMXRenderResource.h"
+#include "game/player/zoxPlayer.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "support/LevelTool.h"
 #include "support/PackLevel.h"
@@ -23,7 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,12 +41,14 @@ extern zoxCvar g_language;
 namespace {
 
 // Enemy kinds of defs/enemies.txt that a level's fight hangs on.
+constexpr uint32_t PHANTOM = 3;
 constexpr uint32_t WARDEN = 5;
 constexpr uint32_t POP_UP_BOSS = 9;
 constexpr uint32_t LUNGING_BOSS = 10;
 
 struct campaignLevel_s {
 	const char* name;
+	// Kinds the level must hold.
 	std::vector<uint32_t> bosses;
 	// Doors locked until the enemies holding them fall.
 	uint32_t lockedDoors;
@@ -50,8 +61,8 @@ void PrintTo(const campaignLevel_s& level, std::ostream* out) {
 const campaignLevel_s kCampaign[] = {
 	{"deepshaft", {}, 0},
 	{"ironworks", {}, 0},
-	{"floodgate", {}, 0},
-	{"cinderhold", {}, 0},
+	{"floodgate", {PHANTOM}, 0},
+	{"cinderhold", {PHANTOM}, 0},
 	{"reactor", {WARDEN}, 1},
 	{"crystalvault", {POP_UP_BOSS, LUNGING_BOSS}, 0},
 };
@@ -192,6 +203,115 @@ TEST(zoxMorvaneLevelCampaign, TheOtherLevelsHoldTheCrystalsTheBonusLevelAsksFor)
 	}
 	EXPECT_GT(asked, 0) << "the campaign has no bonus level";
 	EXPECT_GE(held, asked);
+}
+
+}
+
+namespace {
+
+// The raiders' levels place a phantom: it spawns with its animated model
+// read, its two sequences, and it stays in play as it flies.
+TEST(zoxMorvaneLevelCampaign, ThePhantomSpawnsWithItsFramesAndSequences) {
+	for (const char* name : {"floodgate", "cinderhold"}) {
+		SCOPED_TRACE(name);
+		PackLevel pack;
+		ASSERT_TRUE(pack.Load(name)) << pack.app.app.printed;
+		zoxMorvaneEnemy* phantom = nullptr;
+		for (zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
+			phantom = enemy->m_levelInfo.type == PHANTOM ? enemy : phantom;
+		}
+		ASSERT_NE(phantom, nullptr) << "no phantom in " << name;
+		ASSERT_TRUE(phantom->m_pMXModel.IsValid());
+		EXPECT_TRUE(phantom->m_pMXModel->m_bLoaded);
+		EXPECT_TRUE(phantom->m_pMXModel->m_bAnimated);
+		EXPECT_GE(phantom->m_pMXModel->FrameCount(), 2u);
+		ASSERT_NE(phantom->m_pAnimSeqs, nullptr);
+		EXPECT_EQ(phantom->m_pAnimSeqs->Length(), 2u);
+		for (int32_t tick = 0; tick < 50; ++tick) {
+			phantom->Tick();
+			ASSERT_FALSE(phantom->RemoveRequested()) << "tick " << tick << "\n" << pack.app.app.printed;
+		}
+	}
+}
+
+}
+
+namespace {
+
+// The achievements a new rider earns in the campaign without a cheat, each
+// with the event that raises it, and what the campaign must hold for that
+// event to come about. The rules themselves are the player's, the enemy's
+// and the profile's tests.
+TEST(zoxMorvaneLevelCampaign, EachCampaignAchievementHasItsEventInThePack) {
+	PackLevel pack;
+	g_cSkins.OnGameStart();
+	struct held_s {
+		int32_t orbitalsAtLoad = 0;
+		int32_t crystals = 0;
+		int32_t secrets = 0;
+	};
+	std::map<std::string, held_s> held;
+	std::set<int32_t> enemyStats;
+	bool bonusLevel = false;
+	zoxArray<mapInfo_t*> levels;
+	g_cMapInfo.AppendList(zoxMapInfoDefinition::FIRST_SINGLE_PLAYER, levels);
+	for (const mapInfo_t* info : levels) {
+		const std::string name = info->filename.c_str();
+		bonusLevel = bonusLevel || info->minCrystals > 0;
+		ASSERT_TRUE(pack.Load(name)) << name << "\n" << pack.app.app.printed;
+		held_s& level = held[name];
+		for (const auto& point : pack.Level().m_regenPoints) {
+			const pickupInfo_s* kind = point->m_pInfo;
+			// Made when the level loads, not by an event a rider may miss.
+			if (kind != nullptr && point->m_nGenType == 0 && point->m_pTriggerMod == nullptr &&
+				kind->className == "zoxMorvaneOrbitFlareboltPickup") {
+				level.orbitalsAtLoad += 1;
+			}
+			level.crystals += kind != nullptr && zoxGame::cLevelData->IsCrystalPickup(kind->number) ? 1 : 0;
+		}
+		for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
+			if (enemy->EnemyInfo() != nullptr && enemy->EnemyInfo()->statID >= 0) {
+				enemyStats.insert(enemy->EnemyInfo()->statID);
+			}
+		}
+		int found = 0;
+		pack.Level().m_cTriggerMgr.HowManySecrets(level.secrets, found);
+	}
+	std::vector<int32_t> lockedRiders;
+	for (const auto& node : g_cSkins.m_skins) {
+		if (node.m_value.statID >= 0) {
+			lockedRiders.push_back(node.m_value.statID);
+		}
+	}
+	g_cSkins.Clear();
+
+	const struct {
+		const char* achievement;
+		const char* event;
+		std::function<bool()> holds;
+	} rules[] = {
+		{"ACH_ORBITALS", "a new rider in the first level takes eight orbitals there",
+			[&] { return held["deepshaft"].orbitalsAtLoad >= zoxPlayer::MAX_ORBITALS; }},
+		{"ACH_UNLOCKALLCHARS", "every locked rider's enemy is shot down somewhere in the campaign",
+			[&] {
+				return !lockedRiders.empty() && std::all_of(lockedRiders.begin(), lockedRiders.end(),
+													[&](int32_t stat) { return enemyStats.count(stat) != 0; });
+			}},
+		{"ACH_CRYSTALS", "every crystal of the campaign taken",
+			[&] { return std::any_of(held.begin(), held.end(), [](const auto& l) { return l.second.crystals > 0; }); }},
+		{"ACH_SECRETS", "every secret of the campaign found",
+			[&] { return std::any_of(held.begin(), held.end(), [](const auto& l) { return l.second.secrets > 0; }); }},
+		{"ACH_BONUSLEVELS", "every bonus level completed", [&] { return bonusLevel; }},
+	};
+	std::ifstream file(ZOX_DEFS_DIR "/../achievements.txt");
+	ASSERT_TRUE(file) << "achievements.txt";
+	std::stringstream text;
+	text << file.rdbuf();
+	for (const auto& rule : rules) {
+		EXPECT_NE(text.str().find(std::string("\n") + rule.achievement + "\n"), std::string::npos)
+			<< rule.achievement << " is not an achievement of the pack";
+		EXPECT_TRUE(rule.holds()) << rule.achievement << ": the campaign does not let " << rule.event;
+	}
 }
 
 }

@@ -1,6 +1,7 @@
 // The multiplayer pickup settings over the toolkit's recording driver: what a
-// fresh start allows, the description line under the list, the scroll
-// position kept for the next opening, and the pack's pickups naming settings
+// fresh start allows, the description line under the list, a row no pickup
+// answers to shown unavailable with its reason, the scroll position kept for
+// the next opening, and the pack's pickups naming settings
 // the screen offers.
 #include "ui/zoxUIWidgetClassesFixture.h"
 
@@ -8,6 +9,7 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxMPItemMenuInstance.h"
 #include "support/VeraFont.h"
@@ -16,6 +18,7 @@
 #include "ui/zoxUIImage.h"
 #include "ui/zoxUILabel.h"
 #include "ui/zoxUIScrollBox.h"
+#include "ui/toolkit/widget.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +39,20 @@ protected:
 		app.app.m_iWidth = 1280;
 		app.app.m_iHeight = 960;
 		zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
+		NamePickups({});
+	}
+	// A pickup definition naming each row's setting but those of the rows left out.
+	static void NamePickups(const std::set<int>& leftOut) {
+		g_cPickupInfo.Clear();
+		for (int i = 0; i < zoxMPItemMenuInstance::ROWS; ++i) {
+			if (leftOut.count(i) == 0) {
+				g_cPickupInfo.m_pickups.FindAdd(i).svCvar = g_pickupMenuControls[i].cvar;
+			}
+		}
 	}
 	void TearDown() override {
 		Close();
+		g_cPickupInfo.Clear();
 		for (const uiMenuControl_t& row : g_pickupMenuControls) {
 			zoxCvar* setting = zox::cCvars->Get(row.cvar);
 			setting->Force(setting->GetDefault());
@@ -101,6 +115,36 @@ TEST_F(zoxMPItemMenuTest, TheLineUnderTheListDescribesTheRowUnderTheCursor) {
 		menu->Navigation().SetPos(0, c.row);
 		EXPECT_EQ(Description(), c.description);
 	}
+}
+
+// A setting no pickup answers to would change nothing: its check box is
+// off limits and the line under the list says why; rows a pickup answers to
+// keep their own description, also when they were unavailable before.
+TEST_F(zoxMPItemMenuTest, ARowNoPickupAnswersToIsUnavailableAndSaysWhy) {
+	NamePickups({0, 12});
+	Open();
+	const struct {
+		int row;
+		const char* description;
+		bool unavailable;
+	} cases[] = {
+		{0, "Allow Harrow spawns: unavailable, the game has no such pickup", true},
+		{12, "Allow Cone Mine spawns: unavailable, the game has no such pickup", true},
+		{1, "Allow Emberline spawns", false},
+		{zoxMPItemMenuInstance::ROWS - 1, "Allow Golden Power Cell spawns", false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.row);
+		ASSERT_NE(g_pickupMenuControls[c.row].widget, nullptr);
+		EXPECT_EQ(AG_WidgetDisabled(g_pickupMenuControls[c.row].widget), c.unavailable);
+		menu->Navigation().SetPos(0, c.row);
+		EXPECT_EQ(Description(), c.description);
+	}
+	NamePickups({});
+	Open();
+	EXPECT_FALSE(AG_WidgetDisabled(g_pickupMenuControls[0].widget));
+	menu->Navigation().SetPos(0, 0);
+	EXPECT_EQ(Description(), "Allow Harrow spawns");
 }
 
 TEST_F(zoxMPItemMenuTest, TheScreenReopensWhereItsListWasScrolled) {

@@ -334,6 +334,11 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 			ExpectNear(model.m_bounds.m_vMin, expected.min, mx.file);
 			ExpectNear(model.m_bounds.m_vMax, expected.max, mx.file);
 			EXPECT_EQ(model.m_firePoints.Length(), mx.firePoints.size()) << mx.file;
+			// The animated kind by name carries frames; the game blends nothing in a plain one.
+			const bool animatedKind = fs::path(mx.file).extension() == ".mxa";
+			EXPECT_EQ(mx.frameCount != 0, animatedKind) << mx.file;
+			EXPECT_EQ(model.m_bAnimated, animatedKind) << mx.file;
+			EXPECT_EQ(model.FrameCount(), mx.frameCount) << mx.file;
 			// A glowing model's sections reach the game translucent, the others solid.
 			for (uint64_t list = 0; list < model.m_groups[0].texGroupList.Length(); ++list) {
 				const mxTextureGroupList_s& sections = model.m_groups[0].texGroupList[list];
@@ -367,6 +372,38 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the seven levels' doors, the "
 		   "automap's arrow, the title room's nine and the menus' holopad with its glow";
 	EXPECT_EQ(componented, 4u + 7u) << "four enemies and the seven levels' doors";
+}
+
+// Frame f scales what the reader lets a frame move (every vertex past the
+// group's first eight) about the model's centre; the first eight keep their
+// rest place in every frame.
+TEST_F(zoxModelBuilderTest, FramesScaleTheMovableVerticesAboutTheModelsCentre) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(Build("m.mdl", "mx models/a.mxa mesh=drone\nframes 5 scale=2\n", diagnostics), 0) << diagnostics.Text();
+	printed.clear();
+	zoxMorvaneMXRenderResource model("models/a.mxa");
+	model.OnRHIInit();
+	ASSERT_TRUE(printed.lines().empty()) << printed.lines()[0].text;
+	ASSERT_TRUE(model.m_bAnimated);
+	ASSERT_EQ(model.FrameCount(), 5u);
+	const mxGroup_s& group = model.m_groups[0];
+	const zoxVec3 centre = (model.m_bounds.m_vMin + model.m_bounds.m_vMax) * 0.5f;
+	const struct {
+		uint32_t frame;
+		uint32_t vertex;
+		float factor;
+	} cases[] = {
+		{0, 8, 1.0f}, {4, 8, 2.0f}, {2, 8, 1.5f}, {4, 119, 2.0f}, {1, 60, 1.25f},
+		{4, 0, 1.0f}, {4, 7, 1.0f},
+	};
+	for (const auto& c : cases) {
+		const std::string what = "frame " + std::to_string(c.frame) + ", vertex " + std::to_string(c.vertex);
+		ASSERT_LT(c.vertex, group.frames[c.frame].Length()) << what;
+		const mxVtx_s& rest = group.vertices[c.vertex];
+		const mxVtx_s& moved = group.frames[c.frame][c.vertex].vertex;
+		const zoxVec3 restPosition(rest.x, rest.y, rest.z);
+		ExpectNear(zoxVec3(moved.x, moved.y, moved.z), centre + (restPosition - centre) * c.factor, what);
+	}
 }
 
 TEST_F(zoxModelBuilderTest, TheDoorBlocksARayAtRestAndLetsItPassAtItsOpenPoint) {
@@ -458,6 +495,14 @@ TEST_F(zoxModelBuilderTest, SidecarErrorsNameTheFileLineAndKey) {
 			"m.mdl:1: error[E-SIDECAR]: mx: 'obj': '/etc/passwd' is not a relative path"},
 		{"an OBJ out of the sidecar's folder", "mx a.mx obj=../x.obj\n",
 			"m.mdl:1: error[E-SIDECAR]: mx: 'obj': '../x.obj' leaves the sidecar's folder"},
+		{"frames without their model", "frames 4\n",
+			"m.mdl:1: error[E-SIDECAR]: frames: 'frames': frames follow the 'mx' line of their model"},
+		{"a single frame", "mx models/a.mx mesh=door\nframes 1\n",
+			"m.mdl:2: error[E-SIDECAR]: frames: 'COUNT': a model has from 2 to 256 frames"},
+		{"frames shrinking to nothing", "mx models/a.mx mesh=door\nframes 4 scale=0\n",
+			"m.mdl:2: error[E-SIDECAR]: frames: 'scale': the last frame's scale is from 0.25 to 4"},
+		{"frames given twice", "mx models/a.mx mesh=door\nframes 4\nframes 3\n",
+			"m.mdl:3: error[E-SIDECAR]: frames: 'frames': the model has its frames already"},
 	};
 	for (const auto& c : cases) {
 		levelbuild::diagnostics_s diagnostics;
