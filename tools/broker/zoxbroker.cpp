@@ -4,7 +4,7 @@
 // with a numeric filter, relays peer-to-peer packets between its users and
 // injects invitations and join requests from its standard input.
 //
-//   zoxbroker [--port P] [--seed S --p2p SPEC]
+//   zoxbroker [--port P] [--idle SECONDS] [--seed S --p2p SPEC]
 //
 // P 0, the default, takes any free port. With --p2p the peer-to-peer
 // packets meet a poor network on their way, as the loopback relay's
@@ -21,6 +21,12 @@
 // name or id), "stats" (each flow's counts, "BROKER p2p <from>><to> in=
 // out= drop= dup= reord=" by user names, then "BROKER p2p end") and "quit".
 // Ends on "quit", after RUN_LIMIT_S, or when its parent goes.
+//
+// A connection silent for the idle time (IDLE_S unless --idle says) is told
+// "* ERROR" and closed, its user leaving its lobbies, with "BROKER idle
+// <user> dropped" (0 for one that never said HELLO): a client that
+// vanished without closing is not kept for ever. Clients send PING when
+// they have nothing else to say.
 //
 // Clients are outside data: every line goes through ParseBrokerLine; a line
 // it refuses is answered with "* ERROR <why>"; a line longer than the bound
@@ -57,6 +63,7 @@ using zoxOnline::BrokerNumber;
 using zoxOnline::BrokerText;
 
 constexpr int RUN_LIMIT_S = 600;
+constexpr int IDLE_S = 60;
 constexpr size_t MAX_CLIENTS = 32;
 constexpr uint32_t MAX_MEMBERS = 16;
 constexpr size_t MAX_LOBBIES = 1024;
@@ -95,6 +102,8 @@ brokerLine_s Event(const char* verb, std::vector<zoxOnline::brokerField_s> field
 
 struct client_s {
 	int fd = -1;
+	// When it last sent anything.
+	std::chrono::steady_clock::time_point heard;
 	std::string input;
 	std::string output;
 	uint64_t user = 0;
@@ -135,6 +144,8 @@ public:
 		m_qwSeed = seed;
 		m_impairment = spec;
 	}
+
+	void SetIdleSeconds(int seconds) { m_idle = std::chrono::seconds(seconds); }
 
 	bool Listen(uint16_t port) {
 		m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -218,11 +229,26 @@ public:
 					Read(static_cast<int>(i));
 				}
 			}
+			DropIdle();
 			Flush();
 		}
 	}
 
 private:
+	void DropIdle() {
+		const auto now = std::chrono::steady_clock::now();
+		for (client_s& client : m_clients) {
+			if (client.closing || now - client.heard < m_idle) {
+				continue;
+			}
+			SendTo(client, Event("ERROR", {BrokerText("silent for " + std::to_string(m_idle.count()) +
+												   " s; connection closed")}));
+			client.closing = true;
+			std::printf("BROKER idle %llu dropped\n", static_cast<unsigned long long>(client.user));
+			std::fflush(stdout);
+		}
+	}
+
 	void Accept() {
 		const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 		if (fd < 0) {
@@ -236,6 +262,7 @@ private:
 		setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
 		client_s client;
 		client.fd = fd;
+		client.heard = std::chrono::steady_clock::now();
 		m_clients.push_back(std::move(client));
 	}
 
@@ -246,6 +273,7 @@ private:
 			m_clients[static_cast<size_t>(index)].closing = true;
 			return;
 		}
+		m_clients[static_cast<size_t>(index)].heard = std::chrono::steady_clock::now();
 		m_clients[static_cast<size_t>(index)].input.append(chunk, static_cast<size_t>(got));
 		size_t end = 0;
 		while (!m_clients[static_cast<size_t>(index)].closing &&
@@ -494,6 +522,10 @@ private:
 	void Request(client_s& client, const brokerLine_s& line) {
 		const uint64_t me = client.user;
 		const std::string& verb = line.verb;
+		if (verb == "PING") {
+			Answer(client, line.seq, {});
+			return;
+		}
 		if (verb == "CREATE") {
 			const uint64_t type = line.Number(0);
 			const uint64_t limit = line.Number(1);
@@ -725,6 +757,7 @@ private:
 	std::vector<user_s> m_users;
 	std::map<uint64_t, lobby_s> m_lobbies;
 	const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+	std::chrono::seconds m_idle{IDLE_S};
 	bool m_bImpaired = false;
 	uint64_t m_qwSeed = 0;
 	netImpairmentSpec_s m_impairment;
@@ -739,6 +772,7 @@ int main(int argc, char** argv) {
 	signal(SIGPIPE, SIG_IGN);
 	unsigned long port = 0;
 	unsigned long long seed = 0;
+	unsigned long idle = IDLE_S;
 	bool impaired = false;
 	netImpairmentSpec_s impairment;
 	for (int i = 1; i < argc; ++i) {
@@ -747,6 +781,13 @@ int main(int argc, char** argv) {
 			port = std::strtoul(argv[++i], &end, 10);
 			if (!*argv[i] || *end || port > 65535) {
 				std::fprintf(stderr, "zoxbroker: --port takes a number from 0 to 65535\n");
+				return 2;
+			}
+		} else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
+			char* end = nullptr;
+			idle = std::strtoul(argv[++i], &end, 10);
+			if (!*argv[i] || *end || idle < 1 || idle > RUN_LIMIT_S) {
+				std::fprintf(stderr, "zoxbroker: --idle takes a number of seconds from 1 to %d\n", RUN_LIMIT_S);
 				return 2;
 			}
 		} else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
@@ -765,11 +806,12 @@ int main(int argc, char** argv) {
 			}
 			impaired = true;
 		} else {
-			std::fprintf(stderr, "usage: zoxbroker [--port P] [--seed S --p2p SPEC]\n");
+			std::fprintf(stderr, "usage: zoxbroker [--port P] [--idle SECONDS] [--seed S --p2p SPEC]\n");
 			return 2;
 		}
 	}
 	zoxBroker broker;
+	broker.SetIdleSeconds(static_cast<int>(idle));
 	if (impaired) {
 		broker.Impair(seed, impairment);
 	}

@@ -82,6 +82,18 @@ void LobbyName(uint64_t userId, zoxStr& name) {
 	}
 }
 
+// A skin from a peer that this machine has no definition for would end the
+// next spawn of that bike, on every machine it reaches: the default rider
+// stands in, with a warning naming the peer.
+zoxStr KnownSkin(const char* skin, int32_t node, int32_t player, const zoxStr& name) {
+	if (zoxMorvaneGame::GetPlayerSkin(skin) != nullptr) {
+		return zoxStr(skin);
+	}
+	zoxPlatform::cApp->Warning("Player %d (%s) from node %d asked for the skin '%s', which is not defined; using %s\n",
+		player, name.c_str(), node, skin, zoxPlayer::DEFAULT_SKIN);
+	return zoxStr(zoxPlayer::DEFAULT_SKIN);
+}
+
 template <typename Wanted>
 Wanted* ObjectOf(int16_t id) {
 	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(id);
@@ -514,8 +526,8 @@ const char* zoxNetworkMessagesLocal::RunPlayerName(int32_t node, const record_s&
 	}
 	const bool server = zoxNetwork::cNet->IsServer();
 	player->m_name = message.text;
-	player->m_skin = message.value;
 	LobbyName(player->m_userID, player->m_name);
+	player->m_skin = KnownSkin(message.value, node, message.player, player->m_name);
 	if (server) {
 		UpdatePlayer(message.player);
 	}
@@ -546,7 +558,7 @@ const char* zoxNetworkMessagesLocal::RunSnapshot(const record_s& message) {
 		if (player != nullptr) {
 			player->m_bPresent = sent.inGame;
 			player->m_name = sent.name;
-			player->m_skin = sent.skin;
+			player->m_skin = sent.inGame ? KnownSkin(sent.skin, 0, id, player->m_name) : zoxStr(sent.skin);
 			player->m_userID = sent.userId;
 		}
 	}
@@ -652,6 +664,16 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 		if (!groupInRange && developer.GetBool()) {
 			zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
 				static_cast<int32_t>(message.group));
+		}
+		// A bike the server put back where its flight stands: it keeps
+		// its heading and speed.
+		if (zoxPuppet* bike = ObjectOf<zoxPuppet>(id)) {
+			bike->m_vOrigin = message.position;
+			bike->UpdateBoundingBox();
+			if (groupInRange) {
+				bike->SetAndLinkGroup(message.group);
+			}
+			return nullptr;
 		}
 		if (zoxParticle* particle = ObjectOf<zoxParticle>(id)) {
 			const zoxVec3 previous = particle->m_vOrigin;
@@ -1044,21 +1066,30 @@ void BikePositionsCommand() {
 }
 
 
-// gotopickup <definition>: this machine's first rider's bike is put, at
-// rest, on a pickup of that definition that can be taken. On a client the
-// input exchange carries the bike there and the server decides the take;
-// a test of the two reaches a pickup without flying a path to it.
+// gotopickup <definition> [player]: the bike of this machine's first rider,
+// or on the simulating side of any player, is put, at rest, on a pickup of
+// that definition that can be taken. The server's placement stands: a
+// client's own jump is refused there and the client put back (the
+// command buffer's reach), so a test puts a client's rider from the server.
 void GoToPickupCommand() {
 	if (!zoxEngineCvars::DeveloperMode()) {
 		zoxPlatform::cApp->Warning("gotopickup needs developer mode\n");
 		return;
 	}
-	if (zox::cCommands->GetArgc() != 2) {
-		zoxPlatform::cApp->Printf("gotopickup <pickup definition>\n");
+	const int32_t argc = zox::cCommands->GetArgc();
+	if (argc != 2 && argc != 3) {
+		zoxPlatform::cApp->Printf("gotopickup <pickup definition> [player]\n");
 		return;
 	}
 	const int32_t definition = std::atoi(zox::cCommands->GetArgv(1));
 	zoxPlayer* player = Game()->GetClientPlayer(0);
+	if (argc == 3) {
+		if (!zoxNetwork::SimulatesHere()) {
+			zoxPlatform::cApp->Warning("gotopickup: only the server places another machine's rider\n");
+			return;
+		}
+		player = PlayerAt(std::atoi(zox::cCommands->GetArgv(2)));
+	}
 	zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 	if (!InPlayLoop() || bike == nullptr || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		zoxPlatform::cApp->Warning("gotopickup: no bike in play\n");

@@ -9,6 +9,7 @@
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
 #include "network/zoxNetwork.h"
+#include "network/zoxNetworkMessages.h"
 #include "network/zoxPacket.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -68,6 +69,15 @@ void Place(zoxPuppet& bike, const cmdBuff_S& record) {
 	}
 }
 
+// Only as far as the bike can fly from where the server has it: the server
+// replays every command, so a client's honest placement lies within a
+// tick's flight of the server's own.
+bool Reachable(const zoxPuppet& bike, const cmdBuff_S& record) {
+	const float reach = bike.MaxStepPerTick() * zoxPlayerCommandBuffer::PLACEMENT_TICKS +
+		zoxPlayerCommandBuffer::PLACEMENT_SLACK;
+	return (record.origin - bike.m_vOrigin).UnitSq() <= reach * reach;
+}
+
 }
 
 void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
@@ -110,11 +120,31 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 			m_pPlayer->CycleToSecondary(record.secondarySlot, true);
 		}
 		if ((record.changed & CHANGED_PLACEMENT) && record.epoch == m_epoch) {
-			Place(*bike, record);
+			if (Reachable(*bike, record)) {
+				Place(*bike, record);
+			} else {
+				RefusePlacement(*bike, record);
+			}
 		}
+	}
+	if (m_iCorrectionHold > 0) {
+		--m_iCorrectionHold;
 	}
 	record.cmd.NetRefHeldButtons(m_pPlayer->m_cmd);
 	return record;
+}
+
+void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike, const cmdBuff_S& record) {
+	++m_dwRefusedPlacements;
+	// Placements sent before the client heard the answer are refused too:
+	// one answer covers them.
+	if (m_iCorrectionHold > 0) {
+		return;
+	}
+	m_iCorrectionHold = CORRECTION_HOLD;
+	zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
+		m_pPlayer ? m_pPlayer->m_playerID : -1);
+	zoxNetworkMessages::cMessages->UpdatePostion(bike.m_sNetworkId, bike.m_vOrigin, bike.m_dwGroup);
 }
 
 void zoxPlayerCommandBuffer::PopInput() {
@@ -125,6 +155,7 @@ void zoxPlayerCommandBuffer::PopInput() {
 
 void zoxPlayerCommandBuffer::ClearInputs() {
 	m_cmdBuffers.Empty();
+	m_iCorrectionHold = 0;
 }
 
 bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record) {

@@ -8,8 +8,14 @@
   updates only the announced parts and appends a copy of the whole record,
   so parts not sent repeat their last value. A record may carry the
   client's own placement of its bike (position, group, rotation), adopted
-  as it is when its epoch byte matches the buffer's. Floats travel raw, so
-  the placement arrives exactly as the client had it.
+  when its epoch byte matches the buffer's and it lies within the bike's
+  reach of where the server has it (PLACEMENT_TICKS of its fastest flight
+  and push, plus PLACEMENT_SLACK): the server replays every command, so an
+  honest client is never farther. A placement out of reach (a teleport, a
+  start or pickup jumped to, the client's own choice of start) is refused,
+  the server's flight stands and every machine is told where the bike is
+  (game message 23), at most once per CORRECTION_HOLD commands. Floats
+  travel raw, so the placement arrives exactly as the client had it.
 
   Each game tick the game replays at most three queued commands per remote
   player (GetInputCount), running the player's and the bike's tick once per
@@ -38,6 +44,7 @@
 
 class zoxPacket;
 class zoxPlayer;
+class zoxPuppet;
 
 class zoxPlayerCommandBuffer {
 public:
@@ -47,6 +54,9 @@ public:
 	static constexpr uint32_t MAX_QUEUED = 240;
 	static constexpr uint32_t GRANULARITY = 64;
 	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
+	static constexpr float PLACEMENT_TICKS = 2.0f;
+	static constexpr float PLACEMENT_SLACK = 1.0f;
+	static constexpr int32_t CORRECTION_HOLD = 30;
 
 	// Parts a record carries (the change byte, in message order but the
 	// placement, which comes last).
@@ -88,6 +98,8 @@ public:
 	// in the level or nothing waits.
 	const cmdBuff_S& GrabNextInput();
 	void PopInput();
+	// The server's flight stands; every machine hears where the bike is.
+	void RefusePlacement(const zoxPuppet& bike, const cmdBuff_S& record);
 	void ClearInputs();
 	uint32_t QueuedCount() const { return m_cmdBuffers.Length(); }
 
@@ -107,6 +119,9 @@ public:
 
 	zoxArray<cmdBuff_S> m_cmdBuffers;
 	uint8_t m_epoch = 0;
+	// Commands left before a refused placement is answered again.
+	int32_t m_iCorrectionHold = 0;
+	uint32_t m_dwRefusedPlacements = 0;
 	zoxPlayer* m_pPlayer;
 };
 

@@ -25,6 +25,9 @@ namespace {
 
 constexpr int HELLO_WAIT_MS = 1000;
 constexpr int SEND_WAIT_MS = 1000;
+// The broker drops a connection silent for a minute: a quiet client says
+// something well before that.
+constexpr int KEEPALIVE_S = 20;
 // Packets nobody reads are dropped past this, as datagrams would be.
 constexpr size_t MAX_QUEUED_PACKETS = 4096;
 constexpr size_t MAX_QUEUED_LINES = 65536;
@@ -242,6 +245,7 @@ bool zoxOnlineBroker::SendLocked(const std::string& text) {
 		const ssize_t wrote = send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (wrote > 0) {
 			sent += static_cast<size_t>(wrote);
+			m_lastSent = std::chrono::steady_clock::now();
 			continue;
 		}
 		if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -287,6 +291,9 @@ void zoxOnlineBroker::ProcessData() {
 		m_takenLines.swap(m_lines);
 		lostNow = m_bLostUnreported;
 		m_bLostUnreported = false;
+	}
+	if (std::chrono::steady_clock::now() - m_lastSent >= std::chrono::seconds(KEEPALIVE_S)) {
+		Request(REQUEST_OTHER, "PING", {});
 	}
 	// Only the statistics' answers come from there: nothing else is asked of it.
 	m_offline.ProcessData();

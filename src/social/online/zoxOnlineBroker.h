@@ -14,7 +14,8 @@
   Init: the next pass gives authentication failure 3, and later requests
   fail (created 1, entered 3, list I/O failure, SendPacket false). A broker
   lost later gives authentication lost, then the same; there is no
-  reconnection within a run.
+  reconnection within a run. The broker drops a connection silent for a
+  minute, so a pass that has sent nothing for 20 s sends PING.
 
   What the broker sends is outside data: each line goes through
   ParseBrokerLine; a refused line is reported and skipped, a line longer
@@ -30,6 +31,7 @@
 #include "social/online/zoxOnlineOffline.h"
 
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -155,6 +157,8 @@ private:
 	std::mutex m_mutex;
 	int m_fd = -1;
 	bool m_bLostUnreported = false;
+	// When a line last went to the broker.
+	std::chrono::steady_clock::time_point m_lastSent;
 	uint32_t m_dwSeq = 0;
 	std::string m_input;
 	std::deque<std::string> m_lines;

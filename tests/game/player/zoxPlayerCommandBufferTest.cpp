@@ -11,6 +11,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
+#include "network/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
@@ -434,37 +435,52 @@ TEST_F(CommandBufferTest, GrabWithNothingToReplayHandsOutAnEmptyRecord) {
 	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 1u);
 }
 
-TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochMovesTheBikeAndOthersLeaveIt) {
+TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochWithinTheBikesReachMovesItAndOthersLeaveIt) {
 	Ride();
+	// Player bikes take their player's id, as the play loop gives them.
+	ASSERT_EQ(zoxNetworkObjectPool::AssignNetIDForce(bike.Get(), REMOTE), REMOTE);
 	const zoxQuat turned(0.0f, 0.0f, 0.38268343f, 0.92387953f);
+	// Two ticks of the stock bike's fastest flight and push, and a unit.
+	const float reach = 2.0f * bike->MaxStepPerTick() + 1.0f;
+	ASSERT_GT(reach, 100.0f);
+	const zoxVec3 nearby = START + zoxVec3(reach * 0.6f, -reach * 0.5f, reach * 0.3f);
+	const zoxVec3 justOut = START + zoxVec3(reach + 0.5f, 0.0f, 0.0f);
 	const zoxVec3 elsewhere(1536.0f, 500.0f, 200.0f);
 	const struct {
 		const char* name;
 		uint8_t changed;
 		uint8_t epoch;
+		zoxVec3 origin;
 		uint32_t group;
 		bool moves;
 		uint32_t wantGroup;
+		// The server told every machine where the bike stays.
+		bool corrected;
 	} cases[] = {
-		{"no placement bit", 0x00, 0, 1, false, 0},
-		{"another epoch", 0x01, 1, 1, false, 0},
-		{"placement", 0x01, 0, 1, true, 1},
-		{"a group beyond the level", 0x01, 0, 9, true, 0},
+		{"no placement bit", 0x00, 0, nearby, 1, false, 0, false},
+		{"another epoch", 0x01, 0 + 1, nearby, 1, false, 0, false},
+		{"placement", 0x01, 0, nearby, 1, true, 1, false},
+		{"a group beyond the level", 0x01, 0, nearby, 9, true, 0, false},
+		{"across the level", 0x01, 0, elsewhere, 1, false, 0, true},
+		// One answer covers the placements sent before the client heard it.
+		{"across the level again", 0x01, 0, elsewhere, 1, false, 0, false},
+		{"just out of reach", 0x01, 0, justOut, 0, false, 0, false},
 	};
 	for (const auto& c : cases) {
 		bike->m_vOrigin = START;
 		bike->SetAndLinkGroup(0);
 		bike->m_orientation = zoxQuat();
+		network.net.transmitted.clear();
 		cmdBuff_S record;
 		record.changed = c.changed;
 		record.epoch = c.epoch;
-		record.origin = elsewhere;
+		record.origin = c.origin;
 		record.group = c.group;
 		record.rotation = turned;
 		remote->m_cmdBuffer.BufferInput(record);
 		remote->m_cmdBuffer.GrabNextInput();
 		remote->m_cmdBuffer.PopInput();
-		EXPECT_EQ(bike->m_vOrigin, c.moves ? elsewhere : START) << c.name;
+		EXPECT_EQ(bike->m_vOrigin, c.moves ? c.origin : START) << c.name;
 		EXPECT_EQ(bike->m_orientation.z, c.moves ? turned.z : 0.0f) << c.name;
 		if (c.moves) {
 			const zoxVec3 forward = zoxMatrix(turned).TransformPoint(zoxVec3(0.0f, 1.0f, 0.0f));
@@ -473,7 +489,31 @@ TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochMovesTheBikeAndOthersLeaveI
 			EXPECT_LT(bike->Forward().x, 0.8f) << c.name << ": no longer along the start's +x";
 		}
 		EXPECT_EQ(bike->m_dwGroup, c.wantGroup) << c.name;
+		ASSERT_EQ(network.net.transmitted.size(), c.corrected ? 1u : 0u) << c.name;
+		if (c.corrected) {
+			// Message 23: the bike's id, the server's position, its group.
+			const std::vector<uint8_t>& sent = network.net.transmitted[0].second;
+			ASSERT_GE(sent.size(), 3u);
+			EXPECT_EQ(sent[0], 23) << c.name;
+			EXPECT_EQ((sent[1] << 8) | sent[2], bike->m_sNetworkId) << c.name;
+		}
 	}
+	// The hold runs out: a later refusal is answered again.
+	for (int32_t i = 0; i < zoxPlayerCommandBuffer::CORRECTION_HOLD; ++i) {
+		remote->m_cmdBuffer.BufferInput(cmdBuff_S());
+		remote->m_cmdBuffer.GrabNextInput();
+		remote->m_cmdBuffer.PopInput();
+	}
+	network.net.transmitted.clear();
+	cmdBuff_S far;
+	far.changed = 0x01;
+	far.origin = elsewhere;
+	remote->m_cmdBuffer.BufferInput(far);
+	remote->m_cmdBuffer.GrabNextInput();
+	remote->m_cmdBuffer.PopInput();
+	EXPECT_EQ(network.net.transmitted.size(), 1u);
+	EXPECT_EQ(bike->m_vOrigin, START);
+	zoxNetworkObjectPool::UnassignNetObjectForce(bike.Get());
 }
 
 TEST_F(CommandBufferTest, ReplayedCommandsCountTheirButtonsHeldFromThePlayersCommand) {
