@@ -271,6 +271,8 @@ void zoxGameModeMultiplayer::PlaceAtStart(zoxPlayer* player, int32_t start) {
 	// crosses no areas.
 	bike->m_positionBackup.Reset(bike);
 	bike->StartMoveHere();
+	// The server's start stands over the one a client chose for itself.
+	player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 }
 
 // Scoring ----------------------------------------------------------------------------

@@ -665,16 +665,6 @@ const char* zoxNetworkMessagesLocal::RunObject(const record_s& message) {
 			zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
 				static_cast<int32_t>(message.group));
 		}
-		// A bike the server put back where its flight stands: it keeps
-		// its heading and speed.
-		if (zoxPuppet* bike = ObjectOf<zoxPuppet>(id)) {
-			bike->m_vOrigin = message.position;
-			bike->UpdateBoundingBox();
-			if (groupInRange) {
-				bike->SetAndLinkGroup(message.group);
-			}
-			return nullptr;
-		}
 		if (zoxParticle* particle = ObjectOf<zoxParticle>(id)) {
 			const zoxVec3 previous = particle->m_vOrigin;
 			if (groupInRange) {
@@ -907,12 +897,36 @@ void zoxNetworkMessagesLocal::PlayerInputServer() {
 		if (bike == nullptr || player->m_state != zoxPlayer::STATE_ACTIVE) {
 			continue;
 		}
-		length += zoxInputDatagram::WriteRecord(
-			bytes + length, id, player->m_cmd, bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
+		length += zoxInputDatagram::WriteRecord(bytes + length, id, player->m_cmdBuffer.m_epoch, player->m_cmd,
+			bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
 	}
 	if (m_inputData.CopyFrom(bytes, length)) {
 		zoxNetwork::cNet->SendPacketToAll(m_inputData);
 	}
+}
+
+// A new epoch from the server: it put this machine's rider there (a start, a
+// respawn, a refused placement). The bike is put, at rest, where the server
+// has it, and later placements carry the epoch; those sent before it are
+// ignored on the server. A bike not in play waits for a later datagram.
+void AdoptPlacement(zoxPlayer& player, zoxPuppet& bike, const zoxInputDatagram::record_s& record) {
+	if (record.epoch == player.m_cmdBuffer.m_epoch || bike.m_deathState != 0 ||
+		(bike.m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+		return;
+	}
+	player.m_cmdBuffer.m_epoch = record.epoch;
+	bike.m_vOrigin = record.origin;
+	bike.m_orientation = record.rotation;
+	bike.m_rotation = zoxMatrix(record.rotation);
+	bike.m_inverse = bike.m_rotation.Invert();
+	bike.m_vMovement = zoxVec3();
+	bike.m_vVelocity = zoxVec3();
+	bike.m_vPush = zoxVec3();
+	bike.UpdateBoundingBox();
+	bike.SetAndLinkGroup(record.group);
+	// Put, not flown: no move from the old place to sweep.
+	bike.m_positionBackup.Reset(&bike);
+	bike.StartMoveHere();
 }
 
 bool zoxNetworkMessagesLocal::DoInputClient(int32_t node, zoxPacket& packet) {
@@ -955,8 +969,13 @@ bool zoxNetworkMessagesLocal::DoInputClient(int32_t node, zoxPacket& packet) {
 		}
 		zoxPlayer* player = PlayerAt(record.player);
 		zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
-		// This machine's own players go by its own input.
-		if (bike == nullptr || Game()->IsClientPlayerID(record.player)) {
+		if (bike == nullptr) {
+			continue;
+		}
+		// This machine's own players go by its own input, but where the
+		// server put one of their bikes itself.
+		if (Game()->IsClientPlayerID(record.player)) {
+			AdoptPlacement(*player, *bike, record);
 			continue;
 		}
 		const zoxPlayerCmd previous = player->m_cmd;
@@ -1068,9 +1087,10 @@ void BikePositionsCommand() {
 
 // gotopickup <definition> [player]: the bike of this machine's first rider,
 // or on the simulating side of any player, is put, at rest, on a pickup of
-// that definition that can be taken. The server's placement stands: a
-// client's own jump is refused there and the client put back (the
-// command buffer's reach), so a test puts a client's rider from the server.
+// that definition that can be taken. The server's placement stands and the
+// client follows it; a client's own jump is refused and the client put
+// back (the command buffer's reach), so a test puts a client's rider from
+// the server.
 void GoToPickupCommand() {
 	if (!zoxEngineCvars::DeveloperMode()) {
 		zoxPlatform::cApp->Warning("gotopickup needs developer mode\n");
@@ -1115,6 +1135,7 @@ void GoToPickupCommand() {
 		// Put, not flown: no move from the old place to sweep, nothing to undo.
 		bike->m_positionBackup.Reset(bike);
 		bike->StartMoveHere();
+		player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 		zoxPlatform::cApp->Printf("gotopickup: player %d is at pickup %d of definition %d in tick %d\n",
 			player->m_playerID, static_cast<int32_t>(pickup->m_sNetworkId), definition, Game()->GetTickCount());
 		return;

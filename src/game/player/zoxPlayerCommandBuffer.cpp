@@ -9,7 +9,6 @@
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
 #include "network/zoxPacket.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -69,15 +68,24 @@ void Place(zoxPuppet& bike, const cmdBuff_S& record) {
 	}
 }
 
-// Only as far as the bike can fly from where the server has it: the server
-// replays every command, so a client's honest placement lies within a
-// tick's flight of the server's own.
-bool Reachable(const zoxPuppet& bike, const cmdBuff_S& record) {
-	const float reach = bike.MaxStepPerTick() * zoxPlayerCommandBuffer::PLACEMENT_TICKS +
-		zoxPlayerCommandBuffer::PLACEMENT_SLACK;
-	return (record.origin - bike.m_vOrigin).UnitSq() <= reach * reach;
 }
 
+// Only as far as the bike can fly from the last place known for sure: the
+// server replays every command, so a client's honest placement lies within
+// the flight of the commands replayed since.
+bool zoxPlayerCommandBuffer::Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const {
+	const float reach = bike.MaxStepPerTick() * (static_cast<float>(m_iSinceAnchor) + PLACEMENT_TICKS) +
+		PLACEMENT_SLACK;
+	return (record.origin - m_anchor).UnitSq() <= reach * reach;
+}
+
+void zoxPlayerCommandBuffer::NewPlacement(const zoxVec3& where) {
+	if (!zoxNetwork::SimulatesHere()) {
+		return;
+	}
+	++m_epoch;
+	m_anchor = where;
+	m_iSinceAnchor = 0;
 }
 
 void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
@@ -122,29 +130,34 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 		if ((record.changed & CHANGED_PLACEMENT) && record.epoch == m_epoch) {
 			if (Reachable(*bike, record)) {
 				Place(*bike, record);
+				m_anchor = bike->m_vOrigin;
+				m_iSinceAnchor = 0;
 			} else {
-				RefusePlacement(*bike, record);
+				RefusePlacement(*bike);
 			}
 		}
 	}
-	if (m_iCorrectionHold > 0) {
-		--m_iCorrectionHold;
+	// The flight this command is replayed for.
+	if (m_iSinceAnchor < MAX_SINCE_ANCHOR) {
+		++m_iSinceAnchor;
+	}
+	if (m_iWarningHold > 0) {
+		--m_iWarningHold;
 	}
 	record.cmd.NetRefHeldButtons(m_pPlayer->m_cmd);
 	return record;
 }
 
-void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike, const cmdBuff_S& record) {
+void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike) {
 	++m_dwRefusedPlacements;
-	// Placements sent before the client heard the answer are refused too:
-	// one answer covers them.
-	if (m_iCorrectionHold > 0) {
+	NewPlacement(bike.m_vOrigin);
+	// A client that keeps jumping would fill the log.
+	if (m_iWarningHold > 0) {
 		return;
 	}
-	m_iCorrectionHold = CORRECTION_HOLD;
+	m_iWarningHold = WARNING_HOLD;
 	zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
 		m_pPlayer ? m_pPlayer->m_playerID : -1);
-	zoxNetworkMessages::cMessages->UpdatePostion(bike.m_sNetworkId, bike.m_vOrigin, bike.m_dwGroup);
 }
 
 void zoxPlayerCommandBuffer::PopInput() {
@@ -155,7 +168,7 @@ void zoxPlayerCommandBuffer::PopInput() {
 
 void zoxPlayerCommandBuffer::ClearInputs() {
 	m_cmdBuffers.Empty();
-	m_iCorrectionHold = 0;
+	m_iWarningHold = 0;
 }
 
 bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record) {

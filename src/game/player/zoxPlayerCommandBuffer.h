@@ -7,14 +7,22 @@
   announces; the server keeps one record per player id between messages,
   updates only the announced parts and appends a copy of the whole record,
   so parts not sent repeat their last value. A record may carry the
-  client's own placement of its bike (position, group, rotation), adopted
-  when its epoch byte matches the buffer's and it lies within the bike's
-  reach of where the server has it (PLACEMENT_TICKS of its fastest flight
-  and push, plus PLACEMENT_SLACK): the server replays every command, so an
-  honest client is never farther. A placement out of reach (a teleport, a
-  start or pickup jumped to, the client's own choice of start) is refused,
-  the server's flight stands and every machine is told where the bike is
-  (game message 23), at most once per CORRECTION_HOLD commands. Floats
+  client's own placement of its bike (position, group, rotation).
+
+  Placements are counted in epochs. The server starts a new one whenever
+  it puts the bike somewhere itself (a start, a respawn, a developer's
+  teleport, a refused placement: NewPlacement) and sends the epoch with
+  the bike's place in every tick's datagram; the client adopts both and
+  stamps its later placements with it. A placement of an older epoch was
+  sent before the client heard of the server's, so it is ignored, not
+  refused: the server's flight stands. One of the current epoch is adopted
+  when it lies within the bike's reach of the last place known for sure
+  (the server's own placement or the last one adopted): the commands
+  replayed since, plus PLACEMENT_TICKS of its fastest flight and push and
+  PLACEMENT_SLACK. An honest client is never farther. One out of reach (a
+  jump onto a pickup, the client's own choice of start) is refused: the
+  server's flight stands and a new epoch starts there, so the client is
+  put back and every placement it sent before that is ignored. Floats
   travel raw, so the placement arrives exactly as the client had it.
 
   Each game tick the game replays at most three queued commands per remote
@@ -56,7 +64,10 @@ public:
 	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
 	static constexpr float PLACEMENT_TICKS = 2.0f;
 	static constexpr float PLACEMENT_SLACK = 1.0f;
-	static constexpr int32_t CORRECTION_HOLD = 30;
+	// The reach stops growing after a minute of commands without a placement.
+	static constexpr int32_t MAX_SINCE_ANCHOR = 3600;
+	// Commands between two warnings about refused placements of one player.
+	static constexpr int32_t WARNING_HOLD = 30;
 
 	// Parts a record carries (the change byte, in message order but the
 	// placement, which comes last).
@@ -98,8 +109,14 @@ public:
 	// in the level or nothing waits.
 	const cmdBuff_S& GrabNextInput();
 	void PopInput();
-	// The server's flight stands; every machine hears where the bike is.
-	void RefusePlacement(const zoxPuppet& bike, const cmdBuff_S& record);
+	// On the simulating side: the bike was put at where by the server, not
+	// flown there; a new epoch starts, which the client adopts. Elsewhere
+	// (a client placing its own bike by the rules) nothing changes.
+	void NewPlacement(const zoxVec3& where);
+	// Whether the bike can have flown to the record's placement.
+	bool Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const;
+	// The server's flight stands, and a new epoch starts where it is.
+	void RefusePlacement(const zoxPuppet& bike);
 	void ClearInputs();
 	uint32_t QueuedCount() const { return m_cmdBuffers.Length(); }
 
@@ -118,9 +135,14 @@ public:
 	static cmdBuff_S& ServerRecord(int32_t player);
 
 	zoxArray<cmdBuff_S> m_cmdBuffers;
+	// The server's: the epoch its placements take. A client's, for its own
+	// players: the last one the server sent.
 	uint8_t m_epoch = 0;
-	// Commands left before a refused placement is answered again.
-	int32_t m_iCorrectionHold = 0;
+	// The last place known for sure and the commands replayed since.
+	zoxVec3 m_anchor;
+	int32_t m_iSinceAnchor = 0;
+	// Commands left before a refusal is warned about again.
+	int32_t m_iWarningHold = 0;
 	uint32_t m_dwRefusedPlacements = 0;
 	zoxPlayer* m_pPlayer;
 };

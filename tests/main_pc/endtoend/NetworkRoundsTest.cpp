@@ -66,11 +66,12 @@ const std::string kRiderBinds =
 	std::string("bind f6 listscores\nbind f4 bikepos\nbind f3 \"playinput ") + kRiderDemo + "\"\n";
 // Lines that say a run went wrong: an assertion, a file or name not found,
 // a malformed, refused or oversized message, a node dropped, a connection
-// failed or a session lost.
+// failed or a session lost, or an honest rider's placement refused (the
+// server's own placements start an epoch the client follows).
 const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packet", "Illegal input length",
 	"ALREADY ASSIGNED", "Illegal acknowledgment", "bunk packet", "malformed accept", "over the limit",
 	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
-	"timed out", "Server shutdown"};
+	"timed out", "Server shutdown", "out of its reach"};
 
 // What the relay does to the by-address round's datagrams, as settings.
 constexpr const char* kImpairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
