@@ -350,6 +350,24 @@ void zoxOnlineLan::AnswerQueries(int64_t now) {
 	}
 }
 
+// A host's answer to the browser and its state to a member carry the same
+// record: it replaces the mirror whole, so nothing the host dropped stays.
+void zoxOnlineLan::ApplyLobbyRecord(lobby_s& lobby, const lanDatagram_s& datagram, const sockaddr_in& host) {
+	lobby = lobby_s();
+	lobby.host = host;
+	lobby.owner = datagram.owner;
+	lobby.type = datagram.type;
+	lobby.limit = datagram.limit;
+	lobby.joinable = datagram.joinable;
+	lobby.members = datagram.members;
+	for (const auto& [key, value] : datagram.data) {
+		lobby.data[key] = value;
+	}
+	for (const zoxOnline::lanMemberData_s& entry : datagram.memberData) {
+		lobby.memberData[entry.member][entry.key] = entry.value;
+	}
+}
+
 void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
 	using namespace zoxOnline;
 	const onlineId_t lobbyId = datagram.lobby;
@@ -366,16 +384,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			return;
 		}
 		lobby_s& lobby = m_lobbies[lobbyId];
-		lobby = lobby_s();
-		lobby.owner = datagram.owner;
-		lobby.type = datagram.type;
-		lobby.limit = datagram.limit;
-		lobby.joinable = datagram.joinable;
-		lobby.members = datagram.members;
-		for (const auto& [key, value] : datagram.data) {
-			lobby.data[key] = value;
-		}
-		lobby.host = from;
+		ApplyLobbyRecord(lobby, datagram, from);
 		if (lobbyId == m_qwJoining && !m_bJoinAddressKnown) {
 			m_bJoinAddressKnown = true;
 			m_iLastJoinSent = 0;
@@ -489,19 +498,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 		lobby_s& lobby = it->second;
 		if (datagram.kind == LAN_STATE) {
 			const sockaddr_in host = lobby.host;
-			lobby = lobby_s();
-			lobby.host = host;
-			lobby.owner = datagram.owner;
-			lobby.type = datagram.type;
-			lobby.limit = datagram.limit;
-			lobby.joinable = datagram.joinable;
-			lobby.members = datagram.members;
-			for (const auto& [key, value] : datagram.data) {
-				lobby.data[key] = value;
-			}
-			for (const lanMemberData_s& entry : datagram.memberData) {
-				lobby.memberData[entry.member][entry.key] = entry.value;
-			}
+			ApplyLobbyRecord(lobby, datagram, host);
 			SetPeer(lobby.owner, host);
 			m_iHostHeard = now;
 			if (m_qwJoined == lobbyId) {

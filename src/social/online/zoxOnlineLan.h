@@ -182,6 +182,8 @@ private:
 	void RunTimers(int64_t now);
 	void Broadcast(const zoxOnline::lanDatagram_s& datagram, uint16_t port);
 
+	// The lobby's mirror from a host's announce or state.
+	static void ApplyLobbyRecord(lobby_s& lobby, const zoxOnline::lanDatagram_s& datagram, const sockaddr_in& host);
 	zoxOnline::lanDatagram_s StateOf(onlineId_t lobby, zoxOnline::lanKind_e kind) const;
 	// The hosted lobby's state to every other member.
 	void SendState();
