@@ -4,16 +4,18 @@
 // with a numeric filter, relays peer-to-peer packets between its users and
 // injects invitations and join requests from its standard input.
 //
-//   zoxbroker [--port P] [--idle SECONDS] [--seed S --p2p SPEC]
+//   zoxbroker [--listen ADDRESS] [--port P] [--idle SECONDS] [--seed S --p2p SPEC]
 //
-// P 0, the default, takes any free port. With --p2p the peer-to-peer
+// ADDRESS, a literal IPv4 address, is where it listens: 127.0.0.1 (this
+// machine only) unless said; 0.0.0.0 takes every interface, so that players
+// on other machines reach it. P 0, the default, takes any free port. With --p2p the peer-to-peer
 // packets meet a poor network on their way, as the loopback relay's
 // datagrams do (the same model and settings text, zoxNetImpairment.h): each
 // sender-to-receiver flow drops, duplicates, holds back or delays them, from
 // the seed S (0 by default), the flows numbered in the order their first
 // packet came.
 //
-// Prints "BROKER listening 127.0.0.1:B" once it listens, then one line per
+// Prints "BROKER listening ADDRESS:B" once it listens, then one line per
 // lobby change ("BROKER lobby <id> created owner=<user> type=<t>",
 // "... join <user> result=<r>", "... leave <user>", "... data <k>=<v>") and
 // per presence change ("BROKER presence <user> <k>=<v>"). Standard input:
@@ -147,7 +149,7 @@ public:
 
 	void SetIdleSeconds(int seconds) { m_idle = std::chrono::seconds(seconds); }
 
-	bool Listen(uint16_t port) {
+	bool Listen(in_addr_t where, uint16_t port) {
 		m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 		if (m_listen < 0) {
 			return false;
@@ -156,7 +158,7 @@ public:
 		setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 		sockaddr_in address{};
 		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		address.sin_addr.s_addr = where;
 		address.sin_port = htons(port);
 		if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
 			listen(m_listen, 16) != 0) {
@@ -164,7 +166,9 @@ public:
 		}
 		socklen_t length = sizeof(address);
 		getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-		std::printf("BROKER listening 127.0.0.1:%u\n", ntohs(address.sin_port));
+		char shown[INET_ADDRSTRLEN] = {};
+		inet_ntop(AF_INET, &address.sin_addr, shown, sizeof(shown));
+		std::printf("BROKER listening %s:%u\n", shown, ntohs(address.sin_port));
 		std::fflush(stdout);
 		return true;
 	}
@@ -767,6 +771,14 @@ private:
 
 }
 
+constexpr const char* USAGE =
+	"usage: zoxbroker [--listen ADDRESS] [--port P] [--idle SECONDS] [--seed S --p2p SPEC]\n"
+	"  --listen ADDRESS  the IPv4 address to listen on (127.0.0.1, this machine only, unless said;\n"
+	"                    0.0.0.0 for every interface, so that other machines reach it)\n"
+	"  --port P          the TCP port (0, the default: any free one)\n"
+	"  --idle SECONDS    a connection silent this long is dropped\n"
+	"  --seed S --p2p SPEC  peer-to-peer packets meet a poor network (the relay's settings)\n";
+
 int main(int argc, char** argv) {
 	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	signal(SIGPIPE, SIG_IGN);
@@ -775,8 +787,22 @@ int main(int argc, char** argv) {
 	unsigned long idle = IDLE_S;
 	bool impaired = false;
 	netImpairmentSpec_s impairment;
+	in_addr_t where = htonl(INADDR_LOOPBACK);
+	const char* shown = "127.0.0.1";
 	for (int i = 1; i < argc; ++i) {
-		if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+		if (std::strcmp(argv[i], "--help") == 0) {
+			std::printf("%s", USAGE);
+			return 0;
+		}
+		if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc) {
+			shown = argv[++i];
+			in_addr parsed{};
+			if (inet_pton(AF_INET, shown, &parsed) != 1) {
+				std::fprintf(stderr, "zoxbroker: --listen takes a literal IPv4 address (0.0.0.0: every interface)\n");
+				return 2;
+			}
+			where = parsed.s_addr;
+		} else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
 			char* end = nullptr;
 			port = std::strtoul(argv[++i], &end, 10);
 			if (!*argv[i] || *end || port > 65535) {
@@ -806,7 +832,7 @@ int main(int argc, char** argv) {
 			}
 			impaired = true;
 		} else {
-			std::fprintf(stderr, "usage: zoxbroker [--port P] [--idle SECONDS] [--seed S --p2p SPEC]\n");
+			std::fprintf(stderr, "%s", USAGE);
 			return 2;
 		}
 	}
@@ -815,8 +841,8 @@ int main(int argc, char** argv) {
 	if (impaired) {
 		broker.Impair(seed, impairment);
 	}
-	if (!broker.Listen(static_cast<uint16_t>(port))) {
-		std::fprintf(stderr, "zoxbroker: cannot listen on 127.0.0.1:%lu\n", port);
+	if (!broker.Listen(where, static_cast<uint16_t>(port))) {
+		std::fprintf(stderr, "zoxbroker: cannot listen on %s:%lu\n", shown, port);
 		return 1;
 	}
 	return broker.Run();
