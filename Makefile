@@ -2,6 +2,7 @@
 # make test  build everything, then run every test (SANITIZE=1: ASan+UBSan, SANITIZE=thread: TSan)
 # make bench build, then run the benchmarks
 # make fuzz  build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+# make hostile-net  the hostile-datagram table against a server built with ASan+UBSan
 # WERROR=1   compiler warnings are errors (the CI build, .ci/run)
 
 SANITIZE ?=
@@ -25,7 +26,7 @@ else
 endif
 FUZZ_DIR ?= build-fuzz
 
-.PHONY: all deps configure build build-game test run bench fuzz clean
+.PHONY: all deps configure build build-game test run bench fuzz clean hostile-net hostile-net-run
 
 all: build
 
@@ -56,6 +57,17 @@ build-game: configure
 test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
 	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS)
+
+# A real server built with the sanitizers takes the hostile-datagram table
+# and a connect flood (tests/main_pc/HostileNetworkProgramTest.cpp); only
+# the program and the program tests are built, in build-asan.
+hostile-net:
+	@$(MAKE) --no-print-directory SANITIZE=1 hostile-net-run
+
+hostile-net-run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target test_main_pc
+	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
+	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -R '^HostileNetworkProgram\.' --output-on-failure --no-tests=error --timeout 900
 
 # The program runs in its own folder of the build, beside its data pack;
 # ARGS are handed to it ("-window", "+name value" ...).

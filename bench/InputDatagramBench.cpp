@@ -1,5 +1,5 @@
 // The server's input datagram of one tick with sixteen players in play
-// (each one's command, bike position, group and rotation), built and handed
+// (each one's placement epoch, command, bike position, group and rotation), built and handed
 // to the session by the game's own sender, against packing the same fields
 // of the same players with a plain big-endian writer over an array and
 // handing over the same bytes. The hand-over is a copy into a send buffer
@@ -156,6 +156,7 @@ int32_t PackPlain(uint8_t* bytes) {
 			continue;
 		}
 		w.U8(static_cast<uint8_t>(id));
+		w.U8(player->m_cmdBuffer.m_epoch);
 		w.Varint(player->m_cmd.m_buttons);
 		w.F32(player->m_cmd.m_yaw);
 		w.F32(player->m_cmd.m_pitch);

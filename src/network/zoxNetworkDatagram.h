@@ -38,6 +38,9 @@ enum type_e : uint8_t {
 	TYPE_LEAVE = 2,
 	TYPE_PING = 3,
 	TYPE_BUNDLE = 4,
+	// The server's answer to a connect request without a valid cookie: the
+	// cookie to send again (32 bits), under the key the request gave.
+	TYPE_COOKIE = 5,
 	TYPE_INPUT = 7,
 	TYPE_ACK = 9,
 	TYPE_COMPRESSED = 10,

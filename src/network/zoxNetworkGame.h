@@ -61,6 +61,12 @@ public:
 	virtual void GameError(const char* text);
 	// The digest of the mounted game archives and their mod list, one a line.
 	virtual void ArchiveDigest(zoxStr& digest, zoxStr& mods);
+	// What a server list shows of this server: its name, level and game mode.
+	virtual void ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) {
+		name = "";
+		map = "";
+		mode = 0;
+	}
 
 	static zoxNetworkGame* cGame;
 };

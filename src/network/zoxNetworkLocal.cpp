@@ -143,6 +143,8 @@ const char* FastTrackAddress(bool* asked) {
 }
 
 constexpr const char* ACK_TIMEOUT = "Acknowledgement timeout";
+constexpr const char* LEFT_THE_GAME = "Left the game";
+constexpr const char* RING_FULL = "More than 1024 commands in stack";
 
 zoxNetworkLocal* Session() {
 	return dynamic_cast<zoxNetworkLocal*>(zoxNetwork::cNet);
@@ -433,6 +435,9 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	}
 	m_wListenPort = chosen;
 	m_pPacket = m_pTransport->InitPacket();
+	static std::random_device device;
+	m_qwCookieSecret = (static_cast<uint64_t>(device()) << 32) ^ device();
+	m_dCookieClock = 0.0;
 	Print("Server spawned on port %d\n", m_wListenPort);
 	m_iState = STATE_SERVER;
 	SetLocalNode(0);
@@ -473,6 +478,7 @@ bool zoxNetworkLocal::StartConnect(const char* host, uint16_t port) {
 	}
 	m_iState = STATE_CONNECTING;
 	m_dwKey = CreateNetworkKey();
+	m_dwCookie = 0;
 	m_fConnectTimer = 0.0f;
 	m_iNextConnectSecond = 0;
 	return true;
@@ -489,6 +495,7 @@ bool zoxNetworkLocal::StartManagedConnect(uint64_t lobbyId) {
 	}
 	m_iState = STATE_JOINING;
 	m_dwKey = CreateNetworkKey();
+	m_dwCookie = 0;
 	m_fConnectTimer = 0.0f;
 	m_iNextConnectSecond = 0;
 	return true;
@@ -507,6 +514,7 @@ bool zoxNetworkLocal::StartManagedConnectActive() {
 	}
 	m_iState = lobby->State() == zoxNetworkLobbyLink::STATE_JOINED ? STATE_CONNECTING : STATE_JOINING;
 	m_dwKey = CreateNetworkKey();
+	m_dwCookie = 0;
 	m_fConnectTimer = 0.0f;
 	m_iNextConnectSecond = 0;
 	return true;
@@ -528,9 +536,12 @@ void zoxNetworkLocal::LeaveLobby() {
 	zoxNetworkLobbyLink::cLink->CleanUp();
 }
 
-void zoxNetworkLocal::SendLeave(netNode_s& node) {
+void zoxNetworkLocal::SendLeave(netNode_s& node, const char* reason) {
 	m_message.Clear();
 	m_message.WriteByte(datagram::TYPE_LEAVE);
+	if (reason) {
+		m_message.WriteString(zoxStr(reason), MAX_REASON);
+	}
 	for (int32_t i = 0; i < LEAVE_REPEATS; ++i) {
 		SendPacketToNode(&node, m_message);
 	}
@@ -674,6 +685,11 @@ void zoxNetworkLocal::DisconnectNode(netNode_s& node, const char* reason) {
 	}
 	if (node.state != NODE_CONNECTED) {
 		return;
+	}
+	// A client dropped for its own fault (a bad command, a kick) is told why;
+	// one that left on its own is gone already.
+	if (m_iState == STATE_SERVER && std::strcmp(why, LEFT_THE_GAME) != 0) {
+		SendLeave(node, why);
 	}
 	node.state = NODE_FREE;
 	node.local = false;
@@ -843,7 +859,7 @@ bool zoxNetworkLocal::TransmitToNode(netNode_s& node, zoxPacket& message) {
 		++node.headSequence;
 		slot = &Slot(ring, node.headSequence);
 		if (slot->Length() > 0) {
-			DisconnectNode(node, "More than 1024 commands in stack");
+			RingFull(node);
 			return false;
 		}
 	}
@@ -950,7 +966,7 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 		++node.headSequence;
 		node.nextSend = node.headSequence;
 		if (Slot(ring, node.headSequence).Length() > 0) {
-			DisconnectNode(node, "More than 1024 commands in stack");
+			RingFull(node);
 		}
 	}
 }
@@ -1051,7 +1067,8 @@ void zoxNetworkLocal::RunProtocolMessages() {
 
 // Outside data.
 
-void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players) {
+void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players,
+	uint32_t cookie) {
 	packet.Clear();
 	packet.WriteByte(datagram::TYPE_CONNECT);
 	packet.Writeuint32(key);
@@ -1065,6 +1082,7 @@ void zoxNetworkLocal::WriteConnectRequest(zoxPacket& packet, uint32_t key, const
 	packet.WriteByte(GAME_VERSION[1]);
 	packet.WriteByte(GAME_VERSION[2]);
 	packet.WriteByte(players);
+	packet.Writeuint32(cookie);
 }
 
 void zoxNetworkLocal::ReadConnectRequest(zoxPacket& packet, netConnectRequest_s& out) {
@@ -1088,7 +1106,35 @@ void zoxNetworkLocal::ReadConnectRequest(zoxPacket& packet, netConnectRequest_s&
 		return;
 	}
 	out.players = packet.ReadByte();
+	out.cookie = packet.Readuint32();
 	out.headerWhole = !packet.Error() && packet.Remaining() == 0;
+}
+
+namespace {
+
+// A 64-bit mixer (SplitMix64's finaliser): every output bit depends on
+// every input bit, so a cookie seen for one address tells nothing of
+// another's.
+uint64_t Mix(uint64_t value) {
+	value += 0x9E3779B97F4A7C15ull;
+	value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+	value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+	return value ^ (value >> 31);
+}
+
+}
+
+uint32_t zoxNetworkLocal::Cookie(netAddress_t address, uint32_t key, int64_t step) const {
+	uint64_t hash = Mix(m_qwCookieSecret ^ Mix(address.Id()));
+	hash = Mix(hash ^ (static_cast<uint64_t>(key) << 32 | static_cast<uint32_t>(step)));
+	const uint32_t cookie = static_cast<uint32_t>(hash ^ (hash >> 32));
+	// 0 is the request that has none.
+	return cookie != 0 ? cookie : 1;
+}
+
+bool zoxNetworkLocal::CookieValid(netAddress_t sender, uint32_t key, uint32_t cookie) const {
+	const int64_t step = CookieStep();
+	return cookie != 0 && (cookie == Cookie(sender, key, step) || cookie == Cookie(sender, key, step - 1));
 }
 
 void zoxNetworkLocal::ReadAccept(zoxPacket& packet, netAccept_s& out) {
@@ -1212,7 +1258,7 @@ void zoxNetworkLocal::ServerMessage(int32_t index, netAddress_t sender) {
 		SendConnectInfo(index);
 		return;
 	case datagram::TYPE_LEAVE:
-		DisconnectNode(node, "Left the game");
+		DisconnectNode(node, LEFT_THE_GAME);
 		return;
 	default:
 		NodeMessage(index, type);
@@ -1251,10 +1297,17 @@ void zoxNetworkLocal::ClientMessage() {
 	case datagram::TYPE_CONNECT:
 		Print("Discarded extra connect\n");
 		return;
-	case datagram::TYPE_LEAVE:
-		Print("Server shutdown\n");
-		Shutdown(false);
+	case datagram::TYPE_LEAVE: {
+		// A bare leave is the server shutting down; one with a reason dropped us.
+		const zoxStr reason = m_payload.Remaining() > 0 ? m_payload.ReadString() : zoxStr();
+		if (m_payload.Error() || reason.IsEmpty()) {
+			Print("Server shutdown\n");
+			Shutdown(false);
+			return;
+		}
+		DisconnectNode(m_nodes[m_iServerNode], reason.c_str());
 		return;
+	}
 	default:
 		NodeMessage(m_iServerNode, type);
 		break;
@@ -1275,6 +1328,17 @@ void zoxNetworkLocal::ClientConnectMessage() {
 		Print("Failed to connect: %s : %s\n", reason.c_str(), detail.c_str());
 		Shutdown(false);
 		zoxNetworkGame::cGame->Notify("Failed to connect", reason.c_str(), zoxNetworkGame::NOTICE_INFO);
+		return;
+	}
+	if (type == datagram::TYPE_COOKIE) {
+		const uint32_t cookie = m_payload.Readuint32();
+		if (m_payload.Error() || m_payload.Remaining() != 0 || cookie == 0) {
+			++m_qwMalformed;
+			return;
+		}
+		// Asked again at once: the cookie is good for a few seconds only.
+		m_dwCookie = cookie;
+		SendConnectRequest();
 		return;
 	}
 	if (type != datagram::TYPE_CONNECT) {
@@ -1313,7 +1377,7 @@ void zoxNetworkLocal::Refuse(netAddress_t sender, uint32_t key, const char* reas
 
 void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	if (type == datagram::TYPE_CHALLENGE) {
-		m_payload.Readuint32();
+		AnswerChallenge(sender);
 		return;
 	}
 	if (type != datagram::TYPE_CONNECT || !zoxNetworkGame::cGame->CanAddPlayers()) {
@@ -1354,6 +1418,15 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 		Refuse(sender, request.key, "Bad header", "Client is incompatible, out of date or malformed");
 		return;
 	}
+	// Nothing is taken for an address that has not shown it reads what is
+	// sent to it: a flood from many ports, or from spoofed ones, fills nothing.
+	if (!CookieValid(sender, request.key, request.cookie)) {
+		m_message.Clear();
+		m_message.WriteByte(datagram::TYPE_COOKIE);
+		m_message.Writeuint32(Cookie(sender, request.key, CookieStep()));
+		SendPacketToAddress(sender, m_message, request.key);
+		return;
+	}
 	zoxStr digest;
 	zoxStr mods;
 	zoxNetworkGame::cGame->ArchiveDigest(digest, mods);
@@ -1391,6 +1464,26 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	node.key = request.key;
 	SendConnectInfo(index);
 	zoxNetworkGame::cGame->GameSnapshot(index, node.players);
+}
+
+// A server list asks who we are under the fixed key and a key of its own;
+// the answer goes back under that key. Only direct-IP servers are listed.
+void zoxNetworkLocal::AnswerChallenge(netAddress_t sender) {
+	const uint32_t key = m_payload.Readuint32();
+	if (m_payload.Error() || m_payload.Remaining() != 0 || key == 0 || m_pTransport != cUDP) {
+		++m_qwMalformed;
+		return;
+	}
+	zoxStr name;
+	zoxStr map;
+	uint8_t mode = 0;
+	zoxNetworkGame::cGame->ServerInfo(name, map, mode);
+	m_message.Clear();
+	m_message.WriteByte(datagram::TYPE_CHALLENGE);
+	m_message.WriteString(name, MAX_INFO_TEXT);
+	m_message.WriteString(map, MAX_INFO_TEXT);
+	m_message.WriteByte(mode);
+	SendPacketToAddress(sender, m_message, key);
 }
 
 int32_t zoxNetworkLocal::ConnectNewNode(netAddress_t sender) {
@@ -1480,14 +1573,7 @@ void zoxNetworkLocal::TickConnect() {
 		const int32_t second = static_cast<int32_t>(m_fConnectTimer);
 		if (second >= m_iNextConnectSecond) {
 			m_iNextConnectSecond = second + 1;
-			zoxStr digest;
-			zoxStr mods;
-			game->ArchiveDigest(digest, mods);
-			int32_t players = game->ActiveLocalPlayers();
-			players = players < 0 ? 0 : (players > 255 ? 255 : players);
-			WriteConnectRequest(m_message, m_dwKey, digest.c_str(), static_cast<uint8_t>(players));
-			SendPacketToEndpoint(m_message);
-			Print("Connecting...\n");
+			SendConnectRequest();
 		}
 		return;
 	}
@@ -1514,6 +1600,18 @@ void zoxNetworkLocal::TickConnect() {
 		m_fConnectTimer = 0.0f;
 		m_iNextConnectSecond = 0;
 	}
+}
+
+void zoxNetworkLocal::SendConnectRequest() {
+	zoxNetworkGame* game = zoxNetworkGame::cGame;
+	zoxStr digest;
+	zoxStr mods;
+	game->ArchiveDigest(digest, mods);
+	int32_t players = game->ActiveLocalPlayers();
+	players = players < 0 ? 0 : (players > 255 ? 255 : players);
+	WriteConnectRequest(m_message, m_dwKey, digest.c_str(), static_cast<uint8_t>(players), m_dwCookie);
+	SendPacketToEndpoint(m_message);
+	Print("Connecting...\n");
 }
 
 void zoxNetworkLocal::TickPing() {
@@ -1611,6 +1709,7 @@ bool zoxNetworkLocal::RecievePing(netNode_s& node) {
 }
 
 void zoxNetworkLocal::TickServer() {
+	m_dCookieClock += TICK_SECONDS;
 	cMaster->SendMasterServerHeartbeat(false);
 	bool allLagging = true;
 	bool anyConnected = false;
@@ -1641,13 +1740,29 @@ void zoxNetworkLocal::TickServer() {
 	}
 }
 
+void zoxNetworkLocal::ServerTimedOut() {
+	Print("Server timed out\n");
+	zoxNetworkGame::cGame->ClearMenus();
+	zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
+	Shutdown(false);
+}
+
+// A full ring with a silent peer is a dead link, not a flood of commands:
+// a client queues one every tick and fills the ring before the time-out.
+void zoxNetworkLocal::RingFull(netNode_s& node) {
+	if (node.timeout < LAG_ICON_SECONDS) {
+		DisconnectNode(node, RING_FULL);
+	} else if (m_iState == STATE_CLIENT && node.index == m_iServerNode) {
+		ServerTimedOut();
+	} else {
+		DisconnectNode(node, "Ping timeout");
+	}
+}
+
 void zoxNetworkLocal::TickClient() {
 	netNode_s& server = m_nodes[m_iServerNode];
 	if (server.timeout > TIMEOUT_SECONDS) {
-		Print("Server timed out\n");
-		zoxNetworkGame::cGame->ClearMenus();
-		zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
-		Shutdown(false);
+		ServerTimedOut();
 		return;
 	}
 	if (server.ackWait > TIMEOUT_SECONDS) {

@@ -15,8 +15,15 @@
   compression). The handshake: a client sends a connect request (type 1,
   under the protocol key) once a second for 20 s; the server answers with
   the accept (type 1: node, players) or a refusal (type 2: reason,
-  detail), both under the session key the client chose. Either side leaves
-  with 8 leave datagrams (type 2, nothing more). A server pings its clients
+  detail), both under the session key the client chose. A request
+  carries the cookie the server last gave that address (0 at first); one
+  without a valid cookie is answered with a fresh one (type 5) and takes
+  nothing on the server, so a flood of requests from addresses that never
+  answer holds no node or player. A cookie is a keyed hash of the address,
+  the client's key and the server's clock in 5-second steps, good for two
+  steps. Either side leaves
+  with 8 leave datagrams (type 2); a server that drops a client gives the
+  reason after the type byte, a bare one is the server shutting down. A server pings its clients
   every 2 s; a node silent for 20 s is dropped.
 
   Timers advance a fixed 1/60 s per Tick or EndTick call, never by measured
@@ -107,6 +114,7 @@ struct netConnectRequest_s {
 	zoxStr game;
 	uint8_t gameVersion[3] = {};
 	uint8_t players = 0;
+	uint32_t cookie = 0;
 };
 
 // An accept's fields; ok only when all are in range and nothing follows.
@@ -131,6 +139,10 @@ public:
 	static constexpr int32_t MAX_LOCAL_PLAYERS = 8;
 	static constexpr int32_t PORT_TRIES = 100;
 	static constexpr int32_t LEAVE_REPEATS = 8;
+	// A leave's reason is cut to this many bytes.
+	static constexpr int32_t MAX_REASON = 128;
+	// A server list's name and level texts are cut to this many bytes.
+	static constexpr int32_t MAX_INFO_TEXT = 64;
 	static constexpr float TICK_SECONDS = 1.0f / 60.0f;
 	static constexpr float TIMEOUT_SECONDS = 20.0f;
 	static constexpr float LAG_ICON_SECONDS = 3.0f;
@@ -223,7 +235,12 @@ public:
 	static void ReadConnectRequest(zoxPacket& packet, netConnectRequest_s& out);
 	static void ReadAccept(zoxPacket& packet, netAccept_s& out);
 	// The connect request this machine sends.
-	static void WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players);
+	static void WriteConnectRequest(zoxPacket& packet, uint32_t key, const char* digest, uint8_t players,
+		uint32_t cookie = 0);
+	// The cookie this server gives the address and key at the clock's step.
+	uint32_t Cookie(netAddress_t address, uint32_t key, int64_t step) const;
+	static constexpr float COOKIE_STEP_SECONDS = 5.0f;
+	int64_t CookieStep() const { return static_cast<int64_t>(m_dCookieClock / COOKIE_STEP_SECONDS); }
 
 private:
 	void ResetNode(netNode_s& node);
@@ -244,7 +261,13 @@ private:
 	void Refuse(netAddress_t sender, uint32_t key, const char* reason, const char* detail);
 	int32_t ConnectNewNode(netAddress_t sender);
 	void SendConnectInfo(int32_t node);
-	void SendLeave(netNode_s& node);
+	// The leave, with the reason the node is dropped when there is one.
+	void SendLeave(netNode_s& node, const char* reason = nullptr);
+	void ServerTimedOut();
+	void AnswerChallenge(netAddress_t sender);
+	bool CookieValid(netAddress_t sender, uint32_t key, uint32_t cookie) const;
+	void SendConnectRequest();
+	void RingFull(netNode_s& node);
 	void TickConnect();
 	void TickPing();
 	void TickServer();
@@ -270,6 +293,11 @@ private:
 	uint64_t m_qwSent = 0;
 	float m_fStatisticsTimer = 0.0f;
 	float m_fPingTimer = 0.0f;
+	// The server's clock for cookies and its secret, new with each server.
+	double m_dCookieClock = 0.0;
+	uint64_t m_qwCookieSecret = 0;
+	// The cookie the server gave this client, sent with each request.
+	uint32_t m_dwCookie = 0;
 	bool m_bFirstConnectCheck = true;
 	// A "connectip" given before the game could connect (during sign-in, from
 	// "autoexec.cfg", or in a level): made once the title screen is reached.

@@ -2,9 +2,10 @@
 // of the datagrams lost each way), firing all the while: a minute of game
 // ticks later, once the bike is at rest, the server has it where the client
 // has it, to within one tick's travel, and neither side reported a bad input
-// message or a network id bound twice. A pickup the client's bike is put on
-// is taken by the server and goes on both machines; the server's own rider,
-// put on a pickup there, is in play on the client and goes there too.
+// message or a network id bound twice. A client that puts its bike on a
+// pickup is refused by the server, which keeps its own flight of the bike,
+// and the client follows; the server's own rider, put on a pickup there, is
+// in play on the client and goes there too.
 // Positions come from "bikepos" on each side; every step waits on what the
 // programs print.
 #include "main_pc/ProgramRun.h"
@@ -117,13 +118,6 @@ void ExpectNoFault(const programInstance_s& instance) {
 			 "Node 1: ", "Disconnected from Server"}) {
 		EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << instance.folder;
 	}
-}
-
-// Whether the output says text after it said marker.
-bool SaysAfter(const programInstance_s& instance, const std::string& marker, const std::string& text) {
-	const std::string output = ReadFile(instance.Output());
-	const size_t at = output.find(marker);
-	return at != std::string::npos && output.find(text, at + marker.size()) != std::string::npos;
 }
 
 class InputExchangeProgram : public ::testing::Test {
@@ -259,27 +253,41 @@ TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheSer
 	End();
 }
 
-TEST_F(InputExchangeProgram, APickupTheClientsBikeIsPutOnIsTakenByTheServerAndGoesOnBothMachines) {
-	// Definition 1, the nitro: a bike that starts without nitro takes it.
+TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheClientFollowsItsFlight) {
+	// Definition 1, the nitro.
 	ASSERT_NO_FATAL_FAILURE(Connect("bind f6 \"gotopickup 1\"\n"));
-	// The server takes it for the client's rider where the input exchange
-	// put the bike; the client takes it when the server says so.
 	const std::string took =
 		"zoxMorvanePickup::OnPickup: player " + std::to_string(CLIENT) + " took a pickup of definition 1 in tick ";
 	const std::string there = "gotopickup: player " + std::to_string(CLIENT) + " is at pickup ";
-	// A rider may meet the nitro on its own as the round starts: that take
-	// is the one both machines must show.
+	const std::string refused =
+		"zoxPlayerCommandBuffer: player " + std::to_string(CLIENT) + " placed its bike out of its reach";
+	// A rider may meet the nitro on its own as the round starts.
 	const bool takenAlready = ReadFile(server.Output()).find(took) != std::string::npos;
-	if (!takenAlready) {
-		ASSERT_TRUE(PressUntil(client.folder, client.display.name, "F6", there)) << ReadFile(client.Output());
-		const std::string answer = ReadFile(client.Output());
-		const int id = std::atoi(answer.c_str() + answer.find(there) + there.size());
-		EXPECT_GE(id, 16) << "a pickup the server named: " << answer;
+	// The client's own choice of start may have been refused already.
+	const size_t refusedBefore = TimesSaid(server.folder, refused);
+	ASSERT_TRUE(PressUntil(client.folder, client.display.name, "F6", there)) << ReadFile(client.Output());
+	// The server's flight stands: the jump is refused and the client told.
+	EXPECT_TRUE(WaitUntilSaidMore(server.folder, refused, refusedBefore)) << ReadFile(server.Output());
+
+	// The client follows: at rest, both have the bike in the same place.
+	double gap = -1.0;
+	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (std::chrono::steady_clock::now() < settled) {
+		const placed_s here = Place(client, CLIENT);
+		const placed_s serverHas = Place(server, CLIENT);
+		if (here.tick >= 0 && serverHas.tick >= 0) {
+			gap = Distance(here, serverHas);
+			if (gap <= 1.0) {
+				break;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
 	}
-	EXPECT_TRUE(WaitForText(server.Output(), took, 120)) << ReadFile(server.Output());
-	EXPECT_TRUE(WaitForText(client.Output(), took, 120)) << ReadFile(client.Output());
+	EXPECT_GE(gap, 0.0) << "the server lists the client's bike in play:\n" << ReadFile(server.Output());
+	EXPECT_LE(gap, 1.0) << ReadFile(client.Output());
 	if (!takenAlready) {
-		EXPECT_TRUE(SaysAfter(client, there, took)) << ReadFile(client.Output());
+		EXPECT_EQ(ReadFile(server.Output()).find(took), std::string::npos) << "the jump took the pickup";
+		EXPECT_EQ(ReadFile(client.Output()).find(took), std::string::npos) << "the jump took the pickup";
 	}
 
 	ExpectNoFault(server);

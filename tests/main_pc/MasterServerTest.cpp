@@ -1,7 +1,7 @@
 // The master-server client end to end: the stand-in master (zoxmaster) with
 // an answering and a silent fake server, a game instance hosting a
-// direct-IP game that announces itself, and a second instance listing the
-// servers. Every step waits on what the programs print.
+// direct-IP game that announces itself and answers the listing's
+// challenge, and a second instance listing the servers. Every step waits on what the programs print.
 #include "ProgramRun.h"
 // Xlib, compiled into the same unit by the key-pressing tests, names a type
 // Status by a macro.
@@ -28,7 +28,7 @@ using namespace programRun;
 
 using MasterServerProgram = ProgramRootTest;
 
-TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfterThreeChallengesOfTheSilentOne) {
+TEST_F(MasterServerProgram, AHostIsRecordedAndListedBesideTheAnsweringFakeAfterThreeChallengesOfTheSilentOne) {
 	ChildProgram master(ZOX_MASTER, {"--port", "0", "--fake", "Alpha:Canyon:1:50", "--fake-silent", "Beta"});
 	const std::string listening = master.WaitFor("MASTER listening 127.0.0.1:");
 	ASSERT_FALSE(listening.empty()) << master.Seen();
@@ -51,10 +51,13 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndAListingShowsTheAnsweringFakeAfter
 	ASSERT_TRUE(WaitForText(client.Output(), "listmaster: ", 120)) << ReadFile(client.Output());
 	const std::string listed = ReadFile(client.Output());
 	// Ended in list state 0: every answer's display line, then the count.
+	// The hosting instance answers too, with its player's name, its level
+	// and its game mode.
 	std::smatch line;
-	ASSERT_TRUE(std::regex_search(listed, line, std::regex(R"(\[Alpha\] \((\d+)ms\) Canyon : Deathmatch\nlistmaster: 1 servers\n)")))
-		<< listed;
+	ASSERT_TRUE(std::regex_search(listed, line, std::regex(R"(\[Alpha\] \((\d+)ms\) Canyon : Deathmatch\n)"))) << listed;
 	EXPECT_GT(std::stoi(line[1].str()), 0);
+	EXPECT_TRUE(std::regex_search(listed, std::regex(R"(\n\[[^\]\n]*\] \(\d+ms\) alpha : Deathmatch\n)"))) << listed;
+	EXPECT_NE(listed.find("listmaster: 2 servers\n"), std::string::npos) << listed;
 	EXPECT_EQ(listed.find("[Beta]"), std::string::npos) << listed;
 	EXPECT_EQ(listed.find("no answer from the master server"), std::string::npos) << listed;
 

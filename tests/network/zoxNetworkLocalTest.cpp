@@ -63,6 +63,11 @@ public:
 		out = digest.c_str();
 		mods = "";
 	}
+	void ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) override {
+		name = "alice";
+		map = "alpha";
+		mode = 1;
+	}
 };
 
 // Each side has its own game; the session asks the one installed, so the
@@ -114,7 +119,8 @@ protected:
 	void Connect() {
 		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
 		ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", server.ListenPort()); }));
-		ASSERT_GT(RunUntil([&] { return client.IsClient(); }, 10), 0) << app.app.printed;
+		// Two round trips: the cookie, then the accept.
+		ASSERT_GT(RunUntil([&] { return client.IsClient(); }, 20), 0) << app.app.printed;
 	}
 	// The port the client's socket took: the first one the transport chose.
 	static constexpr uint16_t CLIENT_PORT = zoxNetworkUDPMemory::FIRST_CHOSEN_PORT;
@@ -293,6 +299,59 @@ TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
 	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
 }
 
+TEST_F(Session, ADeadLinkUnderAStreamOfCommandsIsTheServerTimingOut) {
+	Connect();
+	netImpairmentSpec_s lost;
+	lost.blackhole = true;
+	net.transport.SetImpairment(server.ListenPort(), CLIENT_PORT, lost);
+	net.transport.SetImpairment(CLIENT_PORT, server.ListenPort(), lost);
+	// A playing client queues its commands every tick: its ring fills
+	// before the twenty seconds of silence are up.
+	zoxPacket command(16);
+	command.WriteByte(26);
+	command.WriteByte(1);
+	const int ticks = RunUntil(
+		[&] {
+			AsClient([&] { client.TransmitToAll(command); });
+			return client.State() == zoxNetworkLocal::STATE_OFF;
+		},
+		1300);
+	EXPECT_GT(ticks, 0);
+	EXPECT_TRUE(Printed(app.app, "Server timed out\n")) << app.app.printed;
+	EXPECT_FALSE(Printed(app.app, "More than 1024")) << app.app.printed;
+	ASSERT_EQ(clientGame.notices.size(), 1u);
+	EXPECT_EQ(clientGame.notices[0].first, "Server timed out/Server timed out");
+}
+
+TEST_F(Session, AClientTheServerDropsIsToldWhyAtOnce) {
+	struct {
+		const char* name;
+		void (*drop)(zoxNetworkLocal& server, int32_t player);
+		const char* reason;
+	} const cases[] = {
+		{"kicked", [](zoxNetworkLocal& s, int32_t player) { s.Kick(player); }, "Kicked from the server"},
+		{"a bad command", [](zoxNetworkLocal& s, int32_t) { s.DisconnectNode(1, "Illegal input length"); },
+			"Illegal input length"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		serverGame = RecordingGame();
+		clientGame = RecordingGame();
+		app.app.printed.clear();
+		Connect();
+		const int32_t player = server.GetNodePlayers(1)[0];
+		AsServer([&] { c.drop(server, player); });
+		EXPECT_GT(RunUntil([&] { return client.State() == zoxNetworkLocal::STATE_OFF; }, 5), 0) << app.app.printed;
+		EXPECT_TRUE(Printed(app.app, (std::string("Disconnected from Server: ") + c.reason + "\n").c_str()))
+			<< app.app.printed;
+		EXPECT_FALSE(Printed(app.app, "Server shutdown\n"));
+		ASSERT_EQ(clientGame.notices.size(), 1u);
+		EXPECT_EQ(clientGame.notices[0].first, std::string("Disconnected from Server/") + c.reason);
+		EXPECT_EQ(clientGame.ended, 1);
+		AsServer([&] { server.Shutdown(true); });
+	}
+}
+
 TEST_F(Session, ARequestNobodyAnswersTimesOutOnceASecondForTwentySeconds) {
 	ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", 5029); }));
 	const int ticks = RunUntil([&] { return client.State() == zoxNetworkLocal::STATE_OFF; }, 1300);
@@ -405,6 +464,111 @@ TEST_F(Session, DatagramsFailingTheirChecksumAreDroppedAndCounted) {
 	AsServer([&] { server.Tick(); });
 	EXPECT_EQ(server.BadChecksums(), 3u);
 	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+}
+
+TEST_F(Session, AServerListsChallengeIsAnsweredUnderItsKeyWithNameLevelAndMode) {
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+	std::unique_ptr<zoxNetworkSocket> lister(net.transport.OpenSocket(7000));
+	std::unique_ptr<zoxNetworkPacket> into(net.transport.InitPacket());
+	ASSERT_TRUE(lister && into);
+	constexpr uint32_t key = 0x1a2b3c4d;
+	struct {
+		const char* name;
+		bytes_t challenge;
+		bool answered;
+	} const cases[] = {
+		{"a challenge", {13, 0x1a, 0x2b, 0x3c, 0x4d}, true},
+		{"its key cut short", {13, 0x1a, 0x2b}, false},
+		{"a byte too many", {13, 0x1a, 0x2b, 0x3c, 0x4d, 0}, false},
+		{"a key of 0", {13, 0, 0, 0, 0}, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const bytes_t wire = Wire(c.challenge, datagram::PROTOCOL_KEY);
+		ASSERT_TRUE(net.transport.Inject(zoxNetworkUDPMemory::Address(7000), server.ListenPort(), wire.data(), wire.size()));
+		AsServer([&] { server.Tick(); });
+		net.transport.Tick();
+		const int got = lister->RecievePacket(into.get());
+		ASSERT_EQ(got > 0, c.answered);
+		if (!c.answered) {
+			continue;
+		}
+		// Type 13, name and level as counted texts, the mode byte.
+		const bytes_t expected = Wire({13, 5, 'a', 'l', 'i', 'c', 'e', 5, 'a', 'l', 'p', 'h', 'a', 1}, key);
+		EXPECT_EQ(bytes_t(into->GetData(), into->GetData() + into->GetLen()), expected);
+	}
+	EXPECT_EQ(server.FindFreeNode(), 1) << "a challenge took a node";
+}
+
+TEST_F(Session, AFloodOfRequestsThatNeverAnswerTakesNothingAndARealClientJoinsDuringIt) {
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+	zoxPacket request(datagram::MAX_PAYLOAD);
+	uint16_t nextPort = 10000;
+	// Well-formed requests from ports nobody reads.
+	const auto flood = [&](int count) {
+		for (int i = 0; i < count; ++i) {
+			zoxNetworkLocal::WriteConnectRequest(request, 0x51000000u + nextPort, "pack-digest", 1);
+			const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+			net.transport.Inject(zoxNetworkUDPMemory::Address(nextPort++), server.ListenPort(), wire.data(), wire.size());
+		}
+	};
+	flood(1000);
+	Run(3);
+	EXPECT_EQ(server.FindFreeNode(), 1) << "a request that never answered took a node";
+	EXPECT_EQ(serverGame.nextPlayer, 0) << "a request that never answered took a player";
+	EXPECT_FALSE(Printed(app.app, "Got new connect")) << app.app.printed;
+
+	ASSERT_TRUE(AsClient([&] { return client.StartConnect("127.0.0.1", server.ListenPort()); }));
+	EXPECT_GT(RunUntil(
+				  [&] {
+					  flood(200);
+					  return client.IsClient();
+				  },
+				  120),
+		0) << app.app.printed;
+	EXPECT_EQ(client.LocalNode(), 1);
+	EXPECT_EQ(serverGame.nextPlayer, 1);
+}
+
+TEST_F(Session, AConnectCookieHoldsOnlyForItsAddressAndKeyAndForAFewSeconds) {
+	ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+	constexpr uint32_t key = 0x0badcafe;
+	const netAddress_t from = zoxNetworkUDPMemory::Address(7000);
+	const netAddress_t other = zoxNetworkUDPMemory::Address(7001);
+	const uint32_t cookie = server.Cookie(from, key, 0);
+	struct {
+		const char* name;
+		netAddress_t sender;
+		uint32_t key;
+		uint32_t cookie;
+		int ticksBefore;
+	} const cases[] = {
+		{"no cookie", from, key, 0, 0},
+		{"a guessed cookie", from, key, cookie ^ 1, 0},
+		{"another address's cookie", other, key, cookie, 0},
+		{"another key's cookie", from, key + 1, cookie, 0},
+		// Good for the step it was given in and the next one only.
+		{"an expired cookie", from, key, cookie, 60 * 10 + 1},
+	};
+	zoxPacket request(datagram::MAX_PAYLOAD);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Run(c.ticksBefore);
+		zoxNetworkLocal::WriteConnectRequest(request, c.key, "pack-digest", 1, c.cookie);
+		const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+		ASSERT_TRUE(net.transport.Inject(c.sender, server.ListenPort(), wire.data(), wire.size()));
+		AsServer([&] { server.Tick(); });
+		EXPECT_EQ(server.FindFreeNode(), 1);
+	}
+	// The cookie of the moment opens the door.
+	std::unique_ptr<zoxNetworkSocket> peer(net.transport.OpenSocket(7000));
+	ASSERT_GE(server.CookieStep(), 2);
+	zoxNetworkLocal::WriteConnectRequest(request, key, "pack-digest", 1, server.Cookie(from, key, server.CookieStep()));
+	const bytes_t wire = Wire(bytes_t(request.Data(), request.Data() + request.Length()), datagram::PROTOCOL_KEY);
+	ASSERT_TRUE(net.transport.Inject(from, server.ListenPort(), wire.data(), wire.size()));
+	AsServer([&] { server.Tick(); });
+	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+	EXPECT_EQ(server.Node(1).address, from);
 }
 
 TEST_F(Session, ARepeatedRequestFromAConnectedClientIsAnsweredWithTheAcceptAgain) {

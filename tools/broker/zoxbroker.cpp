@@ -4,16 +4,18 @@
 // with a numeric filter, relays peer-to-peer packets between its users and
 // injects invitations and join requests from its standard input.
 //
-//   zoxbroker [--port P] [--seed S --p2p SPEC]
+//   zoxbroker [--listen ADDRESS] [--port P] [--idle SECONDS] [--seed S --p2p SPEC]
 //
-// P 0, the default, takes any free port. With --p2p the peer-to-peer
+// ADDRESS, a literal IPv4 address, is where it listens: 127.0.0.1 (this
+// machine only) unless said; 0.0.0.0 takes every interface, so that players
+// on other machines reach it. P 0, the default, takes any free port. With --p2p the peer-to-peer
 // packets meet a poor network on their way, as the loopback relay's
 // datagrams do (the same model and settings text, zoxNetImpairment.h): each
 // sender-to-receiver flow drops, duplicates, holds back or delays them, from
 // the seed S (0 by default), the flows numbered in the order their first
 // packet came.
 //
-// Prints "BROKER listening 127.0.0.1:B" once it listens, then one line per
+// Prints "BROKER listening ADDRESS:B" once it listens, then one line per
 // lobby change ("BROKER lobby <id> created owner=<user> type=<t>",
 // "... join <user> result=<r>", "... leave <user>", "... data <k>=<v>") and
 // per presence change ("BROKER presence <user> <k>=<v>"). Standard input:
@@ -21,6 +23,12 @@
 // name or id), "stats" (each flow's counts, "BROKER p2p <from>><to> in=
 // out= drop= dup= reord=" by user names, then "BROKER p2p end") and "quit".
 // Ends on "quit", after RUN_LIMIT_S, or when its parent goes.
+//
+// A connection silent for the idle time (IDLE_S unless --idle says) is told
+// "* ERROR" and closed, its user leaving its lobbies, with "BROKER idle
+// <user> dropped" (0 for one that never said HELLO): a client that
+// vanished without closing is not kept for ever. Clients send PING when
+// they have nothing else to say.
 //
 // Clients are outside data: every line goes through ParseBrokerLine; a line
 // it refuses is answered with "* ERROR <why>"; a line longer than the bound
@@ -57,6 +65,7 @@ using zoxOnline::BrokerNumber;
 using zoxOnline::BrokerText;
 
 constexpr int RUN_LIMIT_S = 600;
+constexpr int IDLE_S = 60;
 constexpr size_t MAX_CLIENTS = 32;
 constexpr uint32_t MAX_MEMBERS = 16;
 constexpr size_t MAX_LOBBIES = 1024;
@@ -95,6 +104,8 @@ brokerLine_s Event(const char* verb, std::vector<zoxOnline::brokerField_s> field
 
 struct client_s {
 	int fd = -1;
+	// When it last sent anything.
+	std::chrono::steady_clock::time_point heard;
 	std::string input;
 	std::string output;
 	uint64_t user = 0;
@@ -136,7 +147,9 @@ public:
 		m_impairment = spec;
 	}
 
-	bool Listen(uint16_t port) {
+	void SetIdleSeconds(int seconds) { m_idle = std::chrono::seconds(seconds); }
+
+	bool Listen(in_addr_t where, uint16_t port) {
 		m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 		if (m_listen < 0) {
 			return false;
@@ -145,7 +158,7 @@ public:
 		setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 		sockaddr_in address{};
 		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		address.sin_addr.s_addr = where;
 		address.sin_port = htons(port);
 		if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
 			listen(m_listen, 16) != 0) {
@@ -153,7 +166,9 @@ public:
 		}
 		socklen_t length = sizeof(address);
 		getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-		std::printf("BROKER listening 127.0.0.1:%u\n", ntohs(address.sin_port));
+		char shown[INET_ADDRSTRLEN] = {};
+		inet_ntop(AF_INET, &address.sin_addr, shown, sizeof(shown));
+		std::printf("BROKER listening %s:%u\n", shown, ntohs(address.sin_port));
 		std::fflush(stdout);
 		return true;
 	}
@@ -218,11 +233,26 @@ public:
 					Read(static_cast<int>(i));
 				}
 			}
+			DropIdle();
 			Flush();
 		}
 	}
 
 private:
+	void DropIdle() {
+		const auto now = std::chrono::steady_clock::now();
+		for (client_s& client : m_clients) {
+			if (client.closing || now - client.heard < m_idle) {
+				continue;
+			}
+			SendTo(client, Event("ERROR", {BrokerText("silent for " + std::to_string(m_idle.count()) +
+												   " s; connection closed")}));
+			client.closing = true;
+			std::printf("BROKER idle %llu dropped\n", static_cast<unsigned long long>(client.user));
+			std::fflush(stdout);
+		}
+	}
+
 	void Accept() {
 		const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 		if (fd < 0) {
@@ -236,6 +266,7 @@ private:
 		setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
 		client_s client;
 		client.fd = fd;
+		client.heard = std::chrono::steady_clock::now();
 		m_clients.push_back(std::move(client));
 	}
 
@@ -246,6 +277,7 @@ private:
 			m_clients[static_cast<size_t>(index)].closing = true;
 			return;
 		}
+		m_clients[static_cast<size_t>(index)].heard = std::chrono::steady_clock::now();
 		m_clients[static_cast<size_t>(index)].input.append(chunk, static_cast<size_t>(got));
 		size_t end = 0;
 		while (!m_clients[static_cast<size_t>(index)].closing &&
@@ -494,6 +526,10 @@ private:
 	void Request(client_s& client, const brokerLine_s& line) {
 		const uint64_t me = client.user;
 		const std::string& verb = line.verb;
+		if (verb == "PING") {
+			Answer(client, line.seq, {});
+			return;
+		}
 		if (verb == "CREATE") {
 			const uint64_t type = line.Number(0);
 			const uint64_t limit = line.Number(1);
@@ -725,6 +761,7 @@ private:
 	std::vector<user_s> m_users;
 	std::map<uint64_t, lobby_s> m_lobbies;
 	const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+	std::chrono::seconds m_idle{IDLE_S};
 	bool m_bImpaired = false;
 	uint64_t m_qwSeed = 0;
 	netImpairmentSpec_s m_impairment;
@@ -734,19 +771,49 @@ private:
 
 }
 
+constexpr const char* USAGE =
+	"usage: zoxbroker [--listen ADDRESS] [--port P] [--idle SECONDS] [--seed S --p2p SPEC]\n"
+	"  --listen ADDRESS  the IPv4 address to listen on (127.0.0.1, this machine only, unless said;\n"
+	"                    0.0.0.0 for every interface, so that other machines reach it)\n"
+	"  --port P          the TCP port (0, the default: any free one)\n"
+	"  --idle SECONDS    a connection silent this long is dropped\n"
+	"  --seed S --p2p SPEC  peer-to-peer packets meet a poor network (the relay's settings)\n";
+
 int main(int argc, char** argv) {
 	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	signal(SIGPIPE, SIG_IGN);
 	unsigned long port = 0;
 	unsigned long long seed = 0;
+	unsigned long idle = IDLE_S;
 	bool impaired = false;
 	netImpairmentSpec_s impairment;
+	in_addr_t where = htonl(INADDR_LOOPBACK);
+	const char* shown = "127.0.0.1";
 	for (int i = 1; i < argc; ++i) {
-		if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+		if (std::strcmp(argv[i], "--help") == 0) {
+			std::printf("%s", USAGE);
+			return 0;
+		}
+		if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc) {
+			shown = argv[++i];
+			in_addr parsed{};
+			if (inet_pton(AF_INET, shown, &parsed) != 1) {
+				std::fprintf(stderr, "zoxbroker: --listen takes a literal IPv4 address (0.0.0.0: every interface)\n");
+				return 2;
+			}
+			where = parsed.s_addr;
+		} else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
 			char* end = nullptr;
 			port = std::strtoul(argv[++i], &end, 10);
 			if (!*argv[i] || *end || port > 65535) {
 				std::fprintf(stderr, "zoxbroker: --port takes a number from 0 to 65535\n");
+				return 2;
+			}
+		} else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
+			char* end = nullptr;
+			idle = std::strtoul(argv[++i], &end, 10);
+			if (!*argv[i] || *end || idle < 1 || idle > RUN_LIMIT_S) {
+				std::fprintf(stderr, "zoxbroker: --idle takes a number of seconds from 1 to %d\n", RUN_LIMIT_S);
 				return 2;
 			}
 		} else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
@@ -765,16 +832,17 @@ int main(int argc, char** argv) {
 			}
 			impaired = true;
 		} else {
-			std::fprintf(stderr, "usage: zoxbroker [--port P] [--seed S --p2p SPEC]\n");
+			std::fprintf(stderr, "%s", USAGE);
 			return 2;
 		}
 	}
 	zoxBroker broker;
+	broker.SetIdleSeconds(static_cast<int>(idle));
 	if (impaired) {
 		broker.Impair(seed, impairment);
 	}
-	if (!broker.Listen(static_cast<uint16_t>(port))) {
-		std::fprintf(stderr, "zoxbroker: cannot listen on 127.0.0.1:%lu\n", port);
+	if (!broker.Listen(where, static_cast<uint16_t>(port))) {
+		std::fprintf(stderr, "zoxbroker: cannot listen on %s:%lu\n", shown, port);
 		return 1;
 	}
 	return broker.Run();

@@ -1,13 +1,14 @@
-// zoxmaster: a stand-in master server on 127.0.0.1 for runs of game
-// instances. It records direct-IP servers from their heartbeats and hands
+// zoxmaster: a stand-in master server for runs of game instances, on
+// 127.0.0.1 unless --listen names another address (0.0.0.0: every
+// interface, so that servers and players on other machines reach it). It records direct-IP servers from their heartbeats and hands
 // out their addresses page by page; fake servers, listed with the real
 // ones, answer the client's info challenge (or stay silent) so the client's
 // whole path can be watched.
 //
-//   zoxmaster [--port P] [--page N] [--silent]
+//   zoxmaster [--listen ADDRESS] [--port P] [--page N] [--silent]
 //             [--fake NAME:MAP:MODE:DELAYms]... [--fake-silent NAME]...
 //
-// Prints "MASTER listening 127.0.0.1:M", "MASTER heartbeat <ip>:<port>
+// Prints "MASTER listening ADDRESS:M", "MASTER heartbeat <ip>:<port>
 // new|refresh", "MASTER list after <ip>:<port> records <n>" and, for each
 // challenge a fake takes, "MASTER fake NAME challenged <n>". Ends on "quit"
 // on standard input, after RUN_LIMIT_S or when its parent ends.
@@ -94,14 +95,14 @@ void AppendString(std::vector<uint8_t>& out, const std::string& text) {
 	out.insert(out.end(), text.begin(), text.begin() + static_cast<long>(text.size() & 0x7f));
 }
 
-int OpenUdp(uint16_t port, uint16_t& bound) {
+int OpenUdp(in_addr_t where, uint16_t port, uint16_t& bound) {
 	const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 	if (fd < 0) {
 		return -1;
 	}
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	address.sin_addr.s_addr = where;
 	address.sin_port = htons(port);
 	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
 		close(fd);
@@ -113,9 +114,19 @@ int OpenUdp(uint16_t port, uint16_t& bound) {
 	return fd;
 }
 
+constexpr const char* USAGE =
+	"usage: zoxmaster [--listen ADDRESS] [--port P] [--page N] [--silent] [--fake NAME:MAP:MODE:DELAYms]... "
+	"[--fake-silent NAME]...\n"
+	"  --listen ADDRESS  the IPv4 address to listen on (127.0.0.1, this machine only, unless said;\n"
+	"                    0.0.0.0 for every interface, so that other machines reach it)\n"
+	"  --port P          the UDP port (0: any free one)\n"
+	"  --page N          records a list reply carries at most\n"
+	"  --silent          answer no list request\n"
+	"  --fake ...        a listed server on loopback that answers the info challenge after DELAY ms\n"
+	"  --fake-silent N   a listed server on loopback that never answers\n";
+
 void Usage() {
-	std::fprintf(stderr, "usage: zoxmaster [--port P] [--page N] [--silent] [--fake NAME:MAP:MODE:DELAYms]... "
-						 "[--fake-silent NAME]...\n");
+	std::fprintf(stderr, "%s", USAGE);
 }
 
 bool ParseFake(const char* text, fake_s& fake) {
@@ -158,10 +169,24 @@ int main(int argc, char** argv) {
 	int page = zoxMasterList::DEFAULT_PAGE;
 	bool silent = false;
 	std::vector<fake_s> fakes;
+	in_addr_t where = htonl(INADDR_LOOPBACK);
+	std::string shown = "127.0.0.1";
 	for (int i = 1; i < argc; ++i) {
 		const std::string arg = argv[i];
 		const bool hasValue = i + 1 < argc;
-		if (arg == "--port" && hasValue) {
+		if (arg == "--help") {
+			std::printf("%s", USAGE);
+			return 0;
+		}
+		if (arg == "--listen" && hasValue) {
+			shown = argv[++i];
+			in_addr parsed{};
+			if (inet_pton(AF_INET, shown.c_str(), &parsed) != 1) {
+				std::fprintf(stderr, "zoxmaster: --listen takes a literal IPv4 address (0.0.0.0: every interface)\n");
+				return 2;
+			}
+			where = parsed.s_addr;
+		} else if (arg == "--port" && hasValue) {
 			port = std::strtol(argv[++i], nullptr, 10);
 		} else if (arg == "--page" && hasValue) {
 			page = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
@@ -189,16 +214,17 @@ int main(int argc, char** argv) {
 		return 2;
 	}
 	uint16_t bound = 0;
-	const int master = OpenUdp(static_cast<uint16_t>(port), bound);
+	const int master = OpenUdp(where, static_cast<uint16_t>(port), bound);
 	if (master < 0) {
-		std::fprintf(stderr, "zoxmaster: cannot bind 127.0.0.1:%ld\n", port);
+		std::fprintf(stderr, "zoxmaster: cannot bind %s:%ld\n", shown.c_str(), port);
 		return 1;
 	}
 	const auto start = clock_t_::now();
 	auto Seconds = [&] { return std::chrono::duration_cast<std::chrono::seconds>(clock_t_::now() - start).count(); };
 	zoxMasterList list;
 	for (fake_s& fake : fakes) {
-		fake.fd = OpenUdp(0, fake.port);
+		// The fakes stay on loopback: they stand in for servers of a test run.
+		fake.fd = OpenUdp(htonl(INADDR_LOOPBACK), 0, fake.port);
 		if (fake.fd < 0) {
 			std::fprintf(stderr, "zoxmaster: cannot open a socket for %s\n", fake.name.c_str());
 			return 1;
@@ -207,7 +233,7 @@ int main(int argc, char** argv) {
 		list.Heartbeat(INADDR_LOOPBACK, fake.port, 0);
 		std::printf("MASTER fake %s on 127.0.0.1:%u\n", fake.name.c_str(), fake.port);
 	}
-	std::printf("MASTER listening 127.0.0.1:%u\n", bound);
+	std::printf("MASTER listening %s:%u\n", shown.c_str(), bound);
 	std::fflush(stdout);
 
 	const pid_t parent = getppid();

@@ -93,8 +93,10 @@ void zoxGameModeMultiplayer::GameStarted() {
 	for (int32_t team = 0; team < zoxPlayer::TEAMS; ++team) {
 		zoxPlayer::SetTeamScores(team, 0);
 	}
+	// A client's own limit is no part of the server's round: its clock
+	// starts from the server's time updates.
 	const int32_t seconds = sv_timelimit.GetInt();
-	if (seconds >= 1) {
+	if (seconds >= 1 && zoxNetwork::SimulatesHere()) {
 		SetCountdown(static_cast<float>(seconds) * TICKS_PER_SECOND);
 	}
 }
@@ -269,6 +271,8 @@ void zoxGameModeMultiplayer::PlaceAtStart(zoxPlayer* player, int32_t start) {
 	// crosses no areas.
 	bike->m_positionBackup.Reset(bike);
 	bike->StartMoveHere();
+	// The server's start stands over the one a client chose for itself.
+	player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 }
 
 // Scoring ----------------------------------------------------------------------------

@@ -33,6 +33,7 @@ read_e ReadRecord(zoxPacket& packet, uint32_t groupCount, record_s& record) {
 	record.refusal = "";
 	record.groupOutOfRange = false;
 	record.player = packet.ReadByte();
+	record.epoch = packet.ReadByte();
 	record.cmd.UnpackBuffer(packet);
 	record.origin = packet.ReadVec3();
 	const uint64_t group = packet.Read7bitEncode();

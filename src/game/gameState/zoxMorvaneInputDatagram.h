@@ -3,6 +3,7 @@
   The server's datagram of every play-loop tick (type 7, unreliable): the
   type byte, the server's tick count (int32), then one record per player in
   play, in index order, until the end of the datagram: player index (byte),
+  the placement epoch of the player's bike (byte, see zoxPlayerCommandBuffer),
   the packed command (varint buttons, four floats), bike position (three
   floats), level group (varint), bike rotation (four floats). Full values
   every time, so a lost datagram is simply replaced by the next.
@@ -40,9 +41,9 @@ constexpr int32_t SIZE = 1196;
 constexpr int32_t PLAYERS = 16;
 // Type byte and tick count.
 constexpr int32_t HEADER_BYTES = 5;
-// Index, buttons (3 bytes at most), four floats, position, group (5 bytes at
+// Index, epoch, buttons (3 bytes at most), four floats, position, group (5 bytes at
 // most), rotation.
-constexpr int32_t RECORD_MOST = 1 + 3 + 16 + 12 + 5 + 16;
+constexpr int32_t RECORD_MOST = 1 + 1 + 3 + 16 + 12 + 5 + 16;
 static_assert(HEADER_BYTES + PLAYERS * RECORD_MOST <= SIZE, "every player fits one datagram");
 
 enum read_e : int32_t {
@@ -53,6 +54,7 @@ enum read_e : int32_t {
 
 struct record_s {
 	int32_t player = 0;
+	uint8_t epoch = 0;
 	zoxPlayerCmd cmd;
 	zoxVec3 origin;
 	uint32_t group = 0;
@@ -105,11 +107,12 @@ inline int32_t WriteHeader(uint8_t* bytes, int32_t tick) {
 	return HEADER_BYTES;
 }
 
-inline int32_t WriteRecord(uint8_t* at, int32_t player, const zoxPlayerCmd& cmd, const zoxVec3& origin,
-	uint32_t group, const zoxQuat& rotation) {
+inline int32_t WriteRecord(uint8_t* at, int32_t player, uint8_t epoch, const zoxPlayerCmd& cmd,
+	const zoxVec3& origin, uint32_t group, const zoxQuat& rotation) {
 	using namespace detail;
 	uint8_t* const start = at;
 	*at++ = static_cast<uint8_t>(player);
+	*at++ = epoch;
 	// The command as zoxPlayerCmd::PackBuffer packs it.
 	at = PutVarint(at, cmd.m_buttons);
 	at = PutFloat(at, cmd.m_yaw);

@@ -1,12 +1,19 @@
 // What the network session asks of the game: the game instance takes and
 // drops remote players, the menus show the session's notices, and a session
 // that ends sends the game back to the title screen with its local players.
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "game/gameState/zoxMorvaneInputDatagram.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkGame.h"
 #include "network/zoxNetworkMessages.h"
+#include "social/zoxSocialSignIn.h"
+
+#include <cstring>
 
 
 namespace {
@@ -50,6 +57,19 @@ public:
 	bool StateChangePending() override { return zoxGame::cLocal->GetPendingGameState() != GAMESTATE_NONE; }
 	void SendCvar(const char* name, const char* value) override {
 		zoxNetworkMessages::cMessages->UpdateCvar(name, value);
+	}
+	void ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) override {
+		name = zoxSocial::cSignIn ? zoxSocial::cSignIn->ProfileName(0) : zoxStr();
+		const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+		const zoxCvar* pending = zox::cCvars->Get("sv_map");
+		map = level ? level->m_levelName : (pending ? pending->GetString() : zoxStr());
+		// "levels/alpha/alpha" before the level loads: the level's own name.
+		if (const char* slash = std::strrchr(map.c_str(), '/')) {
+			map = zoxStr(slash + 1);
+		}
+		const zoxCvar* setting = zox::cCvars->Get("sv_gamemode");
+		const int32_t number = level ? zoxGame::cLocal->GetGameMode() : (setting ? setting->GetInt() : 0);
+		mode = static_cast<uint8_t>(number < 0 ? 0 : (number > 255 ? 255 : number));
 	}
 	void GameError(const char* text) override { zoxGame::cLocal->Error("%s\n", text); }
 	void ClearMenus() override { zoxGame::cMenuManager->Clear(); }

@@ -141,6 +141,7 @@ void GoToGoalCommand() {
 	bike->m_vOrigin = goal->origin;
 	bike->m_vVelocity = zoxVec3();
 	bike->SetAndLinkGroup(goal->group);
+	player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 	zoxPlatform::cApp->Printf("gotogoal: player %d is at the goal of team %d in tick %d\n", player->m_playerID,
 		player->m_team, PlayTick());
 }

@@ -82,6 +82,18 @@ void LobbyName(uint64_t userId, zoxStr& name) {
 	}
 }
 
+// A skin from a peer that this machine has no definition for would end the
+// next spawn of that bike, on every machine it reaches: the default rider
+// stands in, with a warning naming the peer.
+zoxStr KnownSkin(const char* skin, int32_t node, int32_t player, const zoxStr& name) {
+	if (zoxMorvaneGame::GetPlayerSkin(skin) != nullptr) {
+		return zoxStr(skin);
+	}
+	zoxPlatform::cApp->Warning("Player %d (%s) from node %d asked for the skin '%s', which is not defined; using %s\n",
+		player, name.c_str(), node, skin, zoxPlayer::DEFAULT_SKIN);
+	return zoxStr(zoxPlayer::DEFAULT_SKIN);
+}
+
 template <typename Wanted>
 Wanted* ObjectOf(int16_t id) {
 	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(id);
@@ -514,8 +526,8 @@ const char* zoxNetworkMessagesLocal::RunPlayerName(int32_t node, const record_s&
 	}
 	const bool server = zoxNetwork::cNet->IsServer();
 	player->m_name = message.text;
-	player->m_skin = message.value;
 	LobbyName(player->m_userID, player->m_name);
+	player->m_skin = KnownSkin(message.value, node, message.player, player->m_name);
 	if (server) {
 		UpdatePlayer(message.player);
 	}
@@ -546,7 +558,7 @@ const char* zoxNetworkMessagesLocal::RunSnapshot(const record_s& message) {
 		if (player != nullptr) {
 			player->m_bPresent = sent.inGame;
 			player->m_name = sent.name;
-			player->m_skin = sent.skin;
+			player->m_skin = sent.inGame ? KnownSkin(sent.skin, 0, id, player->m_name) : zoxStr(sent.skin);
 			player->m_userID = sent.userId;
 		}
 	}
@@ -885,12 +897,36 @@ void zoxNetworkMessagesLocal::PlayerInputServer() {
 		if (bike == nullptr || player->m_state != zoxPlayer::STATE_ACTIVE) {
 			continue;
 		}
-		length += zoxInputDatagram::WriteRecord(
-			bytes + length, id, player->m_cmd, bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
+		length += zoxInputDatagram::WriteRecord(bytes + length, id, player->m_cmdBuffer.m_epoch, player->m_cmd,
+			bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
 	}
 	if (m_inputData.CopyFrom(bytes, length)) {
 		zoxNetwork::cNet->SendPacketToAll(m_inputData);
 	}
+}
+
+// A new epoch from the server: it put this machine's rider there (a start, a
+// respawn, a refused placement). The bike is put, at rest, where the server
+// has it, and later placements carry the epoch; those sent before it are
+// ignored on the server. A bike not in play waits for a later datagram.
+void AdoptPlacement(zoxPlayer& player, zoxPuppet& bike, const zoxInputDatagram::record_s& record) {
+	if (record.epoch == player.m_cmdBuffer.m_epoch || bike.m_deathState != 0 ||
+		(bike.m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+		return;
+	}
+	player.m_cmdBuffer.m_epoch = record.epoch;
+	bike.m_vOrigin = record.origin;
+	bike.m_orientation = record.rotation;
+	bike.m_rotation = zoxMatrix(record.rotation);
+	bike.m_inverse = bike.m_rotation.Invert();
+	bike.m_vMovement = zoxVec3();
+	bike.m_vVelocity = zoxVec3();
+	bike.m_vPush = zoxVec3();
+	bike.UpdateBoundingBox();
+	bike.SetAndLinkGroup(record.group);
+	// Put, not flown: no move from the old place to sweep.
+	bike.m_positionBackup.Reset(&bike);
+	bike.StartMoveHere();
 }
 
 bool zoxNetworkMessagesLocal::DoInputClient(int32_t node, zoxPacket& packet) {
@@ -933,8 +969,13 @@ bool zoxNetworkMessagesLocal::DoInputClient(int32_t node, zoxPacket& packet) {
 		}
 		zoxPlayer* player = PlayerAt(record.player);
 		zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
-		// This machine's own players go by its own input.
-		if (bike == nullptr || Game()->IsClientPlayerID(record.player)) {
+		if (bike == nullptr) {
+			continue;
+		}
+		// This machine's own players go by its own input, but where the
+		// server put one of their bikes itself.
+		if (Game()->IsClientPlayerID(record.player)) {
+			AdoptPlacement(*player, *bike, record);
 			continue;
 		}
 		const zoxPlayerCmd previous = player->m_cmd;
@@ -1044,21 +1085,31 @@ void BikePositionsCommand() {
 }
 
 
-// gotopickup <definition>: this machine's first rider's bike is put, at
-// rest, on a pickup of that definition that can be taken. On a client the
-// input exchange carries the bike there and the server decides the take;
-// a test of the two reaches a pickup without flying a path to it.
+// gotopickup <definition> [player]: the bike of this machine's first rider,
+// or on the simulating side of any player, is put, at rest, on a pickup of
+// that definition that can be taken. The server's placement stands and the
+// client follows it; a client's own jump is refused and the client put
+// back (the command buffer's reach), so a test puts a client's rider from
+// the server.
 void GoToPickupCommand() {
 	if (!zoxEngineCvars::DeveloperMode()) {
 		zoxPlatform::cApp->Warning("gotopickup needs developer mode\n");
 		return;
 	}
-	if (zox::cCommands->GetArgc() != 2) {
-		zoxPlatform::cApp->Printf("gotopickup <pickup definition>\n");
+	const int32_t argc = zox::cCommands->GetArgc();
+	if (argc != 2 && argc != 3) {
+		zoxPlatform::cApp->Printf("gotopickup <pickup definition> [player]\n");
 		return;
 	}
 	const int32_t definition = std::atoi(zox::cCommands->GetArgv(1));
 	zoxPlayer* player = Game()->GetClientPlayer(0);
+	if (argc == 3) {
+		if (!zoxNetwork::SimulatesHere()) {
+			zoxPlatform::cApp->Warning("gotopickup: only the server places another machine's rider\n");
+			return;
+		}
+		player = PlayerAt(std::atoi(zox::cCommands->GetArgv(2)));
+	}
 	zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 	if (!InPlayLoop() || bike == nullptr || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		zoxPlatform::cApp->Warning("gotopickup: no bike in play\n");
@@ -1084,6 +1135,7 @@ void GoToPickupCommand() {
 		// Put, not flown: no move from the old place to sweep, nothing to undo.
 		bike->m_positionBackup.Reset(bike);
 		bike->StartMoveHere();
+		player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 		zoxPlatform::cApp->Printf("gotopickup: player %d is at pickup %d of definition %d in tick %d\n",
 			player->m_playerID, static_cast<int32_t>(pickup->m_sNetworkId), definition, Game()->GetTickCount());
 		return;

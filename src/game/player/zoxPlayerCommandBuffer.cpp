@@ -70,6 +70,24 @@ void Place(zoxPuppet& bike, const cmdBuff_S& record) {
 
 }
 
+// Only as far as the bike can fly from the last place known for sure: the
+// server replays every command, so a client's honest placement lies within
+// the flight of the commands replayed since.
+bool zoxPlayerCommandBuffer::Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const {
+	const float reach = bike.MaxStepPerTick() * (static_cast<float>(m_iSinceAnchor) + PLACEMENT_TICKS) +
+		PLACEMENT_SLACK;
+	return (record.origin - m_anchor).UnitSq() <= reach * reach;
+}
+
+void zoxPlayerCommandBuffer::NewPlacement(const zoxVec3& where) {
+	if (!zoxNetwork::SimulatesHere()) {
+		return;
+	}
+	++m_epoch;
+	m_anchor = where;
+	m_iSinceAnchor = 0;
+}
+
 void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
 	if (m_cmdBuffers.Length() >= MAX_QUEUED) {
 		m_cmdBuffers.RemoveAt(0, 1);
@@ -110,11 +128,36 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 			m_pPlayer->CycleToSecondary(record.secondarySlot, true);
 		}
 		if ((record.changed & CHANGED_PLACEMENT) && record.epoch == m_epoch) {
-			Place(*bike, record);
+			if (Reachable(*bike, record)) {
+				Place(*bike, record);
+				m_anchor = bike->m_vOrigin;
+				m_iSinceAnchor = 0;
+			} else {
+				RefusePlacement(*bike);
+			}
 		}
+	}
+	// The flight this command is replayed for.
+	if (m_iSinceAnchor < MAX_SINCE_ANCHOR) {
+		++m_iSinceAnchor;
+	}
+	if (m_iWarningHold > 0) {
+		--m_iWarningHold;
 	}
 	record.cmd.NetRefHeldButtons(m_pPlayer->m_cmd);
 	return record;
+}
+
+void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike) {
+	++m_dwRefusedPlacements;
+	NewPlacement(bike.m_vOrigin);
+	// A client that keeps jumping would fill the log.
+	if (m_iWarningHold > 0) {
+		return;
+	}
+	m_iWarningHold = WARNING_HOLD;
+	zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
+		m_pPlayer ? m_pPlayer->m_playerID : -1);
 }
 
 void zoxPlayerCommandBuffer::PopInput() {
@@ -125,6 +168,7 @@ void zoxPlayerCommandBuffer::PopInput() {
 
 void zoxPlayerCommandBuffer::ClearInputs() {
 	m_cmdBuffers.Empty();
+	m_iWarningHold = 0;
 }
 
 bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record) {

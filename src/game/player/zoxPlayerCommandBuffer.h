@@ -7,9 +7,23 @@
   announces; the server keeps one record per player id between messages,
   updates only the announced parts and appends a copy of the whole record,
   so parts not sent repeat their last value. A record may carry the
-  client's own placement of its bike (position, group, rotation), adopted
-  as it is when its epoch byte matches the buffer's. Floats travel raw, so
-  the placement arrives exactly as the client had it.
+  client's own placement of its bike (position, group, rotation).
+
+  Placements are counted in epochs. The server starts a new one whenever
+  it puts the bike somewhere itself (a start, a respawn, a developer's
+  teleport, a refused placement: NewPlacement) and sends the epoch with
+  the bike's place in every tick's datagram; the client adopts both and
+  stamps its later placements with it. A placement of an older epoch was
+  sent before the client heard of the server's, so it is ignored, not
+  refused: the server's flight stands. One of the current epoch is adopted
+  when it lies within the bike's reach of the last place known for sure
+  (the server's own placement or the last one adopted): the commands
+  replayed since, plus PLACEMENT_TICKS of its fastest flight and push and
+  PLACEMENT_SLACK. An honest client is never farther. One out of reach (a
+  jump onto a pickup, the client's own choice of start) is refused: the
+  server's flight stands and a new epoch starts there, so the client is
+  put back and every placement it sent before that is ignored. Floats
+  travel raw, so the placement arrives exactly as the client had it.
 
   Each game tick the game replays at most three queued commands per remote
   player (GetInputCount), running the player's and the bike's tick once per
@@ -38,6 +52,7 @@
 
 class zoxPacket;
 class zoxPlayer;
+class zoxPuppet;
 
 class zoxPlayerCommandBuffer {
 public:
@@ -47,6 +62,12 @@ public:
 	static constexpr uint32_t MAX_QUEUED = 240;
 	static constexpr uint32_t GRANULARITY = 64;
 	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
+	static constexpr float PLACEMENT_TICKS = 2.0f;
+	static constexpr float PLACEMENT_SLACK = 1.0f;
+	// The reach stops growing after a minute of commands without a placement.
+	static constexpr int32_t MAX_SINCE_ANCHOR = 3600;
+	// Commands between two warnings about refused placements of one player.
+	static constexpr int32_t WARNING_HOLD = 30;
 
 	// Parts a record carries (the change byte, in message order but the
 	// placement, which comes last).
@@ -88,6 +109,14 @@ public:
 	// in the level or nothing waits.
 	const cmdBuff_S& GrabNextInput();
 	void PopInput();
+	// On the simulating side: the bike was put at where by the server, not
+	// flown there; a new epoch starts, which the client adopts. Elsewhere
+	// (a client placing its own bike by the rules) nothing changes.
+	void NewPlacement(const zoxVec3& where);
+	// Whether the bike can have flown to the record's placement.
+	bool Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const;
+	// The server's flight stands, and a new epoch starts where it is.
+	void RefusePlacement(const zoxPuppet& bike);
 	void ClearInputs();
 	uint32_t QueuedCount() const { return m_cmdBuffers.Length(); }
 
@@ -106,7 +135,15 @@ public:
 	static cmdBuff_S& ServerRecord(int32_t player);
 
 	zoxArray<cmdBuff_S> m_cmdBuffers;
+	// The server's: the epoch its placements take. A client's, for its own
+	// players: the last one the server sent.
 	uint8_t m_epoch = 0;
+	// The last place known for sure and the commands replayed since.
+	zoxVec3 m_anchor;
+	int32_t m_iSinceAnchor = 0;
+	// Commands left before a refusal is warned about again.
+	int32_t m_iWarningHold = 0;
+	uint32_t m_dwRefusedPlacements = 0;
 	zoxPlayer* m_pPlayer;
 };
 

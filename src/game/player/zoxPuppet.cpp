@@ -177,6 +177,16 @@ float zoxPuppet::Mod(bikeModFactor_e factor) const {
 	return m_pBikeMod ? m_pBikeMod->value[factor] : 0.0f;
 }
 
+float zoxPuppet::MaxStepPerTick() const {
+	float fastest = Mod(MOVE_MAXSPEED);
+	for (const bikeMod_t* block : {NormalBlock(), UnderwaterBlock()}) {
+		if (block && block->value[MOVE_MAXSPEED] > fastest) {
+			fastest = block->value[MOVE_MAXSPEED];
+		}
+	}
+	return (VELOCITY_LIMIT + PUSH_LIMIT) * fastest;
+}
+
 float zoxPuppet::MaxShield() {
 	const bikeMod_t* block = NormalBlock();
 	return block ? block->value[START_SHIELD] : DEFAULT_MAX;

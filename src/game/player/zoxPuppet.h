@@ -274,6 +274,9 @@ public:
 
 	// The handling block's factor (0 without a block).
 	float Mod(bikeModFactor_e factor) const;
+	// The farthest the bike can move in one tick: its flight and the push
+	// at their limits, on land or in water.
+	float MaxStepPerTick() const;
 	// The next move the level's areas see starts from where the bike is now.
 	void StartMoveHere();
 

@@ -25,22 +25,12 @@ namespace {
 
 constexpr int HELLO_WAIT_MS = 1000;
 constexpr int SEND_WAIT_MS = 1000;
+// The broker drops a connection silent for a minute: a quiet client says
+// something well before that.
+constexpr int KEEPALIVE_S = 20;
 // Packets nobody reads are dropped past this, as datagrams would be.
 constexpr size_t MAX_QUEUED_PACKETS = 4096;
 constexpr size_t MAX_QUEUED_LINES = 65536;
-
-void CopyCut(const std::string& text, char* buffer, uint32_t capacity) {
-	if (!buffer || capacity == 0) {
-		return;
-	}
-	const size_t count = std::min<size_t>(text.size(), capacity - 1);
-	std::memcpy(buffer, text.data(), count);
-	buffer[count] = '\0';
-}
-
-std::string Text(const char* text) {
-	return text ? std::string(text) : std::string();
-}
 
 }
 
@@ -76,16 +66,6 @@ void zoxOnlineBroker::Deliver(std::function<void(L&)> call) {
 template <class L>
 void zoxOnlineBroker::QueueLocal(std::function<void(L&)> call) {
 	m_localEvents.push_back([this, call] { Deliver<L>(call); });
-}
-
-void zoxOnlineBroker::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	m_listeners.Register(type, listener);
-	m_offline.Register(type, listener);
-}
-
-void zoxOnlineBroker::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	m_listeners.Unregister(type, listener);
-	m_offline.Unregister(type, listener);
 }
 
 // --- Connection ---
@@ -242,6 +222,7 @@ bool zoxOnlineBroker::SendLocked(const std::string& text) {
 		const ssize_t wrote = send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (wrote > 0) {
 			sent += static_cast<size_t>(wrote);
+			m_lastSent = std::chrono::steady_clock::now();
 			continue;
 		}
 		if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -287,6 +268,9 @@ void zoxOnlineBroker::ProcessData() {
 		m_takenLines.swap(m_lines);
 		lostNow = m_bLostUnreported;
 		m_bLostUnreported = false;
+	}
+	if (std::chrono::steady_clock::now() - m_lastSent >= std::chrono::seconds(KEEPALIVE_S)) {
+		Request(REQUEST_OTHER, "PING", {});
 	}
 	// Only the statistics' answers come from there: nothing else is asked of it.
 	m_offline.ProcessData();
@@ -443,14 +427,6 @@ void zoxOnlineBroker::SignIn() {
 	}
 }
 
-zoxStr zoxOnlineBroker::PersonaName() {
-	return zoxStr(m_name.c_str());
-}
-
-void zoxOnlineBroker::PersonaNameCopy(char* buffer, uint32_t capacity) {
-	CopyCut(m_name, buffer, capacity);
-}
-
 void zoxOnlineBroker::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) {
 	std::string name = user == m_qwLocalId ? m_name : std::string();
 	for (const auto& [id, lobby] : m_lobbies) {
@@ -526,26 +502,6 @@ const zoxOnlineBroker::lobby_s* zoxOnlineBroker::Find(onlineId_t lobby) const {
 	return it == m_lobbies.end() ? nullptr : &it->second;
 }
 
-uint32_t zoxOnlineBroker::MaxMembers(onlineId_t id) {
-	const lobby_s* lobby = Find(id);
-	return lobby ? lobby->limit : 0;
-}
-
-uint32_t zoxOnlineBroker::MemberCount(onlineId_t id) {
-	const lobby_s* lobby = Find(id);
-	return lobby ? static_cast<uint32_t>(lobby->members.size()) : 0;
-}
-
-onlineId_t zoxOnlineBroker::MemberByIndex(onlineId_t id, uint32_t index) {
-	const lobby_s* lobby = Find(id);
-	return lobby && index < lobby->members.size() ? lobby->members[index].first : 0;
-}
-
-onlineId_t zoxOnlineBroker::Owner(onlineId_t id) {
-	const lobby_s* lobby = Find(id);
-	return lobby ? lobby->owner : 0;
-}
-
 void zoxOnlineBroker::SetLobbyType(onlineId_t id, int32_t type) {
 	const lobby_s* lobby = Find(id);
 	if (lobby && lobby->owner != m_qwLocalId) {
@@ -559,26 +515,6 @@ void zoxOnlineBroker::RequestLobbyData(onlineId_t id) {
 	Request(REQUEST_OTHER, "DATA", {BrokerNumber(id)});
 }
 
-zoxStr zoxOnlineBroker::LobbyData(onlineId_t id, const char* key) {
-	const lobby_s* lobby = Find(id);
-	if (!lobby) {
-		return zoxStr();
-	}
-	const auto it = lobby->data.find(Text(key));
-	return it == lobby->data.end() ? zoxStr() : zoxStr(it->second.c_str());
-}
-
-void zoxOnlineBroker::LobbyDataCopy(onlineId_t id, const char* key, char* buffer, uint32_t capacity) {
-	const lobby_s* lobby = Find(id);
-	std::string value;
-	if (lobby) {
-		if (const auto it = lobby->data.find(Text(key)); it != lobby->data.end()) {
-			value = it->second;
-		}
-	}
-	CopyCut(value, buffer, capacity);
-}
-
 void zoxOnlineBroker::SetLobbyData(onlineId_t id, const char* key, const char* value) {
 	const lobby_s* lobby = Find(id);
 	if (lobby && lobby->owner != m_qwLocalId) {
@@ -588,20 +524,6 @@ void zoxOnlineBroker::SetLobbyData(onlineId_t id, const char* key, const char* v
 	Request(REQUEST_OTHER, "SET",
 		{BrokerNumber(id), BrokerText(Text(key).substr(0, zoxOnline::BROKER_MAX_KEY)),
 			BrokerText(Text(value).substr(0, zoxOnline::BROKER_MAX_VALUE))});
-}
-
-void zoxOnlineBroker::MemberDataCopy(onlineId_t id, onlineId_t member, const char* key, char* buffer,
-	uint32_t capacity) {
-	const lobby_s* lobby = Find(id);
-	std::string value;
-	if (lobby) {
-		if (const auto data = lobby->memberData.find(member); data != lobby->memberData.end()) {
-			if (const auto it = data->second.find(Text(key)); it != data->second.end()) {
-				value = it->second;
-			}
-		}
-	}
-	CopyCut(value, buffer, capacity);
 }
 
 void zoxOnlineBroker::SetMemberData(onlineId_t id, const char* key, const char* value) {

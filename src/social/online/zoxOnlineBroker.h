@@ -14,7 +14,8 @@
   Init: the next pass gives authentication failure 3, and later requests
   fail (created 1, entered 3, list I/O failure, SendPacket false). A broker
   lost later gives authentication lost, then the same; there is no
-  reconnection within a run.
+  reconnection within a run. The broker drops a connection silent for a
+  minute, so a pass that has sent nothing for 20 s sends PING.
 
   What the broker sends is outside data: each line goes through
   ParseBrokerLine; a refused line is reported and skipped, a line longer
@@ -25,11 +26,10 @@
   may come from the game thread. One mutex guards the connection, which
   both pump.
 */
-#include "social/online/zoxOnline.h"
-#include "social/online/zoxOnlineListeners.h"
-#include "social/online/zoxOnlineOffline.h"
+#include "social/online/zoxOnlineLobbyMirror.h"
 
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,47 +42,22 @@ struct brokerField_s;
 struct brokerLine_s;
 }
 
-class zoxOnlineBroker final : public zoxOnline::IApi,
-							  zoxOnline::IListenerRegistrar,
-							  zoxOnline::IUser,
-							  zoxOnline::IFriends,
-							  zoxOnline::IMatchmaking,
-							  zoxOnline::IUtils,
-							  zoxOnline::INetworking {
+class zoxOnlineBroker final : public zoxOnlineLobbyMirror {
 public:
-	using onlineId_t = zoxOnline::onlineId_t;
 
 	// "ADDRESS:PORT" with a literal IPv4 address; false when it is not one.
 	bool SetBroker(const char* addressAndPort);
-	// Where the statistics go (tests); empty: the user folder's file.
-	void SetStatsPath(const char* path) { m_offline.SetStatsPath(path); }
-	// The broker user; empty: ZOX_ONLINE_USER, USERNAME, "Player".
-	void SetUserName(const char* name) { m_name = name ? name : ""; }
 
 	void Init(const zoxOnline::InitOptions& options) override;
 	void ProcessData() override;
 	void Shutdown() override;
-	zoxOnline::IListenerRegistrar& Registrar() override { return *this; }
-	zoxOnline::IUser* User() override { return this; }
-	zoxOnline::IFriends* Friends() override { return this; }
-	zoxOnline::IMatchmaking* Matchmaking() override { return this; }
-	zoxOnline::IStats* Stats() override { return m_offline.Stats(); }
-	zoxOnline::IUtils* Utils() override { return this; }
-	zoxOnline::INetworking* Networking() override { return this; }
 	zoxStr Where() override {
 		return zoxStr::Format("the lobby broker at %s:%u", m_address.c_str(), static_cast<unsigned>(m_port));
 	}
 
-	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
-	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
-
-	bool SignedIn() override { return m_qwLocalId != 0; }
 	bool LoggedOn() override { return m_qwLocalId != 0 && m_fd >= 0; }
-	onlineId_t LocalId() override { return m_qwLocalId; }
 	void SignIn() override;
 
-	zoxStr PersonaName() override;
-	void PersonaNameCopy(char* buffer, uint32_t capacity) override;
 	void FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) override;
 	void SetRichPresence(const char* key, const char* value) override;
 	void ClearRichPresence() override;
@@ -94,36 +69,16 @@ public:
 	onlineId_t LobbyByIndex(uint32_t index) override;
 	void JoinLobby(onlineId_t lobby) override;
 	void LeaveLobby(onlineId_t lobby) override;
-	uint32_t MaxMembers(onlineId_t lobby) override;
-	uint32_t MemberCount(onlineId_t lobby) override;
-	onlineId_t MemberByIndex(onlineId_t lobby, uint32_t index) override;
-	onlineId_t Owner(onlineId_t lobby) override;
 	void SetLobbyType(onlineId_t lobby, int32_t type) override;
 	void RequestLobbyData(onlineId_t lobby) override;
-	zoxStr LobbyData(onlineId_t lobby, const char* key) override;
-	void LobbyDataCopy(onlineId_t lobby, const char* key, char* buffer, uint32_t capacity) override;
 	void SetLobbyData(onlineId_t lobby, const char* key, const char* value) override;
-	void MemberDataCopy(onlineId_t lobby, onlineId_t member, const char* key, char* buffer,
-		uint32_t capacity) override;
 	void SetMemberData(onlineId_t lobby, const char* key, const char* value) override;
-
-	int32_t OverlayState() override { return zoxOnline::OVERLAY_NOT_SUPPORTED; }
-	bool OverlayVisible() override { return false; }
 
 	bool SendPacket(onlineId_t peer, const void* bytes, uint32_t length, int32_t sendType, uint8_t channel) override;
 	bool PacketAvailable(uint32_t& size, uint8_t channel) override;
 	bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& length, onlineId_t& sender, uint8_t channel) override;
 
 private:
-	struct lobby_s {
-		onlineId_t owner = 0;
-		int32_t type = 0;
-		uint32_t limit = 0;
-		bool joinable = false;
-		std::vector<std::pair<onlineId_t, std::string>> members;
-		std::map<std::string, std::string> data;
-		std::map<onlineId_t, std::map<std::string, std::string>> memberData;
-	};
 	struct packet_s {
 		onlineId_t from = 0;
 		std::string bytes;
@@ -145,16 +100,17 @@ private:
 	template <class L>
 	void QueueLocal(std::function<void(L&)> call);
 	const lobby_s* Find(onlineId_t lobby) const;
+	const lobby_s* Mirror(onlineId_t lobby) const override { return Find(lobby); }
 
 	std::string m_address;
 	uint16_t m_port = 0;
-	std::string m_name;
-	onlineId_t m_qwLocalId = 0;
 	bool m_bAuthFailureSent = false;
 
 	std::mutex m_mutex;
 	int m_fd = -1;
 	bool m_bLostUnreported = false;
+	// When a line last went to the broker.
+	std::chrono::steady_clock::time_point m_lastSent;
 	uint32_t m_dwSeq = 0;
 	std::string m_input;
 	std::deque<std::string> m_lines;
@@ -165,9 +121,6 @@ private:
 	// What one pass took from m_lines and m_localEvents.
 	std::deque<std::string> m_takenLines;
 	std::deque<std::function<void()>> m_takenEvents;
-	zoxOnlineListeners m_listeners;
-	// The statistics, with the listeners registered here as well.
-	zoxOnlineOffline m_offline;
 	std::map<onlineId_t, lobby_s> m_lobbies;
 	std::vector<onlineId_t> m_lobbyList;
 	std::vector<std::pair<std::string, int32_t>> m_filters;

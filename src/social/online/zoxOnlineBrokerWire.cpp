@@ -29,6 +29,7 @@ constexpr shape_s kShapes[] = {
 	{false, "PRESENCE", "kv"},
 	{false, "CLEARPRESENCE", ""},
 	{false, "INVITEOVERLAY", "v"},
+	{false, "PING", ""},
 	{false, "OK", "?n"},
 	{false, "ERR", "nv"},
 	{true, "AUTH", "n"},

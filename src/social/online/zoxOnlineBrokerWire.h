@@ -18,7 +18,8 @@
   MAX_PACKET bytes; a trailing "*n" is a list of at most MAX_LIST numbers):
     requests  HELLO t; CREATE n n n; JOIN n; LEAVE n; TYPE n n; SET n k v;
               MEMBERSET n k v; LIST, or LIST k n; DATA n; P2P n p;
-              PRESENCE k v; CLEARPRESENCE; INVITEOVERLAY v
+              PRESENCE k v; CLEARPRESENCE; INVITEOVERLAY v; PING (answered
+              OK: a quiet client keeps its connection)
     answers   OK, or OK n; ERR n v
     events    AUTH n; CREATED n n; ENTERED n n; LEFT n n; DATA n n;
               LIST n n *n; STATE n n n n n; MEMBER n n t; LDATA n k v;

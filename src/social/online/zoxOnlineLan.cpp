@@ -26,19 +26,6 @@ constexpr uint64_t LAN_LOW_48_BITS = 0x0000ffffffffffffULL;
 // Malformed datagrams are reported this many times a run, then counted.
 constexpr uint32_t LAN_REFUSALS_REPORTED = 5;
 
-void LanCopyCut(const std::string& text, char* buffer, uint32_t capacity) {
-	if (!buffer || capacity == 0) {
-		return;
-	}
-	const size_t count = std::min<size_t>(text.size(), capacity - 1);
-	std::memcpy(buffer, text.data(), count);
-	buffer[count] = '\0';
-}
-
-std::string LanText(const char* text) {
-	return text ? std::string(text) : std::string();
-}
-
 // A name from another machine, as shown: cut to a persona name's length,
 // control characters made spaces.
 std::string LanSafeName(const std::string& name) {
@@ -94,7 +81,7 @@ zoxOnlineLan::~zoxOnlineLan() {
 }
 
 bool zoxOnlineLan::SetDiscoveryPort(const char* port) {
-	const std::string text = LanText(port);
+	const std::string text = Text(port);
 	if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
 		return false;
 	}
@@ -120,16 +107,6 @@ onlineId_t zoxOnlineLan::NewId(uint64_t tag) {
 	z ^= z >> 31;
 	const uint64_t low = z & LAN_LOW_48_BITS;
 	return tag | (low != 0 ? low : 1);
-}
-
-void zoxOnlineLan::Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	m_listeners.Register(type, listener);
-	m_offline.Register(type, listener);
-}
-
-void zoxOnlineLan::Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) {
-	m_listeners.Unregister(type, listener);
-	m_offline.Unregister(type, listener);
 }
 
 // --- Start and end ---
@@ -350,6 +327,24 @@ void zoxOnlineLan::AnswerQueries(int64_t now) {
 	}
 }
 
+// A host's answer to the browser and its state to a member carry the same
+// record: it replaces the mirror whole, so nothing the host dropped stays.
+void zoxOnlineLan::ApplyLobbyRecord(lobby_s& lobby, const lanDatagram_s& datagram, const sockaddr_in& host) {
+	lobby = lobby_s();
+	lobby.host = host;
+	lobby.owner = datagram.owner;
+	lobby.type = datagram.type;
+	lobby.limit = datagram.limit;
+	lobby.joinable = datagram.joinable;
+	lobby.members = datagram.members;
+	for (const auto& [key, value] : datagram.data) {
+		lobby.data[key] = value;
+	}
+	for (const zoxOnline::lanMemberData_s& entry : datagram.memberData) {
+		lobby.memberData[entry.member][entry.key] = entry.value;
+	}
+}
+
 void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
 	using namespace zoxOnline;
 	const onlineId_t lobbyId = datagram.lobby;
@@ -366,16 +361,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 			return;
 		}
 		lobby_s& lobby = m_lobbies[lobbyId];
-		lobby = lobby_s();
-		lobby.owner = datagram.owner;
-		lobby.type = datagram.type;
-		lobby.limit = datagram.limit;
-		lobby.joinable = datagram.joinable;
-		lobby.members = datagram.members;
-		for (const auto& [key, value] : datagram.data) {
-			lobby.data[key] = value;
-		}
-		lobby.host = from;
+		ApplyLobbyRecord(lobby, datagram, from);
 		if (lobbyId == m_qwJoining && !m_bJoinAddressKnown) {
 			m_bJoinAddressKnown = true;
 			m_iLastJoinSent = 0;
@@ -489,19 +475,7 @@ void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram
 		lobby_s& lobby = it->second;
 		if (datagram.kind == LAN_STATE) {
 			const sockaddr_in host = lobby.host;
-			lobby = lobby_s();
-			lobby.host = host;
-			lobby.owner = datagram.owner;
-			lobby.type = datagram.type;
-			lobby.limit = datagram.limit;
-			lobby.joinable = datagram.joinable;
-			lobby.members = datagram.members;
-			for (const auto& [key, value] : datagram.data) {
-				lobby.data[key] = value;
-			}
-			for (const lanMemberData_s& entry : datagram.memberData) {
-				lobby.memberData[entry.member][entry.key] = entry.value;
-			}
+			ApplyLobbyRecord(lobby, datagram, host);
 			SetPeer(lobby.owner, host);
 			m_iHostHeard = now;
 			if (m_qwJoined == lobbyId) {
@@ -727,14 +701,6 @@ void zoxOnlineLan::EndMembership(bool tellHost) {
 
 // --- Friends ---
 
-zoxStr zoxOnlineLan::PersonaName() {
-	return zoxStr(m_name.c_str());
-}
-
-void zoxOnlineLan::PersonaNameCopy(char* buffer, uint32_t capacity) {
-	LanCopyCut(m_name, buffer, capacity);
-}
-
 void zoxOnlineLan::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) {
 	std::string name = user == m_qwLocalId || user == 0 ? m_name : std::string();
 	for (const auto& [id, lobby] : m_lobbies) {
@@ -744,11 +710,11 @@ void zoxOnlineLan::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t
 			}
 		}
 	}
-	LanCopyCut(name, buffer, capacity);
+	CopyCut(name, buffer, capacity);
 }
 
 void zoxOnlineLan::SetRichPresence(const char* key, const char* value) {
-	m_presence[zoxStr(LanText(key).c_str())] = zoxStr(LanText(value).c_str());
+	m_presence[zoxStr(Text(key).c_str())] = zoxStr(Text(value).c_str());
 }
 
 // --- Matchmaking ---
@@ -795,7 +761,7 @@ void zoxOnlineLan::RequestLobbyList(bool) {
 }
 
 void zoxOnlineLan::AddNumericalFilter(const char* key, int32_t value, int32_t) {
-	m_filters.emplace_back(LanText(key), value);
+	m_filters.emplace_back(Text(key), value);
 }
 
 onlineId_t zoxOnlineLan::LobbyByIndex(uint32_t index) {
@@ -829,26 +795,6 @@ void zoxOnlineLan::LeaveLobby(onlineId_t lobbyId) {
 	Queue<zoxOnline::ILobbyLeftListener>([lobbyId](auto& l) { l.OnLobbyLeft(lobbyId, 0); });
 }
 
-uint32_t zoxOnlineLan::MaxMembers(onlineId_t id) {
-	const lobby_s* lobby = Find(id);
-	return lobby ? lobby->limit : 0;
-}
-
-uint32_t zoxOnlineLan::MemberCount(onlineId_t id) {
-	const lobby_s* lobby = Find(id);
-	return lobby ? static_cast<uint32_t>(lobby->members.size()) : 0;
-}
-
-onlineId_t zoxOnlineLan::MemberByIndex(onlineId_t id, uint32_t index) {
-	const lobby_s* lobby = Find(id);
-	return lobby && index < lobby->members.size() ? lobby->members[index].first : 0;
-}
-
-onlineId_t zoxOnlineLan::Owner(onlineId_t id) {
-	const lobby_s* lobby = Find(id);
-	return lobby ? lobby->owner : 0;
-}
-
 void zoxOnlineLan::SetLobbyType(onlineId_t id, int32_t type) {
 	if (id != m_qwHosted || id == 0) {
 		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_STATE, zoxStr("InvalidStateError"),
@@ -865,39 +811,19 @@ void zoxOnlineLan::RequestLobbyData(onlineId_t id) {
 	}
 }
 
-zoxStr zoxOnlineLan::LobbyData(onlineId_t id, const char* key) {
-	const lobby_s* lobby = Find(id);
-	if (!lobby) {
-		return zoxStr();
-	}
-	const auto it = lobby->data.find(LanText(key));
-	return it == lobby->data.end() ? zoxStr() : zoxStr(it->second.c_str());
-}
-
-void zoxOnlineLan::LobbyDataCopy(onlineId_t id, const char* key, char* buffer, uint32_t capacity) {
-	const lobby_s* lobby = Find(id);
-	std::string value;
-	if (lobby) {
-		if (const auto it = lobby->data.find(LanText(key)); it != lobby->data.end()) {
-			value = it->second;
-		}
-	}
-	LanCopyCut(value, buffer, capacity);
-}
-
 void zoxOnlineLan::SetLobbyData(onlineId_t id, const char* key, const char* value) {
 	if (id != m_qwHosted || id == 0) {
 		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_STATE, zoxStr("InvalidStateError"),
 			zoxStr("only the owner may set lobby data")};
 	}
-	const std::string k = LanText(key).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string k = Text(key).substr(0, zoxOnline::LAN_MAX_TEXT);
 	auto& data = m_lobbies[id].data;
 	if (k.empty() || (data.size() >= zoxOnline::LAN_MAX_DATA && !data.count(k))) {
 		throw zoxOnline::Error{zoxOnline::ERROR_INVALID_ARGUMENT, zoxStr("InvalidArgumentError"),
 			zoxStr("no room for that lobby data key")};
 	}
 	std::string& stored = data[k];
-	const std::string cut = LanText(value).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string cut = Text(value).substr(0, zoxOnline::LAN_MAX_TEXT);
 	// Said (with developer 1) as the broker says it: what the lobby offers,
 	// which a browser can list from now on.
 	if (stored != cut && zoxPlatform::cApp != nullptr) {
@@ -909,23 +835,9 @@ void zoxOnlineLan::SetLobbyData(onlineId_t id, const char* key, const char* valu
 	Queue<zoxOnline::ILobbyDataListener>([id](auto& l) { l.OnLobbyDataUpdated(id, 0); });
 }
 
-void zoxOnlineLan::MemberDataCopy(onlineId_t id, onlineId_t member, const char* key, char* buffer,
-	uint32_t capacity) {
-	const lobby_s* lobby = Find(id);
-	std::string value;
-	if (lobby) {
-		if (const auto data = lobby->memberData.find(member); data != lobby->memberData.end()) {
-			if (const auto it = data->second.find(LanText(key)); it != data->second.end()) {
-				value = it->second;
-			}
-		}
-	}
-	LanCopyCut(value, buffer, capacity);
-}
-
 void zoxOnlineLan::SetMemberData(onlineId_t id, const char* key, const char* value) {
-	const std::string k = LanText(key).substr(0, zoxOnline::LAN_MAX_TEXT);
-	const std::string v = LanText(value).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string k = Text(key).substr(0, zoxOnline::LAN_MAX_TEXT);
+	const std::string v = Text(value).substr(0, zoxOnline::LAN_MAX_TEXT);
 	if (id != 0 && id == m_qwHosted) {
 		auto& values = m_lobbies[id].memberData[m_qwLocalId];
 		if (values.size() < zoxOnline::LAN_MAX_MEMBER_DATA / zoxOnline::LAN_MAX_MEMBERS || values.count(k)) {

@@ -34,10 +34,8 @@
   the peers' addresses and the packet ring; the packet path allocates
   nothing once warm.
 */
-#include "social/online/zoxOnline.h"
 #include "social/online/zoxOnlineLanWire.h"
-#include "social/online/zoxOnlineListeners.h"
-#include "social/online/zoxOnlineOffline.h"
+#include "social/online/zoxOnlineLobbyMirror.h"
 
 #include <netinet/in.h>
 
@@ -48,13 +46,7 @@
 #include <string>
 #include <vector>
 
-class zoxOnlineLan final : public zoxOnline::IApi,
-						   zoxOnline::IListenerRegistrar,
-						   zoxOnline::IUser,
-						   zoxOnline::IFriends,
-						   zoxOnline::IMatchmaking,
-						   zoxOnline::IUtils,
-						   zoxOnline::INetworking {
+class zoxOnlineLan final : public zoxOnlineLobbyMirror {
 public:
 	using onlineId_t = zoxOnline::onlineId_t;
 
@@ -79,35 +71,18 @@ public:
 	uint16_t DiscoveryPort() const { return m_wDiscoveryPort; }
 	// The lobby socket's port, 0 before Init (tests).
 	uint16_t Port() const { return m_wPort; }
-	void SetStatsPath(const char* path) { m_offline.SetStatsPath(path); }
-	// The user's name; empty: USERNAME, "Player".
-	void SetUserName(const char* name) { m_name = name ? name : ""; }
 
 	void Init(const zoxOnline::InitOptions& options) override;
 	void ProcessData() override;
 	void Shutdown() override;
-	zoxOnline::IListenerRegistrar& Registrar() override { return *this; }
-	zoxOnline::IUser* User() override { return this; }
-	zoxOnline::IFriends* Friends() override { return this; }
-	zoxOnline::IMatchmaking* Matchmaking() override { return this; }
-	zoxOnline::IStats* Stats() override { return m_offline.Stats(); }
-	zoxOnline::IUtils* Utils() override { return this; }
-	zoxOnline::INetworking* Networking() override { return this; }
 	zoxStr Where() override {
 		return zoxStr::Format("on the local network (lobbies found on UDP port %u)",
 			static_cast<unsigned>(m_wDiscoveryPort));
 	}
 
-	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
-	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
-
-	bool SignedIn() override { return m_qwLocalId != 0; }
 	bool LoggedOn() override { return m_qwLocalId != 0 && m_iFd >= 0; }
-	onlineId_t LocalId() override { return m_qwLocalId; }
 	void SignIn() override;
 
-	zoxStr PersonaName() override;
-	void PersonaNameCopy(char* buffer, uint32_t capacity) override;
 	void FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) override;
 	void SetRichPresence(const char* key, const char* value) override;
 	void ClearRichPresence() override { m_presence.clear(); }
@@ -119,35 +94,17 @@ public:
 	onlineId_t LobbyByIndex(uint32_t index) override;
 	void JoinLobby(onlineId_t lobby) override;
 	void LeaveLobby(onlineId_t lobby) override;
-	uint32_t MaxMembers(onlineId_t lobby) override;
-	uint32_t MemberCount(onlineId_t lobby) override;
-	onlineId_t MemberByIndex(onlineId_t lobby, uint32_t index) override;
-	onlineId_t Owner(onlineId_t lobby) override;
 	void SetLobbyType(onlineId_t lobby, int32_t type) override;
 	void RequestLobbyData(onlineId_t lobby) override;
-	zoxStr LobbyData(onlineId_t lobby, const char* key) override;
-	void LobbyDataCopy(onlineId_t lobby, const char* key, char* buffer, uint32_t capacity) override;
 	void SetLobbyData(onlineId_t lobby, const char* key, const char* value) override;
-	void MemberDataCopy(onlineId_t lobby, onlineId_t member, const char* key, char* buffer,
-		uint32_t capacity) override;
 	void SetMemberData(onlineId_t lobby, const char* key, const char* value) override;
-
-	int32_t OverlayState() override { return zoxOnline::OVERLAY_NOT_SUPPORTED; }
-	bool OverlayVisible() override { return false; }
 
 	bool SendPacket(onlineId_t peer, const void* bytes, uint32_t length, int32_t sendType, uint8_t channel) override;
 	bool PacketAvailable(uint32_t& size, uint8_t channel) override;
 	bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& length, onlineId_t& sender, uint8_t channel) override;
 
 private:
-	struct lobby_s {
-		onlineId_t owner = 0;
-		int32_t type = 0;
-		uint32_t limit = 0;
-		bool joinable = false;
-		std::vector<std::pair<onlineId_t, std::string>> members;
-		std::map<std::string, std::string> data;
-		std::map<onlineId_t, std::map<std::string, std::string>> memberData;
+	struct lobby_s : zoxOnlineLobbyMirror::lobby_s {
 		// Where the host answers (not for the lobby this machine hosts).
 		sockaddr_in host{};
 	};
@@ -168,6 +125,7 @@ private:
 	static int64_t NowMs();
 	onlineId_t NewId(uint64_t tag);
 	const lobby_s* Find(onlineId_t lobby) const;
+	const zoxOnlineLobbyMirror::lobby_s* Mirror(onlineId_t lobby) const override { return Find(lobby); }
 
 	// Called with the mutex held.
 	void PumpLocked();
@@ -182,6 +140,8 @@ private:
 	void RunTimers(int64_t now);
 	void Broadcast(const zoxOnline::lanDatagram_s& datagram, uint16_t port);
 
+	// The lobby's mirror from a host's announce or state.
+	static void ApplyLobbyRecord(lobby_s& lobby, const zoxOnline::lanDatagram_s& datagram, const sockaddr_in& host);
 	zoxOnline::lanDatagram_s StateOf(onlineId_t lobby, zoxOnline::lanKind_e kind) const;
 	// The hosted lobby's state to every other member.
 	void SendState();
@@ -189,8 +149,6 @@ private:
 	void EndHosting(bool tellMembers);
 	void EndMembership(bool tellHost);
 
-	std::string m_name;
-	onlineId_t m_qwLocalId = 0;
 	uint16_t m_wDiscoveryPort = DISCOVERY_PORT;
 	uint16_t m_wPort = 0;
 	int m_iDiscoveryFd = -1;
@@ -211,8 +169,6 @@ private:
 
 	// Taken from m_received by one pass.
 	std::vector<received_s> m_taken;
-	zoxOnlineListeners m_listeners;
-	zoxOnlineOffline m_offline;
 	std::map<onlineId_t, lobby_s> m_lobbies;
 	std::map<zoxStr, zoxStr> m_presence;
 

@@ -46,8 +46,10 @@ TEST_F(MultiplayerRulesTest, TheClockEndsTheRoundOnItsLastTickOnTheServerAndGoes
 		// No limit: the clock never starts.
 		{"0", true, 400, 0, {}},
 		{"-5", true, 400, 0, {}},
-		// A client's clock runs down, but only the server ends the round.
+		// A client's clock waits for the server's time, whatever its own
+		// limit says; only the server ends the round.
 		{"5", false, 400, 0, {}},
+		{"600", false, 60, 0, {}},
 	};
 	for (const auto& c : cases) {
 		Select(zoxGameMode::MODE_FREE_FOR_ALL);
@@ -62,6 +64,14 @@ TEST_F(MultiplayerRulesTest, TheClockEndsTheRoundOnItsLastTickOnTheServerAndGoes
 		}
 		EXPECT_EQ(endedAt, c.endsAt) << c.limit << (c.server ? " server" : " client");
 		EXPECT_EQ(messages.times, c.times) << c.limit << (c.server ? " server" : " client");
+		if (!c.server) {
+			EXPECT_FALSE(mode->m_bCountdownActive) << c.limit;
+			EXPECT_EQ(mode->m_fCountdown, 0.0f) << c.limit;
+			// The server's time starts it.
+			mode->SetCountdown(90.0f);
+			mode->Tick();
+			EXPECT_EQ(mode->m_fCountdown, 89.0f) << c.limit;
+		}
 		if (c.endsAt != 0) {
 			// Once over, the clock stands still.
 			const float left = mode->m_fCountdown;

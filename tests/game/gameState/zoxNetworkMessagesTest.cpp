@@ -14,6 +14,7 @@
 #include "network/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
+#include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/RecordingMenus.h"
@@ -85,14 +86,14 @@ wire_s ChangeLevel(const std::string& path, uint8_t mode) {
 }
 
 wire_s Snapshot(uint8_t mode, uint8_t state, const std::string& level, std::vector<uint8_t> locals,
-	const std::string& name = "Host") {
+	const std::string& name = "Host", const std::string& guestSkin = "red") {
 	wire_s w;
 	w.Byte(GAME_SNAPSHOT).Byte(static_cast<uint8_t>(locals.size()));
 	for (uint8_t local : locals) {
 		w.Byte(local);
 	}
 	for (int32_t id = 0; id < PLAYERS; ++id) {
-		w.Byte(id < 2 ? 1 : 0).Text(id == 0 ? name : "Guest" + std::to_string(id)).Text("red").Int(100 + id, 8);
+		w.Byte(id < 2 ? 1 : 0).Text(id == 0 ? name : "Guest" + std::to_string(id)).Text(id == 1 ? guestSkin : "red").Int(100 + id, 8);
 	}
 	return w.Text(level).Byte(mode).Byte(state);
 }
@@ -144,6 +145,9 @@ protected:
 	}
 
 	zoxStr m_skins[MAX_PLAYERS];
+	// The riders the messages name, beside the default one.
+	ScopedBikeSkins m_bikeSkins{"", "red\n{\n\tbikeMod standard\n}\nblue\n{\n\tbikeMod standard\n}\n"
+									"black\n{\n\tbikeMod standard\n}\n"};
 
 	void BeClient() {
 		net().netgame = true;
@@ -385,6 +389,47 @@ TEST_F(NetworkMessagesTest, AServerTakesNamesAndTeamsOnlyForTheNodesOwnPlayersAn
 	EXPECT_EQ(record.player, 3);
 	EXPECT_EQ(std::string(record.text), std::string(NAME_CHARS, 'n'));
 	EXPECT_EQ(net().transmitted[0].first, -1) << "relayed to every node";
+}
+
+TEST_F(NetworkMessagesTest, AnUndefinedSkinFromAPeerBecomesTheDefaultRiderWithAWarningNamingThePeer) {
+	struct {
+		const char* name;
+		bool server;
+		wire_s message;
+		int32_t player;
+		const char* warned;
+	} const cases[] = {
+		{"a client's name and skin", true, wire_s().Byte(UPDATE_PLAYER).Byte(3).Text("Mallory").Text("nosuchskin"), 3,
+			"Player 3 (Mallory) from node 2 asked for the skin 'nosuchskin'"},
+		{"a server's name and skin", false, wire_s().Byte(UPDATE_PLAYER).Byte(4).Text("Mallory").Text("nosuchskin"), 4,
+			"Player 4 (Mallory) from node 0 asked for the skin 'nosuchskin'"},
+		// Last: it leaves a change of state pending.
+		{"a server's snapshot", false, Snapshot(1, GAMESTATE_TITLESCREEN, "", {}, "Host", "nosuchskin"), 1,
+			"Player 1 (Guest1) from node 0 asked for the skin 'nosuchskin'"},
+	};
+	// A defined skin is taken as sent.
+	Deliver(0, wire_s().Byte(UPDATE_PLAYER).Byte(4).Text("Bob").Text("blue"));
+	EXPECT_STREQ(game.GetPlayer(4)->m_skin.c_str(), "blue");
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.server) {
+			BeServer();
+		} else {
+			BeClient();
+		}
+		game.GetPlayer(c.player)->m_skin = "blue";
+		net().transmitted.clear();
+		app.app.printed.clear();
+		Deliver(c.server ? 2 : 0, c.message);
+		EXPECT_STREQ(game.GetPlayer(c.player)->m_skin.c_str(), zoxPlayer::DEFAULT_SKIN);
+		EXPECT_NE(app.app.printed.find(c.warned), std::string::npos) << app.app.printed;
+		if (c.server) {
+			// Every other machine hears the default rider, not the peer's text.
+			record_s record;
+			ASSERT_EQ(ReadSent(0, record), READ_OK);
+			EXPECT_STREQ(record.value, zoxPlayer::DEFAULT_SKIN);
+		}
+	}
 }
 
 TEST_F(NetworkMessagesTest, AClientOnlySendsItsPlayersNamesAndTeams) {

@@ -73,6 +73,8 @@ struct placed_s {
 	zoxVec3 origin;
 	uint64_t group;
 	zoxQuat rotation;
+	// The placement epoch of the player's bike.
+	uint8_t epoch = 0;
 };
 
 // A datagram as a server (or a hostile one) writes it, type byte first.
@@ -82,6 +84,7 @@ bytes_t Datagram(int32_t tick, const std::vector<placed_s>& records) {
 	packet.Writeint32(tick);
 	for (const placed_s& r : records) {
 		packet.WriteByte(static_cast<uint8_t>(r.player));
+		packet.WriteByte(r.epoch);
 		packet.Write7bitEncode(r.buttons);
 		packet.WriteFloat(r.yaw);
 		packet.WriteFloat(0.25f);
@@ -109,7 +112,7 @@ TEST(InputDatagramRead, EachRecordIsTakenOrRefusedAndTheNextIsStillRead) {
 		placed_s record;
 		read_e want;
 	} rows[] = {
-		{"a whole record", {3, 0x4001, -0.5f, zoxVec3(1.0f, 2.0f, 3.0f), 2, TURNED}, READ_OK},
+		{"a whole record", {3, 0x4001, -0.5f, zoxVec3(1.0f, 2.0f, 3.0f), 2, TURNED, 77}, READ_OK},
 		{"player 16", {16, 1, 0.0f, START, 0, zoxQuat()}, READ_REFUSED},
 		{"player 255", {255, 1, 0.0f, START, 0, zoxQuat()}, READ_REFUSED},
 		{"turn not a number", {1, 1, NOT_A_NUMBER, START, 0, zoxQuat()}, READ_REFUSED},
@@ -129,6 +132,7 @@ TEST(InputDatagramRead, EachRecordIsTakenOrRefusedAndTheNextIsStillRead) {
 		EXPECT_EQ(ReadRecord(packet, 3, record), row.want) << row.name;
 		if (row.want == READ_OK) {
 			EXPECT_EQ(record.player, row.record.player);
+			EXPECT_EQ(record.epoch, row.record.epoch);
 			EXPECT_EQ(record.cmd.m_buttons, row.record.buttons);
 			EXPECT_EQ(record.cmd.m_yaw, row.record.yaw);
 			EXPECT_EQ(record.cmd.m_pitch, 0.25f);
@@ -270,6 +274,7 @@ TEST_F(InputExchangeTest, TheServerSendsOneDatagramOfEveryPlayerInPlayEachTick) 
 	second->m_orientation = TURNED;
 	game.GetPlayer(9)->m_cmd.m_buttons = 0x0103;
 	game.GetPlayer(9)->m_cmd.m_strafe = -0.75f;
+	game.GetPlayer(9)->m_cmdBuffer.m_epoch = 201;
 	// In the level but not yet in play: not sent.
 	Ride(4);
 	game.GetPlayer(4)->m_state = zoxPlayer::STATE_IN_LEVEL;
@@ -288,6 +293,7 @@ TEST_F(InputExchangeTest, TheServerSendsOneDatagramOfEveryPlayerInPlayEachTick) 
 	EXPECT_EQ(record.origin, first->m_vOrigin);
 	ASSERT_EQ(ReadRecord(packet, level.GroupCount(), record), READ_OK);
 	EXPECT_EQ(record.player, 9);
+	EXPECT_EQ(record.epoch, 201);
 	EXPECT_EQ(record.cmd.m_buttons, 0x0103);
 	EXPECT_EQ(record.cmd.m_strafe, -0.75f);
 	EXPECT_EQ(record.origin, second->m_vOrigin);
@@ -317,7 +323,7 @@ TEST_F(InputExchangeTest, SixteenPlayersFitOneDatagram) {
 	EXPECT_EQ(network.net.datagrams[0].size(), static_cast<size_t>(HEADER_BYTES + MAX_PLAYERS * RECORD_MOST));
 }
 
-TEST_F(InputExchangeTest, AClientPlacesOtherPlayersBikesButNeverItsOwnNorFromAnOlderDatagram) {
+TEST_F(InputExchangeTest, AClientPlacesOtherPlayersBikesButNotItsOwnOfItsEpochNorFromAnOlderDatagram) {
 	BeClient();
 	const int32_t own = game.GetClientPlayerID(0);
 	zoxPuppet* mine = Ride(own);
@@ -326,7 +332,10 @@ TEST_F(InputExchangeTest, AClientPlacesOtherPlayersBikesButNeverItsOwnNorFromAnO
 	const zoxVec3 there(1536.0f, 500.0f, 200.0f);
 	const zoxVec3 further(2560.0f, 500.0f, 200.0f);
 
-	EXPECT_TRUE(Arrive(Datagram(100, {{own, 1, 0.5f, there, 1, TURNED}, {other, 0x21, 0.5f, there, 1, TURNED}})));
+	// The epoch this machine has for its rider: nothing the server put.
+	const uint8_t epoch = game.GetPlayer(own)->m_cmdBuffer.m_epoch;
+	EXPECT_TRUE(Arrive(
+		Datagram(100, {{own, 1, 0.5f, there, 1, TURNED, epoch}, {other, 0x21, 0.5f, there, 1, TURNED, epoch}})));
 	EXPECT_EQ(mine->m_vOrigin, START) << "this machine's own player goes by its own input";
 	EXPECT_EQ(game.GetPlayer(own)->m_cmd.m_buttons, 0);
 	EXPECT_EQ(theirs->m_vOrigin, there);
@@ -366,6 +375,77 @@ TEST_F(InputExchangeTest, AClientPlacesOtherPlayersBikesButNeverItsOwnNorFromAnO
 		EXPECT_EQ(theirs->m_vOrigin, back) << period.name;
 		theirs->m_vOrigin = further;
 	}
+}
+
+// The server put this machine's rider somewhere itself (a start, a respawn,
+// a refused jump): a record of another epoch puts the bike there at rest,
+// and the client's next input carries the epoch with its placement from
+// there. A bike not in play waits for a later datagram.
+TEST_F(InputExchangeTest, AClientAdoptsTheServersPlacementOfItsOwnRiderOncePerEpochAndSendsItBack) {
+	BeClient();
+	const int32_t own = game.GetClientPlayerID(0);
+	zoxPuppet* mine = Ride(own);
+	zoxPlayer* player = game.GetPlayer(own);
+	const zoxVec3 there(1536.0f, 500.0f, 200.0f);
+	const zoxVec3 moving(40.0f, 0.0f, 0.0f);
+	const struct {
+		const char* name;
+		uint8_t epoch;
+		uint32_t deathState;
+		bool hidden;
+		bool adopted;
+	} rows[] = {
+		{"the epoch it has", 0, 0, false, false},
+		{"a dead bike", 4, 1, false, false},
+		{"a hidden bike", 4, 0, true, false},
+		{"a new epoch", 4, 0, false, true},
+		{"the same again", 4, 0, false, false},
+		{"the epoch wrapped", 0, 0, false, true},
+	};
+	player->m_cmdBuffer.m_epoch = 0;
+	int32_t tick = 200;
+	for (const auto& row : rows) {
+		const uint8_t had = player->m_cmdBuffer.m_epoch;
+		mine->m_vOrigin = START;
+		mine->SetAndLinkGroup(0);
+		mine->m_orientation = zoxQuat();
+		mine->m_vVelocity = moving;
+		mine->m_deathState = row.deathState;
+		if (row.hidden) {
+			mine->m_dwFlags |= zoxActor::FLAG_HIDDEN;
+		}
+		EXPECT_TRUE(Arrive(Datagram(++tick, {{own, 1, 0.5f, there, 1, TURNED, row.epoch}}))) << row.name;
+		mine->m_dwFlags &= ~zoxActor::FLAG_HIDDEN;
+		mine->m_deathState = 0;
+		EXPECT_EQ(mine->m_vOrigin, row.adopted ? there : START) << row.name;
+		EXPECT_EQ(mine->m_dwGroup, row.adopted ? 1u : 0u) << row.name;
+		EXPECT_EQ(mine->m_orientation.z, row.adopted ? TURNED.z : 0.0f) << row.name;
+		EXPECT_EQ(mine->m_vVelocity, row.adopted ? zoxVec3() : moving) << row.name << ": put at rest";
+		EXPECT_EQ(player->m_cmdBuffer.m_epoch, row.adopted ? row.epoch : had) << row.name;
+		EXPECT_EQ(player->m_cmd.m_buttons, 0) << row.name << ": the commands stay this machine's";
+	}
+
+	// The input that follows: the new epoch, and the placement from there.
+	mine->m_vOrigin = START;
+	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
+	zoxNetworkMessages::cMessages->PlayerInputClient();
+	game.m_currentGameState = GAMESTATE_PLAYLOOP;
+	zoxNetworkMessages::cMessages->PlayerInputClient();
+	EXPECT_TRUE(Arrive(Datagram(++tick, {{own, 0, 0.0f, there, 1, TURNED, 9}})));
+	network.net.transmitted.clear();
+	zoxNetworkMessages::cMessages->PlayerInputClient();
+	ASSERT_EQ(network.net.transmitted.size(), 1u);
+	zoxPacket sent = Received(network.net.transmitted[0].second);
+	EXPECT_EQ(sent.ReadByte(), zoxGameMessage::PLAYER_INPUT);
+	cmdBuff_S record;
+	ASSERT_TRUE(zoxPlayerCommandBuffer::ReadPlayerInput(sent, record));
+	EXPECT_EQ(record.changed & 0x81, 0x81);
+	EXPECT_EQ(record.epoch, 9);
+	EXPECT_EQ(record.origin, there);
+	EXPECT_EQ(record.group, 1u);
+	// The next test's datagrams start a count of their own.
+	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
+	zoxNetworkMessages::cMessages->PlayerInputClient();
 }
 
 TEST_F(InputExchangeTest, AClientRefusesRecordsItCannotTakeAndKeepsThoseBeforeACut) {

@@ -4,6 +4,7 @@
 // a node, the bound of the queue, and the replay of three commands a tick
 // that flies the remote player's bike.
 #include "core/zoxEngineCvars.h"
+#include "game/gameMode/zoxGameModeMultiplayer.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -11,6 +12,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
+#include "network/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
@@ -434,37 +436,59 @@ TEST_F(CommandBufferTest, GrabWithNothingToReplayHandsOutAnEmptyRecord) {
 	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 1u);
 }
 
-TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochMovesTheBikeAndOthersLeaveIt) {
+TEST_F(CommandBufferTest, APlacementOfTheCurrentEpochWithinTheBikesReachMovesItAndOthersLeaveIt) {
 	Ride();
+	// Player bikes take their player's id, as the play loop gives them.
+	ASSERT_EQ(zoxNetworkObjectPool::AssignNetIDForce(bike.Get(), REMOTE), REMOTE);
 	const zoxQuat turned(0.0f, 0.0f, 0.38268343f, 0.92387953f);
+	// Two ticks of the stock bike's fastest flight and push, and a unit.
+	const float reach = 2.0f * bike->MaxStepPerTick() + 1.0f;
+	ASSERT_GT(reach, 100.0f);
+	const zoxVec3 nearby = START + zoxVec3(reach * 0.6f, -reach * 0.5f, reach * 0.3f);
+	const zoxVec3 justOut = START + zoxVec3(reach + 0.5f, 0.0f, 0.0f);
 	const zoxVec3 elsewhere(1536.0f, 500.0f, 200.0f);
 	const struct {
 		const char* name;
 		uint8_t changed;
-		uint8_t epoch;
+		// Relative to the buffer's epoch.
+		int epochOffset;
+		zoxVec3 origin;
 		uint32_t group;
 		bool moves;
 		uint32_t wantGroup;
+		// Refused: a new epoch starts where the server has the bike.
+		bool refused;
 	} cases[] = {
-		{"no placement bit", 0x00, 0, 1, false, 0},
-		{"another epoch", 0x01, 1, 1, false, 0},
-		{"placement", 0x01, 0, 1, true, 1},
-		{"a group beyond the level", 0x01, 0, 9, true, 0},
+		{"no placement bit", 0x00, 0, nearby, 1, false, 0, false},
+		{"an older epoch nearby", 0x01, -1, nearby, 1, false, 0, false},
+		// Sent before the client heard of the server's placement.
+		{"an older epoch across the level", 0x01, -1, elsewhere, 1, false, 0, false},
+		{"a later epoch", 0x01, 1, nearby, 1, false, 0, false},
+		{"placement", 0x01, 0, nearby, 1, true, 1, false},
+		{"a group beyond the level", 0x01, 0, nearby, 9, true, 0, false},
+		{"across the level", 0x01, 0, elsewhere, 1, false, 0, true},
+		{"just out of reach", 0x01, 0, justOut, 0, false, 0, true},
+		{"not a number", 0x01, 0, zoxVec3(std::nanf(""), 0.0f, 0.0f), 0, false, 0, true},
 	};
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
 	for (const auto& c : cases) {
 		bike->m_vOrigin = START;
 		bike->SetAndLinkGroup(0);
 		bike->m_orientation = zoxQuat();
+		buffer.NewPlacement(START);
+		const uint8_t epoch = buffer.m_epoch;
+		const uint32_t refusals = buffer.m_dwRefusedPlacements;
+		network.net.transmitted.clear();
 		cmdBuff_S record;
 		record.changed = c.changed;
-		record.epoch = c.epoch;
-		record.origin = elsewhere;
+		record.epoch = static_cast<uint8_t>(epoch + c.epochOffset);
+		record.origin = c.origin;
 		record.group = c.group;
 		record.rotation = turned;
-		remote->m_cmdBuffer.BufferInput(record);
-		remote->m_cmdBuffer.GrabNextInput();
-		remote->m_cmdBuffer.PopInput();
-		EXPECT_EQ(bike->m_vOrigin, c.moves ? elsewhere : START) << c.name;
+		buffer.BufferInput(record);
+		buffer.GrabNextInput();
+		buffer.PopInput();
+		EXPECT_EQ(bike->m_vOrigin, c.moves ? c.origin : START) << c.name;
 		EXPECT_EQ(bike->m_orientation.z, c.moves ? turned.z : 0.0f) << c.name;
 		if (c.moves) {
 			const zoxVec3 forward = zoxMatrix(turned).TransformPoint(zoxVec3(0.0f, 1.0f, 0.0f));
@@ -473,7 +497,151 @@ TEST_F(CommandBufferTest, APlacementOfTheBuffersEpochMovesTheBikeAndOthersLeaveI
 			EXPECT_LT(bike->Forward().x, 0.8f) << c.name << ": no longer along the start's +x";
 		}
 		EXPECT_EQ(bike->m_dwGroup, c.wantGroup) << c.name;
+		EXPECT_EQ(buffer.m_dwRefusedPlacements - refusals, c.refused ? 1u : 0u) << c.name;
+		EXPECT_EQ(buffer.m_epoch, static_cast<uint8_t>(epoch + (c.refused ? 1 : 0))) << c.name;
+		// The next tick's datagram carries the answer, not a message of its own.
+		EXPECT_TRUE(network.net.transmitted.empty()) << c.name;
 	}
+	zoxNetworkObjectPool::UnassignNetObjectForce(bike.Get());
+}
+
+// The reach is counted from the last place known for sure: every command
+// replayed since adds a tick's flight, so a placement after a gap in the
+// client's placements (a lost update, a burst) is still taken.
+TEST_F(CommandBufferTest, TheReachGrowsWithTheCommandsReplayedSinceTheLastSurePlace) {
+	Ride();
+	const float step = bike->MaxStepPerTick();
+	const struct {
+		int32_t between;
+		float beyond;
+		bool taken;
+	} rows[] = {
+		{0, -0.5f, true},
+		{0, 0.5f, false},
+		{3, -0.5f, true},
+		{3, 0.5f, false},
+		{20, -0.5f, true},
+		{20, 0.5f, false},
+	};
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	for (const auto& row : rows) {
+		bike->m_vOrigin = START;
+		buffer.NewPlacement(START);
+		// Commands without a placement, as a dead or hidden bike sends them.
+		Queue(row.between);
+		for (int32_t i = 0; i < row.between; ++i) {
+			buffer.GrabNextInput();
+			buffer.PopInput();
+		}
+		const float reach = step * (static_cast<float>(row.between) + zoxPlayerCommandBuffer::PLACEMENT_TICKS) +
+			zoxPlayerCommandBuffer::PLACEMENT_SLACK;
+		cmdBuff_S record;
+		record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+		record.epoch = buffer.m_epoch;
+		// Along the chain's rooms: inside the level whatever the reach.
+		record.origin = START + zoxVec3(reach + row.beyond, 0.0f, 0.0f);
+		buffer.BufferInput(record);
+		buffer.GrabNextInput();
+		buffer.PopInput();
+		EXPECT_EQ(bike->m_vOrigin, row.taken ? record.origin : START)
+			<< row.between << " commands between, " << row.beyond << " beyond the reach";
+	}
+}
+
+namespace {
+
+// The rule sets' placement of a bike on a start, as a respawn makes it.
+struct StartPlacer : zoxGameModeMultiplayer {
+	using zoxGameModeMultiplayer::PlaceAtStart;
+};
+
+}
+
+// The server puts the remote rider on another start (a respawn, a
+// teleport): the placements the client sent before it heard of that are
+// ignored, not refused, and the first of the new epoch from the new start
+// is taken.
+TEST_F(CommandBufferTest, AfterTheServerPutsTheBikeTheClientsEarlierPlacementsAreIgnoredAndItsNextOnesTaken) {
+	Ride();
+	levelStartPos_s other = level.m_startPositions[0];
+	other.origin = zoxVec3(1536.0f, 500.0f, 200.0f);
+	other.group = 1;
+	level.m_startPositions.Add(other);
+	const uint8_t before = remote->m_cmdBuffer.m_epoch;
+	// The buffer outlives the tests: its count goes on from theirs.
+	const uint32_t refusals = remote->m_cmdBuffer.m_dwRefusedPlacements;
+	StartPlacer::PlaceAtStart(remote, 1);
+	ASSERT_EQ(bike->m_vOrigin, other.origin);
+	EXPECT_NE(remote->m_cmdBuffer.m_epoch, before) << "the server's placement starts an epoch";
+
+	app.app.printed.clear();
+	// A burst of the client's flight from start 0, still in the old epoch.
+	const struct {
+		const char* name;
+		bool newEpoch;
+		zoxVec3 origin;
+		uint32_t group;
+		zoxVec3 want;
+	} steps[] = {
+		{"from the old start", false, START, 0, other.origin},
+		{"a little further", false, START + zoxVec3(8.0f, 0.0f, 0.0f), 0, other.origin},
+		{"further still", false, START + zoxVec3(16.0f, 0.0f, 0.0f), 0, other.origin},
+		{"the server's start heard", true, other.origin + zoxVec3(4.0f, 0.0f, 0.0f), 1,
+			other.origin + zoxVec3(4.0f, 0.0f, 0.0f)},
+		{"and on from there", true, other.origin + zoxVec3(12.0f, 0.0f, 0.0f), 1,
+			other.origin + zoxVec3(12.0f, 0.0f, 0.0f)},
+	};
+	for (const auto& step : steps) {
+		cmdBuff_S record;
+		record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+		record.epoch = step.newEpoch ? remote->m_cmdBuffer.m_epoch : before;
+		record.origin = step.origin;
+		record.group = step.group;
+		remote->m_cmdBuffer.BufferInput(record);
+		remote->m_cmdBuffer.GrabNextInput();
+		remote->m_cmdBuffer.PopInput();
+		EXPECT_EQ(bike->m_vOrigin, step.want) << step.name;
+		EXPECT_EQ(remote->m_cmdBuffer.m_dwRefusedPlacements, refusals) << step.name;
+	}
+	EXPECT_EQ(app.app.printed.find("out of its reach"), std::string::npos) << app.app.printed;
+}
+
+// A refusal converges: the new epoch covers every placement sent before the
+// client heard of it, so one answer puts the client back, however many of
+// its older placements the server still has queued.
+TEST_F(CommandBufferTest, ARefusedPlacementStartsAnEpochAndTheQueuedOlderOnesAreNotRefusedAgain) {
+	Ride();
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	buffer.NewPlacement(START);
+	const uint8_t jumped = buffer.m_epoch;
+	const uint32_t refusals = buffer.m_dwRefusedPlacements;
+	const zoxVec3 elsewhere(1536.0f, 500.0f, 200.0f);
+	// The client jumped, and went on sending from there for a while.
+	for (int32_t i = 0; i < 2 * zoxPlayerCommandBuffer::WARNING_HOLD; ++i) {
+		cmdBuff_S record;
+		record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+		record.epoch = jumped;
+		record.origin = elsewhere + zoxVec3(static_cast<float>(i), 0.0f, 0.0f);
+		record.group = 1;
+		buffer.BufferInput(record);
+	}
+	while (buffer.QueuedCount() > 0) {
+		buffer.GrabNextInput();
+		buffer.PopInput();
+	}
+	EXPECT_EQ(buffer.m_dwRefusedPlacements - refusals, 1u);
+	EXPECT_EQ(buffer.m_epoch, static_cast<uint8_t>(jumped + 1));
+	EXPECT_EQ(bike->m_vOrigin, START);
+	// Back where the server has it, in the new epoch: taken.
+	cmdBuff_S back;
+	back.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+	back.epoch = buffer.m_epoch;
+	back.origin = START + zoxVec3(2.0f, 0.0f, 0.0f);
+	buffer.BufferInput(back);
+	buffer.GrabNextInput();
+	buffer.PopInput();
+	EXPECT_EQ(bike->m_vOrigin, back.origin);
+	EXPECT_EQ(buffer.m_dwRefusedPlacements - refusals, 1u);
 }
 
 TEST_F(CommandBufferTest, ReplayedCommandsCountTheirButtonsHeldFromThePlayersCommand) {

@@ -12,7 +12,8 @@
 // Each side's rider flies from a scripted input demo of its own (playinput).
 // In free for all the client's rider shoots the server's down, in team
 // deathmatch the other way round: the game puts riders on starts out of each
-// other's sight, so each is first put on a pickup in the hall (gotopickup),
+// other's sight, so the server first puts each on a pickup in the hall
+// (gotopickup: a client's own jump would be refused there),
 // and the shooter's demo, written once its start's facing is known (from
 // "bikepos"), turns it to its target and fires. Developer commands on the
 // server stay where a scripted flight cannot score within the round: the
@@ -60,17 +61,17 @@ constexpr const char* kRiderDemo = "rider.demo";
 constexpr const char* kRideStarts = "playinput: player 0 plays ";
 constexpr const char* kRideEnds = "player 0's own input resumes\n";
 // Both sides: the scores, and the rider's demo played.
-// Both sides: the scores, the riders' places, the rider put on the hall's
-// nitro (F10) or shield (F11), and the rider's demo played.
-const std::string kRiderBinds = std::string("bind f6 listscores\nbind f4 bikepos\nbind f10 \"gotopickup 1\"\n") +
-	"bind f11 \"gotopickup 0\"\nbind f3 \"playinput " + kRiderDemo + "\"\n";
+// Both sides: the scores, the riders' places and the rider's demo played.
+const std::string kRiderBinds =
+	std::string("bind f6 listscores\nbind f4 bikepos\nbind f3 \"playinput ") + kRiderDemo + "\"\n";
 // Lines that say a run went wrong: an assertion, a file or name not found,
 // a malformed, refused or oversized message, a node dropped, a connection
-// failed or a session lost.
+// failed or a session lost, or an honest rider's placement refused (the
+// server's own placements start an epoch the client follows).
 const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packet", "Illegal input length",
 	"ALREADY ASSIGNED", "Illegal acknowledgment", "bunk packet", "malformed accept", "over the limit",
 	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
-	"timed out", "Server shutdown"};
+	"timed out", "Server shutdown", "out of its reach"};
 
 // What the relay does to the by-address round's datagrams, as settings.
 constexpr const char* kImpairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
@@ -399,9 +400,14 @@ protected:
 		fs::remove_all(root, ignored);
 	}
 
+	// The server puts both riders on their pickups (the shooter's on the
+	// nitro, F1; its target's on the shield, F2): a client's own jump would
+	// be refused there.
 	std::string Script(const round_s& round) const {
+		const int shooter = round.fire == FIRE_SERVER ? 0 : 1;
 		return "developer 1\nsv_gamemode " + std::to_string(round.mode) + "\nsv_pointlimit " +
-			std::to_string(round.pointLimit) + "\nsv_timelimit 0\n" + kRiderBinds + round.binds;
+			std::to_string(round.pointLimit) + "\nsv_timelimit 0\n" + kRiderBinds + "bind f1 \"gotopickup 1 " +
+			std::to_string(shooter) + "\"\nbind f2 \"gotopickup 0 " + std::to_string(1 - shooter) + "\"\n" + round.binds;
 	}
 
 	// The server hosts the round and the client joins by address, through a
@@ -527,14 +533,14 @@ protected:
 	// and its target on the hall's shield; the shooter, which faces as the
 	// start the game put it on did, turns to the target by its demo and
 	// fires. Where each rider is comes from the shooter's "bikepos".
-	void ShootOut(const roundSide_s& shooter, int player, const roundSide_s& target) {
+	void ShootOut(const roundSide_s& server, const roundSide_s& shooter, int player, const roundSide_s& target) {
 		point_s facing;
 		const std::map<int, point_s> spawned = shooter.Places();
 		ASSERT_EQ(spawned.count(player), 1u) << shooter.Said();
 		ASSERT_TRUE(StartFacing(spawned.at(player), facing)) << "no start at " << spawned.at(player).x << " "
 															 << spawned.at(player).y << "\n" << shooter.Said();
-		ASSERT_TRUE(shooter.PressUntil("F10", "gotopickup: player ")) << shooter.Said();
-		ASSERT_TRUE(target.PressUntil("F11", "gotopickup: player ")) << target.Said();
+		ASSERT_TRUE(server.PressUntil("F1", "gotopickup: player " + std::to_string(player) + " ")) << server.Said();
+		ASSERT_TRUE(server.PressUntil("F2", "gotopickup: player " + std::to_string(1 - player) + " ")) << server.Said();
 		// The shooter waits until it sees both riders on their pickups.
 		std::map<int, point_s> placed;
 		const auto onPickups = [&] {
@@ -567,7 +573,7 @@ protected:
 			ASSERT_TRUE(client.Ride(Demo(kDriftsAside))) << client.Said();
 		} else {
 			const bool serverShoots = round.fire == FIRE_SERVER;
-			ShootOut(serverShoots ? server : client, serverShoots ? 0 : 1, serverShoots ? client : server);
+			ShootOut(server, serverShoots ? server : client, serverShoots ? 0 : 1, serverShoots ? client : server);
 			if (HasFatalFailure()) {
 				return;
 			}

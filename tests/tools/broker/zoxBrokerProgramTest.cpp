@@ -1,7 +1,7 @@
 // The lobby broker as instances use it: two processes of the online layer
 // meet in a lobby through it, an invitation reaches the second one's join
-// listener, and a client that sends rubbish is answered and cut off without
-// harm to the others. Every step waits on what a program printed.
+// listener, a client that sends rubbish is answered and cut off without
+// harm to the others, and a silent one is dropped after the idle time. Every step waits on what a program printed.
 #include "social/online/zoxOnlineBrokerWire.h"
 #include "support/ChildProgram.h"
 
@@ -16,11 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -296,4 +298,72 @@ TEST(BrokerImpairment, PeerPacketsMeetThePoorNetworkTheBrokerIsGiven) {
 	}
 	std::error_code ignored;
 	fs::remove_all(folder, ignored);
+}
+
+namespace {
+
+// Whether the broker answered request seq with OK; events before it are skipped.
+bool AnsweredOk(RawClient& client, uint32_t seq) {
+	for (std::string line = client.Line(); !line.empty(); line = client.Line()) {
+		if (line.rfind("* ", 0) != 0) {
+			return line == std::to_string(seq) + " OK";
+		}
+	}
+	return false;
+}
+
+TEST(BrokerIdle, ASilentClientIsToldAndDroppedWhileOneThatPingsIsKept) {
+	char pattern[] = "/tmp/zoxBrokerIdleXXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const fs::path folder = pattern;
+	{
+		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--idle", "2"}, {}, folder);
+		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
+		ASSERT_FALSE(listening.empty()) << broker.Seen();
+		const std::string port = listening.substr(std::string("BROKER listening 127.0.0.1:").size());
+		RawClient silent(port);
+		RawClient talker(port);
+		const uint64_t silentId = SignIn(silent, "mute");
+		ASSERT_NE(silentId, 0u);
+		ASSERT_NE(SignIn(talker, "chatty"), 0u);
+		silent.Send(zoxOnline::WriteBrokerLine(
+			{2, false, "CREATE", {zoxOnline::BrokerNumber(2), zoxOnline::BrokerNumber(16), zoxOnline::BrokerNumber(1)}}));
+
+		// The talker pings on its own thread until the silent one is dropped.
+		std::atomic<bool> done{false};
+		std::atomic<int> answered{0};
+		std::thread pinger([&] {
+			for (uint32_t seq = 2; !done; ++seq) {
+				talker.Send(zoxOnline::WriteBrokerLine({seq, false, "PING", {}}));
+				if (AnsweredOk(talker, seq)) {
+					++answered;
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(250));
+			}
+		});
+		std::string error;
+		for (std::string line = silent.Line(); !line.empty(); line = silent.Line()) {
+			if (line.rfind("* ERROR", 0) == 0) {
+				error = ErrorText(line);
+			}
+		}
+		done = true;
+		pinger.join();
+		EXPECT_EQ(error, "ERROR: silent for 2 s; connection closed");
+		const std::string dropped = "BROKER idle " + std::to_string(silentId) + " dropped";
+		EXPECT_EQ(broker.WaitFor("BROKER idle "), dropped) << broker.Seen();
+		// Its lobby went with it.
+		EXPECT_NE(broker.WaitFor("BROKER lobby ").find(" leave " + std::to_string(silentId)), std::string::npos)
+			<< broker.Seen();
+		EXPECT_GT(answered.load(), 0);
+		// The one that kept talking is still served.
+		talker.Send(zoxOnline::WriteBrokerLine({1000, false, "PING", {}}));
+		EXPECT_TRUE(AnsweredOk(talker, 1000));
+		broker.Write("quit\n");
+		EXPECT_EQ(broker.Status(), 0);
+	}
+	std::error_code ignored;
+	fs::remove_all(folder, ignored);
+}
+
 }
