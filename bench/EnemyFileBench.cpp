@@ -10,6 +10,14 @@
 // read from the report; every placement must become an enemy, or an error
 // is reported. Spawning is reported per enemy: it is the enemy's
 // construction (its members, voice and brain), which no plain read has.
+//
+// The largest file the format can hold, 32,767 placements (1.8 MB), is
+// loaded into the level as the game loads it and read plainly: the time of
+// each, and the most memory each takes beyond what the process holds (the
+// peak resident size of a child running it once, reset first through
+// /proc/self/clear_refs).
+// The level keeps the enemies it runs, so the load's cost stays that of
+// those, whatever the file holds.
 #include "BenchHelpers.h"
 
 #include "core/zoxPakFile.h"
@@ -28,8 +36,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace EnemyFileBench {
@@ -62,11 +74,14 @@ struct plainRecord_s {
 	float delay;
 };
 
-// 1,000 placements spread over the chain's three rooms, every fourth
+// The most records a file can count (a signed 16-bit count).
+constexpr int kMostPlacements = 32767;
+
+// count placements spread over the chain's three rooms, every fourth
 // following the one before it.
-std::vector<uint8_t> Placements() {
+std::vector<uint8_t> Placements(int count = kPlacements) {
 	levelbuild::nmeFile_s file;
-	for (int i = 0; i < kPlacements; ++i) {
+	for (int i = 0; i < count; ++i) {
 		levelbuild::nmeRecord_s record;
 		record.group = static_cast<uint16_t>(i % 3);
 		record.type = kKind;
@@ -120,6 +135,60 @@ int CountEnemies() {
 		count += node->Owner()->InstanceOf(&zoxMorvaneEnemy::info) && !node->Owner()->RemoveRequested() ? 1 : 0;
 	}
 	return count;
+}
+
+// The process's resident and peak resident kilobytes; 0 when unreadable.
+void ResidentKilobytes(long& resident, long& peak) {
+	resident = 0;
+	peak = 0;
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.rfind("VmRSS:", 0) == 0) {
+			resident = std::atol(line.c_str() + 6);
+		} else if (line.rfind("VmHWM:", 0) == 0) {
+			peak = std::atol(line.c_str() + 6);
+		}
+	}
+}
+
+// The most kilobytes pass takes beyond what the process holds, run once in
+// a child of the process as it stands, so that no earlier pass has left
+// memory behind for it to reuse; -1 when it cannot be measured.
+template <typename Pass>
+long PeakGrowthKilobytes(Pass pass) {
+	int channel[2];
+	if (pipe(channel) != 0) {
+		return -1;
+	}
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		long growth = -1;
+		std::ofstream reset("/proc/self/clear_refs");
+		reset << "5";
+		if (reset.flush()) {
+			long before = 0, ignored = 0;
+			ResidentKilobytes(before, ignored);
+			pass();
+			long after = 0, peak = 0;
+			ResidentKilobytes(after, peak);
+			growth = peak > 0 ? std::max(0L, peak - before) : -1;
+		}
+		const ssize_t written = write(channel[1], &growth, sizeof(growth));
+		_exit(written == sizeof(growth) ? 0 : 1);
+	}
+	close(channel[1]);
+	long growth = -1;
+	if (child < 0 || read(channel[0], &growth, sizeof(growth)) != sizeof(growth)) {
+		growth = -1;
+	}
+	close(channel[0]);
+	if (child > 0) {
+		int status = 0;
+		waitpid(child, &status, 0);
+	}
+	return growth;
 }
 
 void RemoveEnemies() {
@@ -220,6 +289,59 @@ void BM_EnemyFilePlainRead(benchmark::State& state) {
 	}
 }
 BENCHMARK(BM_EnemyFilePlainRead)->Unit(benchmark::kMicrosecond);
+
+void BM_EnemyFileOfMostRecords(benchmark::State& state) {
+	zoxMorvaneLevel level;
+	const std::string error = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+	if (!error.empty()) {
+		state.SkipWithError(error.c_str());
+		return;
+	}
+	levelbuild::LevelHarness harness;
+	const std::vector<uint8_t> bytes = Placements(kMostPlacements);
+	if (!harness.WriteFile(kFile, bytes)) {
+		state.SkipWithError("the enemy file cannot be written");
+		return;
+	}
+	const zoxTMap<enemyInfo_s, int32_t> saved = g_cEnemyInfos.m_enemies;
+	enemyInfo_s kind;
+	kind.brainClass = "EnemyFileBenchBrain";
+	kind.initialMode = "MODE_Idle";
+	kind.radius = 40.0f;
+	kind.shield = 100;
+	g_cEnemyInfos.m_enemies.Add(kKind, kind);
+	zoxMorvaneGame::GetLevel().Reset(&level);
+	const zoxStr path(kFile);
+	std::vector<plainRecord_s> plain;
+	// Each from the process as set up, before any pass.
+	const long loadKilobytes = PeakGrowthKilobytes([&] { level.LoadEnemies(path); });
+	const long plainKilobytes = PeakGrowthKilobytes([&] { ReadPlain(plain); });
+	// Warmed once each, so that neither pays for first touches of the code.
+	level.LoadEnemies(path);
+	const int placed = CountEnemies();
+	RemoveEnemies();
+	if (ReadPlain(plain) != kMostPlacements || placed != static_cast<int>(zoxMorvaneEnemyFile::MAX_RECORDS)) {
+		state.SkipWithError("the level did not keep the enemies it runs, or the plain read missed records");
+	} else {
+		const double load = BestOfFive([&] { level.LoadEnemies(path); }, [] { RemoveEnemies(); });
+		const double read = BestOfFive([&] { ReadPlain(plain); }, [] {});
+		state.counters["file_bytes"] = static_cast<double>(bytes.size());
+		state.counters["load_ms"] = load * 1e3;
+		state.counters["plain_read_ms"] = read * 1e3;
+		state.counters["load_peak_kb"] = static_cast<double>(loadKilobytes);
+		state.counters["plain_read_peak_kb"] = static_cast<double>(plainKilobytes);
+		state.counters["enemies_kept"] = placed;
+		for (auto _ : state) {
+			level.LoadEnemies(path);
+			state.PauseTiming();
+			RemoveEnemies();
+			state.ResumeTiming();
+		}
+	}
+	zoxMorvaneGame::GetLevel().Release();
+	g_cEnemyInfos.m_enemies = saved;
+}
+BENCHMARK(BM_EnemyFileOfMostRecords)->Unit(benchmark::kMillisecond);
 
 }
 

@@ -4,7 +4,8 @@
 // The first byte chooses how:
 // - bit 0: numbered blocks (zoxIndexedDefManager, kind "Enemy") instead of
 //   named blocks (zoxDefManager); numbered blocks are then read into the
-//   enemy table as the game reads them;
+//   enemy table as the game reads them, and their gun and animation names
+//   checked against a gun "gunA" and an animation set "seqA";
 // - bit 1: the text goes through the preprocessor first (zoxParser::Open over
 //   a one-file virtual file system, which also serves "inc.txt" for
 //   includes); otherwise it is opened as a buffer;
@@ -68,6 +69,27 @@ void Read(zoxLexer* lexer, bool numbered) {
 		g_cEnemyInfos.Load(manager);
 		for (const auto& node : manager.definitions) {
 			if (!g_cEnemyInfos.Find(node.m_key)) {
+				__builtin_trap();
+			}
+		}
+		// The names' check against one gun and one animation set: what stays
+		// names one of them, and a second look finds nothing.
+		static zoxTMap<enemyGunInfo_s, zoxStr, const char*> s_guns;
+		static zoxTMap<animSeqSet_t, zoxStr, const char*> s_sequences;
+		s_guns.FindAdd("gunA");
+		s_sequences.FindAdd("seqA");
+		for (auto& node : g_cEnemyInfos.m_enemies) {
+			enemyInfo_s& info = node.m_value;
+			zoxEnemyInfoDefinition::RefuseUnknownNames(node.m_key, info, s_guns, s_sequences);
+			for (uint32_t i = 0; i < info.gun.Length(); ++i) {
+				if (!info.gun[i].IsEmpty() && std::strcmp(info.gun[i].c_str(), "gunA") != 0) {
+					__builtin_trap();
+				}
+			}
+			if (!info.animSeqDefinition.IsEmpty() && std::strcmp(info.animSeqDefinition.c_str(), "seqA") != 0) {
+				__builtin_trap();
+			}
+			if (zoxEnemyInfoDefinition::RefuseUnknownNames(node.m_key, info, s_guns, s_sequences) != 0) {
 				__builtin_trap();
 			}
 		}

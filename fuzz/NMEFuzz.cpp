@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the level's enemy file reader as a level's nme
 // file could hand them over: it must stay inside the bytes, keep no more
 // placements than whole records, keep only placements the game can use
-// (a room of the level, a position, a facing and an up with a direction),
-// leave every leader a kept placement and no leader cycle, and name the file
-// in every warning and error.
+// (a room of the level, a position, a facing and an up with a direction,
+// a path-node mask naming some networks but not all), leave every leader a
+// kept placement and no leader cycle, and name the file in every warning and
+// error.
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/framework/zoxMorvaneFieldCheck.h"
 
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			record.direction.x * record.direction.x + record.direction.y * record.direction.y +
 					record.direction.z * record.direction.z ==
 				0.0f ||
-			record.up.x * record.up.x + record.up.y * record.up.y + record.up.z * record.up.z == 0.0f) {
+			record.up.x * record.up.x + record.up.y * record.up.y + record.up.z * record.up.z == 0.0f ||
+			record.nodeMask == 0 || record.nodeMask == 0xFFFFFFFFu) {
 			std::abort();
 		}
 		if (kept.size() <= record.index) {

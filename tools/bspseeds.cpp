@@ -2,8 +2,10 @@
 // (two boxes joined by an opening, an L-shaped room, a room of pillars)
 // compiled by the level tool's BSP compiler, each seed the BSP file's length
 // (u32, low byte first), its bytes, then the PBS file's bytes; and the two
-// rooms with their first collision plane's distance made not a number, which
-// the reader refuses. Made at build time (never committed).
+// rooms damaged as the reader refuses them: their first collision plane's
+// distance not a number, their root's front child index 0 (which names no
+// child, leaving the subtree hanging from nothing), their first portal's
+// normal and distance at 1e30. Made at build time (never committed).
 //
 // usage: bspseeds FOLDER
 #include "zoxBSPRoomPolygons.h"
@@ -46,15 +48,41 @@ bool WriteSeed(const std::string& folder, const char* name, const zoxMorvaneBSPC
 	if (!out) {
 		return false;
 	}
+	if (std::string(name) != "two-rooms") {
+		return true;
+	}
 	// The length, the header (8), the tree and node counts (2 each), then the
-	// first node's plane: its distance is its fourth float.
+	// first node's plane: its distance is its fourth float, its front child
+	// follows the plane.
 	constexpr size_t DISTANCE = 4 + 8 + 2 + 2 + 12;
-	if (std::string(name) == "two-rooms" && seed.size() >= DISTANCE + 4) {
-		const float nan = std::numeric_limits<float>::quiet_NaN();
-		std::memcpy(seed.data() + DISTANCE, &nan, sizeof(nan));
-		std::ofstream bent(folder + "/seed-" + name + "-plane-nan", std::ios::binary | std::ios::trunc);
-		bent.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-		return static_cast<bool>(bent);
+	constexpr size_t FRONT = DISTANCE + 4;
+	// In the portal file: the header, the group and portal counts and the
+	// destination (2 each), then the plane.
+	const size_t portalNormal = 4 + bsp.size() + 8 + 2 + 2 + 2;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const uint32_t noChild = 0;
+	const float far = 1e30f;
+	const struct {
+		const char* suffix;
+		size_t offset;
+		const void* value;
+	} damages[] = {
+		{"-plane-nan", DISTANCE, &nan},
+		{"-root-child", FRONT, &noChild},
+		{"-portal-normal-1e30", portalNormal, &far},
+		{"-portal-distance-1e30", portalNormal + 12, &far},
+	};
+	for (const auto& damage : damages) {
+		if (seed.size() < damage.offset + 4) {
+			return false;
+		}
+		std::vector<uint8_t> bent = seed;
+		std::memcpy(bent.data() + damage.offset, damage.value, 4);
+		std::ofstream file(folder + "/seed-" + name + damage.suffix, std::ios::binary | std::ios::trunc);
+		file.write(reinterpret_cast<const char*>(bent.data()), static_cast<std::streamsize>(bent.size()));
+		if (!file) {
+			return false;
+		}
 	}
 	return true;
 }

@@ -1,7 +1,7 @@
 // Writes the fuzz seeds of the level's enemy file reader with the level
 // tool's own writer: placements the game keeps (a flyer leading a
 // follower, a turret waiting for its event), an empty file, and the
-// damaged forms the reader refuses.
+// damaged forms the reader refuses or reads with a default.
 #include "zoxNMEWriter.h"
 
 #include <cstdio>
@@ -65,5 +65,10 @@ int main(int argc, char** argv) {
 	levelbuild::nmeFile_s older = arena;
 	older.version = 2;
 	ok = Save(folder + "/version-2", levelbuild::WriteNME(older)) && ok;
+	// No path-node network and every one: both read as the first.
+	levelbuild::nmeFile_s masks = arena;
+	masks.records[0].nodeMask = 0;
+	masks.records[1].nodeMask = 0xFFFFFFFFu;
+	ok = Save(folder + "/node-masks", levelbuild::WriteNME(masks)) && ok;
 	return ok ? 0 : 1;
 }

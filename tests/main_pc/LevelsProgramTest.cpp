@@ -7,6 +7,7 @@
 // on what the program prints.
 #include "ProgramKeys.h"
 #include "ProgramRun.h"
+#include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,84 @@ TEST_P(CampaignRideProgram, ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel) 
 INSTANTIATE_TEST_SUITE_P(Campaign, CampaignRideProgram, ::testing::ValuesIn(kLevels, kLevels + 6),
 	[](const ::testing::TestParamInfo<level_s>& info) { return std::string(info.param.name); });
 
+
+// Deepshaft's enemy file grown to the most records its count can say, as a
+// mod: its first placement 32,767 times, each without a leader. Empty when
+// the built file is not there.
+std::string MostEnemiesMod() {
+	const std::string real = ReadFile(fs::path(ZOX_GENERATED_DIR) / "levels" / "deepshaft" / "deepshaft.nme");
+	constexpr size_t kHeader = 10;
+	constexpr size_t kRecord = 56;
+	if (real.size() < kHeader + kRecord) {
+		return "";
+	}
+	std::string record = real.substr(kHeader, kRecord);
+	record[50] = record[51] = static_cast<char>(0xff);
+	std::string file = real.substr(0, 8) + std::string{static_cast<char>(0xff), static_cast<char>(0x7f)};
+	for (int i = 0; i < 32767; ++i) {
+		file += record;
+	}
+	ZipBuilder mod;
+	mod.Add("levels/deepshaft/deepshaft.nme", file);
+	const std::vector<uint8_t> bytes = mod.Build();
+	return std::string(bytes.begin(), bytes.end());
+}
+
+// A level whose enemy file holds the most records loads the enemies a level
+// runs, and a quit asked meanwhile (a termination signal or the key bound
+// to quit) ends the program in order with status 0; the signal, sent as
+// the file is read, before the level plays.
+TEST(LongLoadProgram, AQuitWhileTheMostEnemiesLoadEndsTheProgramInOrder) {
+	const std::string mod = MostEnemiesMod();
+	ASSERT_FALSE(mod.empty()) << "the built deepshaft has no enemy file";
+	// Printed as the enemies' file is read, before they spawn.
+	const std::string reading =
+		"levels/deepshaft/deepshaft.nme: 32767 records, more than the 1024 enemies a level runs";
+	const struct {
+		const char* what;
+		// Pressed to quit; null: the termination signal.
+		const char* key;
+	} cases[] = {
+		{"a termination signal", nullptr},
+		{"the quit key", "F9"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		char pattern[] = "/tmp/zoxLongLoadXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+		const fs::path folder = pattern;
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const fs::path user = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+		WriteFile(user / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+		WriteFile(user / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f9 quit\nmap deepshaft\n");
+		WriteFile(folder / "enemies.zpf", mod);
+		const pid_t program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "enemies.zpf"}, display.name);
+		const fs::path output = folder / "stdout.capture";
+		if (!WaitForText(output, reading, 240)) {
+			kill(program, SIGTERM);
+			WaitForExit(program, 120);
+			FAIL() << "the enemy file was not read:\n" << ReadFile(output);
+		}
+		if (c.key) {
+			EXPECT_TRUE(PressOnce(folder, display.name, c.key, "Shutting down renderer\n")) << ReadFile(output);
+		} else {
+			kill(program, SIGTERM);
+		}
+		const int status = WaitForExit(program, 120);
+		const std::string said = ReadFile(output);
+		EXPECT_EQ(status, 0) << said << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+		// The signal lands while the enemies spawn; the key is pressed once
+		// the program answers keys, which a loaded machine may make later.
+		if (!c.key) {
+			EXPECT_NE(said.find("Termination signal 15 received"), std::string::npos) << said;
+			EXPECT_EQ(said.find(kFadedIn, said.find(reading)), std::string::npos) << "the level played on:\n" << said;
+		}
+		ExpectInOrder(said, kShutdown, c.what);
+		std::error_code ignored;
+		fs::remove_all(folder, ignored);
+	}
+}
 
 // The title screen's attract demos, written at build time: the first plays
 // on its level to its end, then the one it names, which leads to the

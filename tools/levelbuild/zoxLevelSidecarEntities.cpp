@@ -484,7 +484,8 @@ bool ParseSidecarEntity(const std::string& keyword, const std::vector<sidecarWor
 		in.OnlyFlags(1, {});
 		in.Placed(enemy, true);
 		in.Whole("type", enemy.type, 0, 65535, true);
-		in.Whole("mask", enemy.mask, 0, 4294967295.0);
+		// No network and every one are what the game reads as the first.
+		in.Whole("mask", enemy.mask, 1, 4294967294.0);
 		in.Whole("drop", enemy.drop, 0, 32767);
 		in.Name("leader", enemy.leader);
 		in.Name("mod", enemy.mod);

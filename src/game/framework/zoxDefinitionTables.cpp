@@ -43,4 +43,6 @@ void zoxDefinitions::RegisterTables(zoxDelegate& game) {
 	game.Register(zoxGameEvents::OnGameStart, &g_cSecondaryWeaponInfo, &zoxSecondaryWeaponDefinition::OnGameStart);
 	game.Register(zoxGameEvents::OnGameStart, &g_cSplashDefs, &zoxSplashInfoDefinition::OnGameStart);
 	game.Register(zoxGameEvents::OnGameStart, &g_cSpotFXInfos, &zoxMorvaneSpotFXInfoDefinition::OnGameStart);
+	// The enemies' names of guns and animation sets, once both tables are read.
+	game.Register(zoxGameEvents::OnGameStart, &g_cEnemyInfos, &zoxEnemyInfoDefinition::CheckNames);
 }

@@ -119,10 +119,40 @@ void zoxEnemyInfoDefinition::Load(const zoxIndexedDefManager& manager) {
 			if (entry.dict.IsValid()) {
 				ReadBlock(*entry.dict, info);
 				RefuseWrongValues(entry.file.c_str(), node.m_key, info);
+				info.file = entry.file;
 			}
 		}
 		ConvertTimes(info);
 	}
+}
+
+void zoxEnemyInfoDefinition::CheckNames() {
+	for (auto& node : m_enemies) {
+		RefuseUnknownNames(node.m_key, node.m_value, g_cEnemyGuns.m_guns, g_cAnimSeqs.m_sets);
+	}
+}
+
+uint32_t zoxEnemyInfoDefinition::RefuseUnknownNames(int32_t number, enemyInfo_s& info,
+	const zoxTMap<enemyGunInfo_s, zoxStr, const char*>& guns,
+	const zoxTMap<animSeqSet_t, zoxStr, const char*>& sequences) {
+	uint32_t refused = 0;
+	for (uint32_t i = 0; i < info.gun.Length(); ++i) {
+		zoxStr& gun = info.gun[i];
+		if (!gun.IsEmpty() && !guns.Find(gun.c_str())) {
+			zoxPlatform::Warn("%s: Enemy %d: gun_%u names '%s', which no enemy gun has; the gun fires nothing\n",
+				info.file.c_str(), number, i + 1, gun.c_str());
+			gun = "";
+			++refused;
+		}
+	}
+	if (!info.animSeqDefinition.IsEmpty() && !sequences.Find(info.animSeqDefinition.c_str())) {
+		zoxPlatform::Warn("%s: Enemy %d: animSeqDefinition names '%s', which no animation set has; the enemy does "
+						  "not animate\n",
+			info.file.c_str(), number, info.animSeqDefinition.c_str());
+		info.animSeqDefinition = "";
+		++refused;
+	}
+	return refused;
 }
 
 void zoxEnemyInfoDefinition::ReadBlock(const zoxDict& block, enemyInfo_s& info) {

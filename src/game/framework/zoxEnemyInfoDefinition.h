@@ -14,13 +14,19 @@
   times ("primaryFireRate", "secondaryFireRate" and the five "ai." times)
   are divided by 71/60 once per number, after all its blocks. Names in the
   record (weapons, guns, fire positions, particles, animations) are not
-  looked up here; the enemy code does that when an enemy spawns.
+  looked up here; the enemy code does that when an enemy spawns. Once every
+  table is read, CheckNames refuses the gun and animation-set names no
+  definition has: each is named with its file and enemy, and emptied (no
+  gun, no animation), which is what the enemy code makes of a name it does
+  not find.
 
   Threads: see zoxDefinitionTable.h.
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
+#include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -118,6 +124,7 @@ struct enemyInfo_s {
 	float aiHearRange = 0.0f;          // "ai.hearRange"
 	float aiBlindSearchTime = 0.0f;    // "ai.blindSearchTime", divided by 71/60
 	float aiRetreatTime = 0.0f;        // "ai.retreatTime", divided by 71/60
+	zoxStr file;                       // the file of its last block, for warnings
 };
 
 class zoxEnemyInfoDefinition {
@@ -139,6 +146,14 @@ public:
 	void OnGameStart();
 	// Fills the table from blocks already gathered.
 	void Load(const zoxIndexedDefManager& manager);
+	// After the guns and animation sets are read (the game's start runs it
+	// after every table): RefuseUnknownNames over each enemy.
+	void CheckNames();
+	// Empties the gun and animation-set names of info that name nothing,
+	// warning once for each; answers how many.
+	static uint32_t RefuseUnknownNames(int32_t number, enemyInfo_s& info,
+		const zoxTMap<enemyGunInfo_s, zoxStr, const char*>& guns,
+		const zoxTMap<animSeqSet_t, zoxStr, const char*>& sequences);
 	// The record of that number, or null.
 	const enemyInfo_s* Find(int32_t type) const { return m_enemies.Find(type); }
 	// Empties the table (tests that load their own blocks).

@@ -149,6 +149,13 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 			});
 		} else {
 			valid[i] = 1;
+			if (record.nodeMask == 0 || record.nodeMask == 0xFFFFFFFFu) {
+				refuse(i, ENEMYREFUSED_NODE_MASK, [&](zoxMorvaneFieldCheck& c) {
+					c.Fail("node mask 0x%x names %s path-node network; the default %u is used", record.nodeMask,
+						record.nodeMask == 0 ? "no" : "every", DEFAULT_NODE_MASK);
+				});
+				record.nodeMask = DEFAULT_NODE_MASK;
+			}
 		}
 	}
 

@@ -24,6 +24,9 @@
     three there are, an up that lies along the facing (no orientation
     has both). A follower whose leader was left out goes without one. So
     there are never more records than valid placements.
+  - A path-node mask of 0 (no network) or all ones (every network, named
+    by no level) reads as DEFAULT_NODE_MASK, with a warning; the record
+    stays.
   - A level runs at most MAX_RECORDS enemies: the records past them are
     left out with one warning naming the file. Bytes after the last record
     are named too.
@@ -78,8 +81,10 @@ enum enemyFileRefusal_e {
 	// after the last record.
 	ENEMYREFUSED_TOO_MANY,
 	ENEMYREFUSED_TRAILING,
-	// Not a refusal of the record itself: its leader was refused.
+	// Not refusals of the record itself: its leader was refused, its node
+	// mask was read as the default.
 	ENEMYREFUSED_LEADER_DROPPED,
+	ENEMYREFUSED_NODE_MASK,
 };
 
 struct enemyFileWarning_s {
@@ -103,6 +108,8 @@ inline constexpr uint32_t ANY_ROOM = 0x10000;
 inline constexpr uint32_t MAX_RECORDS = 1024;
 // At start, after a delay, at an event.
 inline constexpr uint32_t GENERATE_TYPES = 3;
+// The first path-node network, as the level tool writes it.
+inline constexpr uint32_t DEFAULT_NODE_MASK = 1;
 
 // records and warnings are emptied first. error is set for INCOMPATIBLE and
 // DAMAGED, naming the file.

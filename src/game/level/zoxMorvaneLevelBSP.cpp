@@ -48,6 +48,21 @@ bool PlaneIsFinite(const zoxPlane& plane) {
 	return std::isfinite(plane.a) && std::isfinite(plane.b) && std::isfinite(plane.c) && std::isfinite(plane.d);
 }
 
+// Null when the trees can measure against the plane, else why not; a unit
+// normal a little long from rounding passes.
+const char* PlaneFault(const zoxPlane& plane) {
+	if (!PlaneIsFinite(plane)) {
+		return "is not finite";
+	}
+	if (plane.a * plane.a + plane.b * plane.b + plane.c * plane.c > 1.0f + 1.0f / 64.0f) {
+		return "has a normal longer than 1";
+	}
+	if (std::fabs(plane.d) > zoxMorvaneLevelBSP::MAX_PLANE_DISTANCE) {
+		return "lies beyond the world";
+	}
+	return nullptr;
+}
+
 zoxPlane ReadPlane(zoxBufferStreamDirect& stream) {
 	zoxPlane plane;
 	plane.a = zoxStreamValue::ReadFloat(stream);
@@ -60,8 +75,9 @@ zoxPlane ReadPlane(zoxBufferStreamDirect& stream) {
 	return plane;
 }
 
-// Depth of the deepest node reachable from the root, walked without recursion.
-uint32_t TreeDepth(const bspTree_s& tree) {
+// Depth of the deepest node reachable from the root, walked without
+// recursion; reached counts the nodes on the way.
+uint32_t TreeDepth(const bspTree_s& tree, uint32_t& reached) {
 	struct entry_s {
 		const bspNode_s* node;
 		uint32_t depth;
@@ -69,9 +85,11 @@ uint32_t TreeDepth(const bspTree_s& tree) {
 	zoxArray<entry_s> pending;
 	pending.Add({&tree.nodes[0], 1});
 	uint32_t deepest = 0;
+	reached = 0;
 	while (pending.Length() > 0) {
 		const entry_s entry = pending[pending.Length() - 1];
 		pending.RemoveAt(pending.Length() - 1, 1);
+		++reached;
 		if (entry.depth > deepest) {
 			deepest = entry.depth;
 		}
@@ -235,9 +253,10 @@ bool LoadBSPTree(zoxBufferStreamDirect& stream, bspTree_s* tree, uint32_t& nodeC
 		bspNode_s& node = tree->nodes[i];
 		node.plane = ReadPlane(stream);
 		// Every collision test measures against it.
-		if (!PlaneIsFinite(node.plane)) {
-			reason = Formatted("node %u: plane (%g, %g, %g, %g) is not finite", i, static_cast<double>(node.plane.a),
-				static_cast<double>(node.plane.b), static_cast<double>(node.plane.c), static_cast<double>(node.plane.d));
+		if (const char* fault = PlaneFault(node.plane)) {
+			reason = Formatted("node %u: plane (%g, %g, %g, %g) %s", i, static_cast<double>(node.plane.a),
+				static_cast<double>(node.plane.b), static_cast<double>(node.plane.c), static_cast<double>(node.plane.d),
+				fault);
 			tree->nodes.Empty();
 			return false;
 		}
@@ -276,7 +295,22 @@ bool LoadBSPTree(zoxBufferStreamDirect& stream, bspTree_s* tree, uint32_t& nodeC
 	// A node that names itself, or an ancestor, cannot happen past the checks
 	// above only when node 0 is never a child and each node has one parent:
 	// the root's closure is then a tree, and its depth bounds every walk.
-	const uint32_t depth = TreeDepth(*tree);
+	// A node outside it is a child index lost: one that named the root
+	// reads as no child and cuts the node's subtree off.
+	uint32_t reached = 0;
+	const uint32_t depth = TreeDepth(*tree, reached);
+	if (reached != count) {
+		reason = Formatted("%u of its %u nodes lie on a loop the root does not reach", count - reached, count);
+		for (uint32_t i = 1; i < count; ++i) {
+			if (!tree->nodes[i].parent) {
+				reason = Formatted("node %u is no node's child: a child index of 0 names no child, never the root",
+					i);
+				break;
+			}
+		}
+		tree->nodes.Empty();
+		return false;
+	}
 	if (depth > MAX_TREE_DEPTH) {
 		reason = Formatted("it is %u nodes deep, more than %u", depth, MAX_TREE_DEPTH);
 		tree->nodes.Empty();
@@ -373,8 +407,10 @@ bool ParsePBSFile(const uint8_t* data, uint64_t size, const char* path, bspHeade
 				break;
 			}
 			portal.plane = ReadPlane(stream);
-			if (!PlaneIsFinite(portal.plane)) {
-				error = Formatted("LoadPortals - PBS file %s, group %u portal %u: its plane is not finite\n", path, g, j);
+			if (const char* fault = PlaneFault(portal.plane)) {
+				error = Formatted("LoadPortals - PBS file %s, group %u portal %u: its plane %s (%g, %g, %g, %g)\n", path,
+					g, j, fault, static_cast<double>(portal.plane.a), static_cast<double>(portal.plane.b),
+					static_cast<double>(portal.plane.c), static_cast<double>(portal.plane.d));
 				ok = false;
 				break;
 			}

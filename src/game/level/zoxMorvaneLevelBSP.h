@@ -23,10 +23,14 @@
   tests and the fuzzer share it. A file is refused whole, with a warning that
   names it and the bad index, when it is cut short, a tree has no node, a
   child index is not below its tree's node count, a node is named as the child
-  of two nodes, a tree is deeper than MAX_TREE_DEPTH, or the portal groups do
-  not match the collision trees (their count, or a destination beyond them).
-  The structural checks keep every later walk inside its arrays and bounded:
-  node 0 is never a child, so with one parent per node no walk can loop.
+  of two nodes, a node cannot be reached from the root (a child index of 0
+  names no child, never the root), a tree is deeper than MAX_TREE_DEPTH, a
+  node's or a portal's plane is not finite, has a normal longer than 1 or
+  lies farther than MAX_PLANE_DISTANCE from the middle, or the portal groups
+  do not match the collision trees (their count, or a destination beyond
+  them). The structural checks keep every later walk inside its arrays and
+  bounded: node 0 is never a child, so with one parent per node no walk can
+  loop.
 
   Node ids run over every collision tree in reading order and on through the
   portal trees; they restart at 0 with every read of the BSP file.
@@ -217,6 +221,10 @@ namespace zoxMorvaneLevelBSP {
 constexpr uint32_t FILE_VERSION = 1;
 // Deeper trees are refused: walks recurse once per level.
 constexpr uint32_t MAX_TREE_DEPTH = 2048;
+// The compiler writes unit normals (none for a face without area) and
+// distances within the world's width: the sweep's products of larger ones
+// overflow.
+constexpr float MAX_PLANE_DISTANCE = 80000.0f;
 // Points nearer a plane than this lie on it.
 constexpr float PLANE_EPSILON = 1.0f / 32.0f;
 

@@ -71,7 +71,9 @@ bool zoxMorvaneLevel::LoadEnemies(const zoxStr& path) {
 	}
 	for (const enemyFileWarning_s& warning : warnings) {
 		zoxPlatform::Warn("zoxMorvaneLevel::LoadEnemies - %s%s\n", warning.text.c_str(),
-			warning.record < 0 || warning.why == ENEMYREFUSED_LEADER_DROPPED ? "" : "; the enemy is left out");
+			warning.record < 0 || warning.why == ENEMYREFUSED_LEADER_DROPPED || warning.why == ENEMYREFUSED_NODE_MASK
+				? ""
+				: "; the enemy is left out");
 	}
 	KeepPlaceableEnemies(path, records);
 	WarnOfEventsWithoutTheirEnemy(m_cTriggerMgr, path, records);

@@ -78,7 +78,10 @@ public:
 		if (!m_cursor.ReadS16(component.modelIndex, "model index")) {
 			return false;
 		}
-		if (component.modelIndex < 0 || static_cast<uint32_t>(component.modelIndex) >= m_dwModelCount) {
+		if (component.modelIndex < -1 || (component.modelIndex >= 0 &&
+			static_cast<uint32_t>(component.modelIndex) >= m_dwModelCount)) {
+			Warn("component %u: model index %d names none of the %u models; it shows none", number,
+				component.modelIndex, m_dwModelCount);
 			component.modelIndex = -1;
 		}
 		if (!Tracks(component, number) || !Zones(component, number)) {
@@ -239,6 +242,10 @@ private:
 				side.flag = m_cursor.U16() != 0;
 				const float sideDamage = m_cursor.F32();
 				side.valid = !std::isnan(d);
+				if (!side.valid) {
+					Warn("component %u: zone %u: side %u distance %g; the zone goes without the side", number, z, s,
+						static_cast<double>(d));
+				}
 				// A distance that is not a number marks a side the zone goes without.
 				if ((side.valid && !m_cursor.Side(zoxPlane(a, c, b, d), zoxMorvaneFieldName("side %u", s))) ||
 					!m_cursor.Within(sideDamage, -MAX_DAMAGE, MAX_DAMAGE, zoxMorvaneFieldName("side %u damage", s))) {
@@ -251,6 +258,15 @@ private:
 			}
 		}
 		return true;
+	}
+
+	void Warn(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+		char text[160];
+		va_list args;
+		va_start(args, format);
+		std::vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+		m_out.warnings.push_back(zoxStr::Format("%s: %s", m_cursor.Path(), text));
 	}
 
 public:

@@ -17,11 +17,13 @@
 
   Damaged input: counts of 0 or below (the top bit set) are read as none,
   model and side counts too; a model index outside the model names reads as
-  no model; a file that ends early, a tree nested deeper than any model
+  no model and a side whose distance is not a number as a side left out,
+  each said in the record's warnings (the game draws and tests nothing of
+  either); a file that ends early, a tree nested deeper than any model
   needs, and a time, offset, axis, pivot, angle, damage, centre, size or
   side against the rules of zoxMorvaneFieldCheck (a track starting at NaN
   seconds, a zone beyond the world), and a track starting or lasting less
-  than 0 seconds, are refused naming the component and the field. A side's distance that is not a number marks a side to leave out.
+  than 0 seconds, are refused naming the component and the field.
 
   Threads: the caller's.
 */
@@ -62,6 +64,8 @@ struct cobFileContents_s {
 	// Some component has a zone.
 	bool hasZones = false;
 	uint32_t componentCount = 0;
+	// What was read as none, "<file>: component <n>: ...", one a value.
+	std::vector<zoxStr> warnings;
 };
 
 enum cobResult_e {

@@ -53,6 +53,9 @@ bool zoxMorvaneComponentedObject::LoadFromFile(const zoxStr& fileName, const zox
 		return false;
 	}
 
+	for (const zoxStr& warning : file.warnings) {
+		zoxPlatform::Warn("zoxMorvaneComponentedObject::LoadFromFile - %s\n", warning.c_str());
+	}
 	TakeModels(file, modelPath);
 	m_root.LoadFromFile(file.root);
 	if (file.hasZones) {

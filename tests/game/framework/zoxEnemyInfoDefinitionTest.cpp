@@ -411,3 +411,60 @@ TEST_F(EnemyInfoTest, TheShippedCrawlersGainAndKeepSpeed) {
 }
 
 } // namespace
+
+// A gun or animation set no definition has is named with its file and
+// enemy and emptied, as the enemy code would find nothing by it; names the
+// tables hold stay.
+TEST_F(EnemyInfoTest, AGunOrAnimationNoDefinitionHasIsNamedAndEmptied) {
+	zoxTMap<enemyGunInfo_s, zoxStr, const char*> guns;
+	guns.FindAdd("gunA");
+	zoxTMap<animSeqSet_t, zoxStr, const char*> sequences;
+	sequences.FindAdd("testSeq");
+	struct case_s {
+		const char* name;
+		const char* block;
+		uint32_t refused;
+		std::vector<std::string> gunsKept;
+		const char* animationKept;
+		std::vector<const char*> warnings;
+	};
+	const case_s cases[] = {
+		{"every name known", "gun_1 gunA animSeqDefinition testSeq", 0, {"gunA"}, "testSeq", {}},
+		{"no names", "radius 10", 0, {}, "", {}},
+		{"an unknown second gun", "gun_1 gunA gun_2 gunZ", 1, {"gunA", ""}, "",
+			{"defs/enemies.txt: Enemy 5: gun_2 names 'gunZ', which no enemy gun has; the gun fires nothing\n"}},
+		{"an unknown animation set", "animSeqDefinition nosuch", 1, {}, "",
+			{"defs/enemies.txt: Enemy 5: animSeqDefinition names 'nosuch', which no animation set has; the enemy does "
+			 "not animate\n"}},
+		{"both unknown", "gun_1 gunQ animSeqDefinition nosuch", 2, {""}, "",
+			{"gun_1 names 'gunQ'", "animSeqDefinition names 'nosuch'"}},
+		// Names are matched as written.
+		{"a gun in other case", "gun_1 GUNA", 1, {""}, "", {"gun_1 names 'GUNA'"}},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.name);
+		g_cEnemyInfos.Clear();
+		files.Set("defs/enemies.txt", std::string("Enemy 5 { ") + c.block + " }\n");
+		Load();
+		app.app.printed.clear();
+		ASSERT_NE(g_cEnemyInfos.Find(5), nullptr);
+		enemyInfo_s& info = *g_cEnemyInfos.m_enemies.Find(5);
+		EXPECT_EQ(zoxEnemyInfoDefinition::RefuseUnknownNames(5, info, guns, sequences), c.refused);
+		std::vector<std::string> kept;
+		for (uint32_t i = 0; i < info.gun.Length(); ++i) {
+			kept.push_back(info.gun[i].c_str());
+		}
+		EXPECT_EQ(kept, c.gunsKept);
+		EXPECT_STREQ(info.animSeqDefinition.c_str(), c.animationKept);
+		for (const char* warning : c.warnings) {
+			EXPECT_NE(app.app.printed.find(warning), std::string::npos) << warning << "\nprinted:\n" << app.app.printed;
+		}
+		if (c.warnings.empty()) {
+			EXPECT_EQ(app.app.printed, "");
+		}
+		// A second look finds nothing more to say.
+		app.app.printed.clear();
+		EXPECT_EQ(zoxEnemyInfoDefinition::RefuseUnknownNames(5, info, guns, sequences), 0u);
+		EXPECT_EQ(app.app.printed, "");
+	}
+}

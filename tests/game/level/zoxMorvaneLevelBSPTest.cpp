@@ -326,6 +326,15 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenCollisionFilesAreRefusedNamingTheFileAndThe
 		{"a plane distance that is not a number", BSPBytes({kFloor, {{1, 0, 0, 0, 1, 0}, {0, 0, 1, kNaN, 0, 0}}}),
 			"tree 1: node 1: plane ("},
 		{"an infinite normal", BSPBytes({{{kInfinity, 0, 1, 0, 0, 0}}}), "tree 0: node 0: plane ("},
+		// Finite, but their products overflow the sweep.
+		{"a normal of 1e30", BSPBytes({kFloor, {{1e30f, 0, 0, 0, 0, 0}}}),
+			"tree 1: node 0: plane (1e+30, 0, 0, 0) has a normal longer than 1"},
+		{"a distance of 1e30", BSPBytes({{{0, 0, 1, -1e30f, 0, 0}}}), "tree 0: node 0: plane (0, 0, 1, -1e+30) lies beyond"},
+		// A child index of 0 names no child: the subtree it meant hangs from nothing.
+		{"a child index naming the root", BSPBytes({{{1, 0, 0, 0, 0, 2}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}}}),
+			"tree 0: node 1 is no node's child"},
+		{"nodes naming each other", BSPBytes({{{0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 2, 0}, {0, 0, 1, 0, 1, 0}}}),
+			"tree 0: 2 of its 3 nodes lie on a loop the root does not reach"},
 	};
 	for (const badFile_s& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -365,6 +374,12 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenPortalFilesAreRefusedAndLeaveTheCollisionSe
 			"group 0 portal 0: its plane is not finite"},
 		{"a portal plane at infinity", WithFloatAt(PBSBytes({{{1, kFloor}}, {{0, kFloor}}}), 14 + 12, -kInfinity),
 			"group 0 portal 0: its plane is not finite"},
+		{"a portal normal of 1e30", WithFloatAt(PBSBytes({{{1, kFloor}}, {{0, kFloor}}}), 14, 1e30f),
+			"group 0 portal 0: its plane has a normal longer than 1"},
+		{"a portal plane 1e30 away", WithFloatAt(PBSBytes({{{1, kFloor}}, {{0, kFloor}}}), 14 + 12, 1e30f),
+			"group 0 portal 0: its plane lies beyond the world"},
+		{"a portal tree whose child index names the root",
+			PBSBytes({{}, {{0, {{0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}}}}}), "group 1 portal 0: node 1 is no node's child"},
 	};
 	ASSERT_TRUE(Parse({kFloor, kFloor}));
 	for (const badPortals_s& c : cases) {

@@ -250,6 +250,14 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 		{"a trigger mod the logic lacks", EnemyFile({Bent(Placement(0), [](auto& r) { r.triggerMod = 4; })}), true, {0},
 			{"levels/chain/chain.nme: enemy 0: trigger mod 4 is not one of the level's 0; it goes without one"}},
 		{"count 0", EnemyFile({}), true, {}, {}},
+		// The enemy stays, on the first network.
+		{"a node mask of no network", EnemyFile({Bent(Placement(0), [](auto& r) { r.nodeMask = 0; }), Placement(1)}), true,
+			{0, 1},
+			{"levels/chain/chain.nme: enemy 0: node mask 0x0 names no path-node network; the default 1 is used\n"}},
+		{"a node mask of every network",
+			EnemyFile({Placement(0), Bent(Placement(1), [](auto& r) { r.nodeMask = 0xFFFFFFFFu; })}), true, {0, 1},
+			{"levels/chain/chain.nme: enemy 1: node mask 0xffffffff names every path-node network; the default 1 is "
+			 "used\n"}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -260,6 +268,9 @@ TEST_F(zoxMorvaneLevelEnemiesTest, DamagedEnemyFilesAreRefusedNamingTheFileAndTh
 		std::vector<uint32_t> placed;
 		for (zoxMorvaneEnemy* enemy : Enemies()) {
 			placed.push_back(enemy->m_levelInfo.index);
+			EXPECT_NE(enemy->m_levelInfo.nodeMask & zoxMorvaneEnemyFile::DEFAULT_NODE_MASK, 0u)
+				<< "enemy " << enemy->m_levelInfo.index << " is on no network the placements name";
+			EXPECT_NE(enemy->m_levelInfo.nodeMask, 0xFFFFFFFFu) << "enemy " << enemy->m_levelInfo.index;
 		}
 		EXPECT_EQ(placed, c.enemies);
 		for (const char* warning : c.warnings) {

@@ -235,16 +235,39 @@ TEST(zoxMorvaneCOBFileTest, BadCountsAndIndicesReadAsNone) {
 	box.sideCount = static_cast<int16_t>(0x8001);
 	topSideCount.root.zones = {box};
 	topSideCount.root.children.push_back(cobComponent());
+	// A door as a damaged level gave it: a model index of 99 for its one model.
+	cobModel door;
+	door.models = {"door.mx"};
+	door.root.model = 99;
+	cobModel belowNone;
+	belowNone.models = {"door.mx"};
+	belowNone.root.model = -2;
+	// The format's own mark of a side to leave out.
+	cobModel nanSide;
+	cobZone hull;
+	hull.type = 2;
+	hull.sides = {{{0, 1, 0, -5}, 0, 0}, {{0, 0, 1, std::numeric_limits<float>::quiet_NaN()}, 0, 0}};
+	nanSide.root.zones = {hull};
 	const struct {
 		const char* name;
 		cobModel model;
 		size_t models;
 		int16_t rootModel;
 		size_t children;
+		// The one warning, or none.
+		const char* warning;
 	} cases[] = {
-		{"a model count with the top bit set", topModelCount, 0, -1, 0},
-		{"a model index at the model count", beyond, 2, -1, 1},
-		{"a side count with the top bit set", topSideCount, 0, -1, 1},
+		{"a model count with the top bit set", topModelCount, 0, -1, 0,
+			"models/door.cob: component 0: model index 0 names none of the 0 models; it shows none"},
+		{"a model index at the model count", beyond, 2, -1, 1,
+			"models/door.cob: component 0: model index 2 names none of the 2 models; it shows none"},
+		{"a side count with the top bit set", topSideCount, 0, -1, 1, ""},
+		{"a door's model index of 99", door, 1, -1, 0,
+			"models/door.cob: component 0: model index 99 names none of the 1 models; it shows none"},
+		{"a model index below none", belowNone, 1, -1, 0,
+			"models/door.cob: component 0: model index -2 names none of the 1 models; it shows none"},
+		{"a side whose distance is not a number", nanSide, 0, -1, 0,
+			"models/door.cob: component 0: zone 0: side 1 distance nan; the zone goes without the side"},
 	};
 	for (const auto& c : cases) {
 		cobFileContents_s file;
@@ -253,6 +276,12 @@ TEST(zoxMorvaneCOBFileTest, BadCountsAndIndicesReadAsNone) {
 		EXPECT_EQ(file.modelNames.size(), c.models) << c.name;
 		EXPECT_EQ(file.root.modelIndex, c.rootModel) << c.name;
 		ASSERT_EQ(file.root.children.size(), c.children) << c.name;
+		if (*c.warning) {
+			ASSERT_EQ(file.warnings.size(), 1u) << c.name;
+			EXPECT_STREQ(file.warnings[0].c_str(), c.warning) << c.name;
+		} else {
+			EXPECT_TRUE(file.warnings.empty()) << c.name << ": " << (file.warnings.empty() ? "" : file.warnings[0].c_str());
+		}
 	}
 	cobFileContents_s file;
 	zoxStr error;

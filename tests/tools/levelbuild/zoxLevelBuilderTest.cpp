@@ -976,6 +976,13 @@ const validatorRow_s s_validatorRows[] = {
 			return static_cast<int>(s.lvl.size());
 		},
 		"E-ENEMY-MASK", "lvl", "mask 5 shares no bit"},
+	{"enemy on every network", kPair, kPairSidecar,
+		[](sources_s& s) {
+			s.lvl.push_back("node n pos=6,2,1");
+			s.lvl.push_back("enemy a type=1 pos=5,2,1 fwd=1,0,0 up=0,0,1 mask=4294967295");
+			return static_cast<int>(s.lvl.size());
+		},
+		"E-SIDECAR", "lvl", "key 'mask': '4294967295' is not a whole number in range"},
 	{"enemy led by no enemy", kPair, kPairSidecar,
 		[](sources_s& s) {
 			s.lvl.push_back("node n pos=6,2,1");
@@ -1867,6 +1874,27 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 				WriteText(file, bytes);
 			},
 			1, "enemy 1: node mask 8 shares no bit with any valid path node"},
+		{"an enemy on every network", "pair.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes.replace(10 + 44, 4, std::string(4, static_cast<char>(0xff)));
+				WriteText(file, bytes);
+			},
+			1, "enemy 0: node mask 0xffffffff names every path-node network"},
+		// The root's model index follows the header, the model count and the names.
+		{"a door's model index of 99", "bgobjects/door.cob",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				size_t at = 10;
+				for (int names = bytes[8]; names > 0; --names) {
+					at = bytes.find('\0', at) + 1;
+				}
+				ASSERT_LT(at + 2, bytes.size());
+				bytes[at] = 99;
+				bytes[at + 1] = 0;
+				WriteText(file, bytes);
+			},
+			1, "model index 99 names none of the 1 models; it shows none"},
 		{"water wider than its room", "pair.wat",
 			[](const fs::path& file) {
 				std::string bytes = ReadText(file);
