@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				}
 			}
 			for (const mxFilePolyAnim_s& anim : list.polyAnims) {
-				if (anim.sequence >= contents.sequences.size()) {
+				if (anim.record.sequence >= contents.sequences.size()) {
 					std::abort();
 				}
-				for (const uint16_t index : anim.vertexIndices) {
+				for (const uint16_t index : anim.record.vertexIndices) {
 					if (list.firstVertex + index >= vertices) {
 						std::abort();
 					}

@@ -405,105 +405,157 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
 	return true;
 }
 
-int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
-	const std::string objName = fs::path(request.obj).filename().string();
-	const std::string objFolder = fs::path(request.obj).parent_path().string();
-	std::string objText, sidecarText, why;
-	if (!ReadText(request.obj, objText, &why)) {
-		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read: " + why);
-		return 2;
-	}
-	levelSidecar_s sidecar;
-	const std::string sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
-	if (!request.sidecar.empty()) {
-		if (!ReadText(request.sidecar, sidecarText, &why)) {
-			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read: " + why);
-			return 2;
-		}
-		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
-	}
+namespace {
 
-	objScan_s scan;
-	const std::string folder = objFolder.empty() ? "." : objFolder;
-	ScanObj(objText, objName,
-		[&folder](const std::string& name, std::string& text, std::string& fault) {
-			std::string path;
-			return SourcePath(folder, name, path, fault) && ReadText(path, text, &fault);
-		},
-		scan, diagnostics);
+// One texture group of a room: the faces of one material as a fan of
+// triangles each, corners shared only between coplanar faces, in the room's
+// ambient colour with the material's alpha.
+mxvTextureGroup BuildTextureGroup(const std::vector<int>& faceList, const std::vector<face_s>& faces,
+	const rgba8_t& ambient, int alpha, int texture) {
+	mxvTextureGroup texGroup;
+	texGroup.flags = alpha < 255 ? 1 : 0;
+	mxvSection section;
+	section.texture = static_cast<int16_t>(texture);
+	std::map<std::vector<float>, uint16_t> vertexKeys;
+	for (int f : faceList) {
+		const face_s& face = faces[f];
+		const mxvVec3 normal = FileAxes(face.normal);
+		std::vector<uint16_t> corners;
+		for (size_t i = 0; i < face.points.size(); ++i) {
+			mxvVertex vertex;
+			vertex.position = FileAxes(face.points[i]);
+			vertex.color = mxvColor{ambient[0], ambient[1], ambient[2], static_cast<uint8_t>(alpha)};
+			vertex.u = static_cast<float>(face.uv[i][0]);
+			vertex.v = static_cast<float>(1.0 - face.uv[i][1]);
+			// Only coplanar corners share a vertex: the reader's last-triangle normal stays exact.
+			const std::vector<float> key = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.u,
+				vertex.v, normal.x, normal.y, normal.z};
+			const auto found = vertexKeys.find(key);
+			if (found != vertexKeys.end()) {
+				corners.push_back(found->second);
+				continue;
+			}
+			const uint16_t index = static_cast<uint16_t>(std::min<size_t>(texGroup.vertices.size(), 65535));
+			vertexKeys.emplace(key, index);
+			texGroup.vertices.push_back(vertex);
+			corners.push_back(index);
+		}
+		// Fan (0, i-1, i); the reader stores c, b, a, so (p, q, r) is written a = r, b = q, c = p.
+		for (size_t i = 2; i < corners.size(); ++i) {
+			section.triangles.push_back(mxvTriangle{corners[i], corners[i - 1], corners[0], normal});
+		}
+	}
+	texGroup.sections.push_back(std::move(section));
+	return texGroup;
+}
+
+// A room's portals: one per opening, its plane facing into the room, its
+// triangles projected for the debug view.
+void AddPortals(const group_s& group, const std::vector<face_s>& faces, std::vector<mxvPortal>& portals) {
+	for (size_t i = 0; i < group.portals.size(); ++i) {
+		const face_s& face = faces[group.portals[i]];
+		mxvPortal portal;
+		for (const vec3d_t& p : face.points) {
+			portal.points.push_back(FileAxes(p));
+		}
+		const mxvVec3 n = FileAxes(face.normal);
+		const vec3d_t a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
+		// The debug view's projection: drop the dominant engine axis.
+		uint32_t flags;
+		int axisU, axisV;
+		if (a[0] >= a[1] && a[0] >= a[2]) {
+			flags = 0, axisU = 2, axisV = 1;
+		} else if (a[2] >= a[1]) {
+			flags = 2, axisU = 0, axisV = 1;
+		} else {
+			flags = 4, axisU = 0, axisV = 2;
+		}
+		for (size_t k = 2; k < face.points.size(); ++k) {
+			mxvPortalPoly poly;
+			poly.flags = flags;
+			poly.plane[0] = n.x;
+			poly.plane[1] = n.y;
+			poly.plane[2] = n.z;
+			poly.plane[3] = static_cast<float>(face.d);
+			const vec3d_t* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
+			for (int c = 0; c < 3; ++c) {
+				poly.corners[c * 2] = static_cast<float>((*corners[c])[axisU]);
+				poly.corners[c * 2 + 1] = static_cast<float>((*corners[c])[axisV]);
+			}
+			portal.polys.push_back(poly);
+		}
+		portal.destination = static_cast<uint16_t>(group.destinations[i]);
+		portals.push_back(std::move(portal));
+	}
+}
+
+// The rooms as the engine's reader takes them, over the OBJ's folder: each
+// face with its OBJ line, the faces of a room in OBJ order, and each
+// material's map and first line. False after an error.
+bool ReadRooms(const std::string& objFolder, const std::string& objName, objScan_s& scan, std::vector<face_s>& faces,
+	std::vector<group_s>& groups, std::map<std::string, std::string>& diffuse, std::map<std::string, int>& materialLine,
+	diagnostics_s& diagnostics) {
 	const std::vector<scannedFace_s>& scanned = scan.faces;
 	std::map<std::string, int>& objectLines = scan.objectLines;
-	bool objBroken = false;
-	for (const diagnostic_s& item : diagnostics.items) {
-		objBroken |= item.error && (item.file == objName || item.code == "E-MTL-TEXT");
-	}
-	if (objBroken) {
-		return 1;
-	}
-
-	// The engine's reader, over the OBJ's folder.
-	std::vector<face_s> faces;
-	std::vector<group_s> groups;
-	std::map<std::string, std::string> diffuse;  // material -> map_Kd
-	std::map<std::string, int> materialLine;
-	{
-		zoxFolderFiles files(objFolder.empty() ? "." : objFolder);
-		// "./": a bare name would look for its library at "<obj><mtl>" (the reader's rule for a model without a folder).
-		zoxModelObj model(("./" + objName).c_str());
-		for (const zoxModelObj::material_s* material : model.m_materialList) {
-			if (material) {
-				diffuse[material->name.c_str()] = material->diffuse.c_str();
-			}
+	zoxFolderFiles files(objFolder.empty() ? "." : objFolder);
+	// "./": a bare name would look for its library at "<obj><mtl>" (the reader's rule for a model without a folder).
+	zoxModelObj model(("./" + objName).c_str());
+	for (const zoxModelObj::material_s* material : model.m_materialList) {
+		if (material) {
+			diffuse[material->name.c_str()] = material->diffuse.c_str();
 		}
-		// The scan's faces by section, in order, to give each polygon its line.
-		std::map<std::string, std::vector<int>> lines;
-		for (const scannedFace_s& face : scanned) {
-			lines[face.material + face.object].push_back(face.line);
-			materialLine.emplace(face.material, face.line);
-		}
-		for (const zoxModelObj::object_s* object : model.m_objectList) {
-			group_s group;
-			group.name = object->name.c_str();
-			std::vector<std::pair<int, face_s>> ordered;
-			for (const zoxModelObj::section_s* section : object->sections) {
-				const std::string materialName = section->material ? section->material->name.c_str() : "";
-				const std::vector<int>& sectionLines = lines[materialName + group.name];
-				for (uint32_t i = 0; i < section->polygons.Length(); ++i) {
-					face_s face;
-					face.line = i < sectionLines.size() ? sectionLines[i] : 0;
-					face.material = materialName;
-					const zoxPolygon& polygon = *section->polygons[i];
-					for (uint32_t k = 0; k < polygon.NumPoints(); ++k) {
-						face.points.push_back({polygon[k].x, polygon[k].y, polygon[k].z});
-						face.uv.push_back({polygon[k].s, polygon[k].t});
-					}
-					ordered.emplace_back(face.line, face);
+	}
+	// The scan's faces by section, in order, to give each polygon its line.
+	std::map<std::string, std::vector<int>> lines;
+	for (const scannedFace_s& face : scanned) {
+		lines[face.material + face.object].push_back(face.line);
+		materialLine.emplace(face.material, face.line);
+	}
+	for (const zoxModelObj::object_s* object : model.m_objectList) {
+		group_s group;
+		group.name = object->name.c_str();
+		std::vector<std::pair<int, face_s>> ordered;
+		for (const zoxModelObj::section_s* section : object->sections) {
+			const std::string materialName = section->material ? section->material->name.c_str() : "";
+			const std::vector<int>& sectionLines = lines[materialName + group.name];
+			for (uint32_t i = 0; i < section->polygons.Length(); ++i) {
+				face_s face;
+				face.line = i < sectionLines.size() ? sectionLines[i] : 0;
+				face.material = materialName;
+				const zoxPolygon& polygon = *section->polygons[i];
+				for (uint32_t k = 0; k < polygon.NumPoints(); ++k) {
+					face.points.push_back({polygon[k].x, polygon[k].y, polygon[k].z});
+					face.uv.push_back({polygon[k].s, polygon[k].t});
 				}
+				ordered.emplace_back(face.line, face);
 			}
-			// OBJ order across the object's materials.
-			std::stable_sort(ordered.begin(), ordered.end(),
-				[](const auto& a, const auto& b) { return a.first < b.first; });
-			for (auto& entry : ordered) {
-				group.faces.push_back(static_cast<int>(faces.size()));
-				faces.push_back(std::move(entry.second));
-			}
-			group.line = objectLines.count(group.name) ? objectLines[group.name] : 0;
-			groups.push_back(std::move(group));
 		}
-		if (faces.size() != scanned.size()) {
-			diagnostics.Error(objName, 0, "E-OBJ-FACEFORM",
-				"the reader took " + std::to_string(faces.size()) + " faces of " + std::to_string(scanned.size()));
-			return 1;
+		// OBJ order across the object's materials.
+		std::stable_sort(ordered.begin(), ordered.end(),
+			[](const auto& a, const auto& b) { return a.first < b.first; });
+		for (auto& entry : ordered) {
+			group.faces.push_back(static_cast<int>(faces.size()));
+			faces.push_back(std::move(entry.second));
 		}
+		group.line = objectLines.count(group.name) ? objectLines[group.name] : 0;
+		groups.push_back(std::move(group));
+	}
+	if (faces.size() != scanned.size()) {
+		diagnostics.Error(objName, 0, "E-OBJ-FACEFORM",
+			"the reader took " + std::to_string(faces.size()) + " faces of " + std::to_string(scanned.size()));
+		return false;
 	}
 	if (groups.empty()) {
 		diagnostics.Error(objName, 0, "E-OBJ-NAME", "no room: each room is one 'o' object");
-		return 1;
+		return false;
 	}
-	const std::string& file = objName;
+	return true;
+}
 
-	// Kinds, weld, per-face form.
-	zoxLevelWelder welder;
+// Each face's kind, its corners welded, its plane; a face too small, off
+// its plane or not convex is an error.
+void FormFaces(std::vector<face_s>& faces, const levelSidecar_s& sidecar, zoxLevelWelder& welder,
+	const std::string& file, diagnostics_s& diagnostics) {
 	for (face_s& face : faces) {
 		const auto material = sidecar.materials.find(face.material);
 		face.kind = face.material == "portal"                                        ? faceKind_e::PORTAL
@@ -558,8 +610,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 		face.d = -Dot(face.normal, face.points[0]);
 	}
+}
 
-	// Shells: every edge once each way; the whole facing in.
+// Shells: every edge once each way, the whole facing in; the rooms' bounds
+// and portal faces on the way.
+void CheckShells(std::vector<group_s>& groups, const std::vector<face_s>& faces, const zoxLevelWelder& welder,
+	const std::string& file, diagnostics_s& diagnostics) {
 	for (group_s& group : groups) {
 		std::map<std::pair<int, int>, std::vector<int>> edges;  // directed edge -> faces
 		double volume = 0.0;
@@ -624,8 +680,12 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				"room " + group.name + " faces outward: its faces must be counter-clockwise seen from inside");
 		}
 	}
+}
 
-	// Portal pairing: one face of another room with the same corners, wound against it.
+// Portal pairing: one face of another room with the same corners, wound
+// against it; each room's destinations follow. Answers each face's room.
+std::vector<int> PairPortals(std::vector<group_s>& groups, std::vector<face_s>& faces, const std::string& file,
+	diagnostics_s& diagnostics) {
 	for (size_t g = 0; g < groups.size(); ++g) {
 		for (int p : groups[g].portals) {
 			face_s& portal = faces[p];
@@ -698,6 +758,58 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 					std::to_string(groups.size()) + " rooms of the level");
 		}
 	}
+	return faceGroup;
+}
+
+}
+
+int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
+	const std::string objName = fs::path(request.obj).filename().string();
+	const std::string objFolder = fs::path(request.obj).parent_path().string();
+	std::string objText, sidecarText, why;
+	if (!ReadText(request.obj, objText, &why)) {
+		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read: " + why);
+		return 2;
+	}
+	levelSidecar_s sidecar;
+	const std::string sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
+	if (!request.sidecar.empty()) {
+		if (!ReadText(request.sidecar, sidecarText, &why)) {
+			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read: " + why);
+			return 2;
+		}
+		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
+	}
+
+	objScan_s scan;
+	const std::string folder = objFolder.empty() ? "." : objFolder;
+	ScanObj(objText, objName,
+		[&folder](const std::string& name, std::string& text, std::string& fault) {
+			std::string path;
+			return SourcePath(folder, name, path, fault) && ReadText(path, text, &fault);
+		},
+		scan, diagnostics);
+	bool objBroken = false;
+	for (const diagnostic_s& item : diagnostics.items) {
+		objBroken |= item.error && (item.file == objName || item.code == "E-MTL-TEXT");
+	}
+	if (objBroken) {
+		return 1;
+	}
+
+	std::vector<face_s> faces;
+	std::vector<group_s> groups;
+	std::map<std::string, std::string> diffuse;  // material -> map_Kd
+	std::map<std::string, int> materialLine;
+	if (!ReadRooms(objFolder, objName, scan, faces, groups, diffuse, materialLine, diagnostics)) {
+		return 1;
+	}
+	const std::string& file = objName;
+
+	zoxLevelWelder welder;
+	FormFaces(faces, sidecar, welder, file, diagnostics);
+	CheckShells(groups, faces, welder, file, diagnostics);
+	const std::vector<int> faceGroup = PairPortals(groups, faces, file, diagnostics);
 
 	// Render batches: per room one texture group per material, in first-use order.
 	std::vector<std::string> textures;
@@ -790,39 +902,9 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				textureIndex[textureName] = static_cast<int>(textures.size());
 				textures.push_back(textureName);
 			}
-			mxvTextureGroup texGroup;
-			texGroup.flags = alpha < 255 ? 1 : 0;
-			mxvSection section;
-			section.texture = static_cast<int16_t>(textureIndex[textureName]);
-			std::map<std::vector<float>, uint16_t> vertexKeys;
-			for (int f : byMaterial[material]) {
-				const face_s& face = faces[f];
-				const mxvVec3 normal = FileAxes(face.normal);
-				std::vector<uint16_t> corners;
-				for (size_t i = 0; i < face.points.size(); ++i) {
-					mxvVertex vertex;
-					vertex.position = FileAxes(face.points[i]);
-					vertex.color = mxvColor{ambient[0], ambient[1], ambient[2], static_cast<uint8_t>(alpha)};
-					vertex.u = static_cast<float>(face.uv[i][0]);
-					vertex.v = static_cast<float>(1.0 - face.uv[i][1]);
-					// Only coplanar corners share a vertex: the reader's last-triangle normal stays exact.
-					const std::vector<float> key = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.u,
-						vertex.v, normal.x, normal.y, normal.z};
-					const auto found = vertexKeys.find(key);
-					if (found != vertexKeys.end()) {
-						corners.push_back(found->second);
-						continue;
-					}
-					const uint16_t index = static_cast<uint16_t>(std::min<size_t>(texGroup.vertices.size(), 65535));
-					vertexKeys.emplace(key, index);
-					texGroup.vertices.push_back(vertex);
-					corners.push_back(index);
-				}
-				// Fan (0, i-1, i); the reader stores c, b, a, so (p, q, r) is written a = r, b = q, c = p.
-				for (size_t i = 2; i < corners.size(); ++i) {
-					section.triangles.push_back(mxvTriangle{corners[i], corners[i - 1], corners[0], normal});
-				}
-			}
+			mxvTextureGroup texGroup =
+				BuildTextureGroup(byMaterial[material], faces, ambient, alpha, textureIndex[textureName]);
+			const mxvSection& section = texGroup.sections.back();
 			groupVertices += texGroup.vertices.size();
 			if (texGroup.vertices.size() > 32767 || section.triangles.size() > 32767) {
 				diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
@@ -830,7 +912,6 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 						" vertices and " + std::to_string(section.triangles.size()) +
 						" triangles; a texture group holds at most 32767 of each");
 			}
-			texGroup.sections.push_back(std::move(section));
 			out.textureGroups.push_back(std::move(texGroup));
 		}
 		if (groupVertices > 65535) {
@@ -839,41 +920,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 					" vertices; a room's index buffer reaches 65535");
 		}
 		// Portals: one per opening, its plane facing into this room.
-		for (size_t i = 0; i < group.portals.size(); ++i) {
-			const face_s& face = faces[group.portals[i]];
-			mxvPortal portal;
-			for (const vec3d_t& p : face.points) {
-				portal.points.push_back(FileAxes(p));
-			}
-			const mxvVec3 n = FileAxes(face.normal);
-			const vec3d_t a = {std::fabs(face.normal[0]), std::fabs(face.normal[1]), std::fabs(face.normal[2])};
-			// The debug view's projection: drop the dominant engine axis.
-			uint32_t flags;
-			int axisU, axisV;
-			if (a[0] >= a[1] && a[0] >= a[2]) {
-				flags = 0, axisU = 2, axisV = 1;
-			} else if (a[2] >= a[1]) {
-				flags = 2, axisU = 0, axisV = 1;
-			} else {
-				flags = 4, axisU = 0, axisV = 2;
-			}
-			for (size_t k = 2; k < face.points.size(); ++k) {
-				mxvPortalPoly poly;
-				poly.flags = flags;
-				poly.plane[0] = n.x;
-				poly.plane[1] = n.y;
-				poly.plane[2] = n.z;
-				poly.plane[3] = static_cast<float>(face.d);
-				const vec3d_t* corners[3] = {&face.points[0], &face.points[k - 1], &face.points[k]};
-				for (int c = 0; c < 3; ++c) {
-					poly.corners[c * 2] = static_cast<float>((*corners[c])[axisU]);
-					poly.corners[c * 2 + 1] = static_cast<float>((*corners[c])[axisV]);
-				}
-				portal.polys.push_back(poly);
-			}
-			portal.destination = static_cast<uint16_t>(group.destinations[i]);
-			out.portals.push_back(std::move(portal));
-		}
+		AddPortals(group, faces, out.portals);
 		if (groupSettings != sidecar.groups.end()) {
 			if (groupSettings->second.hasUp) {
 				mxv.hasUpVectors = true;

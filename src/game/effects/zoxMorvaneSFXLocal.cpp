@@ -9,9 +9,9 @@
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
+#include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxColor.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
@@ -36,7 +36,7 @@ unsigned DeviceId(int handle) {
 }
 
 bool IsBike(const zoxGameObject* object) {
-	return object && object->InstanceOf(zoxPuppet::info);
+	return zoxBikeClass::IsBike(object);
 }
 
 bool IsClientBike(zoxGameObject* object) {

@@ -18,8 +18,6 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"

@@ -215,9 +215,20 @@ bool zoxMorvaneTriggerMgr::LoadTriggers(const zoxStr& path) {
 	return read;
 }
 
-bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* path, zoxStr& warning) {
-	warning = zoxStr();
-	trgCursor in(data, data ? size : 0, path, warning);
+namespace {
+
+// The record counts of the file's header.
+struct trgCounts_s {
+	uint32_t vars = 0;
+	uint32_t triggers = 0;
+	uint32_t mods = 0;
+	uint32_t events = 0;
+	uint32_t conditions = 0;
+};
+
+// Magic, version and the counts; another magic or version is said as
+// incompatible.
+bool ReadHeader(trgCursor& in, trgCounts_s& counts, zoxStr& warning) {
 	const zoxStr incompatible = Formatted("zoxMorvaneLevel::LoadTriggers - Incompatible TRG file %s\n", in.Path());
 	uint8_t magic[4];
 	if (!in.Bytes(magic, 4, "magic")) {
@@ -231,45 +242,59 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 	if (!in.U32(version, "version")) {
 		return false;
 	}
-	if (version != VERSION) {
+	if (version != mgr_t::VERSION) {
 		warning = incompatible;
 		return false;
 	}
-	uint32_t varCount = 0, triggerCount = 0, modCount = 0, eventCount = 0, conditionCount = 0;
-	if (!in.U32(varCount, "variable count") || !in.U32(triggerCount, "trigger count") ||
-		!in.U32(modCount, "mod count") || !in.U32(eventCount, "event count") ||
-		!in.U32(conditionCount, "condition count")) {
+	if (!in.U32(counts.vars, "variable count") || !in.U32(counts.triggers, "trigger count") ||
+		!in.U32(counts.mods, "mod count") || !in.U32(counts.events, "event count") ||
+		!in.U32(counts.conditions, "condition count")) {
 		return false;
 	}
 	// Counts the bytes cannot hold are refused before anything is allocated.
-	const uint64_t least = MIN_VARIABLE * varCount + MIN_TRIGGER * triggerCount + MIN_MOD * modCount +
-		MIN_EVENT * eventCount + MIN_CONDITION * conditionCount;
-	if (!in.Need(least, "records")) {
-		return false;
-	}
-	// A reallocated array takes the pointers into it along.
-	if (varCount != 0) {
-		m_triggerVars.Init(varCount);
-		m_pAvatarActivatedVar = m_pLevelEndVar = m_pDecreaseTemperatureVar = nullptr;
-		m_pMinimumTemperatureVar = m_pTimeLimitVar = m_pEnemyCountVar = nullptr;
-	}
-	if (triggerCount != 0) {
-		m_triggers.Init(triggerCount);
-	}
-	if (modCount != 0) {
-		m_triggerMods.Init(modCount);
-		m_triggerModQue.Empty();
-	}
-	if (eventCount != 0) {
-		m_events.Init(eventCount);
-	}
-	if (conditionCount != 0) {
-		m_conditions.Init(conditionCount);
-		m_activeConditions.Empty();
-	}
+	const uint64_t least = MIN_VARIABLE * counts.vars + MIN_TRIGGER * counts.triggers + MIN_MOD * counts.mods +
+		MIN_EVENT * counts.events + MIN_CONDITION * counts.conditions;
+	return in.Need(least, "records");
+}
 
-	for (uint32_t v = 0; v < varCount; ++v) {
-		triggervar_t& var = m_triggerVars[v];
+// A reallocated array takes the pointers into it along.
+void Allocate(mgr_t& mgr, const trgCounts_s& counts) {
+	if (counts.vars != 0) {
+		mgr.m_triggerVars.Init(counts.vars);
+		mgr.m_pAvatarActivatedVar = mgr.m_pLevelEndVar = mgr.m_pDecreaseTemperatureVar = nullptr;
+		mgr.m_pMinimumTemperatureVar = mgr.m_pTimeLimitVar = mgr.m_pEnemyCountVar = nullptr;
+	}
+	if (counts.triggers != 0) {
+		mgr.m_triggers.Init(counts.triggers);
+	}
+	if (counts.mods != 0) {
+		mgr.m_triggerMods.Init(counts.mods);
+		mgr.m_triggerModQue.Empty();
+	}
+	if (counts.events != 0) {
+		mgr.m_events.Init(counts.events);
+	}
+	if (counts.conditions != 0) {
+		mgr.m_conditions.Init(counts.conditions);
+		mgr.m_activeConditions.Empty();
+	}
+}
+
+bool ReadVariables(trgCursor& in, mgr_t& mgr, const trgCounts_s& counts) {
+	struct keyword_s {
+		const char* keyword;
+		mgr_t::triggervar_t** member;
+	};
+	const keyword_s keywords[] = {
+		{"LEVEL_END", &mgr.m_pLevelEndVar},
+		{"AvatarActivated", &mgr.m_pAvatarActivatedVar},
+		{"Decreasetemperature", &mgr.m_pDecreaseTemperatureVar},
+		{"Minimumtemperature", &mgr.m_pMinimumTemperatureVar},
+		{"Timelimit", &mgr.m_pTimeLimitVar},
+		{"NME_COUNT", &mgr.m_pEnemyCountVar},
+	};
+	for (uint32_t v = 0; v < counts.vars; ++v) {
+		mgr_t::triggervar_t& var = mgr.m_triggerVars[v];
 		var.index = static_cast<int32_t>(v);
 		in.Check().Context("variable %u: ", v);
 		char name[33] = {};
@@ -277,18 +302,6 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 			return false;
 		}
 		var.name = zoxStr(name);
-		struct keyword_s {
-			const char* keyword;
-			triggervar_t** member;
-		};
-		const keyword_s keywords[] = {
-			{"LEVEL_END", &m_pLevelEndVar},
-			{"AvatarActivated", &m_pAvatarActivatedVar},
-			{"Decreasetemperature", &m_pDecreaseTemperatureVar},
-			{"Minimumtemperature", &m_pMinimumTemperatureVar},
-			{"Timelimit", &m_pTimeLimitVar},
-			{"NME_COUNT", &m_pEnemyCountVar},
-		};
 		for (const keyword_s& known : keywords) {
 			if (KeywordMatch(var.name, known.keyword)) {
 				*known.member = &var;
@@ -299,20 +312,23 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 			return false;
 		}
 		var.value = var.initialValue;
-		if (!ReadList(in, var.triggers, m_triggers, triggerCount, "variable triggers", "trigger", "triggers")) {
+		if (!ReadList(in, var.triggers, mgr.m_triggers, counts.triggers, "variable triggers", "trigger", "triggers")) {
 			return false;
 		}
 	}
+	return true;
+}
 
-	for (uint32_t t = 0; t < triggerCount; ++t) {
-		trigger_t& trigger = m_triggers[t];
+bool ReadTriggers(trgCursor& in, mgr_t& mgr, const trgCounts_s& counts) {
+	for (uint32_t t = 0; t < counts.triggers; ++t) {
+		mgr_t::trigger_t& trigger = mgr.m_triggers[t];
 		trigger.index = static_cast<int32_t>(t);
 		in.Check().Context("trigger %u: ", t);
 		uint8_t type = 0;
 		if (!in.Byte(type, "trigger type")) {
 			return false;
 		}
-		if (!in.Check().Below(type, COMPARISON_TYPES, "type", "comparison types")) {
+		if (!in.Check().Below(type, mgr_t::COMPARISON_TYPES, "type", "comparison types")) {
 			return in.Refused();
 		}
 		trigger.type = type;
@@ -320,39 +336,42 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 		if (!in.U32(var, "trigger variable")) {
 			return false;
 		}
-		if (!in.Check().Below(var, varCount, "variable", "variables")) {
+		if (!in.Check().Below(var, counts.vars, "variable", "variables")) {
 			return in.Refused();
 		}
-		trigger.var = &m_triggerVars[var];
+		trigger.var = &mgr.m_triggerVars[var];
 		if (!in.S32(trigger.value, "trigger value")) {
 			return false;
 		}
 		trigger.bTrue = false;
-		if (!ReadList(in, trigger.conditions, m_conditions, conditionCount, "trigger conditions", "condition",
+		if (!ReadList(in, trigger.conditions, mgr.m_conditions, counts.conditions, "trigger conditions", "condition",
 				"conditions")) {
 			return false;
 		}
 	}
+	return true;
+}
 
-	for (uint32_t m = 0; m < modCount; ++m) {
-		triggermod_t& mod = m_triggerMods[m];
+bool ReadMods(trgCursor& in, mgr_t& mgr, const trgCounts_s& counts) {
+	for (uint32_t m = 0; m < counts.mods; ++m) {
+		mgr_t::triggermod_t& mod = mgr.m_triggerMods[m];
 		mod.index = static_cast<int32_t>(m);
 		in.Check().Context("trigger mod %u: ", m);
 		uint32_t op = 0, var = 0, next = 0;
 		if (!in.U32(op, "mod operation")) {
 			return false;
 		}
-		if (!in.Check().Below(op, TRIGGEROP_COUNT, "operation", "operations")) {
+		if (!in.Check().Below(op, mgr_t::TRIGGEROP_COUNT, "operation", "operations")) {
 			return in.Refused();
 		}
-		mod.op = static_cast<triggerOp_e>(op);
+		mod.op = static_cast<mgr_t::triggerOp_e>(op);
 		if (!in.U32(var, "mod variable")) {
 			return false;
 		}
-		if (!in.Check().Below(var, varCount, "variable", "variables")) {
+		if (!in.Check().Below(var, counts.vars, "variable", "variables")) {
 			return in.Refused();
 		}
-		mod.var = &m_triggerVars[var];
+		mod.var = &mgr.m_triggerVars[var];
 		if (!in.S32(mod.value, "mod value") || !in.F32(mod.delay, "mod delay")) {
 			return false;
 		}
@@ -360,18 +379,21 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 		if (!in.Check().Seconds(mod.delay, "delay")) {
 			return in.Refused();
 		}
-		mod.delay *= SECONDS_TO_TICKS;
+		mod.delay *= mgr_t::SECONDS_TO_TICKS;
 		if (!in.U32(next, "mod next")) {
 			return false;
 		}
-		if (next != NO_NEXT && !in.Check().Below(next, modCount, "next", "trigger mods")) {
+		if (next != NO_NEXT && !in.Check().Below(next, counts.mods, "next", "trigger mods")) {
 			return in.Refused();
 		}
-		mod.next = next == NO_NEXT ? nullptr : &m_triggerMods[next];
+		mod.next = next == NO_NEXT ? nullptr : &mgr.m_triggerMods[next];
 	}
+	return true;
+}
 
-	for (uint32_t e = 0; e < eventCount; ++e) {
-		event_t& event = m_events[e];
+bool ReadEvents(trgCursor& in, mgr_t& mgr, const trgCounts_s& counts) {
+	for (uint32_t e = 0; e < counts.events; ++e) {
+		mgr_t::event_t& event = mgr.m_events[e];
 		event.index = static_cast<int32_t>(e);
 		uint8_t type = 0;
 		if (!in.Byte(type, "event type") || !in.Bytes(event.data, sizeof(event.data), "event data")) {
@@ -379,50 +401,78 @@ bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* pa
 		}
 		event.type = type;
 	}
+	return true;
+}
 
-	for (uint32_t c = 0; c < conditionCount; ++c) {
-		condition_t& condition = m_conditions[c];
+bool ReadConditions(trgCursor& in, mgr_t& mgr, const trgCounts_s& counts) {
+	for (uint32_t c = 0; c < counts.conditions; ++c) {
+		mgr_t::condition_t& condition = mgr.m_conditions[c];
 		condition.index = static_cast<int32_t>(c);
 		in.Check().Context("condition %u: ", c);
-		if (!ReadList(in, condition.triggers, m_triggers, triggerCount, "condition triggers", "trigger", "triggers") ||
-			!ReadList(in, condition.events, m_events, eventCount, "condition events", "event", "events")) {
+		if (!ReadList(in, condition.triggers, mgr.m_triggers, counts.triggers, "condition triggers", "trigger",
+				"triggers") ||
+			!ReadList(in, condition.events, mgr.m_events, counts.events, "condition events", "event", "events")) {
 			return false;
 		}
 	}
+	return true;
+}
 
-	// What the file may hold but the logic cannot run is said once, naming
-	// the file; the mods stay as they are and the logic copes at run time.
-	if (modCount != 0) {
-		zoxStaticArray<uint8_t> state(modCount);
-		for (uint32_t m = 0; m < modCount && warning.IsEmpty(); ++m) {
-			const triggermod_t& mod = m_triggerMods[m];
-			if (mod.op == TRIGGEROP_DIVIDE && mod.value == 0) {
-				warning = Formatted("LoadTriggers: %s: trigger mod %u divides by 0; it changes nothing\n", in.Path(), m);
+// What the file may hold but the logic cannot run is said once, naming the
+// file; the mods stay as they are and the logic copes at run time.
+void WarnOfModsThatCannotRun(const mgr_t& mgr, const char* path, zoxStr& warning) {
+	const uint32_t modCount = static_cast<uint32_t>(mgr.m_triggerMods.Length());
+	if (modCount == 0) {
+		return;
+	}
+	zoxStaticArray<uint8_t> state(modCount);
+	for (uint32_t m = 0; m < modCount && warning.IsEmpty(); ++m) {
+		const mgr_t::triggermod_t& mod = mgr.m_triggerMods[m];
+		if (mod.op == mgr_t::TRIGGEROP_DIVIDE && mod.value == 0) {
+			warning = Formatted("LoadTriggers: %s: trigger mod %u divides by 0; it changes nothing\n", path, m);
+			break;
+		}
+		// Chain walk marking mods on the way (1) and done (2).
+		uint32_t walk = m;
+		while (state[walk] == 0) {
+			state[walk] = 1;
+			const mgr_t::triggermod_t* next = mgr.m_triggerMods[walk].next;
+			if (!next) {
 				break;
 			}
-			// Chain walk marking mods on the way (1) and done (2).
-			uint32_t walk = m;
-			while (state[walk] == 0) {
-				state[walk] = 1;
-				const triggermod_t* next = m_triggerMods[walk].next;
-				if (!next) {
-					break;
-				}
-				walk = static_cast<uint32_t>(next->index);
-			}
-			if (state[walk] == 1 && m_triggerMods[walk].next) {
-				warning = Formatted("LoadTriggers: %s: the chain of trigger mod %u comes back to mod %u; it is cut there\n",
-					in.Path(), m, walk);
-			}
-			for (uint32_t mark = m; state[mark] == 1;) {
-				state[mark] = 2;
-				const triggermod_t* next = m_triggerMods[mark].next;
-				if (!next) {
-					break;
-				}
-				mark = static_cast<uint32_t>(next->index);
-			}
+			walk = static_cast<uint32_t>(next->index);
 		}
+		if (state[walk] == 1 && mgr.m_triggerMods[walk].next) {
+			warning = Formatted("LoadTriggers: %s: the chain of trigger mod %u comes back to mod %u; it is cut there\n",
+				path, m, walk);
+		}
+		for (uint32_t mark = m; state[mark] == 1;) {
+			state[mark] = 2;
+			const mgr_t::triggermod_t* next = mgr.m_triggerMods[mark].next;
+			if (!next) {
+				break;
+			}
+			mark = static_cast<uint32_t>(next->index);
+		}
+	}
+}
+
+}
+
+bool zoxMorvaneTriggerMgr::Read(const uint8_t* data, size_t size, const char* path, zoxStr& warning) {
+	warning = zoxStr();
+	trgCursor in(data, data ? size : 0, path, warning);
+	trgCounts_s counts;
+	if (!ReadHeader(in, counts, warning)) {
+		return false;
+	}
+	Allocate(*this, counts);
+	if (!ReadVariables(in, *this, counts) || !ReadTriggers(in, *this, counts) || !ReadMods(in, *this, counts) ||
+		!ReadEvents(in, *this, counts) || !ReadConditions(in, *this, counts)) {
+		return false;
+	}
+	if (counts.mods != 0) {
+		WarnOfModsThatCannotRun(*this, in.Path(), warning);
 	}
 	return true;
 }

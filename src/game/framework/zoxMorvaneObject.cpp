@@ -1,3 +1,4 @@
+#include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneObject.h"
 
 #include "game/framework/zoxSaveManagerLocal.h"
@@ -9,7 +10,6 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneSFX.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxSavedReferences.h"
@@ -411,7 +411,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 	if (!level || group >= level->GroupCount()) {
 		return nullptr;
 	}
-	const bool searcherIsBike = InstanceOf(zoxPuppet::info);
+	const bool searcherIsBike = zoxBikeClass::IsBike(this);
 	float bestDistance = FAR_AWAY;
 	float bestAlignment = 0.0f;
 	// What a candidate must beat, as cheap tests that are sure of their side
@@ -446,7 +446,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 				}
 			}
 			// The class tests only for the candidates still in the running.
-			if (!candidate->InstanceOf(zoxPuppet::info)) {
+			if (!zoxBikeClass::IsBike(candidate)) {
 				const bool enemy = candidate->InstanceOf(zoxMorvaneEnemy::info);
 				if (!enemy || !searcherIsBike || !(static_cast<zoxMorvaneEnemy*>(candidate)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE)) {
 					continue;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-cameraPositionInfo_s g_cCameraStart = {zoxVec3(197.0f, 908.0f, 97.0f), zoxVec3(57.0f, 0.0f, 0.0f)};
-cameraPositionInfo_s g_cCameraCenter = {zoxVec3(131.0f, 200.0f, 121.0f), zoxVec3(0.0f, 0.0f, 72.0f)};
-cameraPositionInfo_s g_cCameraLeft = {zoxVec3(453.0f, 401.0f, 91.0f), zoxVec3(278.0f, 0.0f, 91.0f)};
-cameraPositionInfo_s g_cCameraRight = {zoxVec3(-640.0f, 614.0f, 58.0f), zoxVec3(-398.0f, -7.0f, 58.0f)};
+const cameraPositionInfo_s kCameraStart = {zoxVec3(197.0f, 908.0f, 97.0f), zoxVec3(57.0f, 0.0f, 0.0f)};
+const cameraPositionInfo_s kCameraCenter = {zoxVec3(131.0f, 200.0f, 121.0f), zoxVec3(0.0f, 0.0f, 72.0f)};
+const cameraPositionInfo_s kCameraLeft = {zoxVec3(453.0f, 401.0f, 91.0f), zoxVec3(278.0f, 0.0f, 91.0f)};
+const cameraPositionInfo_s kCameraRight = {zoxVec3(-640.0f, 614.0f, 58.0f), zoxVec3(-398.0f, -7.0f, 58.0f)};
 
 namespace {
 
@@ -28,34 +28,34 @@ float SmoothStep(float w) {
 
 }
 
-discMenuList_s g_cSelectDifficultyMenuList = {{
+const discMenuList_s kSelectDifficultyMenuList = {{
 	{"$wheel_skill_difficulty", DISC_HEADING, nullptr, nullptr, nullptr, nullptr},
-	{"$wheel_skill_easy", DISC_FLY, nullptr, &g_cCameraRight, LEVEL_SELECT, "seta g_difficulty \"0\""},
-	{"$wheel_skill_normal", DISC_FLY, nullptr, &g_cCameraRight, LEVEL_SELECT, "seta g_difficulty \"1\""},
-	{"$wheel_skill_hard", DISC_FLY, nullptr, &g_cCameraRight, LEVEL_SELECT, "seta g_difficulty \"2\""},
-	{"$wheel_skill_mayhem", DISC_FLY, nullptr, &g_cCameraRight, LEVEL_SELECT, "seta g_difficulty \"3\""},
+	{"$wheel_skill_easy", DISC_FLY, nullptr, &kCameraRight, LEVEL_SELECT, "seta g_difficulty \"0\""},
+	{"$wheel_skill_normal", DISC_FLY, nullptr, &kCameraRight, LEVEL_SELECT, "seta g_difficulty \"1\""},
+	{"$wheel_skill_hard", DISC_FLY, nullptr, &kCameraRight, LEVEL_SELECT, "seta g_difficulty \"2\""},
+	{"$wheel_skill_mayhem", DISC_FLY, nullptr, &kCameraRight, LEVEL_SELECT, "seta g_difficulty \"3\""},
 	BACK_DISC,
 }, 2};
 
-discMenuList_s g_cStartGameMenuList = {{
+const discMenuList_s kStartGameMenuList = {{
 	{"$wheel_main_startgame", DISC_HEADING, nullptr, nullptr, nullptr, nullptr},
-	{"$wheel_start_singleplayer", DISC_OPEN_MENU, &g_cSelectDifficultyMenuList, nullptr, nullptr, nullptr},
+	{"$wheel_start_singleplayer", DISC_OPEN_MENU, &kSelectDifficultyMenuList, nullptr, nullptr, nullptr},
 	{"$wheel_start_multiplayer", DISC_FLY, nullptr, nullptr, nullptr, "openmultiplayermenu"},
-	{"$wheel_start_loadgame", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUILoadMenuInstance", nullptr},
+	{"$wheel_start_loadgame", DISC_FLY, nullptr, &kCameraLeft, "zoxUILoadMenuInstance", nullptr},
 	BACK_DISC,
 	EMPTY_DISC,
 }, 1};
 
-discMenuList_s g_cExtrasMenuList = {{
-	{"$wheel_extras_unlockables", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIUnlockablesInstance", nullptr},
-	{"$wheel_extras_gallery", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIGalleryInstance", nullptr},
-	{"$wheel_extras_cheats", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIOptionEnterCheatMenuInstance", nullptr},
+const discMenuList_s kExtrasMenuList = {{
+	{"$wheel_extras_unlockables", DISC_FLY, nullptr, &kCameraLeft, "zoxUIUnlockablesInstance", nullptr},
+	{"$wheel_extras_gallery", DISC_FLY, nullptr, &kCameraLeft, "zoxUIGalleryInstance", nullptr},
+	{"$wheel_extras_cheats", DISC_FLY, nullptr, &kCameraLeft, "zoxUIOptionEnterCheatMenuInstance", nullptr},
 	BACK_DISC,
 	EMPTY_DISC,
 	EMPTY_DISC,
 }, 0};
 
-discMenuList_s g_cExitGameMenuList = {{
+const discMenuList_s kExitGameMenuList = {{
 	{"$wheel_exit_confirm", DISC_HEADING, nullptr, nullptr, nullptr, nullptr},
 	{"$wheel_yes", DISC_COMMAND, nullptr, nullptr, nullptr, "quit"},
 	BACK_DISC,
@@ -64,13 +64,13 @@ discMenuList_s g_cExitGameMenuList = {{
 	EMPTY_DISC,
 }, 2};
 
-discMenuList_s g_cMainMenuList = {{
-	{"$wheel_main_startgame", DISC_OPEN_MENU, &g_cStartGameMenuList, nullptr, nullptr, nullptr},
-	{"$wheel_main_options", DISC_FLY, nullptr, &g_cCameraRight, "zoxUIOptionMenuInstance", nullptr},
-	{"$wheel_main_extras", DISC_OPEN_MENU, &g_cExtrasMenuList, nullptr, nullptr, nullptr},
-	{"$wheel_main_changelog", DISC_FLY, nullptr, &g_cCameraLeft, "zoxUIChangeLogMenuInstance", nullptr},
+const discMenuList_s kMainMenuList = {{
+	{"$wheel_main_startgame", DISC_OPEN_MENU, &kStartGameMenuList, nullptr, nullptr, nullptr},
+	{"$wheel_main_options", DISC_FLY, nullptr, &kCameraRight, "zoxUIOptionMenuInstance", nullptr},
+	{"$wheel_main_extras", DISC_OPEN_MENU, &kExtrasMenuList, nullptr, nullptr, nullptr},
+	{"$wheel_main_changelog", DISC_FLY, nullptr, &kCameraLeft, "zoxUIChangeLogMenuInstance", nullptr},
 	{"$wheel_main_credits", DISC_COMMAND, nullptr, nullptr, nullptr, "showcredits"},
-	{"$wheel_main_exitgame", DISC_OPEN_MENU, &g_cExitGameMenuList, nullptr, nullptr, nullptr},
+	{"$wheel_main_exitgame", DISC_OPEN_MENU, &kExitGameMenuList, nullptr, nullptr, nullptr},
 }, 0};
 
 int32_t TitleLanguage(int32_t language) {
@@ -248,13 +248,13 @@ zoxTitleDiscStack::zoxTitleDiscStack(zoxTitleEffects& effects) : m_rEffects(effe
 
 void zoxTitleDiscStack::FirstStart() {
 	m_rEffects.PlaySound(TITLE_SOUND_ENTER);
-	m_cCamera.SetCameraPosition(g_cCameraStart);
-	m_cCamera.MoveTo(g_cCameraCenter);
+	m_cCamera.SetCameraPosition(kCameraStart);
+	m_cCamera.MoveTo(kCameraCenter);
 	m_cBottom.position = 35.0f;
 	m_cBottom.target = 35.0f;
 	m_cBottom.velocity = 0.0f;
 	m_cTilt = titleSpring_s{0.3f, 24.0f, 24.0f, 0.0f, -zoxAngle::PI, -zoxAngle::PI, 0.06981317f, -zoxAngle::PI};
-	m_currentMenu = &g_cMainMenuList;
+	m_currentMenu = &kMainMenuList;
 	m_pendingMenu = nullptr;
 	m_cHistory.Empty();
 	m_iSelected = 0;
@@ -270,7 +270,7 @@ void zoxTitleDiscStack::Restart() {
 
 void zoxTitleDiscStack::ShowVDU(const cameraPositionInfo_s& side) {
 	// The screen at the camera's side swings in; the other one stays away.
-	const bool right = &side == &g_cCameraRight;
+	const bool right = &side == &kCameraRight;
 	m_rightVDU.hidden = !right;
 	m_leftVDU.hidden = right;
 }
@@ -306,7 +306,7 @@ void zoxTitleDiscStack::TickCamera(bool menuOpen) {
 	} else if (m_eventFlags & MENU_SHOWN) {
 		// The menu screen has closed: back to the discs.
 		m_eventFlags &= static_cast<uint8_t>(~MENU_SHOWN);
-		m_cCamera.MoveTo(g_cCameraCenter);
+		m_cCamera.MoveTo(kCameraCenter);
 		m_rEffects.PlaySound(TITLE_SOUND_FLY_BACK);
 	}
 }

@@ -37,10 +37,10 @@ struct cameraPositionInfo_s {
 };
 
 // The room's fixed camera positions.
-extern cameraPositionInfo_s g_cCameraStart;
-extern cameraPositionInfo_s g_cCameraCenter;
-extern cameraPositionInfo_s g_cCameraLeft;
-extern cameraPositionInfo_s g_cCameraRight;
+extern const cameraPositionInfo_s kCameraStart;
+extern const cameraPositionInfo_s kCameraCenter;
+extern const cameraPositionInfo_s kCameraLeft;
+extern const cameraPositionInfo_s kCameraRight;
 
 // A damped spring chasing a target that itself walks to a limit.
 struct titleSpring_s {
@@ -126,11 +126,12 @@ struct discMenuList_s {
 	int32_t defaultEntry;
 };
 
-extern discMenuList_s g_cMainMenuList;
-extern discMenuList_s g_cStartGameMenuList;
-extern discMenuList_s g_cSelectDifficultyMenuList;
-extern discMenuList_s g_cExtrasMenuList;
-extern discMenuList_s g_cExitGameMenuList;
+// The disc menus: constant tables the stack points at.
+extern const discMenuList_s kMainMenuList;
+extern const discMenuList_s kStartGameMenuList;
+extern const discMenuList_s kSelectDifficultyMenuList;
+extern const discMenuList_s kExtrasMenuList;
+extern const discMenuList_s kExitGameMenuList;
 
 // Sound effects of the title screen, by reference number.
 enum titleSound_t : int32_t {

@@ -115,56 +115,6 @@ public:
 	float Random() override { return zoxRand::Range(-1.0f, 1.0f); }
 };
 
-titleEffects_t g_cTitleEffects;
-zoxTitleDiscStack g_cDiscStack(g_cTitleEffects);
-
-int32_t g_iQueuedWords[QUEUED_WORDS];
-int32_t g_iQueuedCount = 0;
-
-void titleEffects_t::OpenMenu(const char* className) {
-	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
-	// The screen has the keys from now on: what was typed for the discs
-	// must not act on it.
-	g_iQueuedCount = 0;
-	// A disc may lead to a screen this build does not have yet.
-	if (!zoxGame::cMenuManager->CanOpen(className)) {
-		zoxPlatform::Warn("zoxTitleScreen: there is no menu screen %s\n", className);
-		return;
-	}
-	zoxGame::cMenuManager->PushMenu(className);
-}
-
-zoxRenderView g_cRenderView;
-float g_fFadeAlpha = 0.0f;
-// Said once per start, when the stack's swing has died down: the discs and
-// their labels stay where they are from then on.
-bool g_bStackAtRest = false;
-// Whether the discs took keys last tick: said (developer) when they take
-// them again after a flight or a change of discs.
-bool s_discsTookKeys = false;
-bool g_bInNotify = false;
-// The words already handled in this tick: a key's release comes before the
-// tick clears the words its press set, and must not act a second time.
-int32_t g_iHandledWords = 0;
-// Each disc's label: its translated text and scale (1, or less to fit).
-zoxStr g_szDiscLabels[discMenuList_s::DISC_COUNT];
-float g_fDiscLabelScale[discMenuList_s::DISC_COUNT];
-zoxMatrix g_mtxDiscs[discMenuList_s::DISC_COUNT];
-zoxFont* g_pMenuFont = nullptr;
-zoxFont* g_pSmallFont = nullptr;
-// Whether the mouse points (it moved since a controller or the start), and
-// where it was last seen.
-bool g_bMouseActive = false;
-int32_t g_iOldMouseX = 0;
-int32_t g_iOldMouseY = 0;
-// The pointer moved since it last lit a disc: a pointer left resting on a
-// disc does not take the selection back from the keys.
-bool g_bMouseMoved = false;
-// The camera's flight into the room: keys then are the last ones of the
-// screen before (the sign-in's), not meant for the discs.
-bool g_bEntering = false;
-zoxSharedPtr<zoxAsyncImage> g_cAsyncImage;
-
 // The room's models, made by the first drawing and let go at the stop.
 enum titleModel_t : int32_t {
 	MODEL_ROOM,
@@ -189,42 +139,105 @@ constexpr const char* MODEL_FILES[MODEL_COUNT] = {
 	"models/disc_custom_static.mx",
 	"models/vdu.mx",
 };
-zoxMorvaneMXRenderResourcePtr g_pTitleModels[MODEL_COUNT];
-zoxMatrix g_mtxTopStack;
-zoxMatrix g_mtxBottomStack;
-uint32_t g_dwMenuFontClears = 0;
+
+// What the title screen keeps, for the run: the disc stack's menu, history
+// and selection survive a return to the title; Start sets the rest afresh.
+struct titleScreen_s {
+	titleEffects_t effects;
+	zoxTitleDiscStack stack{effects};
+	// Keys the discs could not take yet, oldest first.
+	int32_t queuedWords[QUEUED_WORDS] = {};
+	int32_t queuedCount = 0;
+	zoxRenderView renderView;
+	float fadeAlpha = 0.0f;
+	// Said once per start, when the stack's swing has died down: the discs
+	// and their labels stay where they are from then on.
+	bool stackAtRest = false;
+	// Whether the discs took keys last tick: said (developer) when they take
+	// them again after a flight or a change of discs.
+	bool discsTookKeys = false;
+	bool inNotify = false;
+	// The words already handled in this tick: a key's release comes before
+	// the tick clears the words its press set, and must not act a second time.
+	int32_t handledWords = 0;
+	// Each disc's label: its translated text and scale (1, or less to fit).
+	zoxStr discLabels[discMenuList_s::DISC_COUNT];
+	float discLabelScale[discMenuList_s::DISC_COUNT] = {};
+	zoxMatrix discs[discMenuList_s::DISC_COUNT];
+	// The fonts, made by the first drawing that needs them, and the font
+	// cache's clear count they were made under.
+	zoxFont* menuFont = nullptr;
+	uint32_t menuFontClears = 0;
+	zoxFont* smallFont = nullptr;
+	uint32_t smallFontClears = 0;
+	// Whether the mouse points (it moved since a controller or the start),
+	// and where it was last seen.
+	bool mouseActive = false;
+	int32_t oldMouseX = 0;
+	int32_t oldMouseY = 0;
+	// The pointer moved since it last lit a disc: a pointer left resting on
+	// a disc does not take the selection back from the keys.
+	bool mouseMoved = false;
+	// The camera's flight into the room: keys then are the last ones of the
+	// screen before (the sign-in's), not meant for the discs.
+	bool entering = false;
+	zoxSharedPtr<zoxAsyncImage> avatar;
+	// The room's models, made by the first drawing and let go at the stop.
+	zoxMorvaneMXRenderResourcePtr models[MODEL_COUNT];
+	zoxMatrix topStack;
+	zoxMatrix bottomStack;
+};
+
+// Made at its first use, after every static constructor has run.
+titleScreen_s& Title() {
+	static titleScreen_s title;
+	return title;
+}
+
+void titleEffects_t::OpenMenu(const char* className) {
+	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
+	// The screen has the keys from now on: what was typed for the discs
+	// must not act on it.
+	Title().queuedCount = 0;
+	// A disc may lead to a screen this build does not have yet.
+	if (!zoxGame::cMenuManager->CanOpen(className)) {
+		zoxPlatform::Warn("zoxTitleScreen: there is no menu screen %s\n", className);
+		return;
+	}
+	zoxGame::cMenuManager->PushMenu(className);
+}
 
 // The menu font once drawing has asked for it (null before, or when it
 // did not load).
 zoxFont* LoadedTitleMenuFont() {
-	const bool current = g_pMenuFont && g_dwMenuFontClears == zoxFont::ClearCount();
-	return current && g_pMenuFont->loaded ? g_pMenuFont : nullptr;
+	const bool current = Title().menuFont && Title().menuFontClears == zoxFont::ClearCount();
+	return current && Title().menuFont->loaded ? Title().menuFont : nullptr;
 }
 
 // Made by the first drawing, not by the state's start: the state also runs
 // without a window or data (tools, tests), where only drawing needs it.
 zoxFont* TitleMenuFont() {
-	if (!g_pMenuFont || g_dwMenuFontClears != zoxFont::ClearCount()) {
-		g_pMenuFont = zoxFont::AllocTrueType(MENU_FONT, MENU_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(4));
-		g_dwMenuFontClears = zoxFont::ClearCount();
+	if (!Title().menuFont || Title().menuFontClears != zoxFont::ClearCount()) {
+		Title().menuFont = zoxFont::AllocTrueType(MENU_FONT, MENU_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(4));
+		Title().menuFontClears = zoxFont::ClearCount();
 		// The labels' widths come from it.
-		g_cTitleEffects.LayoutLabels();
+		Title().effects.LayoutLabels();
 	}
 	return LoadedTitleMenuFont();
 }
 
 void titleEffects_t::LayoutLabels() {
-	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+	const discMenuList_s* menu = Title().stack.m_currentMenu;
 	if (!menu) {
 		return;
 	}
-	g_cDiscStack.m_labelLanguage = TitleLanguage(g_language.GetInt());
+	Title().stack.m_labelLanguage = TitleLanguage(g_language.GetInt());
 	zoxFont* font = LoadedTitleMenuFont();
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
 		const char* key = menu->entries[i].label;
-		g_szDiscLabels[i] = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(key) : zoxStr(key);
-		const float width = font ? font->StringWidth(g_szDiscLabels[i].c_str(), 1.0f, 0) : 0.0f;
-		g_fDiscLabelScale[i] = width > LABEL_ROOM ? LABEL_ROOM / width : 1.0f;
+		Title().discLabels[i] = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(key) : zoxStr(key);
+		const float width = font ? font->StringWidth(Title().discLabels[i].c_str(), 1.0f, 0) : 0.0f;
+		Title().discLabelScale[i] = width > LABEL_ROOM ? LABEL_ROOM / width : 1.0f;
 	}
 }
 
@@ -237,18 +250,19 @@ int32_t TitleWindowHeight() {
 }
 
 void AimTitleView() {
-	g_cRenderView.m_vOrigin = g_cDiscStack.m_cCamera.eye;
-	g_cRenderView.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cDiscStack.m_cCamera.eye, g_cDiscStack.m_cCamera.look);
+	Title().renderView.m_vOrigin = Title().stack.m_cCamera.eye;
+	const zoxMorvaneCameraTitleInfo& camera = Title().stack.m_cCamera;
+	Title().renderView.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(camera.eye, camera.look);
 }
 
 void SetupTitleView() {
 	const float width = static_cast<float>(std::max(TitleWindowWidth(), 1));
 	const float height = static_cast<float>(std::max(TitleWindowHeight(), 1));
-	g_cRenderView.SetWidthHeight(width, height);
-	g_cRenderView.m_fAspect = width / height;
-	g_cRenderView.SetFOV(TITLE_FOV);
-	g_cRenderView.SetupMatrices();
-	g_cRenderView.MakeClipPlanes();
+	Title().renderView.SetWidthHeight(width, height);
+	Title().renderView.m_fAspect = width / height;
+	Title().renderView.SetFOV(TITLE_FOV);
+	Title().renderView.SetupMatrices();
+	Title().renderView.MakeClipPlanes();
 }
 
 zoxMatrix VDUMatrix(const zoxMorvaneVDUInfo& vdu) {
@@ -259,14 +273,14 @@ zoxMatrix VDUMatrix(const zoxMorvaneVDUInfo& vdu) {
 }
 
 void BuildDiscMatrices() {
-	g_mtxTopStack = TitleStackMatrix(zoxVec3(0.0f, 60.0f, -70.0f), g_cDiscStack.m_cTilt.position);
-	g_mtxBottomStack =
-		TitleStackMatrix(zoxVec3(0.0f, 118.0f, g_cDiscStack.m_cBottom.position - 290.0f), g_cDiscStack.m_cTilt.position);
-	g_cDiscStack.DiscMatrices(g_mtxDiscs);
+	Title().topStack = TitleStackMatrix(zoxVec3(0.0f, 60.0f, -70.0f), Title().stack.m_cTilt.position);
+	Title().bottomStack =
+		TitleStackMatrix(zoxVec3(0.0f, 118.0f, Title().stack.m_cBottom.position - 290.0f), Title().stack.m_cTilt.position);
+	Title().stack.DiscMatrices(Title().discs);
 }
 
 void AddTitleModel(zoxMorvaneScene::subView_s& view, int32_t which, const zoxMatrix& world, float brightness) {
-	zoxMorvaneMXRenderResourcePtr& slot = g_pTitleModels[which];
+	zoxMorvaneMXRenderResourcePtr& slot = Title().models[which];
 	if (!slot.IsValid()) {
 		slot = new zoxMorvaneMXRenderResource(MODEL_FILES[which]);
 		slot->GameThreadInit();
@@ -294,7 +308,7 @@ void DrawTitleRoom(float brightness) {
 	const int32_t width = TitleWindowWidth();
 	const int32_t height = TitleWindowHeight();
 	zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
-	view->renderView = g_cRenderView;
+	view->renderView = Title().renderView;
 	view->renderView.m_previous = view->renderView.m_current;
 	view->x = 0;
 	view->y = 0;
@@ -307,24 +321,24 @@ void DrawTitleRoom(float brightness) {
 	const zoxMatrix identity;
 	AddTitleModel(*view, MODEL_ROOM, identity, brightness);
 	AddTitleModel(*view, MODEL_TV, identity, brightness);
-	AddTitleModel(*view, MODEL_TOP, g_mtxTopStack, brightness);
-	AddTitleModel(*view, MODEL_BOTTOM, g_mtxBottomStack, brightness);
+	AddTitleModel(*view, MODEL_TOP, Title().topStack, brightness);
+	AddTitleModel(*view, MODEL_BOTTOM, Title().bottomStack, brightness);
 	// The screens darken with the room: lit in full, the one at a side is a
 	// bright slab behind the menu screen drawn over it, whose light panels
 	// let the room show through.
-	for (const zoxMorvaneVDUInfo* vdu : {&g_cDiscStack.m_rightVDU, &g_cDiscStack.m_leftVDU}) {
+	for (const zoxMorvaneVDUInfo* vdu : {&Title().stack.m_rightVDU, &Title().stack.m_leftVDU}) {
 		if (!vdu->hidden) {
 			AddTitleModel(*view, MODEL_VDU, VDUMatrix(*vdu), brightness);
 		}
 	}
-	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+	const discMenuList_s* menu = Title().stack.m_currentMenu;
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT && menu; ++i) {
 		const int32_t kind = menu->entries[i].kind;
 		const int32_t which = kind == DISC_EMPTY ? MODEL_DISC_DISABLED
 			: kind == DISC_HEADING              ? MODEL_DISC_STATIC
-			: i == g_cDiscStack.m_iSelected     ? MODEL_DISC_HIGHLIGHT
+			: i == Title().stack.m_iSelected     ? MODEL_DISC_HIGHLIGHT
 												: MODEL_DISC;
-		AddTitleModel(*view, which, g_mtxDiscs[i], brightness);
+		AddTitleModel(*view, which, Title().discs[i], brightness);
 	}
 	zoxMorvaneScene::RecordRenderSubViews();
 }
@@ -341,7 +355,7 @@ void DrawTitleOverlay(float opacity) {
 
 // Each disc's label at the disc's front edge as the view sees it.
 void DrawDiscLabels(float brightness) {
-	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+	const discMenuList_s* menu = Title().stack.m_currentMenu;
 	zoxFont* font = TitleMenuFont();
 	if (!menu || !font) {
 		return;
@@ -352,18 +366,19 @@ void DrawDiscLabels(float brightness) {
 	canvas.BeginView(0, 0, width, height, height);
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
 		const int32_t kind = menu->entries[i].kind;
-		if (kind == DISC_EMPTY || g_szDiscLabels[i].IsEmpty()) {
+		if (kind == DISC_EMPTY || Title().discLabels[i].IsEmpty()) {
 			continue;
 		}
 		zoxVec4 device;
-		const zoxVec3 place = g_cRenderView.ProjectPoint(g_mtxDiscs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f)), &device);
+		const zoxVec3 front = Title().discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
+		const zoxVec3 place = Title().renderView.ProjectPoint(front, &device);
 		if (device.w <= zoxRenderView::MIN_PROJECTED_W) {
 			continue;
 		}
-		zoxColor colour = TitleLabelColour(kind, i == g_cDiscStack.m_iSelected);
+		zoxColor colour = TitleLabelColour(kind, i == Title().stack.m_iSelected);
 		colour.a = static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f));
-		canvas.ViewportShadowedText(font, g_szDiscLabels[i].c_str(), place.x, place.y, 0.0f,
-			LABEL_SCALE * g_fDiscLabelScale[i], true, 1.0f, 1.0f, colour, colour);
+		canvas.ViewportShadowedText(font, Title().discLabels[i].c_str(), place.x, place.y, 0.0f,
+			LABEL_SCALE * Title().discLabelScale[i], true, 1.0f, 1.0f, colour, colour);
 	}
 	canvas.EndViews(width, height);
 }
@@ -375,13 +390,13 @@ void OpenMultiplayerMenuCommand() {
 	}
 	zoxStr reason;
 	if (zoxSocial::cSignIn->CheckMultiplayerPermissions(reason, true)) {
-		g_cDiscStack.FlyToMenu(g_cCameraRight, "zoxUIMultiplayerInstance");
+		Title().stack.FlyToMenu(kCameraRight, "zoxUIMultiplayerInstance");
 		return;
 	}
 	if (reason.IsEmpty()) {
 		return;
 	}
-	g_bInNotify = true;
+	Title().inNotify = true;
 	zoxGame::cMenuManager->Clear();
 	zoxGame::cMenuManager->Notify("Unable to open multiplayer", reason.c_str(), UI_MENU_NOTIFY_OK, nullptr);
 }
@@ -415,21 +430,18 @@ struct registerTitleScreen_t {
 
 namespace {
 
-// The small font, made by the first drawing of the avatar's name.
-uint32_t g_dwSmallFontClears = 0;
-
 zoxFont* TitleSmallFont() {
-	if (!g_pSmallFont || g_dwSmallFontClears != zoxFont::ClearCount()) {
-		g_pSmallFont = zoxFont::AllocTrueType(SMALL_FONT, SMALL_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(1));
-		g_dwSmallFontClears = zoxFont::ClearCount();
+	if (!Title().smallFont || Title().smallFontClears != zoxFont::ClearCount()) {
+		Title().smallFont = zoxFont::AllocTrueType(SMALL_FONT, SMALL_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(1));
+		Title().smallFontClears = zoxFont::ClearCount();
 	}
-	return g_pSmallFont && g_pSmallFont->loaded ? g_pSmallFont : nullptr;
+	return Title().smallFont && Title().smallFont->loaded ? Title().smallFont : nullptr;
 }
 
 // The signed-in player's picture at the bottom right with the name beside
 // it, fading with the room.
 void DrawSocialUserAvatar(float brightness) {
-	zoxAsyncImage* picture = g_cAsyncImage.Get();
+	zoxAsyncImage* picture = Title().avatar.Get();
 	if (!picture || !picture->IsValid() || !zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
 		return;
 	}
@@ -479,24 +491,24 @@ void FollowMouse(bool menuOpen) {
 	input->m_bWantGrab = false;
 	const int32_t x = input->m_iMouseX.load();
 	const int32_t y = input->m_iMouseY.load();
-	if (x != g_iOldMouseX || y != g_iOldMouseY) {
-		g_bMouseActive = true;
-		g_bMouseMoved = true;
-		g_iOldMouseX = x;
-		g_iOldMouseY = y;
+	if (x != Title().oldMouseX || y != Title().oldMouseY) {
+		Title().mouseActive = true;
+		Title().mouseMoved = true;
+		Title().oldMouseX = x;
+		Title().oldMouseY = y;
 	}
 	// An open menu screen shows its own cursor.
 	if (zox::cEngine && !menuOpen) {
-		zox::cEngine->m_bShowCursor = g_bMouseActive;
+		zox::cEngine->m_bShowCursor = Title().mouseActive;
 	}
 }
 
 // A controller took over: the pointer stays where it is, unused.
 void ForgetMouse() {
-	g_bMouseActive = false;
+	Title().mouseActive = false;
 	if (zoxPlatform::cInput) {
-		g_iOldMouseX = zoxPlatform::cInput->m_iMouseX.load();
-		g_iOldMouseY = zoxPlatform::cInput->m_iMouseY.load();
+		Title().oldMouseX = zoxPlatform::cInput->m_iMouseX.load();
+		Title().oldMouseY = zoxPlatform::cInput->m_iMouseY.load();
 	}
 	if (zox::cEngine) {
 		zox::cEngine->m_bShowCursor = false;
@@ -506,67 +518,67 @@ void ForgetMouse() {
 // Whether the discs are there to be pointed at: resting, idle and not
 // behind a menu screen.
 bool DiscsPointable() {
-	return g_cDiscStack.AcceptsInput() && !(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
-		g_cDiscStack.m_currentMenu;
+	return Title().stack.AcceptsInput() && !(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
+		Title().stack.m_currentMenu;
 }
 
 // The disc under a window position, through the view the discs are drawn
 // with; -1 for none, or before the disc model has loaded.
 int32_t DiscAt(int32_t x, int32_t y) {
-	const zoxMorvaneMXRenderResource* model = g_pTitleModels[MODEL_DISC].Get();
-	if (!model || !model->m_bLoaded || !g_cDiscStack.m_currentMenu) {
+	const zoxMorvaneMXRenderResource* model = Title().models[MODEL_DISC].Get();
+	if (!model || !model->m_bLoaded || !Title().stack.m_currentMenu) {
 		return -1;
 	}
 	zoxVec3 from;
 	zoxVec3 to;
-	g_cRenderView.ScreenSegment(static_cast<float>(x), static_cast<float>(y), PICK_REACH, from, to);
-	return PickTitleDisc(*g_cDiscStack.m_currentMenu, g_mtxDiscs, model->m_bounds, from, to);
+	Title().renderView.ScreenSegment(static_cast<float>(x), static_cast<float>(y), PICK_REACH, from, to);
+	return PickTitleDisc(*Title().stack.m_currentMenu, Title().discs, model->m_bounds, from, to);
 }
 
 // Lights the disc under the pointer; said (developer) when it changes.
 void HighlightDiscUnderMouse() {
-	g_bMouseMoved = false;
-	const int32_t disc = DiscAt(g_iOldMouseX, g_iOldMouseY);
+	Title().mouseMoved = false;
+	const int32_t disc = DiscAt(Title().oldMouseX, Title().oldMouseY);
 	if (disc < 0) {
-		g_cDiscStack.m_highlightedByMouse = false;
+		Title().stack.m_highlightedByMouse = false;
 		return;
 	}
-	if (disc != g_cDiscStack.m_iSelected) {
-		g_cDiscStack.m_iSelected = static_cast<int8_t>(disc);
-		g_cTitleEffects.PlaySound(TITLE_SOUND_MOVE);
-		zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", g_cDiscStack.m_currentMenu->entries[disc].label);
+	if (disc != Title().stack.m_iSelected) {
+		Title().stack.m_iSelected = static_cast<int8_t>(disc);
+		Title().effects.PlaySound(TITLE_SOUND_MOVE);
+		zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", Title().stack.m_currentMenu->entries[disc].label);
 	}
-	g_cDiscStack.m_highlightedByMouse = true;
+	Title().stack.m_highlightedByMouse = true;
 }
 
 // The disc menu's answer to the menu words of a key; true when taken.
 bool HandleMenuWords(int32_t words) {
-	const int8_t selected = g_cDiscStack.m_iSelected;
-	const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
+	const int8_t selected = Title().stack.m_iSelected;
+	const discMenuList_s* menu = Title().stack.m_currentMenu;
 	// Which disc is lit after a key, for whoever drives the discs by keys.
 	const auto sayLit = [&] {
-		const discMenuList_s* now = g_cDiscStack.m_currentMenu;
-		if (now && g_cDiscStack.m_iSelected >= 0 && (now != menu || g_cDiscStack.m_iSelected != selected)) {
-			zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", now->entries[g_cDiscStack.m_iSelected].label);
+		const discMenuList_s* now = Title().stack.m_currentMenu;
+		if (now && Title().stack.m_iSelected >= 0 && (now != menu || Title().stack.m_iSelected != selected)) {
+			zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", now->entries[Title().stack.m_iSelected].label);
 		}
 	};
 	// The key that opens the pause menu in a level steps back here, unless
 	// it is also the select key (one key may be bound to both).
 	if ((words & zoxTitleDiscStack::INPUT_ACTIVATE) && !(words & zoxTitleDiscStack::INPUT_SELECT) &&
-		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) && g_cDiscStack.Back()) {
+		!(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) && Title().stack.Back()) {
 		sayLit();
 		return true;
 	}
-	if (!g_cDiscStack.Navigate(words)) {
+	if (!Title().stack.Navigate(words)) {
 		return false;
 	}
 	if ((words & zoxTitleDiscStack::INPUT_SELECT) && menu && selected >= 0 &&
-		!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
+		!(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
 		zoxGameLocal* game = zoxGame::cLocal;
 		Say("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[selected].label);
 	}
 	sayLit();
-	g_cDiscStack.m_highlightedByMouse = false;
+	Title().stack.m_highlightedByMouse = false;
 	return true;
 }
 
@@ -575,11 +587,11 @@ bool HandleMenuWords(int32_t words) {
 // right, as on a return from a match.
 void OpenLobbyOnJoining(bool menuOpen) {
 	zoxNetwork* net = zoxNetwork::cNet;
-	if (!net || !net->IsNetgame() || menuOpen || g_cDiscStack.m_cCamera.moving || g_cDiscStack.m_pendingMenuClass ||
-		(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
+	if (!net || !net->IsNetgame() || menuOpen || Title().stack.m_cCamera.moving || Title().stack.m_pendingMenuClass ||
+		(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
 		return;
 	}
-	g_cDiscStack.FlyToMenu(g_cCameraRight, "zoxUILobbyInstance");
+	Title().stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
 }
 
 // Keeps a key's words for when the discs rest; false when there were none.
@@ -587,8 +599,8 @@ bool QueueMenuWords(int32_t words) {
 	if (!words) {
 		return false;
 	}
-	if (g_iQueuedCount < QUEUED_WORDS) {
-		g_iQueuedWords[g_iQueuedCount++] = words;
+	if (Title().queuedCount < QUEUED_WORDS) {
+		Title().queuedWords[Title().queuedCount++] = words;
 	}
 	return true;
 }
@@ -596,13 +608,13 @@ bool QueueMenuWords(int32_t words) {
 // The oldest key kept, taken once the discs rest; one a tick, since a key
 // may start a flight or a turn that the next must wait for.
 void RunQueuedMenuWords() {
-	if (g_iQueuedCount == 0 || !g_cDiscStack.AcceptsInput()) {
+	if (Title().queuedCount == 0 || !Title().stack.AcceptsInput()) {
 		return;
 	}
-	const int32_t words = g_iQueuedWords[0];
-	--g_iQueuedCount;
-	for (int32_t i = 0; i < g_iQueuedCount; ++i) {
-		g_iQueuedWords[i] = g_iQueuedWords[i + 1];
+	const int32_t words = Title().queuedWords[0];
+	--Title().queuedCount;
+	for (int32_t i = 0; i < Title().queuedCount; ++i) {
+		Title().queuedWords[i] = Title().queuedWords[i + 1];
 	}
 	HandleMenuWords(words);
 }
@@ -615,7 +627,7 @@ void zoxTitleScreen::Start() {
 	game->RemoveAllGameObjects();
 	zoxMorvaneGame::GetLevel().Reset();
 
-	g_cTitleEffects.PlaySound(TITLE_SOUND_START);
+	Title().effects.PlaySound(TITLE_SOUND_START);
 	// The title's music on every visit, not only after the sign-in: the
 	// credits and the levels stop it when they end.
 	if (zox::cMusic && !zox::cMusic->Playing()) {
@@ -629,38 +641,38 @@ void zoxTitleScreen::Start() {
 			input->CenterMouse();
 			ForgetMouse();
 		}
-		g_iOldMouseX = input->m_iMouseX.load();
-		g_iOldMouseY = input->m_iMouseY.load();
+		Title().oldMouseX = input->m_iMouseX.load();
+		Title().oldMouseY = input->m_iMouseY.load();
 	}
-	g_fFadeAlpha = 0.0f;
-	g_bInNotify = false;
-	g_bStackAtRest = false;
-	s_discsTookKeys = false;
-	g_iHandledWords = 0;
-	g_iQueuedCount = 0;
-	g_bEntering = true;
-	g_bMouseMoved = false;
-	if (!(g_cDiscStack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
-		g_cDiscStack.FirstStart();
+	Title().fadeAlpha = 0.0f;
+	Title().inNotify = false;
+	Title().stackAtRest = false;
+	Title().discsTookKeys = false;
+	Title().handledWords = 0;
+	Title().queuedCount = 0;
+	Title().entering = true;
+	Title().mouseMoved = false;
+	if (!(Title().stack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
+		Title().stack.FirstStart();
 	}
-	g_cDiscStack.Restart();
+	Title().stack.Restart();
 	SetupTitleView();
 
-	g_cDiscStack.m_cCamera.SetCameraPosition(g_cCameraStart);
-	g_cDiscStack.m_cCamera.progress = 0.0f;
+	Title().stack.m_cCamera.SetCameraPosition(kCameraStart);
+	Title().stack.m_cCamera.progress = 0.0f;
 	intermissionInfo_s& intermission = zoxGame::Session().intermission;
 	if (zoxNetwork::cNet && zoxNetwork::cNet->IsNetgame()) {
 		// Back from a match, or invited into a lobby: the lobby.
-		g_cDiscStack.FlyToMenu(g_cCameraRight, "zoxUILobbyInstance");
+		Title().stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
 	} else if (intermission.complete) {
 		intermission.complete = false;
-		g_cDiscStack.FlyToMenu(g_cCameraRight, "zoxUIIntermissionInstance");
+		Title().stack.FlyToMenu(kCameraRight, "zoxUIIntermissionInstance");
 	} else {
-		g_cDiscStack.m_cCamera.MoveTo(g_cCameraCenter);
+		Title().stack.m_cCamera.MoveTo(kCameraCenter);
 	}
 	AimTitleView();
 	BuildDiscMatrices();
-	zoxAsyncImage::CreateSocialProfileImage(0, g_cAsyncImage);
+	zoxAsyncImage::CreateSocialProfileImage(0, Title().avatar);
 	PublishTitlePresence();
 }
 
@@ -671,78 +683,78 @@ void zoxTitleScreen::Stop() {
 	// A level started from here (the console, a menu's choice) plays
 	// without the title's screens over it.
 	zoxGame::cMenuManager->Clear();
-	g_iQueuedCount = 0;
+	Title().queuedCount = 0;
 	if (zoxPlatform::cInput) {
 		zoxPlatform::cInput->m_bWantGrab = true;
 	}
 	if (zox::cEngine) {
 		zox::cEngine->m_bShowCursor = false;
 	}
-	for (zoxMorvaneMXRenderResourcePtr& model : g_pTitleModels) {
+	for (zoxMorvaneMXRenderResourcePtr& model : Title().models) {
 		model = nullptr;
 	}
-	g_cAsyncImage = zoxSharedPtr<zoxAsyncImage>();
+	Title().avatar = zoxSharedPtr<zoxAsyncImage>();
 	zoxRender::cCommands->FlushCommands();
 }
 
 void zoxTitleScreen::Tick() {
-	g_iHandledWords = 0;
+	Title().handledWords = 0;
 	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
 	FollowMouse(menuOpen);
-	if (g_bInNotify && menuOpen) {
-		g_fFadeAlpha = 0.5f;
-	} else if (g_bInNotify) {
-		g_bInNotify = false;
+	if (Title().inNotify && menuOpen) {
+		Title().fadeAlpha = 0.5f;
+	} else if (Title().inNotify) {
+		Title().inNotify = false;
 	} else {
-		g_fFadeAlpha = std::min(g_fFadeAlpha + 1.0f / 60.0f, 1.0f);
+		Title().fadeAlpha = std::min(Title().fadeAlpha + 1.0f / 60.0f, 1.0f);
 	}
 	// The view trails the camera by a tick.
 	AimTitleView();
-	const bool flying = g_cDiscStack.m_cCamera.moving;
-	g_cDiscStack.TickCamera(menuOpen);
-	if (flying && !g_cDiscStack.m_cCamera.moving) {
-		g_bEntering = false;
+	const bool flying = Title().stack.m_cCamera.moving;
+	Title().stack.TickCamera(menuOpen);
+	if (flying && !Title().stack.m_cCamera.moving) {
+		Title().entering = false;
 		Say("Title camera arrived at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
 	OpenLobbyOnJoining(menuOpen);
 	SetupTitleView();
 	BuildDiscMatrices();
-	g_cDiscStack.AdvanceSequence(g_language.GetInt());
-	const bool takesKeys = g_cDiscStack.AcceptsInput();
-	if (takesKeys && !s_discsTookKeys) {
-		const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
-		const int8_t lit = g_cDiscStack.m_iSelected;
+	Title().stack.AdvanceSequence(g_language.GetInt());
+	const bool takesKeys = Title().stack.AcceptsInput();
+	if (takesKeys && !Title().discsTookKeys) {
+		const discMenuList_s* menu = Title().stack.m_currentMenu;
+		const int8_t lit = Title().stack.m_iSelected;
 		zoxPlatform::cApp->DPrintf("Title discs take keys at tick %i, disc lit: %s\n", zoxGame::cLocal->GetTickCount(),
 			menu && lit >= 0 ? menu->entries[lit].label : "");
 	}
-	s_discsTookKeys = takesKeys;
+	Title().discsTookKeys = takesKeys;
 	if (!menuOpen) {
 		RunQueuedMenuWords();
 	}
-	if (!menuOpen && g_bMouseActive && g_bMouseMoved && DiscsPointable()) {
+	if (!menuOpen && Title().mouseActive && Title().mouseMoved && DiscsPointable()) {
 		HighlightDiscUnderMouse();
 	}
-	const titleSpring_s& tilt = g_cDiscStack.m_cTilt;
-	if (!g_bStackAtRest && !g_cDiscStack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
+	const titleSpring_s& tilt = Title().stack.m_cTilt;
+	if (!Title().stackAtRest && !Title().stack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
 		std::fabs(tilt.velocity) < 0.001f) {
-		g_bStackAtRest = true;
+		Title().stackAtRest = true;
 		Say("Title stack at rest at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
 }
 
 void zoxTitleScreen::Draw() {
 	// Darker the farther the camera is from the discs, down to a quarter at a side.
-	const zoxMorvaneCameraTitleInfo& camera = g_cDiscStack.m_cCamera;
+	const zoxMorvaneCameraTitleInfo& camera = Title().stack.m_cCamera;
 	float brightness = 1.0f;
 	if (camera.destination) {
 		const float flight = camera.startEye.Distance(camera.destination->eye);
-		const float away = g_cRenderView.m_vOrigin.Distance(g_cCameraCenter.eye);
+		const float away = Title().renderView.m_vOrigin.Distance(kCameraCenter.eye);
 		brightness = 1.0f - (flight > 0.0f ? std::clamp(away / flight, 0.0f, 0.75f) : 0.0f);
 	}
 	DrawTitleRoom(brightness);
 	DrawDiscLabels(brightness);
-	if (g_fFadeAlpha < 1.0f) {
-		DrawTitleOverlay(1.0f - g_fFadeAlpha);
+	if (Title().fadeAlpha < 1.0f) {
+		DrawTitleOverlay(1.0f - Title().fadeAlpha);
 	}
 	DrawSocialUserAvatar(brightness);
 }
@@ -755,38 +767,38 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		// Chosen where it was clicked, through the view the discs are drawn
 		// with: the pointer may have moved since the last tick lit a disc.
 		// Whatever the button is bound to is not a key press for the discs.
-		g_iHandledWords |= zoxGame::cLocal->AllMenuWords();
-		g_bMouseActive = true;
+		Title().handledWords |= zoxGame::cLocal->AllMenuWords();
+		Title().mouseActive = true;
 		if (!DiscsPointable()) {
 			return false;
 		}
 		const int32_t disc = DiscAt(event->data2, event->data3);
 		if (disc < 0) {
-			g_cDiscStack.m_highlightedByMouse = false;
+			Title().stack.m_highlightedByMouse = false;
 			return false;
 		}
-		const discMenuList_s* menu = g_cDiscStack.m_currentMenu;
-		g_cDiscStack.m_iSelected = static_cast<int8_t>(disc);
-		g_cDiscStack.m_highlightedByMouse = true;
-		if (!g_cDiscStack.DoDiscAction(disc)) {
+		const discMenuList_s* menu = Title().stack.m_currentMenu;
+		Title().stack.m_iSelected = static_cast<int8_t>(disc);
+		Title().stack.m_highlightedByMouse = true;
+		if (!Title().stack.DoDiscAction(disc)) {
 			return false;
 		}
-		g_cTitleEffects.PlayChoice();
+		Title().effects.PlayChoice();
 		zoxGameLocal* game = zoxGame::cLocal;
 		Say("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[disc].label);
 		return true;
 	}
 	if (event->type == inputEvent_s::STICK_AXES || event->type == inputEvent_s::CONTROLLER_DOWN) {
 		ForgetMouse();
-	} else if (g_bMouseActive && zox::cEngine && !zoxGame::cMenuManager->IsMenuOpen()) {
+	} else if (Title().mouseActive && zox::cEngine && !zoxGame::cMenuManager->IsMenuOpen()) {
 		// The interface hides the pointer on every event while it has no
 		// screen; over the discs it stays.
 		zox::cEngine->m_bShowCursor = true;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	const int32_t words = game->AllMenuWords() & ~g_iHandledWords;
-	g_iHandledWords |= words;
-	if (g_bEntering) {
+	const int32_t words = game->AllMenuWords() & ~Title().handledWords;
+	Title().handledWords |= words;
+	if (Title().entering) {
 		return false;
 	}
 	// A screen over the discs (the intermission, the level select) takes
@@ -797,9 +809,9 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	// Keys pressed while the camera flies or the discs turn (or a screen
 	// has just closed and the flight back is still to start), or behind
 	// others still waiting, act in order once the discs rest.
-	const bool screenJustClosed = (g_cDiscStack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
+	const bool screenJustClosed = (Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
 		!zoxGame::cMenuManager->IsMenuOpen();
-	if (!g_cDiscStack.AcceptsInput() || screenJustClosed || g_iQueuedCount > 0) {
+	if (!Title().stack.AcceptsInput() || screenJustClosed || Title().queuedCount > 0) {
 		return QueueMenuWords(words);
 	}
 	return HandleMenuWords(words);

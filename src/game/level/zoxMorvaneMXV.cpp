@@ -434,18 +434,8 @@ bool ReadAnimations(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRange
 	out.animSequences.Init(sequenceCount);
 	for (uint32_t q = 0; q < sequenceCount; ++q) {
 		in.Context("texture animation sequence %u: ", q);
-		if (!in.Need(6, "header")) {
+		if (!zoxMorvaneMXV::ReadTextureSequence(in, out.animSequences[q])) {
 			return false;
-		}
-		in.Skip(4);
-		const uint16_t words = in.U16();
-		if (!in.Need(2ull * words, "commands")) {
-			return false;
-		}
-		zoxArray<uint16_t>& sequence = out.animSequences[q];
-		sequence.Reallocate(words + 1u);
-		for (uint32_t w = 0; w < words; ++w) {
-			sequence.Add(in.U16());
 		}
 	}
 	uint32_t texGroupNumber = 0;
@@ -470,39 +460,14 @@ bool ReadAnimations(zoxMorvaneFileCursor& in, mxvContents_s& out, const mxvRange
 			for (uint32_t a = 0; a < animCount; ++a) {
 				zoxMorvanePolyAnim& anim = texGroup.polyAnims[a];
 				in.Context("group %u, texture group %u, texture animation %u: ", g, static_cast<uint32_t>(j), a);
-				if (!in.Need(6, "header")) {
+				zoxMorvaneMXV::textureAnimRecord_s record;
+				if (!zoxMorvaneMXV::ReadTextureAnimation(in, sequenceCount, vertexCount, "texture group", record)) {
 					return false;
 				}
-				anim.m_dwSequence = in.U16();
-				anim.m_dwNumFrames = in.U16();
-				const uint16_t animated = in.U16();
-				if (anim.m_dwSequence >= sequenceCount) {
-					return in.Fail("sequence %u is not below the sequence count %u", anim.m_dwSequence, sequenceCount);
-				}
-				if (!in.Need(2ull * animated, "vertex numbers")) {
-					return false;
-				}
-				anim.m_vertexIndices.Init(animated);
-				for (uint32_t i = 0; i < animated; ++i) {
-					const uint16_t vertex = in.U16();
-					if (vertex >= vertexCount) {
-						return in.Fail("vertex number %u is not below the texture group's %u vertices", vertex,
-							vertexCount);
-					}
-					anim.m_vertexIndices[i] = vertex;
-				}
-				const uint64_t coords = 2ull * anim.m_dwNumFrames * animated;
-				if (!in.Need(coords * 4, "frames")) {
-					return false;
-				}
-				anim.m_frameCoords.Init(coords);
-				for (uint64_t i = 0; i < coords; ++i) {
-					anim.m_frameCoords[i] = in.F32();
-					if (!std::isfinite(anim.m_frameCoords[i])) {
-						return in.Finite(anim.m_frameCoords[i],
-							zoxMorvaneFieldName("frame coordinate %llu", static_cast<unsigned long long>(i)));
-					}
-				}
+				anim.m_dwSequence = record.sequence;
+				anim.m_dwNumFrames = record.frameCount;
+				anim.m_vertexIndices.Swap(record.vertexIndices);
+				anim.m_frameCoords.Swap(record.frameCoords);
 				anim.m_dwState = 1;
 				anim.m_fTimer = 0.0f;
 				anim.m_fDelay = 0.0f;
@@ -755,6 +720,60 @@ bool zoxMorvaneMXV::ReadSectionTriangles(zoxMorvaneFileCursor& in, int32_t trian
 		}
 		FixGeometryUV(vertices, fileVertices, static_cast<int>(c), static_cast<int>(b), static_cast<int>(a), width,
 			height, uvScale);
+	}
+	return true;
+}
+
+bool zoxMorvaneMXV::ReadTextureSequence(zoxMorvaneFileCursor& in, zoxArray<uint16_t>& sequence) {
+	if (!in.Need(6, "sequence header")) {
+		return false;
+	}
+	in.Skip(4);
+	const uint16_t words = in.U16();
+	if (!in.Need(2ull * words, "sequence words")) {
+		return false;
+	}
+	sequence.Reallocate(words + 1u);
+	for (uint32_t w = 0; w < words; ++w) {
+		sequence.Add(in.U16());
+	}
+	return true;
+}
+
+bool zoxMorvaneMXV::ReadTextureAnimation(zoxMorvaneFileCursor& in, uint32_t sequenceCount, uint64_t vertexLimit,
+	const char* owner, textureAnimRecord_s& out) {
+	if (!in.Need(6, "texture animation header")) {
+		return false;
+	}
+	out.sequence = in.U16();
+	out.frameCount = in.U16();
+	const uint16_t vertexCount = in.U16();
+	if (out.sequence >= sequenceCount) {
+		return in.Fail("sequence %u is not below the sequence count %u", out.sequence, sequenceCount);
+	}
+	if (!in.Need(2ull * vertexCount, "vertex indices")) {
+		return false;
+	}
+	out.vertexIndices.Init(vertexCount);
+	for (uint32_t v = 0; v < vertexCount; ++v) {
+		const uint16_t vertex = in.U16();
+		if (vertex >= vertexLimit) {
+			return in.Fail("vertex index %u: vertex %u lies beyond the %s's %llu", v, vertex, owner,
+				static_cast<unsigned long long>(vertexLimit));
+		}
+		out.vertexIndices[v] = vertex;
+	}
+	const uint64_t coords = 2ull * out.frameCount * vertexCount;
+	if (!in.Need(coords * 4, "frame coordinates")) {
+		return false;
+	}
+	out.frameCoords.Init(coords);
+	for (uint64_t c = 0; c < coords; ++c) {
+		out.frameCoords[c] = in.F32();
+		if (!std::isfinite(out.frameCoords[c])) {
+			return in.Finite(out.frameCoords[c],
+				zoxMorvaneFieldName("frame coordinate %llu", static_cast<unsigned long long>(c)));
+		}
 	}
 	return true;
 }

@@ -85,6 +85,28 @@ bool ReadSectionTriangles(zoxMorvaneFileCursor& in, int32_t triangleCount, uint3
 	zoxArray<mxVtx_s>& vertices, const zoxArray<mxVtx_s>& fileVertices, zoxArray<uint16_t>& indices, int32_t width,
 	int32_t height, float uvScale, int32_t& largestUsed, bool& translucent);
 
+// One texture animation as the level and model files both store it, after
+// whatever header of its own the file puts first: its sequence, frame count
+// and vertex count, the vertex numbers, then per frame one (u, v) per vertex.
+struct textureAnimRecord_s {
+	uint16_t sequence = 0;
+	uint16_t frameCount = 0;
+	zoxStaticArray<uint16_t> vertexIndices;
+	zoxStaticArray<float> frameCoords;
+};
+
+// A sequence of command words: a header of 4 bytes nothing reads and the
+// word count, then the words. A file that ends early is an error on the
+// cursor; the words are added to sequence.
+bool ReadTextureSequence(zoxMorvaneFileCursor& in, zoxArray<uint16_t>& sequence);
+
+// One texture-animation record. A sequence not below sequenceCount, a vertex
+// number not below vertexLimit (the vertices of its owner, named by owner in
+// the error: "group", "texture group") or a coordinate that is not a finite
+// number is an error on the cursor.
+bool ReadTextureAnimation(zoxMorvaneFileCursor& in, uint32_t sequenceCount, uint64_t vertexLimit, const char* owner,
+	textureAnimRecord_s& out);
+
 constexpr uint32_t VERSION = 3;
 // The texture-coordinate correction of level faces, in texels.
 constexpr float UV_SCALE = 0.5f;

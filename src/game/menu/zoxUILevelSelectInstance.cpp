@@ -32,8 +32,6 @@ ZOX_IMPLEMENT_CLASS(zoxUILevelSelectInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUILevelDescriptionInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIIntermissionInstance, zoxUIMenuInstance)
 
-levelSelectInfo_t g_selectedLevelInfo = {{nullptr, nullptr, 0, 0, nullptr}, -1, zoxStr(), zoxStr()};
-
 float zoxUILevelSelectInstance::fSavedScrollOffset = 0.0f;
 int32_t zoxUILevelSelectInstance::iNumLevelsAdded = 0;
 
@@ -102,7 +100,7 @@ void StartSelectedLevel() {
 		players->Set(1);
 	}
 	game->InitLocalPlayers();
-	zoxGame::Session().pendingLevel = g_selectedLevelInfo.path;
+	// The level chosen is already the session's pending one.
 	game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
 }
 
@@ -254,12 +252,7 @@ void UIMenu_OnLevelSelect(zoxUIMenuInstance* menu) {
 	if (row < 0 || static_cast<uint32_t>(row) >= select->m_entries.Length()) {
 		return;
 	}
-	const levelSelectInfo_t& entry = select->m_entries[static_cast<uint32_t>(row)];
-	g_selectedLevelInfo.levelIndex = entry.levelIndex;
-	g_selectedLevelInfo.name = entry.name;
-	g_selectedLevelInfo.path = entry.path;
-	g_selectedLevelInfo.nav = entry.nav;
-	g_selectedLevelInfo.nav.text = g_selectedLevelInfo.name.c_str();
+	zoxGame::Session().pendingLevel = select->m_entries[static_cast<uint32_t>(row)].path;
 	zoxGame::cMenuManager->PushMenu("zoxUILevelDescriptionInstance");
 }
 
@@ -268,7 +261,7 @@ void UIMenu_OnLevelSelect(zoxUIMenuInstance* menu) {
 
 void zoxUILevelDescriptionInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.95f), 0);
-	zoxFilePath path(g_selectedLevelInfo.path);
+	zoxFilePath path(zoxGame::Session().pendingLevel);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	// The gaps shrink with the window: at 32 pixels a 640 x 480 one had no
@@ -437,10 +430,7 @@ void OnContinueSelect(zoxUIMenuInstance*) {
 	const int32_t following = profile->GetRequiredLevelOfCurrentLevel(next);
 	const mapInfo_t* unlocked = zoxMorvaneGame::GetSinglePlayerLevelInfo(following);
 	if (following >= 0 && unlocked != nullptr && profile->IsLevelUnlocked(following)) {
-		g_selectedLevelInfo.path = zoxUILevelSelectInstance::LevelPath(*unlocked);
-		g_selectedLevelInfo.name = GetSPLevelName(zoxFilePath(g_selectedLevelInfo.path));
-		g_selectedLevelInfo.levelIndex = unlocked->number;
-		g_selectedLevelInfo.nav.text = g_selectedLevelInfo.name.c_str();
+		zoxGame::Session().pendingLevel = zoxUILevelSelectInstance::LevelPath(*unlocked);
 		zoxGame::cMenuManager->Clear();
 		zoxGame::cMenuManager->PushMenu("zoxUILevelDescriptionInstance");
 		return;

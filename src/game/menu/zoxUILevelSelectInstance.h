@@ -6,8 +6,8 @@
   unlocked (every level while the cheat of bit 0x80 is on), in id order,
   each with its picture ("levels/<name>/<name>.png"), its display name and
   the profile's best time, secrets, gold and crystals ("N/A" and a "New"
-  label for a level never played). Choosing one keeps it in
-  g_selectedLevelInfo and opens the level description. The screen reopens
+  label for a level never played). Choosing one makes it the session's
+  pending level and opens the level description. The screen reopens
   on the remembered row and scroll position, unless the list shrank since
   (a cheat turned off), when it starts at the top.
 
@@ -45,9 +45,6 @@ struct levelSelectInfo_t {
 	zoxStr name;
 	zoxStr path;
 };
-
-// The level chosen last, read by the description and the start.
-extern levelSelectInfo_t g_selectedLevelInfo; // NOLINT(readability-identifier-naming)
 
 class zoxUILevelSelectInstance : public zoxUIMenuInstance {
 	ZOX_DECLARE_CLASS(zoxUILevelSelectInstance)

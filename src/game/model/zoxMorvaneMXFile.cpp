@@ -196,17 +196,8 @@ bool ReadTextureAnimations(zoxMorvaneFileCursor& in, uint32_t sequenceCount, mxF
 	out.sequences.resize(sequenceCount);
 	for (uint32_t q = 0; q < sequenceCount; ++q) {
 		in.Context("sequence %u: ", q);
-		if (!in.Need(6, "sequence header")) {
+		if (!zoxMorvaneMXV::ReadTextureSequence(in, out.sequences[q])) {
 			return false;
-		}
-		in.Skip(4);
-		const uint16_t words = in.U16();
-		if (!in.Need(2ull * words, "sequence words")) {
-			return false;
-		}
-		out.sequences[q].resize(words);
-		for (uint16_t w = 0; w < words; ++w) {
-			out.sequences[q][w] = in.U16();
 		}
 	}
 	for (uint32_t g = 0; g < out.groups.size(); ++g) {
@@ -220,6 +211,9 @@ bool ReadTextureAnimations(zoxMorvaneFileCursor& in, uint32_t sequenceCount, mxF
 				return false;
 			}
 			list.polyAnims.resize(animationCount);
+			// The list's vertices are those of the group from its first on.
+			const uint64_t vertexLimit =
+				list.firstVertex < group.vertices.Length() ? group.vertices.Length() - list.firstVertex : 0;
 			for (uint16_t a = 0; a < animationCount; ++a) {
 				mxFilePolyAnim_s& anim = list.polyAnims[a];
 				in.Context("group %u, list %u, texture animation %u: ", g, j, a);
@@ -229,35 +223,8 @@ bool ReadTextureAnimations(zoxMorvaneFileCursor& in, uint32_t sequenceCount, mxF
 				for (uint8_t& byte : anim.reserved) {
 					byte = in.U8();
 				}
-				anim.sequence = in.U16();
-				anim.frameCount = in.U16();
-				const uint16_t vertexCount = in.U16();
-				if (anim.sequence >= sequenceCount) {
-					return in.Fail("sequence %u is not below the sequence count %u", anim.sequence, sequenceCount);
-				}
-				if (!in.Need(2ull * vertexCount, "vertex indices")) {
+				if (!zoxMorvaneMXV::ReadTextureAnimation(in, sequenceCount, vertexLimit, "group", anim.record)) {
 					return false;
-				}
-				anim.vertexIndices.resize(vertexCount);
-				for (uint16_t v = 0; v < vertexCount; ++v) {
-					const uint16_t index = in.U16();
-					if (list.firstVertex + index >= group.vertices.Length()) {
-						return in.Fail("vertex index %u: vertex %u lies beyond the group's %u", v, index,
-							group.vertices.Length() - list.firstVertex);
-					}
-					anim.vertexIndices[v] = index;
-				}
-				const uint64_t coords = 2ull * anim.frameCount * vertexCount;
-				if (!in.Need(coords * 4, "frame coordinates")) {
-					return false;
-				}
-				anim.frameCoords.resize(coords);
-				for (uint64_t c = 0; c < coords; ++c) {
-					anim.frameCoords[c] = in.F32();
-					if (!std::isfinite(anim.frameCoords[c])) {
-						return in.Finite(anim.frameCoords[c],
-							zoxMorvaneFieldName("frame coordinate %llu", static_cast<unsigned long long>(c)));
-					}
 				}
 			}
 		}

@@ -32,6 +32,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
+#include "game/level/zoxMorvaneMXV.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxColor.h"
 #include "math/zoxVec3.h"
@@ -104,11 +105,7 @@ struct mxFileSection_s {
 
 struct mxFilePolyAnim_s {
 	uint8_t reserved[32] = {};
-	uint16_t sequence = 0;
-	uint16_t frameCount = 0;
-	std::vector<uint16_t> vertexIndices;
-	// frameCount frames of one (u, v) per vertex.
-	std::vector<float> frameCoords;
+	zoxMorvaneMXV::textureAnimRecord_s record;
 };
 
 struct mxFileList_s {
@@ -138,7 +135,7 @@ struct mxFileContents_s {
 	uint32_t frameCount = 0;
 	// Texture-animation sequences were read (tag not 2, count above 0).
 	bool hasSequences = false;
-	std::vector<std::vector<uint16_t>> sequences;
+	std::vector<zoxArray<uint16_t>> sequences;
 	// The effects block was present.
 	bool hasEffects = false;
 	std::vector<mxFirePoint_s> firePoints;

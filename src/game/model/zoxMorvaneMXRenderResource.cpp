@@ -243,14 +243,14 @@ bool zoxMorvaneMXRenderResource::Apply(mxFileContents_s& file, bool secondRead) 
 		}
 		for (uint32_t g = 0; g < file.groups.size(); ++g) {
 			for (uint32_t j = 0; j < file.groups[g].lists.size(); ++j) {
-				const mxFileList_s& list = file.groups[g].lists[j];
+				mxFileList_s& list = file.groups[g].lists[j];
 				if (list.polyAnims.empty()) {
 					continue;
 				}
 				zoxStaticArray<zoxMorvanePolyAnim>& anims = m_groups[g].texGroupList[j].polyAnims;
 				anims.Init(list.polyAnims.size());
 				for (uint32_t a = 0; a < list.polyAnims.size(); ++a) {
-					const mxFilePolyAnim_s& from = list.polyAnims[a];
+					mxFilePolyAnim_s& from = list.polyAnims[a];
 					zoxMorvanePolyAnim& anim = anims[a];
 					anim.m_dwState = 1;
 					anim.m_fTimer = 0.0f;
@@ -259,17 +259,11 @@ bool zoxMorvaneMXRenderResource::Apply(mxFileContents_s& file, bool secondRead) 
 					anim.m_dwFrame = 0;
 					anim.m_iTriggerMod = -1;
 					anim.m_dwTextureGroup = 0;
-					anim.m_dwSequence = from.sequence;
-					anim.m_dwNumFrames = from.frameCount;
+					anim.m_dwSequence = from.record.sequence;
+					anim.m_dwNumFrames = from.record.frameCount;
 					anim.m_dwFirstVertex = list.firstVertex;
-					anim.m_vertexIndices.Init(from.vertexIndices.size());
-					for (uint32_t v = 0; v < from.vertexIndices.size(); ++v) {
-						anim.m_vertexIndices[v] = from.vertexIndices[v];
-					}
-					anim.m_frameCoords.Init(from.frameCoords.size());
-					for (uint64_t c = 0; c < from.frameCoords.size(); ++c) {
-						anim.m_frameCoords[c] = from.frameCoords[c];
-					}
+					anim.m_vertexIndices.Swap(from.record.vertexIndices);
+					anim.m_frameCoords.Swap(from.record.frameCoords);
 					std::memcpy(anim.m_reserved, from.reserved, sizeof(anim.m_reserved));
 					anim.m_pAnimSequences = &m_animSequences;
 				}

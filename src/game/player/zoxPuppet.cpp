@@ -6,6 +6,7 @@
 #include "core/zoxStatManager.h"
 #include "framework/zoxAssert.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
@@ -87,6 +88,8 @@ struct puppetStats_s {
 // Life ---------------------------------------------------------------------------
 
 zoxPuppet::zoxPuppet() {
+	// The folders below ask whether an object is a bike through this.
+	zoxBikeClass::Register(info);
 	m_viewMatrix.SetIdentity();
 	for (viewSpring_s& spring : m_viewSprings) {
 		spring.damping = SPRING_DAMPING;

@@ -499,6 +499,248 @@ void DrawIntoWindow(zoxMorvaneScene::subView_s* view) {
 	view->renderView.CommitToUniformBuffer();
 }
 
+// What one view's frame hands from pass to pass.
+struct sceneFrame_s {
+	zoxMorvaneScene::subView_s* view = nullptr;
+	zoxMorvaneScene::passPlan_s plan;
+	// Null when the view draws straight into the window.
+	zoxRHIRenderTarget* target = nullptr;
+	int32_t width = 0;
+	int32_t height = 0;
+	float scaledWidth = 0.0f;
+	float scaledHeight = 0.0f;
+	zoxRefCountPtr<zoxRHITexture> depth;
+	zoxRefCountPtr<zoxRHITexture> velocity;
+	zoxRefCountPtr<zoxRHITexture> screenCopy;
+	zoxRefCountPtr<zoxRHITexture> final;
+};
+
+zoxMorvaneScene::passPlan_s PlanViewPasses(const zoxMorvaneScene::subView_s& view, const sceneFrame_s& frame,
+	bool& interlacedAsked) {
+	zoxRenderPostProcessAO* ao = zoxRenderPostProcess::AO();
+	zoxRenderPostProcessMotionBlur* blur = zoxRenderPostProcess::MotionBlur();
+	zoxMorvaneScene::passInputs_s inputs;
+	inputs.lean = zoxRender::cPassTier && zoxRender::cPassTier->Lean();
+	inputs.scaled = frame.scaledWidth != static_cast<float>(frame.width) ||
+		frame.scaledHeight != static_cast<float>(frame.height);
+	inputs.fillsWindow = zoxPlatform::cApp && view.x == 0 && view.y == 0 && !inputs.scaled &&
+		frame.width == zoxPlatform::cApp->m_iWidth && frame.height == zoxPlatform::cApp->m_iHeight;
+	inputs.msaa = UsingMSAA();
+	inputs.screenAA = AA() && AA()->UsingScreenPass();
+	inputs.ambientOcclusion = ao && ao->IsEnabled();
+	inputs.motionBlur = blur && blur->IsEnabled() && view.noMotionBlur == 0;
+	inputs.interlaced = view.viewType == zoxMorvaneScene::VIEW_MAIN && r_drawinterlaced.GetBool() &&
+		zoxRenderPostProcess::Deinterleave();
+	inputs.bloodDecals = !view.bloodDecals.IsEmpty();
+	inputs.particles = !view.particleInstances.IsEmpty();
+	inputs.refractionReadsScreen = view.refractionReadsScreen && !view.refractionCommands.IsEmpty();
+	interlacedAsked = inputs.interlaced;
+	return zoxMorvaneScene::PlanPasses(inputs);
+}
+
+// The frame's target with the attachments the plan reads, cleared, and the
+// view's camera in the block. False when no target could be had.
+bool BeginTarget(sceneFrame_s& frame) {
+	zoxRHIState* state = zoxRHI::cState;
+	const zoxMorvaneScene::passPlan_s& plan = frame.plan;
+	state->SetBlend(false);
+	state->SetDepthMask(1);
+	state->SetMSAA(plan.msaa);
+	zoxRHIRenderTarget* target =
+		plan.msaa ? zoxRenderTargetCache::FetchRenderTargetMultiSampleCache(frame.width, frame.height,
+						AA()->GetMSAASamples(), TARGET_FLAGS)
+				  : zoxRenderTargetCache::FetchRenderTargetCache(frame.width, frame.height, TARGET_FLAGS);
+	frame.view->renderTarget = target;
+	frame.target = target;
+	if (!target) {
+		return false;
+	}
+	const rhiPixelFormat_t formats[3] = {RPF_RGBA8, RPF_R32F, RPF_RG32F};
+	const bool wanted[3] = {true, plan.depthAttachment, plan.velocityAttachment};
+	for (int i = 0; i < 3; ++i) {
+		if (!wanted[i]) {
+			// A cached target may still hold last frame's.
+			target->RemoveColorAttachment(i);
+			continue;
+		}
+		zoxRHITexture* texture =
+			zoxRenderTargetCache::FetchTextureCache(target, formats[i], RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+		target->AddColorAttachment(i, texture, formats[i], 0);
+	}
+	state->BindAndClearRenderTarget(target, 0.0f, 0.0f, 0.0f, 1.0f, 0xf);
+	state->SetCull(true);
+	state->SetDepth(true);
+	state->ClearScissorRect();
+	state->SetCullType(RCT_BACK);
+	state->SetViewport(0, 0, frame.width, frame.height);
+	frame.view->renderView.CommitToUniformBuffer();
+	return true;
+}
+
+// Opaque level, decals, opaque models, water, translucent level and models.
+void DrawGeometry(zoxMorvaneScene::subView_s* view) {
+	const uint8_t levelMet = zoxMorvaneScene::DrawLevel(view, false, false);
+	zoxMorvaneScene::DrawBloodDecals(view);
+	const bool translucentModels = zoxMorvaneScene::DrawModels(view, false);
+	if (levelMet & LEVEL_WATER_MET) {
+		zoxMorvaneScene::DrawLevel(view, false, true);
+	}
+	if (levelMet & LEVEL_TRANSLUCENT_MET) {
+		zoxMorvaneScene::DrawLevel(view, true, false);
+	}
+	if (translucentModels) {
+		zoxMorvaneScene::DrawModels(view, true);
+	}
+}
+
+// Depth and velocity out as textures; the target keeps only its colour.
+void ResolveDepthAndVelocity(sceneFrame_s& frame) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!frame.target) {
+		state->ClearScissorRect();
+		return;
+	}
+	state->UnBindRenderTarget();
+	state->ClearScissorRect();
+	if (frame.plan.depthAttachment) {
+		frame.depth = zoxMorvaneScene::ResolveColorAttachment(frame.view, RPF_R32F, 1);
+	}
+	if (frame.plan.velocityAttachment) {
+		frame.velocity = zoxMorvaneScene::ResolveColorAttachment(frame.view, RPF_RG32F, 2);
+	}
+	frame.target->RemoveColorAttachment(1);
+	frame.target->RemoveColorAttachment(2);
+}
+
+// Ambient occlusion worked out at half size and multiplied over the picture.
+void ApplyAmbientOcclusion(const sceneFrame_s& frame) {
+	zoxRHIState* state = zoxRHI::cState;
+	zoxRenderPostProcessAO* ao = zoxRenderPostProcess::AO();
+	const int32_t width = frame.width;
+	const int32_t height = frame.height;
+	zoxRefCountPtr<zoxRHITexture> half = zoxRenderTargetCache::FetchTextureCache(width / 2, height / 2, 1,
+		RPF_RGBA8, RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
+	if (!half.IsValid()) {
+		return;
+	}
+	if (!frame.plan.msaa) {
+		zoxRenderUtils::ResolveRenderTargetToTexture(frame.target, As2D(half.Get()), 0);
+	} else {
+		zoxRefCountPtr<zoxRHIRenderTarget> single =
+			zoxRenderTargetCache::FetchRenderTargetCache(width, height, zoxRHIRenderTarget::BUFFER_COLOR);
+		zoxRHITexture* full = zoxRenderTargetCache::FetchTextureCache(width, height, 1, RPF_RGBA8, RTFM_LINEAR,
+			RTCM_CLAMP_TO_EDGE, 1);
+		if (single.IsValid() && full) {
+			single->AddColorAttachment(0, full, RPF_RGBA8, 0);
+			single->Copy(frame.target, 0, 0, zoxRHIRenderTarget::BUFFER_COLOR);
+			zoxRenderUtils::ResolveRenderTargetToTexture(single.Get(), As2D(half.Get()), 0);
+		}
+	}
+	state->SetViewport(0, 0, width, height);
+	ao->Process(As2D(half.Get()), As2D(frame.depth.Get()));
+	state->BindRenderTarget(frame.target, 1);
+	ResetDefaultShaders();
+	state->BindTexture(half.Get());
+	if (!ao->VisualizeAO()) {
+		state->SetBlend(true);
+		state->SetBlendFormula(RSB_DST_COLOR, RDB_ZERO, RSB_DST_COLOR, RDB_ZERO);
+	} else {
+		state->SetBlend(false);
+	}
+	state->SetViewport(0, 0, width, height);
+	zoxRenderUtils::DrawViewportQuad(WHITE);
+}
+
+// Refraction, over a copy of the screen when a command reads it; after it
+// the view's picture is bound again for particles, trails and overlays.
+void DrawRefraction(sceneFrame_s& frame) {
+	zoxRHIState* state = zoxRHI::cState;
+	zoxMorvaneScene::subView_s* view = frame.view;
+	if (frame.target && frame.plan.screenCopy) {
+		state->UnBindRenderTarget();
+		state->SetBlend(false);
+		zoxMorvaneScene::ResolveFramebufferTexture(view, frame.screenCopy);
+	}
+	// In every case: the depth resolve left the window bound.
+	if (frame.target) {
+		state->BindRenderTarget(frame.target, 1);
+	}
+	if (view->refractionCommands.IsEmpty() || (frame.plan.screenCopy && !frame.screenCopy.IsValid())) {
+		return;
+	}
+	state->SetCull(false);
+	state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
+	state->SetBlend(true);
+	state->SetDepth(true);
+	state->SetDepthMask(0);
+	if (frame.screenCopy.IsValid()) {
+		state->SetActiveTexture(3);
+		if (frame.depth.IsValid()) {
+			state->BindTexture(frame.depth.Get());
+		} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
+			white->Bind();
+		}
+		state->SetActiveTexture(2);
+		g_cRefractionTexture.Bind();
+		state->SetActiveTexture(1);
+		state->BindTexture(frame.screenCopy.Get());
+	}
+	state->SetActiveTexture(0);
+	ExecuteAndDiscard(view->refractionCommands);
+	state->SetCull(true);
+	state->SetDepthMask(1);
+}
+
+void ApplyMotionBlur(const sceneFrame_s& frame) {
+	zoxRHIState* state = zoxRHI::cState;
+	zoxRefCountPtr<zoxRHITexture> colour;
+	zoxMorvaneScene::ResolveFramebufferTexture(frame.view, colour);
+	zoxRenderPostProcess::MotionBlur()->Process(As2D(colour.Get()), As2D(frame.depth.Get()),
+		As2D(frame.velocity.Get()));
+	state->BindRenderTarget(frame.target, 1);
+	ResetDefaultShaders();
+	if (colour.IsValid()) {
+		state->BindTexture(colour.Get());
+	}
+	state->SetBlend(false);
+	state->SetViewport(0, 0, frame.width, frame.height);
+	zoxRenderUtils::DrawViewportQuad(WHITE);
+}
+
+// The picture into the sub-view's rectangle of the window, through the
+// screen-space filter and the reconstruction when the plan runs them.
+void PresentPicture(sceneFrame_s& frame) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!frame.target) {
+		ResetDefaultShaders();
+		state->SetBlend(false);
+		state->SetActiveTexture(0);
+		return;
+	}
+	state->UnBindRenderTarget();
+	ResetDefaultShaders();
+	state->SetBlend(false);
+	state->SetActiveTexture(0);
+	state->SetMSAA(false);
+	if (frame.plan.finalCopy) {
+		zoxMorvaneScene::ResolveFramebufferTexture(frame.view, frame.final);
+	} else {
+		frame.final = frame.target->ColorTexture(0);
+	}
+	if (frame.plan.screenAA && frame.final.IsValid()) {
+		AA()->ProcessAntialiasing(As2D(frame.final.Get()));
+	}
+	if (frame.plan.interlaced && frame.final.IsValid()) {
+		zoxRenderPostProcess::Deinterleave()->Process(frame.final, frame.scaledWidth, frame.scaledHeight);
+	}
+	if (frame.final.IsValid()) {
+		state->BindTexture(frame.final.Get());
+	}
+	ResetDefaultShaders();
+	zoxRenderUtils::DrawScreenQuad(static_cast<float>(frame.view->x), static_cast<float>(frame.view->y),
+		frame.scaledWidth, frame.scaledHeight, WHITE);
+}
+
 }
 
 void zoxMorvaneScene::RenderScene(subView_s* view) {
@@ -506,228 +748,52 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	if (!view || !state || view->width <= 0 || view->height <= 0) {
 		return;
 	}
-	const int32_t width = view->width;
-	const int32_t height = view->height;
-	const float scaledWidth = static_cast<float>(width) * view->resolutionScaleX;
-	const float scaledHeight = static_cast<float>(height) * view->resolutionScaleY;
+	sceneFrame_s frame;
+	frame.view = view;
+	frame.width = view->width;
+	frame.height = view->height;
+	frame.scaledWidth = static_cast<float>(frame.width) * view->resolutionScaleX;
+	frame.scaledHeight = static_cast<float>(frame.height) * view->resolutionScaleY;
+	bool interlacedAsked = false;
+	frame.plan = PlanViewPasses(*view, frame, interlacedAsked);
+
+	// 1-4: the frame's target and its attachments, or the window itself.
 	zoxRenderPostProcessDeinterleave* deinterleave = zoxRenderPostProcess::Deinterleave();
-	zoxRenderPostProcessAO* ao = zoxRenderPostProcess::AO();
-	zoxRenderPostProcessMotionBlur* blur = zoxRenderPostProcess::MotionBlur();
-
-	passInputs_s inputs;
-	inputs.lean = zoxRender::cPassTier && zoxRender::cPassTier->Lean();
-	inputs.scaled = scaledWidth != static_cast<float>(width) || scaledHeight != static_cast<float>(height);
-	inputs.fillsWindow = zoxPlatform::cApp && view->x == 0 && view->y == 0 && !inputs.scaled &&
-		width == zoxPlatform::cApp->m_iWidth && height == zoxPlatform::cApp->m_iHeight;
-	inputs.msaa = UsingMSAA();
-	inputs.screenAA = AA() && AA()->UsingScreenPass();
-	inputs.ambientOcclusion = ao && ao->IsEnabled();
-	inputs.motionBlur = blur && blur->IsEnabled() && view->noMotionBlur == 0;
-	inputs.interlaced = view->viewType == VIEW_MAIN && r_drawinterlaced.GetBool() && deinterleave;
-	inputs.bloodDecals = !view->bloodDecals.IsEmpty();
-	inputs.particles = !view->particleInstances.IsEmpty();
-	inputs.refractionReadsScreen = view->refractionReadsScreen && !view->refractionCommands.IsEmpty();
-	const passPlan_s plan = PlanPasses(inputs);
-
-	// 1-4: the frame's target and its attachments, cleared, and the view's
-	// camera in the block; or the window itself.
 	if (view->viewType == VIEW_MAIN && deinterleave) {
 		deinterleave->StartFrame();
 	}
-	if (inputs.interlaced && !plan.interlaced) {
+	if (interlacedAsked && !frame.plan.interlaced) {
 		// Pictures kept from before the tier dropped the pass are stale by
 		// the time it comes back.
 		deinterleave->Clear();
 	}
-	zoxRHIRenderTarget* target = nullptr;
-	if (!plan.offscreen) {
+	if (!frame.plan.offscreen) {
 		DrawIntoWindow(view);
-	} else {
-		state->SetBlend(false);
-		state->SetDepthMask(1);
-		state->SetMSAA(plan.msaa);
-		target = plan.msaa ? zoxRenderTargetCache::FetchRenderTargetMultiSampleCache(width, height,
-								 AA()->GetMSAASamples(), TARGET_FLAGS)
-						   : zoxRenderTargetCache::FetchRenderTargetCache(width, height, TARGET_FLAGS);
-		view->renderTarget = target;
-		if (!target) {
-			return;
-		}
-		const rhiPixelFormat_t formats[3] = {RPF_RGBA8, RPF_R32F, RPF_RG32F};
-		const bool wanted[3] = {true, plan.depthAttachment, plan.velocityAttachment};
-		for (int i = 0; i < 3; ++i) {
-			if (!wanted[i]) {
-				// A cached target may still hold last frame's.
-				target->RemoveColorAttachment(i);
-				continue;
-			}
-			zoxRHITexture* texture =
-				zoxRenderTargetCache::FetchTextureCache(target, formats[i], RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
-			target->AddColorAttachment(i, texture, formats[i], 0);
-		}
-		state->BindAndClearRenderTarget(target, 0.0f, 0.0f, 0.0f, 1.0f, 0xf);
-		state->SetCull(true);
-		state->SetDepth(true);
-		state->ClearScissorRect();
-		state->SetCullType(RCT_BACK);
-		state->SetViewport(0, 0, width, height);
-		view->renderView.CommitToUniformBuffer();
+	} else if (!BeginTarget(frame)) {
+		return;
 	}
 
-	// 5-10: opaque level, decals, opaque models, water, translucent level and models.
-	const uint8_t levelMet = DrawLevel(view, false, false);
-	DrawBloodDecals(view);
-	const bool translucentModels = DrawModels(view, false);
-	if (levelMet & LEVEL_WATER_MET) {
-		DrawLevel(view, false, true);
+	// 5-10: the level and the models.
+	DrawGeometry(view);
+	// 11: depth and velocity out.
+	ResolveDepthAndVelocity(frame);
+	// 12: ambient occlusion.
+	if (frame.target && frame.plan.ambientOcclusion) {
+		ApplyAmbientOcclusion(frame);
 	}
-	if (levelMet & LEVEL_TRANSLUCENT_MET) {
-		DrawLevel(view, true, false);
-	}
-	if (translucentModels) {
-		DrawModels(view, true);
-	}
-
-	// 11: depth and velocity out; the target keeps only its colour.
-	zoxRefCountPtr<zoxRHITexture> depth;
-	zoxRefCountPtr<zoxRHITexture> velocity;
-	if (target) {
-		state->UnBindRenderTarget();
-		state->ClearScissorRect();
-		if (plan.depthAttachment) {
-			depth = ResolveColorAttachment(view, RPF_R32F, 1);
-		}
-		if (plan.velocityAttachment) {
-			velocity = ResolveColorAttachment(view, RPF_RG32F, 2);
-		}
-		target->RemoveColorAttachment(1);
-		target->RemoveColorAttachment(2);
-	} else {
-		state->ClearScissorRect();
-	}
-
-	// 12: ambient occlusion multiplied over the picture.
-	if (target && plan.ambientOcclusion) {
-		zoxRefCountPtr<zoxRHITexture> half = zoxRenderTargetCache::FetchTextureCache(width / 2, height / 2, 1,
-			RPF_RGBA8, RTFM_LINEAR, RTCM_CLAMP_TO_EDGE, 1);
-		if (half.IsValid()) {
-			if (!plan.msaa) {
-				zoxRenderUtils::ResolveRenderTargetToTexture(target, As2D(half.Get()), 0);
-			} else {
-				zoxRefCountPtr<zoxRHIRenderTarget> single =
-					zoxRenderTargetCache::FetchRenderTargetCache(width, height, zoxRHIRenderTarget::BUFFER_COLOR);
-				zoxRHITexture* full = zoxRenderTargetCache::FetchTextureCache(width, height, 1, RPF_RGBA8, RTFM_LINEAR,
-					RTCM_CLAMP_TO_EDGE, 1);
-				if (single.IsValid() && full) {
-					single->AddColorAttachment(0, full, RPF_RGBA8, 0);
-					single->Copy(target, 0, 0, zoxRHIRenderTarget::BUFFER_COLOR);
-					zoxRenderUtils::ResolveRenderTargetToTexture(single.Get(), As2D(half.Get()), 0);
-				}
-			}
-			state->SetViewport(0, 0, width, height);
-			ao->Process(As2D(half.Get()), As2D(depth.Get()));
-			state->BindRenderTarget(target, 1);
-			ResetDefaultShaders();
-			state->BindTexture(half.Get());
-			if (!ao->VisualizeAO()) {
-				state->SetBlend(true);
-				state->SetBlendFormula(RSB_DST_COLOR, RDB_ZERO, RSB_DST_COLOR, RDB_ZERO);
-			} else {
-				state->SetBlend(false);
-			}
-			state->SetViewport(0, 0, width, height);
-			zoxRenderUtils::DrawViewportQuad(WHITE);
-		}
-	}
-
-	// 13: refraction, over a copy of the screen when a command reads it.
-	zoxRefCountPtr<zoxRHITexture> screenCopy;
-	if (target && plan.screenCopy) {
-		state->UnBindRenderTarget();
-		state->SetBlend(false);
-		ResolveFramebufferTexture(view, screenCopy);
-	}
-	// In every case: the depth resolve left the window bound, and particles,
-	// trails and overlays belong in the view's picture.
-	if (target) {
-		state->BindRenderTarget(target, 1);
-	}
-	if (!view->refractionCommands.IsEmpty() && (!plan.screenCopy || screenCopy.IsValid())) {
-		state->SetCull(false);
-		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA);
-		state->SetBlend(true);
-		state->SetDepth(true);
-		state->SetDepthMask(0);
-		if (screenCopy.IsValid()) {
-			state->SetActiveTexture(3);
-			if (depth.IsValid()) {
-				state->BindTexture(depth.Get());
-			} else if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
-				white->Bind();
-			}
-			state->SetActiveTexture(2);
-			g_cRefractionTexture.Bind();
-			state->SetActiveTexture(1);
-			state->BindTexture(screenCopy.Get());
-		}
-		state->SetActiveTexture(0);
-		ExecuteAndDiscard(view->refractionCommands);
-		state->SetCull(true);
-		state->SetDepthMask(1);
-	}
-
+	// 13: refraction.
+	DrawRefraction(frame);
 	// 14-15: particles and trails.
-	zoxParticleDrawer::DrawFxParticles(view->renderView, view->particleInstances, depth.Get());
+	zoxParticleDrawer::DrawFxParticles(view->renderView, view->particleInstances, frame.depth.Get());
 	ExecuteAndDiscard(view->trailCommands);
-
 	// 16: motion blur.
-	if (target && plan.motionBlur) {
-		zoxRefCountPtr<zoxRHITexture> colour;
-		ResolveFramebufferTexture(view, colour);
-		blur->Process(As2D(colour.Get()), As2D(depth.Get()), As2D(velocity.Get()));
-		state->BindRenderTarget(target, 1);
-		ResetDefaultShaders();
-		if (colour.IsValid()) {
-			state->BindTexture(colour.Get());
-		}
-		state->SetBlend(false);
-		state->SetViewport(0, 0, width, height);
-		zoxRenderUtils::DrawViewportQuad(WHITE);
+	if (frame.target && frame.plan.motionBlur) {
+		ApplyMotionBlur(frame);
 	}
-
 	// 17: lasers, lens flares and debug shapes.
 	ExecuteAndDiscard(view->overlayCommands);
-
-	// 18: the picture into the sub-view's rectangle of the window.
-	zoxRefCountPtr<zoxRHITexture> final;
-	if (target) {
-		state->UnBindRenderTarget();
-		ResetDefaultShaders();
-		state->SetBlend(false);
-		state->SetActiveTexture(0);
-		state->SetMSAA(false);
-		if (plan.finalCopy) {
-			ResolveFramebufferTexture(view, final);
-		} else {
-			final = target->ColorTexture(0);
-		}
-		if (plan.screenAA && final.IsValid()) {
-			AA()->ProcessAntialiasing(As2D(final.Get()));
-		}
-		if (plan.interlaced && final.IsValid()) {
-			deinterleave->Process(final, scaledWidth, scaledHeight);
-		}
-		if (final.IsValid()) {
-			state->BindTexture(final.Get());
-		}
-		ResetDefaultShaders();
-		zoxRenderUtils::DrawScreenQuad(static_cast<float>(view->x), static_cast<float>(view->y), scaledWidth,
-			scaledHeight, WHITE);
-	} else {
-		ResetDefaultShaders();
-		state->SetBlend(false);
-		state->SetActiveTexture(0);
-	}
+	// 18: the picture into the window.
+	PresentPicture(frame);
 
 	// What draws after the scene (the HUD, the console) starts from flat,
 	// unclipped, depth-free drawing over the whole window.
@@ -736,11 +802,11 @@ void zoxMorvaneScene::RenderScene(subView_s* view) {
 	state->SetScissorRectState(false);
 	state->ResetViewPort();
 
-	// 19: the frame's textures go back to the cache.
-	final = nullptr;
-	screenCopy = nullptr;
-	velocity = nullptr;
-	depth = nullptr;
+	// 19: the frame's textures go back to the cache, in this order.
+	frame.final = nullptr;
+	frame.screenCopy = nullptr;
+	frame.velocity = nullptr;
+	frame.depth = nullptr;
 }
 
 void zoxMorvaneScene::DrawWater(subView_s& view) {

@@ -7,10 +7,10 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxSaveManagerLocal.h"
-#include "game/player/zoxPuppet.h"
 #include "geometry/zoxSphere.h"
 #include "math/zoxMath.h"
 #include "platform/zoxPlatformApp.h"
@@ -190,7 +190,7 @@ void zoxMorvaneBGObject::ChangeState(zoxMorvaneObject*, bgoStateChangeType_e, fl
 }
 
 bool zoxMorvaneBGObject::IsBike(const zoxMorvaneObject* object) {
-	return object && object->InstanceOf(zoxPuppet::info);
+	return zoxBikeClass::IsBike(object);
 }
 
 bool zoxMorvaneBGObject::Activates(const zoxMorvaneObject* instigator, bgoStateChangeType_e type) const {

@@ -109,8 +109,8 @@ TEST(TitleSpringTest, TargetStopsAtTheLimitAndTheGainFollowsTheErrorsSign) {
 
 TEST(TitleCameraTest, AFlightLastsSixtyTicksAndEndsOnItsDestination) {
 	zoxMorvaneCameraTitleInfo camera;
-	camera.SetCameraPosition(g_cCameraStart);
-	camera.MoveTo(g_cCameraCenter);
+	camera.SetCameraPosition(kCameraStart);
+	camera.MoveTo(kCameraCenter);
 	float lastShare = 0.0f;
 	int32_t ticks = 0;
 	while (camera.moving && ticks < 100) {
@@ -124,8 +124,8 @@ TEST(TitleCameraTest, AFlightLastsSixtyTicksAndEndsOnItsDestination) {
 	}
 	EXPECT_EQ(ticks, 60);
 	EXPECT_EQ(camera.progress, 1.0f);
-	EXPECT_NEAR(camera.eye.Distance(g_cCameraCenter.eye), 0.0f, 1e-3f);
-	EXPECT_NEAR(camera.look.Distance(g_cCameraCenter.look), 0.0f, 1e-3f);
+	EXPECT_NEAR(camera.eye.Distance(kCameraCenter.eye), 0.0f, 1e-3f);
+	EXPECT_NEAR(camera.look.Distance(kCameraCenter.look), 0.0f, 1e-3f);
 }
 
 TEST(TitleCameraTest, AimTurnsTheViewsForwardOntoTheLookedAtPoint) {
@@ -134,9 +134,9 @@ TEST(TitleCameraTest, AimTurnsTheViewsForwardOntoTheLookedAtPoint) {
 		zoxVec3 look;
 	} cases[] = {
 		{zoxVec3(0.0f, 0.0f, 0.0f), zoxVec3(0.0f, 10.0f, 0.0f)},
-		{g_cCameraCenter.eye, g_cCameraCenter.look},
-		{g_cCameraRight.eye, g_cCameraRight.look},
-		{g_cCameraStart.eye, g_cCameraStart.look},
+		{kCameraCenter.eye, kCameraCenter.look},
+		{kCameraRight.eye, kCameraRight.look},
+		{kCameraStart.eye, kCameraStart.look},
 	};
 	for (const auto& c : cases) {
 		const zoxQuat aim = zoxMorvaneCameraTitleInfo::Aim(c.eye, c.look);
@@ -159,15 +159,15 @@ TEST_F(TitleDiscMenusTest, SelectionSkipsHeadingsAndEmptyDiscs) {
 		int32_t input;
 		int32_t expected;
 	} cases[] = {
-		{&g_cStartGameMenuList, 1, zoxTitleDiscStack::INPUT_UP, 4},
-		{&g_cStartGameMenuList, 4, zoxTitleDiscStack::INPUT_DOWN, 1},
-		{&g_cMainMenuList, 0, zoxTitleDiscStack::INPUT_UP, 5},
-		{&g_cMainMenuList, 5, zoxTitleDiscStack::INPUT_DOWN, 0},
-		{&g_cExitGameMenuList, 2, zoxTitleDiscStack::INPUT_DOWN, 1},
-		{&g_cExitGameMenuList, 1, zoxTitleDiscStack::INPUT_DOWN, 2},
+		{&kStartGameMenuList, 1, zoxTitleDiscStack::INPUT_UP, 4},
+		{&kStartGameMenuList, 4, zoxTitleDiscStack::INPUT_DOWN, 1},
+		{&kMainMenuList, 0, zoxTitleDiscStack::INPUT_UP, 5},
+		{&kMainMenuList, 5, zoxTitleDiscStack::INPUT_DOWN, 0},
+		{&kExitGameMenuList, 2, zoxTitleDiscStack::INPUT_DOWN, 1},
+		{&kExitGameMenuList, 1, zoxTitleDiscStack::INPUT_DOWN, 2},
 		// No selection counts as the first disc.
-		{&g_cStartGameMenuList, -1, zoxTitleDiscStack::INPUT_DOWN, 1},
-		{&g_cExtrasMenuList, -1, zoxTitleDiscStack::INPUT_UP, 3},
+		{&kStartGameMenuList, -1, zoxTitleDiscStack::INPUT_DOWN, 1},
+		{&kExtrasMenuList, -1, zoxTitleDiscStack::INPUT_UP, 3},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.menu->entries[0].label << " from " << c.from);
@@ -185,15 +185,15 @@ TEST_F(TitleDiscMenusTest, AMenuChangeIgnoresInputUntilTheStackIsIdleAgain) {
 	EXPECT_EQ(effects.choices, 1);
 	EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_CHANGE});
 	// The main menu's labels stay until the discs turn their backs.
-	EXPECT_EQ(stack.m_currentMenu, &g_cMainMenuList);
+	EXPECT_EQ(stack.m_currentMenu, &kMainMenuList);
 	EXPECT_FALSE(Press(zoxTitleDiscStack::INPUT_DOWN));
 
 	const int32_t ticks = TicksUntilIdle();
 	// Opening, a full spin and closing: well over a second, under two.
 	EXPECT_GE(ticks, 60);
 	EXPECT_LE(ticks, 120);
-	EXPECT_EQ(stack.m_currentMenu, &g_cStartGameMenuList);
-	EXPECT_EQ(stack.m_iSelected, g_cStartGameMenuList.defaultEntry);
+	EXPECT_EQ(stack.m_currentMenu, &kStartGameMenuList);
+	EXPECT_EQ(stack.m_iSelected, kStartGameMenuList.defaultEntry);
 	EXPECT_EQ(effects.layouts, 1);
 	for (const titleSpring_s& disc : stack.m_cDiscs) {
 		EXPECT_NEAR(disc.position, 0.0f, 0.001f);
@@ -206,7 +206,7 @@ TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArriva
 	TicksUntilIdle();
 	Choose(1);
 	TicksUntilIdle();
-	ASSERT_EQ(stack.m_currentMenu, &g_cSelectDifficultyMenuList);
+	ASSERT_EQ(stack.m_currentMenu, &kSelectDifficultyMenuList);
 	ASSERT_EQ(stack.m_iSelected, 2);
 	effects.sounds.clear();
 
@@ -224,7 +224,7 @@ TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArriva
 	}
 	EXPECT_EQ(ticks, 60);
 	EXPECT_EQ(effects.opened, std::vector<std::string>{"zoxUILevelSelectInstance"});
-	EXPECT_NEAR(stack.m_cCamera.eye.Distance(g_cCameraRight.eye), 0.0f, 1e-3f);
+	EXPECT_NEAR(stack.m_cCamera.eye.Distance(kCameraRight.eye), 0.0f, 1e-3f);
 	// The screen swung in on the way.
 	EXPECT_FLOAT_EQ(stack.m_rightVDU.angle, stack.m_rightVDU.shownAngle);
 
@@ -245,7 +245,7 @@ TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArriva
 	EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_FLY_BACK});
 	SettleCamera();
 	EXPECT_EQ(effects.opened.size(), 1u);
-	EXPECT_EQ(stack.m_currentMenu, &g_cSelectDifficultyMenuList);
+	EXPECT_EQ(stack.m_currentMenu, &kSelectDifficultyMenuList);
 	EXPECT_FLOAT_EQ(stack.m_rightVDU.angle, stack.m_rightVDU.restAngle);
 }
 
@@ -259,13 +259,13 @@ TEST_F(TitleDiscMenusTest, BackRemovesTheMenuFromTheHistoryInsteadOfAddingOne) {
 	// The back disc of the difficulty menu, then the back key.
 	Choose(5);
 	TicksUntilIdle();
-	EXPECT_EQ(stack.m_currentMenu, &g_cStartGameMenuList);
+	EXPECT_EQ(stack.m_currentMenu, &kStartGameMenuList);
 	ASSERT_EQ(stack.m_cHistory.Length(), 1u);
-	EXPECT_EQ(stack.m_cHistory[0], &g_cMainMenuList);
+	EXPECT_EQ(stack.m_cHistory[0], &kMainMenuList);
 
 	EXPECT_TRUE(Press(zoxTitleDiscStack::INPUT_BACK));
 	TicksUntilIdle();
-	EXPECT_EQ(stack.m_currentMenu, &g_cMainMenuList);
+	EXPECT_EQ(stack.m_currentMenu, &kMainMenuList);
 	EXPECT_TRUE(stack.m_cHistory.IsEmpty());
 	EXPECT_EQ(stack.m_iSelected, 0);
 }
@@ -277,12 +277,12 @@ TEST_F(TitleDiscMenusTest, ChoicesThatDoNothingAreNotTaken) {
 		int32_t entry;
 		std::vector<std::string> commands;
 	} cases[] = {
-		{"back with no history", &g_cExitGameMenuList, 2, {}},
-		{"a heading", &g_cStartGameMenuList, 0, {}},
-		{"an empty disc", &g_cExtrasMenuList, 5, {}},
+		{"back with no history", &kExitGameMenuList, 2, {}},
+		{"a heading", &kStartGameMenuList, 0, {}},
+		{"an empty disc", &kExtrasMenuList, 5, {}},
 		// Its command runs; whether a screen opens is the command's business.
-		{"a flight without a side", &g_cStartGameMenuList, 2, {"openmultiplayermenu"}},
-		{"a command disc", &g_cMainMenuList, 4, {"showcredits"}},
+		{"a flight without a side", &kStartGameMenuList, 2, {"openmultiplayermenu"}},
+		{"a command disc", &kMainMenuList, 4, {"showcredits"}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -320,8 +320,8 @@ zoxRenderView TitleView(float width, float height) {
 	view.SetWidthHeight(width, height);
 	view.m_fAspect = width / height;
 	view.SetFOV(65.7f);
-	view.m_vOrigin = g_cCameraCenter.eye;
-	view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cCameraCenter.eye, g_cCameraCenter.look);
+	view.m_vOrigin = kCameraCenter.eye;
+	view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(kCameraCenter.eye, kCameraCenter.look);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
 	return view;
@@ -350,21 +350,21 @@ TEST_F(TitleDiscMenusTest, ADiscIsPickedWhereItsLabelIsDrawn) {
 				zoxVec3 from;
 				zoxVec3 to;
 				view.ScreenSegment(screen.x, screen.y, 10000.0f, from, to);
-				EXPECT_EQ(PickTitleDisc(g_cMainMenuList, discs, disc, from, to), i);
+				EXPECT_EQ(PickTitleDisc(kMainMenuList, discs, disc, from, to), i);
 			}
 		}
 		// The corners of the window show the room, not a disc.
 		zoxVec3 from;
 		zoxVec3 to;
 		view.ScreenSegment(2.0f, 2.0f, 10000.0f, from, to);
-		EXPECT_EQ(PickTitleDisc(g_cMainMenuList, discs, disc, from, to), -1);
+		EXPECT_EQ(PickTitleDisc(kMainMenuList, discs, disc, from, to), -1);
 		view.ScreenSegment(window.width - 2.0f, window.height - 2.0f, 10000.0f, from, to);
-		EXPECT_EQ(PickTitleDisc(g_cMainMenuList, discs, disc, from, to), -1);
+		EXPECT_EQ(PickTitleDisc(kMainMenuList, discs, disc, from, to), -1);
 		// A heading and an empty slot are there but cannot be chosen.
 		for (const int32_t i : {0, 5}) {
 			const zoxVec3 screen = view.ProjectPoint(discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f)));
 			view.ScreenSegment(screen.x, screen.y, 10000.0f, from, to);
-			EXPECT_EQ(PickTitleDisc(g_cStartGameMenuList, discs, disc, from, to), -1) << i;
+			EXPECT_EQ(PickTitleDisc(kStartGameMenuList, discs, disc, from, to), -1) << i;
 		}
 	}
 }

@@ -2,6 +2,8 @@
 // cases and a table of damaged files, each rejected with the file and field.
 #include "game/level/zoxMorvaneMXV.h"
 
+#include "game/framework/zoxMorvaneFileCursor.h"
+
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
 
@@ -9,8 +11,10 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -453,6 +457,117 @@ TEST_P(MXVDamagedFiles, AreRejectedNamingFileAndField) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MXVDamagedFiles, ::testing::ValuesIn(damageCases),
 	[](const ::testing::TestParamInfo<damageCase_s>& info) { return std::string(info.param.label); });
+
+// Little-endian words and floats, as the files store them.
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> words, std::initializer_list<float> floats = {}) {
+	std::vector<uint8_t> bytes;
+	for (const uint16_t word : words) {
+		bytes.push_back(static_cast<uint8_t>(word & 0xFF));
+		bytes.push_back(static_cast<uint8_t>(word >> 8));
+	}
+	for (const float value : floats) {
+		uint32_t bits;
+		std::memcpy(&bits, &value, sizeof(bits));
+		for (int shift = 0; shift < 32; shift += 8) {
+			bytes.push_back(static_cast<uint8_t>(bits >> shift));
+		}
+	}
+	return bytes;
+}
+
+std::vector<uint8_t> Then(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+	first.insert(first.end(), second.begin(), second.end());
+	return first;
+}
+
+// The texture-animation record both geometry files share, read alone: two
+// sequences, four vertices in its texture group.
+struct animRecordCase_s {
+	const char* label;
+	std::vector<uint8_t> bytes;
+	// Empty when the record reads.
+	const char* error;
+	uint16_t sequence;
+	std::vector<uint16_t> vertices;
+	std::vector<float> coords;
+};
+
+const animRecordCase_s animRecordCases[] = {
+	{"TwoFramesOfTwoVertices", Words({1, 2, 2, 0, 3}, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.25f, 0.0f}), "", 1,
+		{0, 3}, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.25f, 0.0f}},
+	{"FramesOfNoVertices", Words({0, 5, 0}), "", 0, {}, {}},
+	{"BytesAfterTheRecordAreNotItsOwn", Then(Words({0, 1, 1, 2}, {0.5f, 0.25f}), Words({9, 9})), "", 0, {2},
+		{0.5f, 0.25f}},
+	{"SequenceAtTheCount", Words({2, 1, 1, 0}, {0, 0}), "t.mxv: sequence 2 is not below the sequence count 2", 0, {},
+		{}},
+	{"VertexAtTheLimit", Words({0, 1, 2, 3, 4}, {0, 0, 0, 0}),
+		"t.mxv: vertex index 1: vertex 4 lies beyond the texture group's 4", 0, {}, {}},
+	{"CoordinateNotANumber", Words({0, 1, 1, 0}, {0.5f, std::numeric_limits<float>::quiet_NaN()}),
+		"t.mxv: frame coordinate 1 nan is not a finite number", 0, {}, {}},
+	{"CoordinateInfinite", Words({0, 1, 1, 0}, {std::numeric_limits<float>::infinity(), 0.5f}),
+		"t.mxv: frame coordinate 0 inf is not a finite number", 0, {}, {}},
+	{"CutInTheHeader", Words({0, 1}), "t.mxv: texture animation header: the file ends early", 0, {}, {}},
+	{"CutInTheVertexNumbers", Words({0, 1, 3, 0, 1}), "t.mxv: vertex indices: the file ends early", 0, {}, {}},
+	{"CutInTheFrames", Words({0, 2, 1, 0}, {0.5f, 0.5f, 0.5f}), "t.mxv: frame coordinates: the file ends early", 0,
+		{}, {}},
+};
+
+class TextureAnimRecords : public ::testing::TestWithParam<animRecordCase_s> {};
+
+TEST_P(TextureAnimRecords, ReadOrNameTheField) {
+	const animRecordCase_s& c = GetParam();
+	zoxStr error;
+	zoxMorvaneFileCursor in(c.bytes.data(), c.bytes.size(), "t.mxv", error);
+	zoxMorvaneMXV::textureAnimRecord_s record;
+	const bool read = zoxMorvaneMXV::ReadTextureAnimation(in, 2, 4, "texture group", record);
+	EXPECT_STREQ(error.c_str(), c.error);
+	ASSERT_EQ(read, c.error[0] == 0);
+	if (!read) {
+		return;
+	}
+	EXPECT_EQ(record.sequence, c.sequence);
+	EXPECT_EQ(std::vector<uint16_t>(record.vertexIndices.begin(), record.vertexIndices.end()), c.vertices);
+	EXPECT_EQ(std::vector<float>(record.frameCoords.begin(), record.frameCoords.end()), c.coords);
+	// The record takes its own bytes only: the next record starts after them.
+	EXPECT_EQ(in.Offset(), 6 + 2 * c.vertices.size() + 4 * c.coords.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextureAnimRecords, ::testing::ValuesIn(animRecordCases),
+	[](const ::testing::TestParamInfo<animRecordCase_s>& info) { return std::string(info.param.label); });
+
+// A sequence of command words: its header's first four bytes are nobody's.
+struct sequenceCase_s {
+	const char* label;
+	std::vector<uint8_t> bytes;
+	const char* error;
+	std::vector<uint16_t> words;
+};
+
+const sequenceCase_s sequenceCases[] = {
+	{"ThreeWords", Words({0xAAAA, 0xBBBB, 3, 0x8001, 4, 0xFFFF}), "", {0x8001, 4, 0xFFFF}},
+	{"NoWords", Words({7, 7, 0}), "", {}},
+	{"CutInTheHeader", Words({0, 0}), "t.mxv: sequence header: the file ends early", {}},
+	{"CutInTheWords", Words({0, 0, 3, 1, 2}), "t.mxv: sequence words: the file ends early", {}},
+};
+
+class TextureSequences : public ::testing::TestWithParam<sequenceCase_s> {};
+
+TEST_P(TextureSequences, ReadOrNameTheField) {
+	const sequenceCase_s& c = GetParam();
+	zoxStr error;
+	zoxMorvaneFileCursor in(c.bytes.data(), c.bytes.size(), "t.mxv", error);
+	zoxArray<uint16_t> sequence;
+	const bool read = zoxMorvaneMXV::ReadTextureSequence(in, sequence);
+	EXPECT_STREQ(error.c_str(), c.error);
+	ASSERT_EQ(read, c.error[0] == 0);
+	if (read) {
+		EXPECT_EQ(std::vector<uint16_t>(sequence.begin(), sequence.end()), c.words);
+		EXPECT_EQ(in.Offset(), c.bytes.size());
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextureSequences, ::testing::ValuesIn(sequenceCases),
+	[](const ::testing::TestParamInfo<sequenceCase_s>& info) { return std::string(info.param.label); });
 
 TEST(zoxMorvaneMXVTest, AnotherMagicOrVersionIsNotOurs) {
 	std::vector<uint8_t> bytes = levelbuild::WriteMXV(TwoRooms()).bytes;

@@ -36,7 +36,7 @@ protected:
 			m_unlocked[cheat] = zoxGame::cCheatManager->IsUnlocked(static_cast<zoxCheatManager::cheat_e>(cheat));
 		}
 		m_achievementsDisabled = zoxSocial::cManager->AchievementsDisabled();
-		g_selectedLevelInfo.path.Clear();
+		zoxGame::Session().pendingLevel.Clear();
 		zoxUILevelSelectInstance::fSavedScrollOffset = 0.0f;
 		zoxUILevelSelectInstance::iNumLevelsAdded = 0;
 	}
@@ -120,13 +120,13 @@ TEST_F(LevelSelectTest, APlayedLevelShowsItsRecordsAndANewOneShowsNotAvailable) 
 TEST_F(LevelSelectTest, ChoosingALevelKeepsItAndOpensItsDescription) {
 	Unlock("lsfirst");
 	Unlock("lssecond");
+	game.SetPendingGameState(GAMESTATE_NONE);
 	Open("zoxUILevelSelectInstance");
 	Key(AG_KEY_DOWN);
 	Key(AG_KEY_RETURN);
 	ASSERT_EQ(stack.menus.pushed, std::vector<std::string>{"zoxUILevelDescriptionInstance"});
-	EXPECT_STREQ(g_selectedLevelInfo.path.c_str(), "levels/lssecond/lssecond");
-	EXPECT_STREQ(g_selectedLevelInfo.name.c_str(), "Second Wind");
-	EXPECT_EQ(g_selectedLevelInfo.levelIndex, 1);
+	EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "levels/lssecond/lssecond");
+	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE) << "chosen, not started";
 
 	Open("zoxUILevelDescriptionInstance");
 	const std::vector<std::string> labels = Labels();
@@ -153,9 +153,8 @@ TEST_F(LevelSelectTest, StartingALevelAsksFirstWhileCheatsAreInUse) {
 		game.SetPendingGameState(GAMESTATE_NONE);
 		game.SetGameMode(3);
 		game.SetCheatFlags(CHEAT_GOD | CHEAT_GORE);
-		zoxGame::Session().pendingLevel.Clear();
 		zoxSocial::cManager->SetAchievementsDisabled(c.cheatsUsed);
-		g_selectedLevelInfo.path = "levels/lsthird/lsthird";
+		zoxGame::Session().pendingLevel = "levels/lsthird/lsthird";
 		Open("zoxUILevelDescriptionInstance");
 		Key(AG_KEY_RETURN);
 		if (c.answer >= 0) {
@@ -291,14 +290,14 @@ TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionBackToTheList
 			Unlock("lssecond");
 		}
 		stack.menus = RecordingMenus{};
-		g_selectedLevelInfo.path.Clear();
+		zoxGame::Session().pendingLevel.Clear();
 		game.SetPendingGameState(GAMESTATE_NONE);
 		zoxGame::Session().intermission.level = c.completed;
 		Open("zoxUIIntermissionInstance");
 		Key(AG_KEY_RETURN);
 		EXPECT_EQ(stack.menus.clears, 1);
 		EXPECT_EQ(stack.menus.pushed, c.pushed);
-		EXPECT_EQ(g_selectedLevelInfo.path.c_str(), c.selected);
+		EXPECT_EQ(zoxGame::Session().pendingLevel.c_str(), c.selected);
 		EXPECT_EQ(game.GetPendingGameState(), c.state);
 	}
 	game.SetPendingGameState(GAMESTATE_NONE);

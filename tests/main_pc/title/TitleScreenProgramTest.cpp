@@ -56,8 +56,8 @@ zoxVec3 DiscLabelOnScreen(int32_t disc, float width, float height) {
 	view.SetWidthHeight(width, height);
 	view.m_fAspect = width / height;
 	view.SetFOV(65.7f);
-	view.m_vOrigin = g_cCameraCenter.eye;
-	view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(g_cCameraCenter.eye, g_cCameraCenter.look);
+	view.m_vOrigin = kCameraCenter.eye;
+	view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(kCameraCenter.eye, kCameraCenter.look);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
 	return view.ProjectPoint(discs[disc].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f)));

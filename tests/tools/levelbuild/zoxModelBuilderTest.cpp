@@ -221,7 +221,7 @@ TEST_F(zoxModelBuilderTest, TheSwungInDisplayScreenStandsAcrossTheSideCamerasSig
 		const char* side;
 		const cameraPositionInfo_s& camera;
 		const zoxMorvaneVDUInfo& screen;
-	} sides[] = {{"right", g_cCameraRight, stack.m_rightVDU}, {"left", g_cCameraLeft, stack.m_leftVDU}};
+	} sides[] = {{"right", kCameraRight, stack.m_rightVDU}, {"left", kCameraLeft, stack.m_leftVDU}};
 	for (const auto& side : sides) {
 		const vec_s eye = {side.camera.eye.x, side.camera.eye.y, side.camera.eye.z};
 		const vec_s at = {side.camera.look.x, side.camera.look.y, side.camera.look.z};

@@ -11,13 +11,13 @@
 #include "game/effects/particles/zoxParticleMoveStep.h"
 #include "game/effects/trails/zoxTrail.h"
 #include "game/effects/trails/zoxTrailManager.h"
+#include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/scene/zoxMorvaneScene.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMath.h"
@@ -251,7 +251,7 @@ void zoxParticle::PullObjects(float radius) {
 				(weaponShot && object == m_owner.Get())) {
 				continue;
 			}
-			const bool bike = object->InstanceOf(&zoxPuppet::info);
+			const bool bike = zoxBikeClass::IsBike(object);
 			const bool enemy = object->InstanceOf(&zoxMorvaneEnemy::info);
 			if (!bike && (!enemy || (static_cast<zoxMorvaneEnemy*>(object)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) == 0)) {
 				continue;
@@ -399,7 +399,7 @@ void zoxParticle::Detonate() {
 }
 
 void zoxParticle::CheckPlayerDestory() {
-	if (m_owner.IsValid() && m_owner->InstanceOf(&zoxPuppet::info)) {
+	if (m_owner.IsValid() && zoxBikeClass::IsBike(m_owner.Get())) {
 		Remove();
 	}
 }

@@ -18,7 +18,6 @@
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxWeaponDefinitions.h"
-#include "game/player/zoxPlayer.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "network/zoxNetworkMessages.h"

@@ -10,10 +10,10 @@
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/trails/zoxTrail.h"
 #include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/scene/zoxMorvaneScene.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
@@ -245,7 +245,7 @@ void zoxParticle::DoCollision(const zoxVec3& move) {
 		} else if (!secondary && m_pPrimaryWeapon != nullptr) {
 			weaponID = m_pPrimaryWeapon->weaponID;
 		}
-		if (ownerActor->InstanceOf(&zoxPuppet::info)) {
+		if (zoxBikeClass::IsBike(ownerActor)) {
 			level->TriggerAreaPlayerShootsCheck(start, ray.hitPoint, m_group, secondary ? 1u : 0u, weaponID);
 		} else {
 			level->TriggerAreaEnemyShootsCheck(start, ray.hitPoint, m_group, secondary ? 1u : 0u, weaponID);
