@@ -55,7 +55,9 @@ public:
 
 	void Init();
 	void Toggle(bool open);
-	// Steers the open wheel by the command's turn or move stick.
+	// Steers the open wheel by the command's turn or move stick. The widget's
+	// event handler stays reachable beside it.
+	using zoxHudWidget::ProcessInput;
 	void ProcessInput(zoxPlayerCmd& cmd);
 
 	// The ring: the centre then 64 outer/inner pairs, in units of 128 HUD pixels.
