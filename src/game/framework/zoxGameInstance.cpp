@@ -1394,6 +1394,11 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	}
 	int32_t mode = m_gameMode;
 	game.NextValue(mode);
+	// A change to the state the save brings would stop that state and start
+	// it again without what the save gave it (the play loop its level).
+	if (pending == current) {
+		pending = GAMESTATE_NONE;
+	}
 	if (current < 0 || current >= GAMESTATE_COUNT || pending < 0 || pending >= GAMESTATE_COUNT || mode < 0 ||
 		mode >= GAMEMODE_COUNT) {
 		zoxPlatform::Warn("zoxGameInstance::Deserialize: state %i, pending %i, mode %i are out of range\n", current,
