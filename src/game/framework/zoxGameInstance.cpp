@@ -575,6 +575,11 @@ void zoxGameInstance::Tick() {
 	RunTick();
 }
 
+bool zoxGameInstance::WorldHeld() {
+	return m_bPaused || m_pendingGameState != GAMESTATE_NONE || HasError() ||
+		(m_pGameStateObject.IsValid() && m_pGameStateObject->HoldsWorld());
+}
+
 namespace {
 
 // Loading frames from construction to destruction, when the game thread
