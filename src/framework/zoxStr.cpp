@@ -1132,6 +1132,23 @@ int32_t zoxStr::CharLength(const char* text) {
 	return WalkUTF8(text, &invalid);
 }
 
+int32_t zoxStr::CutUTF8(const char* text, int32_t length, int32_t most) {
+	if (most >= length) {
+		return length;
+	}
+	if (most <= 0) {
+		return 0;
+	}
+	// The lead byte of the character the byte at most belongs to, at most
+	// three continuation bytes back.
+	int32_t lead = most;
+	while (lead > 0 && most - lead < 3 && zoxUCS4Str::CharLengthUTF8(static_cast<uint8_t>(text[lead])) < 0) {
+		--lead;
+	}
+	const int32_t size = zoxUCS4Str::CharLengthUTF8(static_cast<uint8_t>(text[lead]));
+	return lead < most && size > most - lead ? lead : most;
+}
+
 bool zoxStr::ValidUTF8() const {
 	for (int32_t i = 0; i < m_iLength; ++i) {
 		const unsigned char c = static_cast<unsigned char>(m_pBuffer[i]);

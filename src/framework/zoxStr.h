@@ -179,6 +179,10 @@ public:
 	// UTF-8 helpers.
 	static int32_t CharLength(const char* text);
 	bool ValidUTF8() const;
+	// How many of text's length bytes to keep when cutting it to at most
+	// most: most, less the part of a UTF-8 character that would run past it.
+	// Bytes that are no such character are cut where most falls.
+	static int32_t CutUTF8(const char* text, int32_t length, int32_t most);
 	// Windows-1252 text for the engine's fonts.
 	static zoxStr UTF8CharToString(const char* text);
 	// Text for a UTF-8 terminal or log: whole UTF-8 characters stay as they

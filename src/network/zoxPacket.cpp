@@ -249,7 +249,9 @@ void zoxPacket::NullRead(int32_t n) {
 }
 
 bool zoxPacket::WriteString(const zoxStr& text, int32_t max) {
-	const int32_t count = max > 0 && max < text.Length() ? max : text.Length();
+	// A cut text keeps whole characters: a broken one shows as garbage.
+	const int32_t count =
+		max > 0 && max < text.Length() ? zoxStr::CutUTF8(text.c_str(), text.Length(), max) : text.Length();
 	const int32_t size = Sizeof7bitEncode(static_cast<uint64_t>(count)) + count;
 	if (m_bError || m_iCapacity - m_iPosition < size) {
 		Fail();

@@ -153,6 +153,14 @@ TEST(zoxPacket, StringsAreAVarintLengthThenTheBytes) {
 		{"abc", 9, {0x03, 'a', 'b', 'c'}},
 		{"", 0, {0x00}},
 		{std::string("a\0b", 3), 0, {0x03, 'a', 0x00, 'b'}},
+		// A cut keeps whole UTF-8 characters.
+		{"a\xC3\xA9", 2, {0x01, 'a'}},
+		{"a\xC3\xA9", 3, {0x03, 'a', 0xC3, 0xA9}},
+		{"ab\xE2\x82\xAC", 4, {0x02, 'a', 'b'}},
+		{"a\xF0\x9F\x98\x80", 4, {0x01, 'a'}},
+		{"\xC3\xA9", 1, {0x00}},
+		// Bytes that are no UTF-8 character are cut where the limit falls.
+		{"a\xA9\xA9", 2, {0x02, 'a', 0xA9}},
 	};
 	for (const case_s& c : cases) {
 		zoxPacket packet(16);

@@ -187,22 +187,29 @@ expect_rejected(MoveDampingOfOne defs/enemies.txt "Enemy 4 { deacceleration.move
 expect_rejected(PrimaryWithoutFireRate defs/enemies.txt "Enemy 4 { primaryWeaponDef pulse }\n"
   "data/defs/enemies.txt: error: block 4: a primary weapon needs a primaryFireRate above 0")
 # A brain waiting on a sequence its set lacks is stuck: the pop-up boss
-# never leaves its hiding place without its fifth. Each row: label, the set's
+# never leaves its hiding place without its fifth, a turret never opens, a
+# hopper never lands. Each row: label, brain, its first mode, the set's
 # sequence count, the expected error ("-" when the set suffices).
 expect_rejected(BrainSequencesWithoutSet defs/enemies.txt
   "Enemy 9 { brainClass zoxMorvaneAIBrainVorerede initialMode MODE_Idle }\n"
   "data/defs/enemies.txt: error: block 9: zoxMorvaneAIBrainVorerede plays 5 animation sequences, but no animSeqDefinition is given")
-foreach(row "PopUpSetOfFour|4|block 9: animSeqDefinition \"boss\" has 4 sequences, but zoxMorvaneAIBrainVorerede plays 5"
-    "PopUpSetOfFive|5|-")
+foreach(row "PopUpSetOfFour|zoxMorvaneAIBrainVorerede|MODE_Idle|4|block 9: animSeqDefinition \"boss\" has 4 sequences, but zoxMorvaneAIBrainVorerede plays 5"
+    "PopUpSetOfFive|zoxMorvaneAIBrainVorerede|MODE_Idle|5|-"
+    "TurretSetOfFour|zoxMorvaneAIBrainTurret|MODE_Scan|4|block 9: animSeqDefinition \"boss\" has 4 sequences, but zoxMorvaneAIBrainTurret plays 5"
+    "TurretSetOfFive|zoxMorvaneAIBrainTurret|MODE_Scan|5|-"
+    "HopperSetOfTwo|zoxMorvaneAIBrainJump|MODE_FollowPath|2|block 9: animSeqDefinition \"boss\" has 2 sequences, but zoxMorvaneAIBrainJump plays 5"
+    "HopperSetOfFive|zoxMorvaneAIBrainJump|MODE_FollowPath|5|-")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 label)
-  list(GET row 1 count)
-  list(GET row 2 expected)
+  list(GET row 1 brain)
+  list(GET row 2 mode)
+  list(GET row 3 count)
+  list(GET row 4 expected)
   set(dir ${WORK}/${label})
   file(MAKE_DIRECTORY ${dir}/data/defs)
   file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
   file(WRITE ${dir}/data/defs/enemies.txt
-    "Enemy 9 { brainClass zoxMorvaneAIBrainVorerede initialMode MODE_Idle animSeqDefinition boss }\n")
+    "Enemy 9 { brainClass ${brain} initialMode ${mode} animSeqDefinition boss }\n")
   set(times "")
   foreach(i RANGE 1 ${count})
     string(APPEND times "startTime_${i} 0 endTime_${i} 1 ")

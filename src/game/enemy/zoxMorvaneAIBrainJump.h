@@ -37,6 +37,8 @@ public:
 	void Deserialize(zoxArchive& archive) override;
 	void ProcessControl() override;
 	void Init() override;
+	// Every hop waits for its landing, the last sequence.
+	int32_t AnimSequencesUsed() const override { return SEQ_LANDING + 1; }
 	void MODE_FollowPath() override;
 
 	void DoMovement();

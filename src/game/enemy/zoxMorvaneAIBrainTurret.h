@@ -30,6 +30,8 @@ public:
 	void Init() override;
 	bool CanFreeze() const override;
 	void OnGunFire() override;
+	// Scan waits for the opening to end, Fire for the firing sequence.
+	int32_t AnimSequencesUsed() const override { return SEQ_FIRING + 1; }
 	void MODE_Idle() override;
 	void MODE_Scan() override;
 	void MODE_Fire() override;

@@ -121,7 +121,8 @@ void zoxMorvaneRegenPoint::Init() {
 }
 
 void zoxMorvaneRegenPoint::OnTick() {
-	if (!m_pInfo || !RegenSimulated()) {
+	// A paused game's pickups wait with it.
+	if (!m_pInfo || !RegenSimulated() || zoxGame::cLocal->WorldHeld()) {
 		return;
 	}
 	if (m_nState == STATE_DELAYED) {

@@ -575,6 +575,11 @@ void zoxGameInstance::Tick() {
 	RunTick();
 }
 
+bool zoxGameInstance::WorldHeld() {
+	return m_bPaused || m_pendingGameState != GAMESTATE_NONE || HasError() ||
+		(m_pGameStateObject.IsValid() && m_pGameStateObject->HoldsWorld());
+}
+
 namespace {
 
 // Loading frames from construction to destruction, when the game thread
@@ -1394,6 +1399,11 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	}
 	int32_t mode = m_gameMode;
 	game.NextValue(mode);
+	// A change to the state the save brings would stop that state and start
+	// it again without what the save gave it (the play loop its level).
+	if (pending == current) {
+		pending = GAMESTATE_NONE;
+	}
 	if (current < 0 || current >= GAMESTATE_COUNT || pending < 0 || pending >= GAMESTATE_COUNT || mode < 0 ||
 		mode >= GAMEMODE_COUNT) {
 		zoxPlatform::Warn("zoxGameInstance::Deserialize: state %i, pending %i, mode %i are out of range\n", current,

@@ -133,6 +133,7 @@ public:
 	void SetPendingGameState(int32_t state) override { m_pendingGameState = state; }
 	bool IsPaused() override { return m_bPaused; }
 	void SetPaused(bool paused) override { m_bPaused = paused; }
+	bool WorldHeld() override;
 	bool IsNewGame() override { return m_bNewGame; }
 	void SetNewGame(bool newGame) override { m_bNewGame = newGame; }
 	int32_t GetGameMode() override { return m_gameMode; }

@@ -176,6 +176,10 @@ public:
 	virtual void SetPendingGameState(int32_t state) = 0;
 	virtual bool IsPaused() = 0;
 	virtual void SetPaused(bool paused) = 0;
+	// Whether this tick leaves the game's world where it stands: paused, a
+	// state change waiting, or the running state holding it. "OnTick" runs
+	// every tick, for menus too; its hooks that move the world ask this.
+	virtual bool WorldHeld() = 0;
 	virtual bool IsNewGame() = 0;
 	virtual void SetNewGame(bool newGame) = 0;
 	virtual int32_t GetGameMode() = 0;

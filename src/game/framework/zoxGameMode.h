@@ -71,6 +71,9 @@ public:
 	virtual void GameStarted() {}
 	// The bike player index (0-15) starts the level with, or null.
 	virtual zoxPuppet* FindPlayerStart(int32_t player) { return nullptr; }
+	// The rules put a bike at the level's first restart point when it has
+	// no player start; otherwise a level without one cannot be played.
+	virtual bool StartsAtRestartPoints() const { return false; }
 	// A player reached the point limit: the match ends in its favour.
 	virtual void EndGame(int32_t player) {}
 	virtual void AbortGame(int32_t player) {}

@@ -30,4 +30,7 @@ public:
 	void PrintInfo(std::FILE* file) override {}
 	bool ProcessInput(inputEvent_s* event) override { return false; }
 	virtual void PostLoad() {}
+	// The state's tick leaves the game's world where it stands this time
+	// (the play loop's first ticks, its automap).
+	virtual bool HoldsWorld() const { return false; }
 };

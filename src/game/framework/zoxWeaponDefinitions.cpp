@@ -250,6 +250,13 @@ void zoxEnemyGunDefinition::OnGameStart() {
 		block.GetFloat("reloadTime", gun.reloadTime, 0.0f);
 		block.GetFloat("burstMasterTime", gun.burstMasterTime, 0.0f);
 		block.GetInt("burstMasterCount", gun.burstMasterCount, 0);
+		// A burst of fewer than no shots would leave the gun waiting on a
+		// burst that never starts: such a gun fires single shots instead.
+		if (gun.burstMasterCount < 0) {
+			zoxPlatform::Warn("defs/enemyGuns.txt: %s: burstMasterCount %d is below 0; the gun fires single shots\n",
+				name.c_str(), gun.burstMasterCount);
+			gun.burstMasterCount = 0;
+		}
 		block.GetFloat("burstAngle", gun.burstAngle, 0.0f);
 		block.GetFloat("xRotMin", gun.xRotMin, 0.0f);
 		block.GetFloat("xRotMax", gun.xRotMax, 0.0f);

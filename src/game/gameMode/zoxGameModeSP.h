@@ -85,6 +85,8 @@ public:
 	// Player 0's bike, at the level's first player start when it has one
 	// (a level with only restart points places it at restart point 0).
 	zoxPuppet* FindPlayerStart(int32_t player) override;
+	// Entering a level sends the rider to restart point 0.
+	bool StartsAtRestartPoints() const override { return true; }
 	void EndGame(int32_t player) override;
 	// The dead player's local view shows its death display.
 	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;

@@ -7,6 +7,7 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/gameState/zoxMorvaneGameMessage.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "network/zoxNetwork.h"
@@ -92,6 +93,13 @@ void zoxChangeMorvaneLevel::Start() {
 		return;
 	}
 	const zoxStr name = LevelName(path);
+	// The joining machines' snapshot carries the name; one cut short there
+	// is refused by them.
+	if (zoxNetwork::cNet && zoxNetwork::cNet->IsNetgame() && name.Length() > zoxGameMessage::LEVEL_NAME_CHARS) {
+		Refuse(name, zoxStr(zoxStr::Format("its name is longer than the %d bytes a network game sends",
+			zoxGameMessage::LEVEL_NAME_CHARS)));
+		return;
+	}
 	// The geometry is the first file a level reads: without it nothing of
 	// the game in play changes.
 	const zoxStr geometry = RequiredFile(path, 0);

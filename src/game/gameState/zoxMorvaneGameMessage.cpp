@@ -1,5 +1,6 @@
 #include "game/gameState/zoxMorvaneGameMessage.h"
 
+#include "framework/zoxStr.h"
 #include "network/zoxPacket.h"
 
 #include <cmath>
@@ -20,8 +21,10 @@ bool ReadText(zoxPacket& packet, char* out, int32_t most, bool* cut = nullptr) {
 		return false;
 	}
 	const int32_t length = static_cast<int32_t>(count);
-	const int32_t kept = length < most ? length : most;
-	std::memcpy(out, packet.Data() + packet.Position(), static_cast<size_t>(kept));
+	// Whole characters only, should a longer text come.
+	const char* text = reinterpret_cast<const char*>(packet.Data() + packet.Position());
+	const int32_t kept = zoxStr::CutUTF8(text, length, most);
+	std::memcpy(out, text, static_cast<size_t>(kept));
 	out[kept] = '\0';
 	// A zero byte inside would cut the text where the reader does not expect.
 	for (int32_t i = 0; i < kept; ++i) {

@@ -78,7 +78,7 @@ void LobbyName(uint64_t userId, zoxStr& name) {
 	}
 	zoxStr found = lobby->GetPlayerName(userId);
 	if (found.Length() > 0) {
-		name = found.Length() > NAME_CHARS ? zoxStr(found.c_str(), NAME_CHARS) : found;
+		name = zoxStr(found.c_str(), static_cast<size_t>(zoxStr::CutUTF8(found.c_str(), found.Length(), NAME_CHARS)));
 	}
 }
 

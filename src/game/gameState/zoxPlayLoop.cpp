@@ -232,9 +232,11 @@ void zoxPlayLoop::Start() {
 	m_fTickTotal = 0.0f;
 	StatTimerGameObjects();
 	// Nowhere to put a bike: the level cannot be played (the error ends this
-	// state and the title screen follows).
+	// state and the title screen follows). Rules that enter a level at its
+	// restart points need no player start.
 	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	if (level && level->m_startPositions.Length() == 0) {
+	const bool restartPointStart = mode && mode->StartsAtRestartPoints() && level && level->m_restartPoints.Length() > 0;
+	if (level && level->m_startPositions.Length() == 0 && !restartPointStart) {
 		game->Error("zoxPlayLoop::Start: level %s has no player start\n", level->m_levelName.c_str());
 		return;
 	}
@@ -427,9 +429,11 @@ void zoxPlayLoop::Tick() {
 		const bool wanted = (menuWords & zoxGameLocal::MENU_ACTIVATE) != 0 || zoxSocial::cManager->InOverlay();
 		if (wanted && CanUseMenu()) {
 			zoxGame::cMenuManager->PushMenu(IN_GAME_MENU);
-			m_bMenuOpenLastTick = true;
+			// Without a GUI no menu opens, and nothing would be there to unpause.
+			const bool opened = zoxGame::cMenuManager->IsMenuOpen();
+			m_bMenuOpenLastTick = opened;
 			zoxGameMode* mode = Mode();
-			if (mode && mode->Pausable()) {
+			if (opened && mode && mode->Pausable()) {
 				if (zox::cInterpolantManager) {
 					zox::cInterpolantManager->SavePreviousValues();
 				}
@@ -441,6 +445,10 @@ void zoxPlayLoop::Tick() {
 	}
 	m_fTickTotal += 1.0f;
 	m_iTickCount = static_cast<int32_t>(m_fTickTotal);
+}
+
+bool zoxPlayLoop::HoldsWorld() const {
+	return m_iTickCount < FIRST_UPDATE_TICK || zoxMorvaneGame::Automap()->IsOpen();
 }
 
 void zoxPlayLoop::TickRoundEnd() {

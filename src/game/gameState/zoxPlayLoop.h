@@ -67,6 +67,8 @@ public:
 	void Draw() override;
 	bool ProcessInput(inputEvent_s* event) override;
 	void PostLoad() override;
+	// The counting ticks and an open automap move nothing of the level.
+	bool HoldsWorld() const override;
 
 	// The set-up Start and PostLoad share.
 	void InitCommon();

@@ -554,6 +554,10 @@ const float zoxMorvaneFeelerRay::feelerOffset[RAY_COUNT][4] = {
 	{0, -1, 0, 1},
 	{-1, 0, 1, 0},
 	{1, 0, -1, 0},
+	{1, 0, 1, 0},
+	{-1, 0, -1, 0},
+	{0, 1, 0, 1},
+	{0, -1, 0, -1},
 };
 
 zoxMorvaneFeelerRay::zoxMorvaneFeelerRay(const zoxVec3& origin, const zoxVec3& direction, float radius,

@@ -21,7 +21,7 @@
   objects such as mines).
 
   zoxMorvaneGame::MoveObject (declared with the game's services) casts the
-  nine feeler rays of zoxMorvaneFeelerRay around an object's path, stops the
+  feeler rays of zoxMorvaneFeelerRay around an object's path, stops the
   move 0.1 short of the nearest contact of a sphere of the object's radius,
   turns the velocity into a slide along the contact and bounces the push
   velocity off it; MoveGroup tells which group a point reaches through one
@@ -87,13 +87,13 @@ public:
 	// The hit struck a zone of a componented model that reports it.
 	bool zoneFlag = false;
 
-	// MoveObject's objects near all nine of its rays, gathered once: while
+	// MoveObject's objects near all of its rays, gathered once: while
 	// set, the casts' tests of that group (ignoring the same object) take
 	// them instead of walking the group's list. Every segment cast meanwhile
 	// must lie inside the box they were gathered for.
 	const nearObjects_s* nearObjects = nullptr;
 
-	// Trace in a level known to be the game's: the movement's nine feeler
+	// Trace in a level known to be the game's: the movement's feeler
 	// casts look the level up once.
 	bool TraceIn(zoxMorvaneLevel& level, const zoxVec3& start, const zoxVec3& end, uint32_t group,
 		const zoxMorvaneObject* ignore, uint32_t flags, const weaponCollisionInfo_s* weapon);
@@ -123,10 +123,13 @@ struct collisionResult_s {
 	zoxMorvaneObject* hitObject = nullptr;
 };
 
-// Nine rays around an object's path: along the centre line, from the centre
-// to the four diagonal corners of the end, and across from side to side.
+// Rays around an object's path: along the centre line, from the centre
+// to the four diagonal corners of the end, across from side to side, and
+// straight ahead from the four edges of the object's outline. The last keep
+// an opening narrower than the object from letting it through: on a long
+// move every fanned and crossing ray can pass through the same gap.
 struct zoxMorvaneFeelerRay {
-	static constexpr int RAY_COUNT = 9;
+	static constexpr int RAY_COUNT = 13;
 
 	struct ray_s {
 		zoxVec3 start;

@@ -544,7 +544,10 @@ bool bspNode_s::FindPlane(bspTreeTraceResult_s& result, const zoxVec3& from, con
 }
 
 bool bspNode_s::PointInsideOnPlane(const zoxVec3& p) const {
-	return !front || front->PointInside(p) || !back || back->PointInside(p);
+	// No back child is solid: a point on the plane is inside only where the
+	// open side holds it, or it would count as inside wherever the plane of
+	// one of a room's faces runs on beyond the room.
+	return !front || front->PointInside(p) || (back && back->PointInside(p));
 }
 
 void bspTree_s::BuildRaySteps() {

@@ -113,7 +113,8 @@ struct bspNode_s {
 	// bounding plane counts as inside).
 	bool PointInside(const zoxVec3& p) const;
 	// PointInside for a point within 1/32 of this node's plane: inside when
-	// either side says so. Out of line, so that the walk stays small.
+	// either side's subtree says so (a missing back child is solid). Out of
+	// line, so that the walk stays small.
 	__attribute__((noinline)) bool PointInsideOnPlane(const zoxVec3& p) const;
 };
 

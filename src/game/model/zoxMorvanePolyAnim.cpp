@@ -118,7 +118,8 @@ void zoxMorvanePolyAnim::Broken(const char* what) {
 }
 
 void zoxMorvanePolyAnim::OnTick() {
-	if (!m_pAnimSequences || m_dwState == 0 || m_iPosition == -1) {
+	// Steps with the world: an animation's end may change the level's logic.
+	if (!m_pAnimSequences || m_dwState == 0 || m_iPosition == -1 || zoxGame::cLocal->WorldHeld()) {
 		return;
 	}
 	m_fTimer -= 1.0f;

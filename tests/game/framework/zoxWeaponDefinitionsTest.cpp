@@ -261,6 +261,31 @@ TEST_F(WeaponDefinitionsTest, MistypedGunAndAmmunitionNamesAreSaidInDeveloperMod
 	developer.Force("0");
 }
 
+TEST_F(WeaponDefinitionsTest, ABurstCountBelowZeroIsRefusedWithAWarningNamingTheFile) {
+	const struct {
+		const char* count;
+		int32_t read;
+		bool warned;
+	} cases[] = {
+		{"3", 3, false},
+		{"0", 0, false},
+		{"-1", 0, true},
+		{"-40", 0, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.count);
+		ClearAll();
+		app.app.printed.clear();
+		files.Set("defs/enemyGuns.txt", std::string("turret { burstMasterCount ") + c.count + " }\n");
+		LoadAll();
+		const enemyGunInfo_s* turret = g_cEnemyGuns.m_guns.Find("turret");
+		ASSERT_NE(turret, nullptr);
+		EXPECT_EQ(turret->burstMasterCount, c.read);
+		const std::string said = std::string("defs/enemyGuns.txt: turret: burstMasterCount ") + c.count + " is below 0";
+		EXPECT_EQ(app.app.printed.find(said) != std::string::npos, c.warned) << app.app.printed;
+	}
+}
+
 TEST_F(WeaponDefinitionsTest, AFirePositionSetPairsTheShorterList) {
 	files.Set("defs/firePos.txt",
 		"nose { pos_1 \"1 2 3\" pos_2 \"4 5 6\" pos_3 \"7 8 9\" dir_1 \"0 1 0\" dir_2 \"0 0 1\" }\n"

@@ -8,6 +8,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/gameState/zoxMorvaneGameMessage.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -144,6 +145,39 @@ TEST_F(ChangeLevelTest, OnlyTheSimulatingSideSendsTheChangeAndBeforeTheOldLevelG
 		EXPECT_TRUE(game.IsNewGame()) << c.name << ": the play loop starts a new game";
 		game.SetNewGame(false);
 		EXPECT_TRUE(messages.states.empty()) << c.name;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
+
+TEST_F(ChangeLevelTest, ANetworkGamePlaysOnlyLevelsWhoseNameItsSnapshotCarriesWhole) {
+	const std::string longest(zoxGameMessage::LEVEL_NAME_CHARS, 'l');
+	const std::string longer = longest + "x";
+	const struct {
+		const char* what;
+		std::string name;
+		bool netgame;
+		bool plays;
+	} cases[] = {
+		{"the longest name a network game sends", longest, true, true},
+		{"a name one byte longer", longer, true, false},
+		{"that name alone", longer, false, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(harness.WriteTwoRoomLevel(c.name));
+		network.net.server = c.netgame;
+		network.net.netgame = c.netgame;
+		messages.sent.clear();
+		app.app.printed.clear();
+		const std::string path = "levels/" + c.name + "/" + c.name;
+		EXPECT_EQ(ChangeTo(path.c_str()), c.plays ? GAMESTATE_PLAYLOOP : GAMESTATE_TITLESCREEN);
+		EXPECT_EQ(app.app.printed.find("its name is longer than the 63 bytes a network game sends") != std::string::npos,
+			!c.plays)
+			<< app.app.printed;
+		EXPECT_EQ(messages.sent.empty(), !c.plays) << "the clients are not sent after a level they would refuse";
+		network.net.server = false;
+		network.net.netgame = false;
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}

@@ -112,6 +112,33 @@ wire_s Damage(float amount, float x) {
 		.Float(1.0f);
 }
 
+TEST(GameMessageReader, ANameCutAtItsLimitKeepsWholeCharacters) {
+	const std::string n27(27, 'n');
+	const std::string n28(28, 'n');
+	const struct {
+		const char* what;
+		std::string sent;
+		std::string read;
+	} cases[] = {
+		{"at the limit", std::string(NAME_CHARS, 'n'), std::string(NAME_CHARS, 'n')},
+		{"a two-byte character ending on the limit", n27 + "\xC3\xA9", n27 + "\xC3\xA9"},
+		{"a two-byte character across the limit", n28 + "\xC3\xA9", n28},
+		{"a three-byte character across the limit", n27 + "\xE2\x82\xAC", n27},
+		{"a four-byte character across the limit", n27 + "\xF0\x9F\x98\x80", n27},
+		{"a character after the limit", std::string(NAME_CHARS, 'n') + "\xC3\xA9", std::string(NAME_CHARS, 'n')},
+		{"bytes that are no character", n28 + "\xA9\xA9", n28 + "\xA9"},
+	};
+	for (const auto& c : cases) {
+		const wire_s wire = wire_s().Byte(ADD_PLAYER).Byte(4).Text(c.sent).Int(7, 8);
+		zoxPacket packet(MESSAGE_SIZE);
+		ASSERT_TRUE(packet.CopyFrom(wire.bytes.data(), static_cast<int32_t>(wire.bytes.size())));
+		record_s record;
+		ASSERT_EQ(ReadGameMessage(packet, 0, record), READ_OK) << c.what;
+		EXPECT_EQ(std::string(record.text), c.read) << c.what;
+		EXPECT_EQ(record.userId, 7u) << c.what << ": the whole name was passed";
+	}
+}
+
 class NetworkMessagesTest : public ::testing::Test {
 protected:
 	void SetUp() override {

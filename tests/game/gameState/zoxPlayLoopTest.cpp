@@ -10,7 +10,9 @@
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/entities/zoxMorvaneRegenPoint.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -35,10 +37,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zoxLevelHarness.h"
+#include "zoxSTPWriter.h"
 
 extern zoxCvar g_desiredlocalplayers;
 
@@ -88,8 +92,13 @@ ZOX_IMPLEMENT_CLASS(EndingRules, zoxGameMode)
 
 class PlayLoopTest : public ::testing::Test {
 protected:
+	explicit PlayLoopTest(bool withGUI = true) {
+		if (withGUI) {
+			gui.emplace();
+		}
+	}
 	void SetUp() override {
-		ASSERT_TRUE(gui.started);
+		ASSERT_TRUE(!gui || gui->started);
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		g_desiredlocalplayers.Force("1");
 		EndingRules::ended = false;
@@ -145,7 +154,13 @@ protected:
 	// Bikes spawn on the default rider and its handling blocks.
 	ScopedBikeSkins skins;
 	// The pause menu is a real screen: it needs the GUI toolkit.
-	ScopedRecordingGUI gui;
+	std::optional<ScopedRecordingGUI> gui;
+};
+
+// A game whose GUI never started.
+class PlayLoopWithoutGUITest : public PlayLoopTest {
+protected:
+	PlayLoopWithoutGUITest() : PlayLoopTest(false) {}
 };
 
 TEST_F(PlayLoopTest, TheObjectsAreFirstUpdatedInTheSixthTickAfterTheStart) {
@@ -281,6 +296,52 @@ TEST_F(PlayLoopTest, MenuActivateOpensTheInGameMenuAndPausesOnlyAPausableGame) {
 	}
 }
 
+TEST_F(PlayLoopWithoutGUITest, MenuActivateWithoutAMenuToShowLeavesTheGameRunning) {
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	EXPECT_FALSE(zoxGame::cMenuManager->IsMenuOpen());
+	EXPECT_FALSE(game.IsPaused()) << "no menu would be there to unpause it";
+	const int32_t ticks = PlayLoop()->TickCount();
+	game.Tick();
+	EXPECT_EQ(PlayLoop()->TickCount(), ticks + 1);
+}
+
+TEST_F(PlayLoopTest, ARegenerationPointCountsDownOnlyWhileTheWorldMoves) {
+	Enter();
+	pickupInfo_s definition;
+	zoxMorvaneRegenPoint point;
+	point.m_pInfo = &definition;
+	point.m_nState = zoxMorvaneRegenPoint::STATE_EMPTY;
+	point.m_fTimer = 100.0f;
+	point.RegisterTick();
+	const struct {
+		const char* what;
+		const char* command; // run before the ticks; null for none
+		int32_t ticks;
+		float timer;         // the point's timer after them
+	} steps[] = {
+		{"the counting ticks", nullptr, zoxPlayLoop::FIRST_UPDATE_TICK, 100.0f},
+		{"playing", nullptr, 10, 90.0f},
+		// The tick that opens the menu still moves the world.
+		{"the pause menu opens", "menu_activate", 1, 89.0f},
+		{"paused", nullptr, 20, 89.0f},
+	};
+	for (const auto& step : steps) {
+		if (step.command) {
+			zox::cCommands->Execute(step.command);
+		}
+		Ticks(step.ticks);
+		EXPECT_EQ(point.m_fTimer, step.timer) << step.what;
+	}
+	ASSERT_TRUE(game.IsPaused());
+	zox::cCommands->Execute("menu_back");
+	Ticks(5);
+	EXPECT_FALSE(game.IsPaused());
+	EXPECT_LT(point.m_fTimer, 89.0f) << "the count goes on once the game does";
+}
+
 TEST_F(PlayLoopTest, TheQuickSaveKeySavesOnlyOutsideANetworkGame) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
@@ -301,20 +362,59 @@ TEST_F(PlayLoopTest, TheQuickSaveKeySavesOnlyOutsideANetworkGame) {
 	std::filesystem::current_path(previous);
 }
 
-TEST_F(PlayLoopTest, ALevelWithoutAPlayerStartIsRefusedNamingIt) {
-	zoxMorvaneGame::StartLevel("two", 0, 1);
-	game.Tick();
-	ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	ASSERT_NE(level, nullptr);
-	level->m_startPositions.Empty();
-	app.app.printed.clear();
-	game.Tick();
-	EXPECT_NE(app.app.printed.find("level two has no player start"), std::string::npos) << app.app.printed;
-	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the title screen follows";
-	EXPECT_EQ(Bike(), nullptr);
-	game.Tick();
-	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+TEST_F(PlayLoopTest, ALevelWithoutAPlayerStartStartsAtItsRestartPointWhereTheRulesDoElseIsRefusedNamingIt) {
+	const struct {
+		const char* what;
+		int32_t mode;
+		bool restartPoint;
+		bool plays;
+	} cases[] = {
+		{"single player at a restart point", 0, true, true},
+		{"single player with nowhere to start", 0, false, false},
+		{"rules that need a player start", 1, true, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
+		const std::filesystem::path restartFile = std::filesystem::path(harness.Folder()) / "levels/two/two.stp";
+		std::filesystem::remove(restartFile);
+		if (c.restartPoint) {
+			levelbuild::stpFile restart;
+			levelbuild::stpRecord point;
+			point.origin = {700.0f, 100.0f, 300.0f};
+			point.group = 1;
+			restart.records = {point};
+			ASSERT_TRUE(harness.WriteFile("levels/two/two.stp", levelbuild::WriteSTP(restart)));
+		}
+		if (c.mode == 1) {
+			zoxGameLocal::gameModeObjects[1] = &EndingRules::info;
+		}
+		zoxMorvaneGame::StartLevel("two", c.mode, 1);
+		game.Tick();
+		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_PLAYLOOP);
+		zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+		ASSERT_NE(level, nullptr);
+		ASSERT_EQ(level->m_restartPoints.Length(), c.restartPoint ? 1u : 0u);
+		level->m_startPositions.Empty();
+		app.app.printed.clear();
+		game.Tick();
+		if (c.plays) {
+			EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_NONE);
+			EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_PLAYLOOP);
+			ASSERT_NE(Bike(), nullptr);
+			EXPECT_EQ(Bike()->m_vOrigin, level->m_restartPoints[0].origin);
+			EXPECT_EQ(Bike()->m_dwGroup, 1u);
+		} else {
+			EXPECT_NE(app.app.printed.find("level two has no player start"), std::string::npos) << app.app.printed;
+			EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the title screen follows";
+			EXPECT_EQ(Bike(), nullptr);
+		}
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+		zoxGameLocal::gameModeObjects[1] = m_savedMode1;
+		std::filesystem::remove(restartFile);
+	}
 }
 
 TEST_F(PlayLoopTest, AServersEndedRoundTellsTheClientsEveryTickAndThenSendsThemToTheTitle) {

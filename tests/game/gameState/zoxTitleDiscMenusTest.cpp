@@ -369,6 +369,69 @@ TEST_F(TitleDiscMenusTest, ADiscIsPickedWhereItsLabelIsDrawn) {
 	}
 }
 
+TEST_F(TitleDiscMenusTest, UnProjectingTheTitleViewGivesBackWhatItProjects) {
+	const struct {
+		const char* name;
+		const cameraPositionInfo_s* camera;
+	} cameras[] = {{"start", &g_cCameraStart}, {"centre", &g_cCameraCenter}, {"left", &g_cCameraLeft},
+		{"right", &g_cCameraRight}};
+	const struct {
+		float width;
+		float height;
+	} windows[] = {{1280.0f, 1024.0f}, {1920.0f, 1080.0f}, {640.0f, 480.0f}};
+	for (const auto& camera : cameras) {
+		for (const auto& window : windows) {
+			SCOPED_TRACE(::testing::Message() << camera.name << ", " << window.width << "x" << window.height);
+			const zoxVec3 eye = camera.camera->eye;
+			zoxRenderView view;
+			view.SetWidthHeight(window.width, window.height);
+			view.m_fAspect = window.width / window.height;
+			view.SetFOV(65.7f);
+			view.m_vOrigin = eye;
+			view.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(eye, camera.camera->look);
+			view.SetupMatrices();
+			view.MakeClipPlanes();
+			// A grid around the point the camera looks at.
+			for (float x = -150.0f; x <= 150.0f; x += 50.0f) {
+				for (float y = -150.0f; y <= 150.0f; y += 50.0f) {
+					for (float z = -50.0f; z <= 100.0f; z += 50.0f) {
+						const zoxVec3 point = camera.camera->look + zoxVec3(x, y, z);
+						const zoxVec3 screen = view.ProjectPoint(point);
+						if (screen.x <= 0.0f || screen.x >= window.width || screen.y <= 0.0f ||
+							screen.y >= window.height) {
+							continue; // clamped onto the window's edge: not where it lies
+						}
+						const zoxVec3 back = view.UnProjectPoint(screen);
+						const zoxVec3 expected = point - eye;
+						const float length = std::sqrt(expected.UnitSq());
+						const float backLength = std::sqrt(back.UnitSq());
+						ASSERT_GT(backLength, 0.0f);
+						// The same line of sight to a hundredth of a degree ...
+						const zoxVec3 across = back.Cross(expected);
+						EXPECT_LT(std::sqrt(across.UnitSq()) / (backLength * length), 0.01f * 0.017453292f)
+							<< "at (" << x << ", " << y << ", " << z << ")";
+						EXPECT_GT(back.Dot(expected), 0.0f) << "and not behind the eye";
+						// ... and the same distance along it, to the depth's rounding.
+						EXPECT_NEAR(backLength, length, 0.01f * length) << "at (" << x << ", " << y << ", " << z << ")";
+					}
+				}
+			}
+			// The other way round: a grid of window positions at the depth the
+			// title's picking reads, projected back onto the same pixels (to a
+			// quarter of one: the point lies a unit from an eye hundreds of
+			// units out, and the sum rounds).
+			for (float u = 0.05f; u < 1.0f; u += 0.15f) {
+				for (float v = 0.05f; v < 1.0f; v += 0.15f) {
+					const zoxVec3 screen(u * window.width, v * window.height, 0.9f);
+					const zoxVec3 again = view.ProjectPoint(eye + view.UnProjectPoint(screen));
+					EXPECT_NEAR(again.x, screen.x, 0.25f) << "at " << u << ", " << v;
+					EXPECT_NEAR(again.y, screen.y, 0.25f) << "at " << u << ", " << v;
+				}
+			}
+		}
+	}
+}
+
 // The relative luminance of a colour, and the contrast of two (1 to 21).
 float Luminance(const zoxColor& colour) {
 	const auto linear = [](uint8_t value) {

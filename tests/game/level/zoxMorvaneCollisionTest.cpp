@@ -572,14 +572,15 @@ TEST_F(MorvaneCollisionTest, MoveGroupCrossesOnePortalFromItsFront) {
 
 // Feeler rays and movement -----------------------------------------------------------
 
-TEST(MorvaneFeelerRay, FansFromTheCentreAndCrossesThePath) {
+TEST(MorvaneFeelerRay, FansFromTheCentreCrossesThePathAndRunsAlongItsEdges) {
 	// Moving along +y: right is +x, up +z; reach 1.25 * 10 + 60 = 72.5.
 	const zoxMorvaneFeelerRay feelers({0, 0, 0}, {0, 1, 0}, 10.0f, 60.0f);
-	const zoxVec3 starts[9] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 10}, {0, 0, -10},
-		{-10, 0, 0}, {10, 0, 0}};
-	const zoxVec3 ends[9] = {{0, 72.5f, 0}, {-10, 72.5f, 10}, {-10, 72.5f, -10}, {10, 72.5f, -10},
-		{10, 72.5f, 10}, {0, 72.5f, -10}, {0, 72.5f, 10}, {10, 72.5f, 0}, {-10, 72.5f, 0}};
-	for (int i = 0; i < 9; ++i) {
+	const zoxVec3 starts[zoxMorvaneFeelerRay::RAY_COUNT] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+		{0, 0, 10}, {0, 0, -10}, {-10, 0, 0}, {10, 0, 0}, {10, 0, 0}, {-10, 0, 0}, {0, 0, 10}, {0, 0, -10}};
+	const zoxVec3 ends[zoxMorvaneFeelerRay::RAY_COUNT] = {{0, 72.5f, 0}, {-10, 72.5f, 10}, {-10, 72.5f, -10},
+		{10, 72.5f, -10}, {10, 72.5f, 10}, {0, 72.5f, -10}, {0, 72.5f, 10}, {10, 72.5f, 0}, {-10, 72.5f, 0},
+		{10, 72.5f, 0}, {-10, 72.5f, 0}, {0, 72.5f, 10}, {0, 72.5f, -10}};
+	for (int i = 0; i < zoxMorvaneFeelerRay::RAY_COUNT; ++i) {
 		ExpectNear(feelers.rays[i].start, starts[i], "start of ray " + std::to_string(i), 72.5f);
 		ExpectNear(feelers.rays[i].end, ends[i], "end of ray " + std::to_string(i), 72.5f);
 	}
@@ -651,6 +652,56 @@ TEST_P(MorvaneMoveObject, StopsSlidesAndBounces) {
 
 INSTANTIATE_TEST_SUITE_P(Moves, MorvaneMoveObject, ::testing::ValuesIn(moveCases),
 	[](const ::testing::TestParamInfo<moveCase_s>& info) { return std::string(info.param.label); });
+
+// A sphere of radius 300 flying at the opening between two tall rooms
+// (x 0..2048 and 2048..4096, the opening from the floor to z 1600, centred
+// on y 1024), 310 from the wall: a long move can carry every ray that fans
+// or crosses the path through a narrow opening at once.
+TEST_F(MorvaneCollisionTest, ASphereWiderThanAnOpeningDoesNotPassThroughIt) {
+	struct case_s {
+		const char* what;
+		float openingWidth;
+		float move;
+		bool passes;
+	} const cases[] = {
+		{"256 wide, a short move", 256.0f, 100.0f, false},
+		{"256 wide, a long move", 256.0f, 400.0f, false},
+		{"256 wide, a longer move", 256.0f, 500.0f, false},
+		{"768 wide, a long move", 768.0f, 400.0f, true},
+	};
+	constexpr float radius = 300.0f;
+	const zoxVec3 start(2048.0f - 310.0f, 1024.0f, 800.0f);
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		CollisionLevels::layout_s layout;
+		layout.openingWidth = c.openingWidth;
+		layout.openingHeight = 1600.0f;
+		layout.rooms.push_back({zoxBound(0, 0, 0, 2048, 2048, 2048), {}});
+		layout.rooms.push_back({zoxBound(2048, 0, 0, 4096, 2048, 2048), {}});
+		zoxMorvaneLevel tall;
+		ASSERT_EQ(CollisionLevels::Build(tall, layout), "");
+		zoxMorvaneGame::GetLevel().Reset(&tall);
+		zoxMorvaneObject* mover = Place(ENEMY, start, 0, radius);
+		mover->m_vVelocity = zoxVec3(c.move, 0, 0);
+		mover->m_vAxisSpeeds = mover->m_vVelocity;
+		collisionResult_s result;
+		EXPECT_EQ(zoxMorvaneGame::MoveObject(result, mover, radius, 1.0f, false), !c.passes);
+		if (c.passes) {
+			EXPECT_NEAR(result.stopPoint.x, start.x + c.move, Tolerance(c.move));
+		} else {
+			// Short of the wall by the radius and the cast's pull-back.
+			EXPECT_LE(result.stopPoint.x, 2048.0f - radius) << "the sphere reaches into the wall";
+			EXPECT_NE(result.hitNode, nullptr);
+		}
+		for (zoxRefCountPtr<zoxMorvaneObject>& object : objects) {
+			object->Remove();
+			object = nullptr;
+		}
+		objects.clear();
+		game.UpdateGameObjects();
+		zoxMorvaneGame::GetLevel().Release();
+	}
+}
 
 // A move beside a portal: a side ray starting beyond it is cast from the
 // next room and meets what lies there before it crosses back. The chain's

@@ -206,21 +206,32 @@ TEST_F(zoxMorvaneLevelBSPTest, SweepOfATreeWhoseSetIsNotLoadedLeavesTheResultAlo
 	EXPECT_EQ(result.distance, 123.0f);
 }
 
+// A room's corner: open above the floor z = 0 and on the near side of the
+// wall x = 0, solid beyond the wall.
+const treeSpec_t kFloorAndWall = {{0, 0, 1, 0, 1, 0}, {-1, 0, 0, 0, 0, 0}};
+
 struct bspPointCase_s {
 	const char* name;
+	const treeSpec_t* tree;
 	zoxVec3 point;
 	bool inside;
 };
 
 TEST_F(zoxMorvaneLevelBSPTest, PointsWithinOneThirtySecondOfABoundingPlaneCountAsInside) {
 	const bspPointCase_s cases[] = {
-		{"in front", {0, 0, 1}, true},
-		{"0.02 behind", {0, 0, -0.02f}, true},
-		{"0.04 behind", {0, 0, -0.04f}, false},
-		{"far behind", {0, 0, -100}, false},
+		{"in front", &kFloor, {0, 0, 1}, true},
+		{"0.02 behind", &kFloor, {0, 0, -0.02f}, true},
+		{"0.04 behind", &kFloor, {0, 0, -0.04f}, false},
+		{"far behind", &kFloor, {0, 0, -100}, false},
+		{"on the floor of the room", &kFloorAndWall, {-5, 0, 0}, true},
+		{"in the corner", &kFloorAndWall, {0, 0, 0}, true},
+		// The floor's plane runs on beyond the wall; the solid behind the floor
+		// does not make a point there inside.
+		{"on the floor's plane beyond the wall", &kFloorAndWall, {5, 0, 0}, false},
+		{"0.02 below the floor's plane beyond the wall", &kFloorAndWall, {5, 0, -0.02f}, false},
 	};
-	ASSERT_TRUE(Parse({kFloor}));
 	for (const bspPointCase_s& c : cases) {
+		ASSERT_TRUE(Parse({*c.tree}));
 		EXPECT_EQ(collision.trees[0].nodes[0].PointInside(c.point), c.inside) << c.name;
 	}
 }

@@ -132,6 +132,11 @@ TEST_F(zoxMorvaneLevelQueriesTest, PointInGroupAnswersTheFirstGroupWhoseTreeHold
 		{"last room", {1800, 256, 128}, 3},
 		{"in no room: the same answer as the first", {256, 900, 128}, 0},
 		{"below every floor", {768, 256, -50}, 0},
+		// Every room's floor and ceiling lie in the same planes: a point on
+		// them belongs to the room it is in, not to the first room.
+		{"on the second room's floor", {768, 256, 0}, 1},
+		{"on the last room's ceiling", {1800, 256, 256}, 3},
+		{"on the third room's back wall", {1200, 512, 128}, 2},
 	};
 	for (const queryPointCase_s& c : cases) {
 		EXPECT_EQ(level.PointInGroup(c.point), c.group) << c.name;

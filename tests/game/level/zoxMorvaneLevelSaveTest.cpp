@@ -637,3 +637,36 @@ TEST_F(zoxMorvaneLevelSaveTest, ASaveStoppedByAGameErrorLeavesNothingQueuedForTh
 	EXPECT_EQ(pending, nullptr) << "let go as no node";
 	EXPECT_FALSE(zoxSaveManagerLocal::Get().Loading());
 }
+
+TEST_F(zoxMorvaneLevelSaveTest, AStateChangeTheSaveWasWaitingOnIsTakenUpAfterTheLoadWithoutLosingTheLevel) {
+	const struct {
+		const char* name;
+		int32_t pending;
+		int32_t after;
+		bool levelStays;
+	} cases[] = {
+		{"nothing waiting", GAMESTATE_NONE, GAMESTATE_PLAYLOOP, true},
+		// The save brings the play loop itself: starting it again would drop
+		// the level the save brought.
+		{"the play loop", GAMESTATE_PLAYLOOP, GAMESTATE_PLAYLOOP, true},
+		{"the title screen", GAMESTATE_TITLESCREEN, GAMESTATE_TITLESCREEN, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		EnterAlpha();
+		game.SetPendingGameState(c.pending);
+		const bytes_t save = SaveGame();
+		game.SetPendingGameState(GAMESTATE_NONE);
+		LoadGame(save);
+		TickPastCountingTicks(game);
+		game.Tick();
+		EXPECT_EQ(game.GetCurrentGameState(), c.after);
+		ASSERT_EQ(zoxMorvaneGame::GetLevel().IsValid(), c.levelStays);
+		if (c.levelStays) {
+			EXPECT_STREQ(Level().m_levelName.c_str(), "alpha");
+			ASSERT_NE(game.GetClientPlayer(0)->m_pActor.Get(), nullptr) << "the rider is back on its bike";
+		}
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
