@@ -269,13 +269,35 @@ void InstallRecorders() {
 	gl.UseProgram = &RecordUseProgram;
 }
 
+// Frames until the title screen shows, pressing Enter at the sign-in's
+// prompt as a player does: the prompt waits for a press. False when the
+// limit passed first.
+bool ReachTitle(zoxEngineLocal& engine, std::chrono::steady_clock::time_point limit) {
+	bool down = false;
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+		if (std::chrono::steady_clock::now() > limit) {
+			return false;
+		}
+		if (zoxGame::cLocal->GetCurrentGameState() == GAMESTATE_SIGNIN) {
+			// Down one frame, up the next: a held key is one press.
+			inputEvent_s enter{};
+			enter.type = down ? inputEvent_s::KEY_UP : inputEvent_s::KEY_DOWN;
+			enter.data1 = zoxConsole::KEY_ENTER;
+			zox::cGame->ProcessInput(&enter);
+			down = !down;
+		}
+		engine.RunFramePass();
+	}
+	return true;
+}
+
 // "map alpha" from the title screen to the first level frame, recorded.
 void MeasureLoad(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
-		std::chrono::steady_clock::now() < limit) {
-		engine.RunFramePass();
+	if (!ReachTitle(engine, limit)) {
+		std::printf("the title screen did not show\n");
+		return;
 	}
 	InstallRecorders();
 	s_recording = true;
@@ -305,9 +327,9 @@ void MeasureLevel(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
 	// A map asked for before the title screen is shown would be replaced by it.
-	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
-		std::chrono::steady_clock::now() < limit) {
-		engine.RunFramePass();
+	if (!ReachTitle(engine, limit)) {
+		std::printf("the title screen did not show\n");
+		return;
 	}
 	zox::cCommands->Execute("map alpha");
 	// The level plays once its state does; a level that never does ends the
