@@ -1,6 +1,7 @@
 // The program itself (its engine, its game and data pack, the sound device)
 // started as the program starts, with its frame loop driven here instead of
-// forever: a number of frames in each of three states, the base state, the
+// forever: a number of frames in each of three states, the base state (the
+// title screen, reached past the sign-in's prompt as a player does), the
 // console open, the console open with the statistics group "engine" shown.
 // For each it prints the process's processor time per frame (every thread,
 // the driver's too), the frames per second against the cap, the main
@@ -404,6 +405,13 @@ void RunProbe() {
 	}
 	if (s_level) {
 		MeasureLevel(engine);
+		engine.Shutdown();
+		return;
+	}
+	// The base state is the title screen, past the sign-in's prompt, where
+	// the game waits for the player's choice.
+	if (!ReachTitle(engine, std::chrono::steady_clock::now() + std::chrono::minutes(2))) {
+		std::printf("the title screen did not show\n");
 		engine.Shutdown();
 		return;
 	}
