@@ -224,7 +224,8 @@ void BM_LevelFrame(benchmark::State& state) {
 				return;
 			}
 			double firstLevel = 0.0, longest = 0.0, mainThread = 0.0;
-			const size_t at = program.find("Load frames:");
+			// The level's record is the last: the title's loading has one before it.
+			const size_t at = program.rfind("Load frames:");
 			if (at != std::string::npos) {
 				std::sscanf(program.c_str() + at,
 					"Load frames: first level frame %lf ms after the load began, longest %lf ms (frame %*d, %*[a-z]), "
@@ -252,14 +253,18 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// "map alpha" from the title screen to the level's first frame, against the
-// reference load (zox_reference_level_load) of what that very load read and
-// made, run in turn: the program's time (r_loadframetimes: from the last
-// frame before the load to the first level frame) and the reference's (the
-// files read and decoded, the GL objects made, each program drawn once, a
-// frame presented), load_vs_reference their ratio, medians of the
+// "map alpha" (argument 0) or "map reactor" (1) from the title screen to the
+// level's first frame, against the reference load (zox_reference_level_load)
+// of what that very load read and made, run in turn: the program's time
+// (r_loadframetimes: from the last frame before the load to the first level
+// frame) and the reference's (the files read and decoded, the GL objects
+// made, each program drawn once, a frame presented), load_vs_reference their
+// ratio, and the longest frame of the load (longest_frame_ms: the aim is
+// under 100 ms) and the longest on the main thread, medians of the
 // repetitions; the counts of what the load read and made come with them.
 void BM_LevelLoad(benchmark::State& state) {
+	static const char* const kLevels[] = {"alpha", "reactor"};
+	const char* level = kLevels[state.range(0)];
 	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-level-load-" + std::to_string(getpid())));
 	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
 	std::map<std::string, std::vector<double>> runs;
@@ -268,7 +273,7 @@ void BM_LevelLoad(benchmark::State& state) {
 			const std::filesystem::path manifest = user.Path() / ("manifest" + std::to_string(repetition));
 			std::filesystem::create_directories(manifest);
 			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
-				{ZOX_FRAME_PROBE, "-load", manifest.string(), "60", "10", "10", "-window", "-width",
+				{ZOX_FRAME_PROBE, "-load", manifest.string(), level, "60", "10", "10", "-window", "-width",
 					std::to_string(WIDTH), "-height", std::to_string(HEIGHT), "+g_showintromovie", "0"},
 				environment);
 			std::map<std::string, double> load;
@@ -294,6 +299,8 @@ void BM_LevelLoad(benchmark::State& state) {
 			runs["load_ms"].push_back(load["first_level_frame_ms"]);
 			runs["reference_ms"].push_back(made["load_ms"]);
 			runs["load_vs_reference"].push_back(load["first_level_frame_ms"] / made["load_ms"]);
+			runs["longest_frame_ms"].push_back(load["longest_frame_ms"]);
+			runs["longest_main_ms"].push_back(load["longest_main_ms"]);
 			for (const char* count : {"files", "textures", "buffers", "programs"}) {
 				runs[count].push_back(load[count]);
 			}
@@ -303,7 +310,7 @@ void BM_LevelLoad(benchmark::State& state) {
 		state.counters[name] = Median(values);
 	}
 }
-BENCHMARK(BM_LevelLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }
 

@@ -1,6 +1,7 @@
 // The program itself (its engine, its game and data pack, the sound device)
 // started as the program starts, with its frame loop driven here instead of
-// forever: a number of frames in each of three states, the base state, the
+// forever: a number of frames in each of three states, the base state (the
+// title screen, reached past the sign-in's prompt as a player does), the
 // console open, the console open with the statistics group "engine" shown.
 // For each it prints the process's processor time per frame (every thread,
 // the driver's too), the frames per second against the cap, the main
@@ -8,9 +9,9 @@
 // as a fraction of one core. The program frame benchmark runs it beside the
 // minimal frame loop.
 //
-//   MorvanethFrameProbe [-level | -load <folder>] <cap> <warm-up frames> <frames> [program arguments]
+//   MorvanethFrameProbe [-level | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]
 //
-// With -load <folder> it times "map alpha" from the title screen to the
+// With -load <folder> <level> it times "map <level>" from the title screen to the
 // level's first frame (r_loadframetimes' figure) and writes into folder
 // what that load read and made, for the reference load to do the same:
 // "manifest" holds a line per pack file read ("file <name>"), per texture
@@ -20,7 +21,8 @@
 // and per program it draws with ("program <n>" followed by its shaders as
 // "shader <type> <file>", the source in that file of the folder). Its line
 // is "load first_level_frame_ms <ms> files <n> textures <n> buffers <n>
-// programs <n>".
+// programs <n> longest_frame_ms <ms> longest_main_ms <ms>", the last two the
+// longest frame of the load's record and the longest on the main thread.
 //
 // With -level it measures one state instead: the level "alpha" loaded with
 // "map alpha" and played with the forward key held, the bike flying through
@@ -64,6 +66,7 @@ namespace {
 
 bool s_level = false;
 const char* s_loadFolder = nullptr;
+const char* s_loadLevel = "alpha";
 int s_cap = 60;
 int s_warmUp = 60;
 int s_frames = 300;
@@ -269,24 +272,77 @@ void InstallRecorders() {
 	gl.UseProgram = &RecordUseProgram;
 }
 
-// "map alpha" from the title screen to the first level frame, recorded.
+// Frames until the title screen shows, pressing Enter at the sign-in's
+// prompt as a player does: the prompt waits for a press. False when the
+// limit passed first.
+bool ReachTitle(zoxEngineLocal& engine, std::chrono::steady_clock::time_point limit) {
+	bool down = false;
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+		if (std::chrono::steady_clock::now() > limit) {
+			return false;
+		}
+		if (zoxGame::cLocal->GetCurrentGameState() == GAMESTATE_SIGNIN) {
+			// Down one frame, up the next: a held key is one press.
+			inputEvent_s enter{};
+			enter.type = down ? inputEvent_s::KEY_UP : inputEvent_s::KEY_DOWN;
+			enter.data1 = zoxConsole::KEY_ENTER;
+			zox::cGame->ProcessInput(&enter);
+			down = !down;
+		}
+		engine.RunFramePass();
+	}
+	return true;
+}
+
+// "map <level>" from the title screen to the first level frame, recorded.
 void MeasureLoad(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
-		std::chrono::steady_clock::now() < limit) {
-		engine.RunFramePass();
+	if (!ReachTitle(engine, limit)) {
+		std::printf("the title screen did not show\n");
+		return;
 	}
+	// The title's own loading has a record too: it ends before the level's begins.
+	RunFrames(engine, zoxLoadFrameTimes::FOLLOW_FRAMES + 2);
 	InstallRecorders();
 	s_recording = true;
-	zox::cCommands->Execute("map alpha");
-	while (zoxRender::cLoadFrameTimes->FirstLevelFrameMs() <= 0.0) {
+	zox::cCommands->Execute((std::string("map ") + s_loadLevel).c_str());
+	// Until the level's record starts, then until it is done. A load may show a level frame between its loading frames
+	// (the level change's own) and go on loading: what the load read and
+	// made ends at its last first level frame.
+	while (!zoxRender::cLoadFrameTimes->Recording()) {
 		if (std::chrono::steady_clock::now() > limit) {
+			std::printf("the load did not start within the limit\n");
 			return;
 		}
 		engine.RunFramePass();
 	}
+	double firstLevelFrame = 0.0;
+	size_t loaded = 0;
+	while (zoxRender::cLoadFrameTimes->Recording()) {
+		if (std::chrono::steady_clock::now() > limit) {
+			std::printf("no level frame within the limit\n");
+			return;
+		}
+		engine.RunFramePass();
+		if (zoxRender::cLoadFrameTimes->FirstLevelFrameMs() != firstLevelFrame) {
+			firstLevelFrame = zoxRender::cLoadFrameTimes->FirstLevelFrameMs();
+			std::lock_guard<std::mutex> lock(s_recordLock);
+			loaded = s_manifest.size();
+		}
+	}
 	s_recording = false;
+	int files = 0, textures = 0, buffers = 0, programs = 0;
+	{
+		std::lock_guard<std::mutex> lock(s_recordLock);
+		s_manifest.resize(loaded);
+		for (const std::string& line : s_manifest) {
+			files += line.rfind("file ", 0) == 0 ? 1 : 0;
+			textures += line.rfind("texture ", 0) == 0 ? 1 : 0;
+			buffers += line.rfind("buffer ", 0) == 0 ? 1 : 0;
+			programs += line.rfind("program ", 0) == 0 ? 1 : 0;
+		}
+	}
 	std::ofstream manifest(std::string(s_loadFolder) + "/manifest", std::ios::binary);
 	{
 		std::lock_guard<std::mutex> lock(s_recordLock);
@@ -295,8 +351,10 @@ void MeasureLoad(zoxEngineLocal& engine) {
 		}
 	}
 	manifest.close();
-	std::printf("load first_level_frame_ms %.3f files %d textures %d buffers %d programs %d\n",
-		zoxRender::cLoadFrameTimes->FirstLevelFrameMs(), s_files, s_textures, s_buffers, s_programs);
+	std::printf("load first_level_frame_ms %.3f files %d textures %d buffers %d programs %d longest_frame_ms %.3f "
+				"longest_main_ms %.3f\n",
+		firstLevelFrame, files, textures, buffers, programs, zoxRender::cLoadFrameTimes->LongestFrameMs(),
+		zoxRender::cLoadFrameTimes->LongestMainThreadMs());
 	std::fflush(stdout);
 }
 
@@ -305,10 +363,12 @@ void MeasureLevel(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
 	// A map asked for before the title screen is shown would be replaced by it.
-	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_TITLESCREEN &&
-		std::chrono::steady_clock::now() < limit) {
-		engine.RunFramePass();
+	if (!ReachTitle(engine, limit)) {
+		std::printf("the title screen did not show\n");
+		return;
 	}
+	// The title's loading record ends first: the level's is the one measured.
+	RunFrames(engine, zoxLoadFrameTimes::FOLLOW_FRAMES + 2);
 	zox::cCommands->Execute("map alpha");
 	// The level plays once its state does; a level that never does ends the
 	// probe without its line.
@@ -348,6 +408,13 @@ void RunProbe() {
 		engine.Shutdown();
 		return;
 	}
+	// The base state is the title screen, past the sign-in's prompt, where
+	// the game waits for the player's choice.
+	if (!ReachTitle(engine, std::chrono::steady_clock::now() + std::chrono::minutes(2))) {
+		std::printf("the title screen did not show\n");
+		engine.Shutdown();
+		return;
+	}
 	Measure(engine, "base");
 
 	// As the frame loop hands a key press over, between passes.
@@ -366,11 +433,12 @@ void RunProbe() {
 
 int main(int argc, char** argv) {
 	s_level = argc > 1 && std::strcmp(argv[1], "-level") == 0;
-	const bool load = argc > 2 && std::strcmp(argv[1], "-load") == 0;
+	const bool load = argc > 3 && std::strcmp(argv[1], "-load") == 0;
 	s_loadFolder = load ? argv[2] : nullptr;
-	const int first = s_level ? 2 : (load ? 3 : 1);
+	s_loadLevel = load ? argv[3] : s_loadLevel;
+	const int first = s_level ? 2 : (load ? 4 : 1);
 	if (argc < first + 3) {
-		std::fprintf(stderr, "usage: %s [-level | -load <folder>] <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
+		std::fprintf(stderr, "usage: %s [-level | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
 		return 2;
 	}
 	s_cap = std::atoi(argv[first]);

@@ -52,7 +52,7 @@ float Next(uint32_t& seed) {
 }
 
 // Made once and kept to the end: its objects stay linked into the
-// particle manager's and the level's lists.
+// level's lists, never into the game's object list.
 fixture_s& Fixture() {
 	static fixture_s* fixture = nullptr;
 	if (fixture) {
@@ -83,11 +83,16 @@ fixture_s& Fixture() {
 		object->m_vOrigin = zoxVec3(x, (Next(seed) - 0.5f) * 150.0f, (Next(seed) - 0.5f) * 150.0f);
 		object->UpdateBoundingBox();
 		object->SetAndLinkGroup(group);
+		// Out of the game's object list: a play loop started or left by a
+		// later benchmark would dispose of everything in it, these too,
+		// though the fixture holds them (and pool its particles).
+		object->m_link.Remove();
 	}
 	for (int i = 0; i < kParticles; ++i) {
 		const uint32_t group = static_cast<uint32_t>(i) % kGroups;
 		zoxParticle* particle = new zoxParticle();
 		fixture->particles.emplace_back(particle);
+		particle->m_link.Remove();
 		particle->m_group = group;
 		particle->m_vOrigin = zoxVec3(2000.0f * static_cast<float>(group) + (Next(seed) - 0.5f) * 1800.0f,
 			(Next(seed) - 0.5f) * 1800.0f, (Next(seed) - 0.5f) * 1800.0f);

@@ -37,6 +37,42 @@ uint32_t zoxNetworkDatagram::ProtocolKey() {
 	return static_cast<uint32_t>(net_protocolKey.GetInt());
 }
 
+bool zoxNetworkDatagram::WorthCompressing(const uint8_t* payload, int32_t n) {
+	if (!payload || n < MIN_COMPRESSED) {
+		return false;
+	}
+	const int32_t sample = n < SAMPLE ? n : SAMPLE;
+	uint16_t counts[256] = {};
+	// The last four-byte run hashed to each entry (a first run of four zero
+	// bytes counts as seen: zeros compress anyway).
+	uint32_t seen[256] = {};
+	int32_t repeats = 0;
+	uint32_t run = 0;
+	for (int32_t i = 0; i < sample; ++i) {
+		counts[payload[i]] += 1;
+		run = (run << 8) | payload[i];
+		if (i < 3) {
+			continue;
+		}
+		const uint32_t slot = (run * 2654435761u) >> 24;
+		repeats += seen[slot] == run ? 1 : 0;
+		seen[slot] = run;
+	}
+	// One position in eight starting a run seen before: deflate finds matches.
+	if (repeats * 8 >= sample) {
+		return true;
+	}
+	// Otherwise only an uneven spread pays: two bytes drawn at random agree
+	// more often than 2 in 256 (under 7 bits a byte), counted without the
+	// pairs of a byte with itself.
+	uint64_t squares = 0;
+	for (const uint16_t count : counts) {
+		squares += static_cast<uint64_t>(count) * count;
+	}
+	const uint64_t pairs = static_cast<uint64_t>(sample) * static_cast<uint64_t>(sample - 1);
+	return (squares - static_cast<uint64_t>(sample)) * 128 > pairs;
+}
+
 void zoxNetworkDatagram::Scramble(uint8_t* bytes, int32_t n, uint32_t key) {
 	const uint8_t keyBytes[4] = {static_cast<uint8_t>(key >> 24), static_cast<uint8_t>(key >> 16),
 		static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key)};

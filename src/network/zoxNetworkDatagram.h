@@ -62,6 +62,15 @@ const char* ResultText(result_e result);
 // The key in force for peers without a connection: net_protocolKey.
 uint32_t ProtocolKey();
 
+// Whether n payload bytes are worth the deflate a compressed datagram
+// costs: not under MIN_COMPRESSED bytes, where the stream's own header and
+// check leave nothing to gain, nor when the first SAMPLE bytes look random
+// (few repeated four-byte runs and a flat spread of byte values). A miss
+// only sends a payload plain, which every reader takes as it is.
+inline constexpr int32_t MIN_COMPRESSED = 32;
+inline constexpr int32_t SAMPLE = 256;
+bool WorthCompressing(const uint8_t* payload, int32_t n);
+
 // Exclusive-ors n bytes with the key, byte i with key byte i AND 3.
 void Scramble(uint8_t* bytes, int32_t n, uint32_t key);
 

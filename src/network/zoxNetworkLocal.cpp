@@ -15,6 +15,7 @@
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialSignIn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
@@ -342,6 +343,10 @@ void zoxNetworkLocal::EnsureRings(netNode_s& node) {
 	if (!node.incoming) {
 		node.incoming = std::make_unique<zoxCircularBuffer<zoxPacket>>(RING_SLOTS, datagram::MAX_PAYLOAD);
 		node.outgoing = std::make_unique<zoxCircularBuffer<zoxPacket>>(RING_SLOTS, datagram::MAX_PAYLOAD);
+		node.firstSent = std::make_unique<int32_t[]>(RING_SLOTS);
+		node.lastSent = std::make_unique<int32_t[]>(RING_SLOTS);
+		std::fill_n(node.firstSent.get(), RING_SLOTS, -1);
+		std::fill_n(node.lastSent.get(), RING_SLOTS, -1);
 	}
 }
 
@@ -358,7 +363,12 @@ void zoxNetworkLocal::ResetNode(netNode_s& node) {
 			(*node.incoming)[i].Clear();
 			(*node.outgoing)[i].Clear();
 		}
+		std::fill_n(node.firstSent.get(), RING_SLOTS, -1);
+		std::fill_n(node.lastSent.get(), RING_SLOTS, -1);
 	}
+	node.sendCycle = 0;
+	node.roundTrip8 = 0;
+	node.gapDue = false;
 	node.address = netAddress_t{};
 	node.ping = 0;
 	node.pingTimer = 0.0;
@@ -771,7 +781,9 @@ void zoxNetworkLocal::SendPacketToNode(netNode_s* node, zoxPacket& payload) {
 	if (!node || node->state == NODE_FREE || node->local || !m_pPacket || !m_pSocket || payload.Error()) {
 		return;
 	}
-	payload.Compress(datagram::TYPE_COMPRESSED);
+	if (datagram::WorthCompressing(payload.Data(), payload.Length())) {
+		payload.Compress(datagram::TYPE_COMPRESSED, true);
+	}
 	const int32_t length = datagram::Encode(payload.Data(), payload.Length(), node->key, m_datagram);
 	if (length > 0) {
 		SendDatagram(node->address, m_datagram, length);
@@ -782,7 +794,9 @@ void zoxNetworkLocal::SendPacketToAll(zoxPacket& payload) {
 	if (!m_pPacket || !m_pSocket || payload.Error()) {
 		return;
 	}
-	payload.Compress(datagram::TYPE_COMPRESSED);
+	if (datagram::WorthCompressing(payload.Data(), payload.Length())) {
+		payload.Compress(datagram::TYPE_COMPRESSED, true);
+	}
 	for (netNode_s& node : m_nodes) {
 		if (node.state == NODE_FREE || node.local) {
 			continue;
@@ -913,10 +927,19 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 		return;
 	}
 	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
+	const int32_t cycle = ++node.sendCycle;
 	int32_t sequence = node.nextSend;
+	int32_t budget = cl_maxresendqueue.GetInt();
 	if (node.resendTimer > RESEND_SECONDS) {
 		node.resendTimer = 0.0;
+		node.gapDue = false;
 		sequence = node.ackedOutgoing + 1;
+	} else if (node.gapDue) {
+		// The first gap the acknowledgements show: its slot and what fits
+		// behind it in one datagram, then on with the new slots.
+		node.gapDue = false;
+		sequence = node.ackedOutgoing + 1;
+		budget = 0;
 	} else if (sequence <= node.headSequence && Slot(ring, sequence).Length() > 0 &&
 		sequence - 1 > node.ackedOutgoing) {
 		// The newest slot sent before goes once more, in case it was lost.
@@ -929,7 +952,6 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 	}
 	m_bulk.Clear();
 	m_bulk.WriteByte(datagram::TYPE_BUNDLE);
-	const int32_t budget = cl_maxresendqueue.GetInt();
 	int32_t extra = 0;
 	bool unsent = false;
 	for (; sequence <= node.headSequence; ++sequence) {
@@ -943,6 +965,7 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 			return;
 		}
 		if (m_bulk.TryAppend(m_entry)) {
+			NoteSent(node, sequence, cycle);
 			unsent = true;
 			continue;
 		}
@@ -951,6 +974,7 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 		m_bulk.WriteByte(datagram::TYPE_BUNDLE);
 		if (extra < budget || sequence >= node.nextSend) {
 			m_bulk.Append(m_entry);
+			NoteSent(node, sequence, cycle);
 			++extra;
 			unsent = true;
 		} else {
@@ -969,6 +993,14 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 			RingFull(node);
 		}
 	}
+}
+
+void zoxNetworkLocal::NoteSent(netNode_s& node, int32_t sequence, int32_t cycle) {
+	const uint32_t entry = static_cast<uint32_t>(sequence) & (RING_SLOTS - 1);
+	if (node.firstSent[entry] < 0) {
+		node.firstSent[entry] = cycle;
+	}
+	node.lastSent[entry] = cycle;
 }
 
 void zoxNetworkLocal::AckProtocolMessages(netNode_s& node) {
@@ -1025,14 +1057,37 @@ bool zoxNetworkLocal::ReceiveAck(netNode_s& node, zoxPacket& packet) {
 		Print("Illegal acknowledgment recieved (recv %d, have %d)\n", sequence, node.headSequence);
 		return false;
 	}
-	if (sequence <= node.ackedOutgoing) {
+	const uint32_t mask = RING_SLOTS - 1;
+	if (sequence == node.ackedOutgoing) {
+		// The peer took a bundle and still lacks the slot after this one. A
+		// round trip after that slot last went its acknowledgement would be
+		// here: it was lost. Sooner, it may still be on its way.
+		const int32_t gap = node.lastSent[static_cast<uint32_t>(sequence + 1) & mask];
+		if (node.roundTrip8 > 0 && gap >= 0 && sequence + 1 < node.headSequence &&
+			(node.sendCycle - gap) * 8 >= node.roundTrip8) {
+			node.gapDue = true;
+		}
 		return false;
+	}
+	if (sequence < node.ackedOutgoing) {
+		return false;
+	}
+	// A round trip: from the newest slot acknowledged first going out to now.
+	const int32_t first = node.firstSent[static_cast<uint32_t>(sequence) & mask];
+	if (first >= 0) {
+		const int32_t sample8 = (node.sendCycle - first) * 8;
+		node.roundTrip8 = node.roundTrip8 > 0 ? node.roundTrip8 + (sample8 - node.roundTrip8) / 8 : sample8;
+		node.roundTrip8 = std::max(node.roundTrip8, 8);
 	}
 	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
 	while (node.ackedOutgoing < sequence) {
 		++node.ackedOutgoing;
 		Slot(ring, node.ackedOutgoing).Clear();
+		const uint32_t entry = static_cast<uint32_t>(node.ackedOutgoing) & mask;
+		node.firstSent[entry] = -1;
+		node.lastSent[entry] = -1;
 	}
+	node.gapDue = false;
 	m_fLagTimer = 0.0f;
 	node.ackWait = 0.0f;
 	return true;

@@ -37,7 +37,13 @@
   new slots, the last slot sent once more, and every 0.35 s everything not
   yet acknowledged (old slots beyond the first bundle limited to
   cl_maxresendqueue extra datagrams a cycle), then closes the head slot;
-  it acknowledges the last slot run when a bundle came in. Received slots
+  it acknowledges the last slot run when a bundle came in. An
+  acknowledgement that leaves the acknowledged sequence where it was, a
+  round trip (measured from the acknowledgements) or more after the first
+  unacknowledged slot last went, shows that slot lost: the next cycle sends
+  it again at once, with what else fits its datagram, rather than waiting
+  for the timer. At most once a round trip, so a peer that cannot run what
+  it has (a state change) costs one datagram a round trip, never a storm. Received slots
   are kept by sequence and run in order at the start of each game tick
   (RunProtocolMessages), never while a game-state change is pending. A node
   with 1024 slots unacknowledged, or that acknowledges nothing for 20 s
@@ -92,6 +98,17 @@ struct netNode_s {
 	bool ackDue = false;
 	// Seconds that data has waited without the acknowledged sequence moving.
 	float ackWait = 0.0f;
+	// The send cycle in which each outgoing slot first and last went out
+	// (entry sequence AND RING_SLOTS - 1; -1 for not yet), made with the rings.
+	std::unique_ptr<int32_t[]> firstSent;
+	std::unique_ptr<int32_t[]> lastSent;
+	// Send cycles towards this node so far.
+	int32_t sendCycle = 0;
+	// The round trip in send cycles, eight times over (0: not measured yet).
+	int32_t roundTrip8 = 0;
+	// The acknowledgements show the first unacknowledged slot missing a round
+	// trip after it last went: the next cycle sends it again.
+	bool gapDue = false;
 	int32_t index = 0;
 	uint32_t key = 0;
 	zoxArray<int32_t> players;
@@ -247,6 +264,8 @@ private:
 	void SetLocalNode(int32_t node);
 	void DisconnectNode(netNode_s& node, const char* reason);
 	void EnsureRings(netNode_s& node);
+	// Notes that a slot goes out in this send cycle.
+	static void NoteSent(netNode_s& node, int32_t sequence, int32_t cycle);
 	void CloseTransport();
 	void LeaveLobby();
 	bool OpenClientSocket(netAddress_t peer);

@@ -18,25 +18,29 @@ constexpr int32_t COMPRESS_SCRATCH = 1200;
 // datagram sent, so each thread keeps one stream of each kind and resets it.
 // The settings are compress()'s own, so the bytes are the same.
 struct zlibStreams_s {
-	z_stream deflater{};
+	// At the default level and at the fastest.
+	z_stream deflaters[2]{};
 	z_stream inflater{};
-	bool deflaterReady = false;
+	bool deflaterReady[2] = {};
 	bool inflaterReady = false;
 
 	~zlibStreams_s() {
-		if (deflaterReady) {
-			deflateEnd(&deflater);
+		for (int i = 0; i < 2; ++i) {
+			if (deflaterReady[i]) {
+				deflateEnd(&deflaters[i]);
+			}
 		}
 		if (inflaterReady) {
 			inflateEnd(&inflater);
 		}
 	}
-	z_stream* Deflater() {
-		if (deflaterReady) {
+	z_stream* Deflater(bool fast) {
+		z_stream& deflater = deflaters[fast ? 1 : 0];
+		if (deflaterReady[fast ? 1 : 0]) {
 			return deflateReset(&deflater) == Z_OK ? &deflater : nullptr;
 		}
-		deflaterReady = deflateInit(&deflater, Z_DEFAULT_COMPRESSION) == Z_OK;
-		return deflaterReady ? &deflater : nullptr;
+		deflaterReady[fast ? 1 : 0] = deflateInit(&deflater, fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) == Z_OK;
+		return deflaterReady[fast ? 1 : 0] ? &deflater : nullptr;
 	}
 	z_stream* Inflater() {
 		if (inflaterReady) {
@@ -321,7 +325,7 @@ void zoxPacket::DumpToString(zoxStr& text) const {
 	}
 }
 
-bool zoxPacket::Compress(uint8_t type) {
+bool zoxPacket::Compress(uint8_t type, bool fast) {
 	// Worth it only when the type byte and the stream are shorter than the
 	// bytes now: the stream gets at most length - 2 bytes, and zlib says
 	// when that is not enough.
@@ -332,7 +336,7 @@ bool zoxPacket::Compress(uint8_t type) {
 	uint8_t scratch[COMPRESS_SCRATCH];
 	int32_t room = m_iLength - 2;
 	room = room < COMPRESS_SCRATCH ? room : COMPRESS_SCRATCH;
-	z_stream* stream = t_zlibStreams.Deflater();
+	z_stream* stream = t_zlibStreams.Deflater(fast);
 	if (!stream) {
 		return false;
 	}

@@ -25,7 +25,8 @@
   and no varint longer than 64 bits is taken.
 
   Compression: Compress(type) replaces the bytes by the type byte and their
-  zlib form (compress()'s, default level) when that is shorter; Decompress()
+  zlib form (compress()'s, default level, or the fastest level when asked)
+  when that is shorter; Decompress()
   inflates the whole packet, one zlib stream, and refuses anything over
   MAX_INFLATED bytes, the largest payload a datagram carries, or over the
   capacity. Each thread keeps its own zlib streams: after a thread's first
@@ -240,8 +241,9 @@ public:
 	// Every byte as two upper-case hex digits, a space between, a line end after.
 	void DumpToString(zoxStr& text) const;
 
-	// Compression (zlib).
-	bool Compress(uint8_t type);
+	// Compression (zlib). Fast: zlib's fastest level instead of its default,
+	// for what goes out every frame; any inflater reads either.
+	bool Compress(uint8_t type, bool fast = false);
 	bool Decompress();
 
 private:

@@ -39,6 +39,8 @@ public:
 	double FirstLevelFrameMs() const { return m_dFirstLevelFrameMs; }
 	double LongestFrameMs() const { return m_dLongestMs; }
 	double LongestMainThreadMs() const { return m_dLongestCpuMs; }
+	// A record is under way: a load began and its following frames are not all in.
+	bool Recording() const { return m_phase == LOADING || m_phase == FOLLOWING; }
 
 private:
 	enum phase_e { IDLE, LOADING, FOLLOWING, DONE };

@@ -159,6 +159,69 @@ TEST(zoxNetworkDatagram, ACompressedPayloadIsInflatedOnceAndOnlyWithinTheLimit) 
 	}
 }
 
+bytes_t Random(size_t n, uint32_t seed) {
+	bytes_t bytes(n);
+	uint32_t state = seed;
+	for (uint8_t& byte : bytes) {
+		state = state * 1664525u + 1013904223u;
+		byte = static_cast<uint8_t>(state >> 24);
+	}
+	return bytes;
+}
+
+// Whether zlib's fastest level takes at least a tenth off: the judge of the
+// guess below, independent of it.
+bool ZlibShrinks(const bytes_t& payload) {
+	uLongf size = compressBound(static_cast<uLong>(payload.size()));
+	bytes_t out(size);
+	EXPECT_EQ(compress2(out.data(), &size, payload.data(), static_cast<uLong>(payload.size()), Z_BEST_SPEED), Z_OK);
+	return (size + 1) * 10 <= payload.size() * 9;
+}
+
+// The guess agrees with zlib on payloads of each kind the session sends,
+// and leaves out the shortest ones, where zlib's header eats the gain.
+TEST(zoxNetworkDatagram, OnlyPayloadsThatCompressAreWorthCompressing) {
+	const bytes_t block = Random(64, 7);
+	bytes_t repeated;
+	for (int i = 0; i < 16; ++i) {
+		repeated.insert(repeated.end(), block.begin(), block.end());
+	}
+	bytes_t eightValues = Random(900, 9);
+	for (uint8_t& byte : eightValues) {
+		byte &= 7;
+	}
+	// Records as game messages write them: a kind, a counter, three nearby floats.
+	bytes_t records;
+	for (uint32_t i = 0; i < 60; ++i) {
+		const float values[3] = {100.0f + static_cast<float>(i) * 0.5f, -20.0f, static_cast<float>(i % 4)};
+		records.push_back(5);
+		records.insert(records.end(), {0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
+		const uint8_t* raw = reinterpret_cast<const uint8_t*>(values);
+		records.insert(records.end(), raw, raw + sizeof(values));
+	}
+	struct {
+		const char* name;
+		bytes_t payload;
+		bool worth;
+	} const cases[] = {
+		{"an acknowledgement", {9, 0, 0, 1, 2}, false},
+		{"zeros one short of the least worth it", bytes_t(datagram::MIN_COMPRESSED - 1, 0), false},
+		{"zeros of the least length worth it", bytes_t(datagram::MIN_COMPRESSED, 0), true},
+		{"one small random message", Random(70, 3), false},
+		{"a datagram of random bytes", Random(1000, 5), false},
+		{"a random block over and over", repeated, true},
+		{"random bytes of eight values", eightValues, true},
+		{"game records", records, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(datagram::WorthCompressing(c.payload.data(), static_cast<int32_t>(c.payload.size())), c.worth);
+		if (c.payload.size() >= static_cast<size_t>(datagram::MIN_COMPRESSED)) {
+			EXPECT_EQ(ZlibShrinks(c.payload), c.worth);
+		}
+	}
+}
+
 TEST(zoxNetworkDatagram, TheProtocolKeySettingStartsAtTheBuiltInKey) {
 	EXPECT_EQ(datagram::ProtocolKey(), datagram::PROTOCOL_KEY);
 }

@@ -490,6 +490,61 @@ TEST_F(Channel, AcknowledgementsMoveOnOnlyWithinWhatWasSent) {
 	}
 }
 
+// The client sends slots 1 and 2 (1000 bytes, a datagram each) to a server
+// that stays still; acknowledgements come in by hand. The first, of slot 1,
+// comes `delay` frames after slot 1 first went: the round trip. Then each
+// frame brings `acks[k]` acknowledgements of slot 1 again, each saying that
+// slot 2 has not arrived: slot 2 goes again, alone, once a round trip after
+// it last went, however many say so.
+TEST_F(Channel, AGapTheAcknowledgementsShowIsResentOnceARoundTripAfterItLastWent) {
+	struct {
+		const char* name;
+		int32_t delay;
+		std::vector<int32_t> acks;
+		std::vector<int32_t> resent;
+	} cases[] = {
+		{"a round trip of one frame", 1, {1, 1, 1, 1}, {1, 0, 1, 0}},
+		{"a round trip of three frames", 3, {1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 1, 0}},
+		{"three at once are one resend", 1, {3, 3, 3}, {1, 0, 1}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Reconnect();
+		client.Node(0).resendTimer = 0.0;
+		ClientFrame([&] { ClientSends(0, 1000); });
+		ClientFrame([&] { ClientSends(1, 1000); });
+		for (int32_t i = 1; i < c.delay; ++i) {
+			ClientFrame();
+		}
+		Waiting(server.ListenPort());
+		IntoClient(Ack(1));
+		ClientFrame();
+		ASSERT_EQ(client.Node(0).ackedOutgoing, 1);
+		EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{});
+		std::vector<int32_t> resent;
+		for (const int32_t acks : c.acks) {
+			for (int32_t i = 0; i < acks; ++i) {
+				IntoClient(Ack(1));
+			}
+			ClientFrame();
+			int32_t count = 0;
+			for (const bytes_t& payload : Waiting(server.ListenPort())) {
+				EXPECT_EQ(Sequences(payload), std::vector<int32_t>{2});
+				++count;
+			}
+			resent.push_back(count);
+		}
+		EXPECT_EQ(resent, c.resent);
+		// Acknowledged at last: nothing is left to go again.
+		IntoClient(Ack(2));
+		ClientFrame();
+		IntoClient(Ack(2));
+		ClientFrame();
+		EXPECT_EQ(client.Node(0).ackedOutgoing, 2);
+		EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{});
+	}
+}
+
 // A client whose game never gets past a state change answers pings but
 // acknowledges nothing: it cannot hold the server's queue for ever.
 TEST_F(Channel, APeerThatNeverAcknowledgesIsDropped) {

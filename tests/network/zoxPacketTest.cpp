@@ -421,6 +421,42 @@ TEST(zoxPacket, DumpToStringWritesUpperCaseHexBytes) {
 	EXPECT_TRUE(empty.IsEmpty());
 }
 
+// Each level gives zlib's own stream at that level, whichever was used last
+// on the thread (each keeps a stream of its own), and zlib reads it back.
+TEST(zoxPacket, EachCompressionLevelGivesZlibsStreamAtThatLevel) {
+	bytes_t text;
+	for (int i = 0; i < 40; ++i) {
+		for (const char c : std::string("speed ") + std::to_string(i * 37) + " ") {
+			text.push_back(static_cast<uint8_t>(c));
+		}
+	}
+	struct {
+		const char* name;
+		bool fast;
+		int level;
+	} const cases[] = {
+		{"the default level", false, Z_DEFAULT_COMPRESSION},
+		{"the fastest level", true, Z_BEST_SPEED},
+		{"the default level after the fastest", false, Z_DEFAULT_COMPRESSION},
+		{"the fastest level after the default", true, Z_BEST_SPEED},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxPacket packet = Holding(text, 1196);
+		ASSERT_TRUE(packet.Compress(10, c.fast));
+		uLongf zlibSize = compressBound(static_cast<uLong>(text.size()));
+		bytes_t zlibStream(zlibSize);
+		ASSERT_EQ(compress2(zlibStream.data(), &zlibSize, text.data(), static_cast<uLong>(text.size()), c.level), Z_OK);
+		zlibStream.resize(zlibSize);
+		EXPECT_EQ(bytes_t(packet.Data() + 1, packet.Data() + packet.Length()), zlibStream);
+		bytes_t plain(2000);
+		uLongf size = plain.size();
+		ASSERT_EQ(uncompress(plain.data(), &size, packet.Data() + 1, static_cast<uLong>(packet.Length() - 1)), Z_OK);
+		plain.resize(size);
+		EXPECT_EQ(plain, text);
+	}
+}
+
 TEST(zoxPacket, CompressionOnlyWhenItMakesThePacketShorter) {
 	zoxPacket one = Holding({0x55}, 16);
 	EXPECT_FALSE(one.Compress(10));
