@@ -120,6 +120,9 @@ struct restartHook_s {
 };
 restartHook_s g_restartHook;
 
+// Frames drawn since the driver last had no window (see Draw).
+int32_t s_delayDrawTicks = 0;
+
 }
 
 void* UI_MemAlloc(size_t size, const char* file, int line) {
@@ -325,17 +328,36 @@ bool zoxUI::Init() {
 	agDriverOps = &agDriverZoxRHI;
 	agDriverSw = reinterpret_cast<ag_driver_sw*>(drv);
 	m_pDriver = drv;
+	// The queue stays: a layer started again after Shutdown registers the
+	// same classes again.
 	for (ag_widget_class* cls : RegisteredClasses()) {
 		AG_RegisterClass(cls);
 	}
-	RegisteredClasses().Empty();
 	agDriverZoxRHI.GetDisplaySize(&DriverSw()->w, &DriverSw()->h);
-	static bool s_bRestartHooked = false;
-	if (!s_bRestartHooked) {
-		zoxRender::Delegate().Register(zoxRenderEvents::OnRestart, &g_restartHook, &restartHook_s::OnRestart);
-		s_bRestartHooked = true;
-	}
+	zoxRender::Delegate().Register(zoxRenderEvents::OnRestart, &g_restartHook, &restartHook_s::OnRestart);
 	return true;
+}
+
+void zoxUI::Shutdown() {
+	if (m_pDriver == nullptr) {
+		return;
+	}
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnRestart, &g_restartHook);
+	// The driver closes first and destroys every window still open; then
+	// fonts, sheets, timers and the class registrations go with the core.
+	AG_Destroy();
+	m_pDriver = nullptr;
+	zoxUIDriver::Reset();
+	m_bDoBinding = false;
+	m_bUseVirtualMouse = false;
+	zoxUIPimpl::m_bInDelay = false;
+	zoxUIPimpl::m_uiDelayTime = 0;
+	s_delayDrawTicks = 0;
+	// The toolkit goes back to its own clock and reads no more files. Its
+	// memory hooks stay on the heap "ui": a block freed late must go back
+	// where it came from.
+	AG_SetTimeOps(nullptr);
+	AG_SetLoadFileFunc(nullptr);
 }
 
 bool zoxUI::IsInit() {
@@ -453,7 +475,6 @@ void zoxUI::Tick() {
 }
 
 void zoxUI::Draw() {
-	static int32_t g_iDelayDrawTicks = 0;
 	zoxRender::cCommands->AddCommand([] {
 		zoxRHI::cState->ResetViewPort();
 		zoxRenderUtils::SetOrtho();
@@ -468,11 +489,11 @@ void zoxUI::Draw() {
 	agDriverZoxRHI.BeginRendering(m_pDriver);
 	bool stopped = false;
 	if (m_pDriver->obj.firstChild == nullptr) {
-		g_iDelayDrawTicks = 0;
+		s_delayDrawTicks = 0;
 	}
 	for (ag_object* child = m_pDriver->obj.firstChild; child != nullptr; child = child->next) {
 		ag_window* win = reinterpret_cast<ag_window*>(child);
-		if (++g_iDelayDrawTicks <= 1) {
+		if (++s_delayDrawTicks <= 1) {
 			stopped = true;
 			break;
 		}

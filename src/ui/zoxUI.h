@@ -18,7 +18,13 @@
   The first Draw that finds windows after one that found none draws
   nothing, so a new GUI shows one frame late, with its first layout done.
 
-  Threads: Init on the main thread (last step of the engine's start-up);
+  Shutdown undoes Init: every window still open, the fonts, sheets, timers
+  and class registrations go with the toolkit's core, the driver drops its
+  textures, the layer's flags return to their first state and the heap "ui"
+  holds nothing. Init may then start the layer again in the same process.
+
+  Threads: Init and Shutdown on the main thread (the engine's start-up and
+  the end of a run, while the game thread is idle);
   ProcessInput on the main thread during event dispatch, while the game
   thread waits; Tick (once per game tick, after the game's) and Draw (after
   the game's drawing) on the game thread, recording device work as render
@@ -48,6 +54,8 @@ namespace zoxUI {
 
 // Starts the toolkit and opens the driver; false leaves the GUI inert.
 bool Init();
+// Releases all Init made; nothing when the layer is not started.
+void Shutdown();
 bool IsInit();
 void Tick();
 void Draw();

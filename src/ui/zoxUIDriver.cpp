@@ -59,6 +59,7 @@ public:
 	// Null when empty.
 	const T* Top() const { return m_entries.Length() > 0 ? &m_entries[m_entries.Length() - 1] : nullptr; }
 	uint32_t Depth() const { return m_entries.Length(); }
+	void Clear() { m_entries.Empty(); }
 
 private:
 	zoxArray<T> m_entries;
@@ -523,6 +524,19 @@ int zoxUIDriver::BlendFactorForAgar(int agarFn) {
 	default:
 		return RSB_ONE;
 	}
+}
+
+void zoxUIDriver::Reset() {
+	g_cTextureRefs.m_map.Empty();
+	g_clipRectStates.Clear();
+	g_blendStates.Clear();
+	// Runs of the last frame drawn must not take primitives of the next start.
+	CloseRuns();
+	g_batch.listIndex = -1;
+	g_batch.commandCount = -1;
+	g_batch.offset = -1;
+	// The texture counter goes on: a number kept from before never names a
+	// texture of the new start.
 }
 
 unsigned zoxUIDriver::TextureCount() {

@@ -51,6 +51,10 @@ struct batchCounts_s {
 };
 batchCounts_s BatchCounts();
 
+// Drops every texture the driver still holds and empties its state stacks:
+// the toolkit is gone (the UI layer's Shutdown) and knows none of them now.
+void Reset();
+
 // Inspection for tests and statistics.
 unsigned TextureCount();
 bool HasTexture(unsigned number);

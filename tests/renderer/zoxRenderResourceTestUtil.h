@@ -6,6 +6,7 @@
 #include "core/zoxEngine.h"
 #include "core/zoxPakFile.h"
 #include "framework/zoxRefCountPtr.h"
+#include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderResource.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIContext.h"
@@ -51,9 +52,15 @@ protected:
 		// when every static resource is set up.
 		m_pPreviousFiles = zox::cPakFiles;
 		zox::cPakFiles = nullptr;
+		// A test that shuts the application down would otherwise leave every
+		// later test's game-thread work running at once.
+		m_bWasShuttingDown = zoxPlatform::cApp && zoxPlatform::cApp->m_bShuttingDown.load();
 	}
 
 	void TearDown() override {
+		if (zoxPlatform::cApp) {
+			zoxPlatform::cApp->m_bShuttingDown.store(m_bWasShuttingDown);
+		}
 		zox::cPakFiles = m_pPreviousFiles;
 		zoxRHI::cCtx = m_pPreviousContext;
 		zoxRHI::cState = m_pPreviousState;
@@ -78,6 +85,7 @@ private:
 	zoxRHIState* m_pPreviousState = nullptr;
 	zoxRHIShaderManager* m_pPreviousShaders = nullptr;
 	zoxPakFile* m_pPreviousFiles = nullptr;
+	bool m_bWasShuttingDown = false;
 };
 
 // Logs "init <label>", "release <label>" and, for the counted kind,

@@ -87,14 +87,19 @@ class ScopedFakeRHI {
 public:
 	// No file system either: a device set-up of every static resource also
 	// reaches the renderer's file textures, which then find nothing to load.
-	ScopedFakeRHI() : m_pContext(zoxRHI::cCtx), m_pState(zoxRHI::cState), m_pFiles(zox::cPakFiles) {
+	// No program manager: the static shaders set up with them must not
+	// compile on a device another test left installed.
+	ScopedFakeRHI()
+		: m_pContext(zoxRHI::cCtx), m_pState(zoxRHI::cState), m_pShaders(zoxRHI::cShaders), m_pFiles(zox::cPakFiles) {
 		zoxRHI::cCtx = &context;
 		zoxRHI::cState = &state;
+		zoxRHI::cShaders = nullptr;
 		zox::cPakFiles = nullptr;
 	}
 	~ScopedFakeRHI() {
 		zoxRHI::cCtx = m_pContext;
 		zoxRHI::cState = m_pState;
+		zoxRHI::cShaders = m_pShaders;
 		zox::cPakFiles = m_pFiles;
 	}
 	ScopedFakeRHI(const ScopedFakeRHI&) = delete;
@@ -106,5 +111,6 @@ public:
 private:
 	zoxRHIContext* m_pContext;
 	zoxRHIState* m_pState;
+	zoxRHIShaderManager* m_pShaders;
 	zoxPakFile* m_pFiles;
 };

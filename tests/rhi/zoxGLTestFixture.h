@@ -86,6 +86,7 @@ protected:
 		s_pImports->imports.video.storeSettings = nullptr;
 		s_pImports->Install();
 		s_pPrevious = zoxPlatform::cApp;
+		s_previousDevice = {zoxRHI::cCtx, zoxRHI::cState, zoxRHI::cShaders};
 		zoxPlatform::cApp = s_pApp;
 		s_pApp->Init();
 	}
@@ -99,6 +100,11 @@ protected:
 		if (zoxRHI::cShaders && s_pApp->GLContext()) {
 			zoxRHI::cShaders->Shutdown();
 		}
+		// The suites after this one run on the device they had before, never
+		// on this window's, which is gone.
+		zoxRHI::cCtx = s_previousDevice.context;
+		zoxRHI::cState = s_previousDevice.state;
+		zoxRHI::cShaders = s_previousDevice.shaders;
 		s_pApp->DestroyWindow();
 		zoxPlatform::cApp = s_pPrevious;
 		delete s_pImports;
@@ -199,4 +205,10 @@ protected:
 	static inline std::filesystem::path s_dataFolder;
 	static inline zoxPlatformApp* s_pPrevious = nullptr;
 	static inline ScopedPlatformImports* s_pImports = nullptr;
+	struct device_s {
+		zoxRHIContext* context;
+		zoxRHIState* state;
+		zoxRHIShaderManager* shaders;
+	};
+	static inline device_s s_previousDevice = {nullptr, nullptr, nullptr};
 };

@@ -61,6 +61,19 @@ private:
 	class fileSwitch_c final : public ::testing::EmptyTestEventListener {
 	public:
 		explicit fileSwitch_c(FileEnvironment& environment) : m_environment(environment) {}
+		// A suite of another file may set up a window or an application of
+		// its own for all its tests (SetUpTestSuite), before its first test
+		// starts: this file's must be gone by then, or each would give back
+		// the other's when it goes (shuffled runs interleave the files).
+		void OnTestSuiteStart(const ::testing::TestSuite& suite) override {
+			for (int i = 0; i < suite.total_test_count(); ++i) {
+				const ::testing::TestInfo& test = *suite.GetTestInfo(i);
+				if (test.should_run() && std::strcmp(test.file(), m_environment.m_szFile) == 0) {
+					return;
+				}
+			}
+			m_environment.StandDown();
+		}
 		void OnTestStart(const ::testing::TestInfo& test) override {
 			if (std::strcmp(test.file(), m_environment.m_szFile) != 0) {
 				// Another file's test, with no environment of its own, must not

@@ -35,6 +35,13 @@ public:
 		InstallPackFiles();
 		started = zoxUI::Init() && AfterStart();
 	}
+	// The layer goes before the device it drew on, so the next file's
+	// environment starts it from nothing.
+	void TearDown() override {
+		zoxUI::Shutdown();
+		started = false;
+		RendererGLEnvironment::TearDown();
+	}
 	static inline bool started = false;
 
 protected:
@@ -88,6 +95,9 @@ protected:
 		}
 		EXPECT_EQ(zoxUIDriver::ClipDepth(), 0);
 		EXPECT_EQ(zoxUIDriver::BlendDepth(), 0);
+		// A frame without windows: the next test's first window shows a frame
+		// late, whichever test ran before it.
+		UIFrame();
 	}
 
 	// Records the frame's clear to grey on the game thread, then body.

@@ -14,6 +14,7 @@
 #include "ui/toolkit/checkbox.h"
 #include "ui/toolkit/input.h"
 #include "ui/toolkit/label.h"
+#include "ui/toolkit/object.h"
 #include "ui/toolkit/style.h"
 #include "ui/toolkit/surface.h"
 #include "ui/toolkit/window.h"
@@ -160,6 +161,49 @@ TEST_F(UIGL, AWindowOfBoxesAndLabelsDrawsThroughTheDriverOneFrameAfterItOpens) {
 		inked += Text(p) != Text(background) && Text(p) != Text(kGrey) ? 1 : 0;
 	}
 	EXPECT_GT(inked, 20) << "the label's glyphs reached the screen";
+}
+
+TEST_F(UIGL, ShutdownReleasesWhatTheLayerMadeAndItStartsAgainAsNew) {
+	OpenOptions();
+	UIFrame();
+	UIFrame();
+	UIFrame();
+	ASSERT_GT(zoxUIDriver::TextureCount(), 0u);
+	ASSERT_GT(hb_ui.MemoryCounter(), 0);
+	zoxUI::m_bDoBinding = true;
+	zoxUI::m_bUseVirtualMouse = true;
+	zoxUI::Shutdown();
+
+	const inputEvent_s press{inputEvent_s::MOUSE_DOWN, 1, 150, 100};
+	const struct {
+		const char* what;
+		bool holds;
+	} left[] = {
+		{"the layer still reports itself started", zoxUI::IsInit()},
+		{"the toolkit's core is still up", AG_CoreInited()},
+		{"binding mode outlived the layer", zoxUI::m_bDoBinding},
+		{"the virtual mouse outlived the layer", zoxUI::m_bUseVirtualMouse},
+		{"a press over the closed window was taken", zoxUI::ProcessInput(&press)},
+	};
+	for (const auto& l : left) {
+		EXPECT_FALSE(l.holds) << l.what;
+	}
+	EXPECT_EQ(zoxUIDriver::TextureCount(), 0u) << "textures the driver still holds";
+	EXPECT_EQ(hb_ui.MemoryCounter(), 0) << "bytes still held in the heap \"ui\"";
+
+	ASSERT_TRUE(zoxUI::Init()) << AG_GetError();
+	EXPECT_NE(AG_LookupClass("AG_ZoxLabel"), nullptr) << "the engine's widget classes were not registered again";
+	const optionsWindow_s o = OpenOptions();
+	UIFrame();
+	EXPECT_EQ(Text(At(150, 100)), Text(kGrey)) << "the first frame with a window of the new start draws none";
+	UIFrame();
+	UIFrame();
+	const ag_widget& lw = o.label->wid;
+	int inked = 0;
+	for (const rgba_t& p : Area(lw.rView.x1, lw.rView.y1, lw.rView.x2 - lw.rView.x1, lw.rView.y2 - lw.rView.y1)) {
+		inked += Text(p) != Text(o.win->wid.style.backgroundColor) && Text(p) != Text(kGrey) ? 1 : 0;
+	}
+	EXPECT_GT(inked, 20) << "the label of the new start reached the screen";
 }
 
 TEST_F(UIGL, ADeviceRestartUnderAnOpenWindowDrawsTheSamePicture) {

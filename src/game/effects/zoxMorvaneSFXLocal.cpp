@@ -56,6 +56,7 @@ struct sfxInstall_t {
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &sfx, &zoxMorvaneSFXLocal::OnGameStart);
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);
 		zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, &sfx, &zoxMorvaneSFXLocal::OnStopSounds);
+		zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, &sfx, &zoxMorvaneSFXLocal::OnShutdown);
 	}
 } s_sfxInstall;
 
@@ -291,10 +292,22 @@ zoxMorvaneSFXLocal::zoxMorvaneSFXLocal() : m_pool(POOL_SIZE) {
 }
 
 zoxMorvaneSFXLocal::~zoxMorvaneSFXLocal() {
+	ForgetShaders();
+}
+
+void zoxMorvaneSFXLocal::OnShutdown() {
+	// Every sound first: a playing one points into its shader's entries.
+	KillAllSounds();
+	ResetPool();
+	ForgetShaders();
+}
+
+void zoxMorvaneSFXLocal::ForgetShaders() {
 	for (auto& node : m_shaders) {
 		delete node.m_value;
 	}
 	m_shaders.Empty();
+	m_typeLists.Empty();
 }
 
 bool zoxMorvaneSFXLocal::IsLocalBike(zoxGameObject* object) const {

@@ -123,6 +123,9 @@ public:
 	void OnSoundUpdate();
 	// "OnStopSounds".
 	void OnStopSounds() { KillAllSounds(); }
+	// "OnShutdown": every sound stops and every shader and type is
+	// forgotten, so a game started again reads the files as they are then.
+	void OnShutdown();
 	// Discards the pool and makes POOL_SIZE fresh objects, none handed out.
 	void ResetPool();
 	// The "listsfxshaders" command's body.
@@ -143,6 +146,7 @@ private:
 	// Whether an entry's limits refuse it for this object.
 	bool Limited(const soundShader_s& entry, zoxGameObject* object, int32_t type);
 	void JoinGroup(soundShaderBlock_s& shader);
+	void ForgetShaders();
 
 	zoxTMap<soundShaderBlock_s*, zoxStr> m_shaders;
 	zoxArray<zoxSharedPtr<zoxSelectionList<zoxStr>>> m_typeLists;

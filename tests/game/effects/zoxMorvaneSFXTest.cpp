@@ -297,6 +297,24 @@ TEST_F(SoundShaderPlayerTest, FilesAreLoadedOnceAndGroupedByType) {
 	EXPECT_EQ(sfx.Load(zoxStr("sounds/shaders/later.zsnd"))->id, id);
 }
 
+TEST_F(SoundShaderPlayerTest, TheGamesEndForgetsEveryShaderAndTheNextStartReadsTheFilesAgain) {
+	Play("loop");
+	ASSERT_EQ(device.BusyVoices(), 1);
+	ASSERT_EQ(sfx.TypeCount(), 19);
+	sfx.OnShutdown();
+	EXPECT_EQ(device.BusyVoices(), 0) << "a sound outlived the game";
+	EXPECT_EQ(sfx.TypeCount(), 0);
+	EXPECT_EQ(sfx.ShaderCount(), 0);
+	EXPECT_EQ(sfx.HandedOut(), 0);
+
+	pak.files["sounds/shaders/blip.zsnd"] = Shader(40, 1, "{ wavefile = \"blip.wav\" latentVolume = 1 }");
+	sfx.OnGameStart();
+	EXPECT_EQ(sfx.GetTypeIDForSfxFile("sounds/shaders/blip.zsnd"), 40) << "read as the file is now";
+	EXPECT_EQ(sfx.TypeCount(), 41);
+	Play("blip");
+	EXPECT_EQ(device.BusyVoices(), 1) << "the new start plays";
+}
+
 TEST_F(SoundShaderPlayerTest, TheListCommandNamesEveryTypedShaderInGreen) {
 	FakePlatformApp app;
 	zoxPlatformApp* previous = zoxPlatform::cApp;

@@ -208,7 +208,9 @@ protected:
 	}
 
 	void TearDown() override {
-		zoxMorvaneSFXLocal::Instance().KillAllSounds();
+		// The shaders written here go with the test: their types (999 among
+		// them) would stand in the next test's sound table.
+		zoxMorvaneSFXLocal::Instance().OnShutdown();
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			zoxPlayer* player = game.GetPlayer(id);
 			player->m_pActor = nullptr;

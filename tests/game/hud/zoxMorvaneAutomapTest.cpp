@@ -11,6 +11,7 @@
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxMorvaneGameInit.h"
+#include "game/hud/zoxHud.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxPlayerCmd.h"
 #include "game/player/zoxPuppet.h"
@@ -111,6 +112,8 @@ protected:
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		EXPECT_FALSE(g_cAutomap.m_bOpen) << "leaving the play loop closes the map";
+		// The HUD the level left parked goes with it.
+		zoxGame::cHud->Reset();
 		g_desiredlocalplayers.Force("1");
 		game.SetCheatFlags(0);
 		// Later tests start from the map's first values.

@@ -68,7 +68,14 @@ protected:
 			std::filesystem::copy_file(generated / name, to, std::filesystem::copy_options::overwrite_existing);
 		}
 		ResetRendererGLState();
+		// No widget parked by an earlier level: a parked reticle holds the
+		// pictures it found, empty where its files were missing, and a new
+		// one would be given the same by name.
+		zoxGame::cHud->Reset();
 		player = game.GetClientPlayer(0);
+		// The view is this window whole, whatever screen an earlier test
+		// sized it for: the crosshair sits at its centre.
+		player->UpdateViewport();
 		bike = new zoxPuppet();
 		bike->SetSkin("Skin_Didizorid");
 		bike->m_fShield = 128.0f;

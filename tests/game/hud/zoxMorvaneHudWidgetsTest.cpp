@@ -1074,6 +1074,8 @@ TEST_F(HudWidgets, TheClockShowsMinutesSecondsAndHundredthsAndGrowsInItsLastTenS
 		"texture \"gfx/sprites/NUM2.png\"\n"
 		"sprite 0 0 0 16 3\nsprite 1 20 0 3 17\nsprite 2 24 0 3 17\nsprite 3 0 4 16 3\n"
 		"sprite 4 28 0 3 17\nsprite 5 32 0 3 17\nsprite 6 0 8 16 3\nsprite 7 40 0 4 4\n");
+	// A game mode's clock made before may have cached the sheet without its file.
+	zoxRender::cSpriteManager->Shutdown();
 	zoxTexturePtr sheet(owned.emplace_back(std::make_unique<picture_t>())->Get());
 	sheet->SetLayout(48, 20, 64, 32, RPF_RGBA8);
 	zoxRender::cTextureManager->RegisterTexture("GFX/SPRITES/NUM2.PNG", sheet.Get());

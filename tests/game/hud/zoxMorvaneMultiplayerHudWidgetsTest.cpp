@@ -403,6 +403,9 @@ protected:
 		MultiplayerHud::SetUp();
 		app.app.m_iWidth = 640;
 		app.app.m_iHeight = 480;
+		// The player's view is this screen whole, whatever an earlier test's
+		// screen made it: the marks are placed in it.
+		player->UpdateViewport();
 		target = new zoxTextureRenderResource();
 		target->SetLayout(32, 32, 32, 32, RPF_RGBA8);
 		target->SetName("GFX/HUD_TARGET.PNG");

@@ -17,6 +17,11 @@ constexpr int MENU_SCREEN_HEIGHT = 768;
 class MenuScreenGLEnvironment : public UIGLEnvironment {
 public:
 	MenuScreenGLEnvironment() : UIGLEnvironment(&GLTestWindowOfSize<MENU_SCREEN_WIDTH, MENU_SCREEN_HEIGHT>) {}
+	// The texts go with the screens: other files' menus show their names.
+	void TearDown() override {
+		static_cast<zoxTranslationLocal*>(zoxGame::cTranslation)->Clear();
+		UIGLEnvironment::TearDown();
+	}
 
 protected:
 	// The menu font and check mark as the pack carries them, and the English texts.

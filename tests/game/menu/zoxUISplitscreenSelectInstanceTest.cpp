@@ -4,6 +4,8 @@
 // joining with the space bar.
 #include "ui/zoxUIWidgetClassesFixture.h"
 
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
@@ -59,13 +61,17 @@ protected:
 		app.app.m_iHeight = 960;
 		m_previous = zoxGame::cMenuManager;
 		zoxGame::cMenuManager = &menus;
+		m_previousPlayers = Players()->GetString().c_str();
 	}
 	void TearDown() override {
 		menus.Clear();
 		Advance();
 		zoxGame::cMenuManager = m_previous;
+		// The players who joined here are not the next test's local players.
+		Players()->Set(m_previousPlayers.c_str());
 		WidgetClassesTest::TearDown();
 	}
+	static zoxCvar* Players() { return zox::cCvars->Get("g_desiredlocalplayers"); }
 	void Settle() {
 		Advance();
 		Advance();
@@ -73,6 +79,7 @@ protected:
 
 	zoxUIMenuManagerLocal menus;
 	zoxUIMenuManager* m_previous = nullptr;
+	std::string m_previousPlayers;
 };
 
 TEST_F(zoxUISplitscreenSelectTest, EightPlayerRowsAndAgainEightAfterComingBack) {
