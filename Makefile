@@ -3,6 +3,7 @@
 # make bench build, then run the benchmarks
 # make fuzz  build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 # make hostile-net  the hostile-datagram table against a server built with ASan+UBSan
+# make test-asan-game  build and run only the game's logic tests under ASan+UBSan
 # WERROR=1   compiler warnings are errors (the CI build, .ci/run)
 
 SANITIZE ?=
@@ -26,7 +27,7 @@ else
 endif
 FUZZ_DIR ?= build-fuzz
 
-.PHONY: all deps configure build build-game test run bench fuzz clean hostile-net hostile-net-run
+.PHONY: all deps configure build build-game test test-asan-game run bench fuzz clean hostile-net hostile-net-run
 
 all: build
 
@@ -68,6 +69,22 @@ hostile-net-run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target test_main_pc
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
 	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -R '^HostileNetworkProgram\.' --output-on-failure --no-tests=error --timeout 900
+# The game's logic under the sanitizers: the game's test programs that need
+# no real window, GL or sound (some still start the video subsystem, so they
+# get the virtual display), built alone in the sanitizer folder. A whole
+# sanitized build takes longer than the plain CI build's budget; this part
+# fits where time remains (a nightly run, or before merging game changes).
+GAME_LOGIC_TESTS := test_game_framework test_game_effects test_game_scene test_game_player \
+  test_game_gameState test_game_enemy test_game_level test_game_model test_game_scenery \
+  test_game_effects_particles test_game_effects_trails test_game_gameMode
+empty :=
+space := $(empty) $(empty)
+test-asan-game:
+	@$(MAKE) --no-print-directory configure SANITIZE=1
+	@cmake --build build-asan -j $(JOBS) --target $(GAME_LOGIC_TESTS)
+	@cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 ALSOFT_DRIVERS=null \
+	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS) \
+	  -R '^($(subst $(space),|,$(GAME_LOGIC_TESTS)))$$'
 
 # The program runs in its own folder of the build, beside its data pack;
 # ARGS are handed to it ("-window", "+name value" ...).

@@ -263,6 +263,8 @@ void zoxPakFileLocal::Init() {
 	}
 	zf_basepath.Set(folder.c_str(), false);
 
+	// A second start begins a new key rather than leaking the first.
+	ReleaseHashAndLock();
 	pMutex = zoxPlatform::cThread->AllocMutex();
 	archiveHash = new zoxHashData(zoxHashData::HASH_SHA1);
 	finished = false;
@@ -488,14 +490,22 @@ void zoxPakFileLocal::Shutdown() {
 	}
 	archives = nullptr;
 	zoxTaggedMemory::Purge(hb_file, __FILE__, __LINE__);
-	delete archiveHash;
-	archiveHash = nullptr;
-	if (pMutex) {
-		zoxPlatform::cThread->DestroyMutex(pMutex);
-		pMutex = nullptr;
-	}
+	ReleaseHashAndLock();
 	finished = false;
 	m_digest[0] = '\0';
+}
+
+zoxPakFileLocal::~zoxPakFileLocal() {
+	ReleaseHashAndLock();
+}
+
+void zoxPakFileLocal::ReleaseHashAndLock() {
+	delete archiveHash;
+	archiveHash = nullptr;
+	if (pMutex && zoxPlatform::cThread) {
+		zoxPlatform::cThread->DestroyMutex(pMutex);
+	}
+	pMutex = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -82,7 +82,9 @@ public:
 	zoxPakFileLocal() = default;
 	zoxPakFileLocal(const zoxPakFileLocal&) = delete;
 	zoxPakFileLocal& operator=(const zoxPakFileLocal&) = delete;
-	~zoxPakFileLocal() = default;
+	// Lets go of the key's hash and the lock also when Shutdown never ran
+	// (the tests' own file systems); mounted archives stay Shutdown's.
+	~zoxPakFileLocal();
 
 	void Shutdown() override;
 	void LoadUserFiles() override;
@@ -117,6 +119,8 @@ public:
 	const archive_t* Archives() const { return archives; }
 
 private:
+	// Frees the archive key's hash and the lock, leaving both null.
+	void ReleaseHashAndLock();
 	// Lays out the hash table of the archive's indexed entries.
 	static void IndexArchive(archive_t* archive);
 	// The entry of that name, newest archive first; null when none. skip

@@ -9,6 +9,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/ScriptedPlatformThread.h"
 #include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
 
@@ -923,6 +924,47 @@ TEST_F(zoxPakFileTest, ShutdownClosesEverythingAndEmptiesTheFileHeap) {
 	EXPECT_EQ(hb_file.MemoryCounter(), 0);
 	EXPECT_EQ(m_files.Archives(), nullptr);
 	EXPECT_NE(Printed().find("Shutting down file system\n"), std::string::npos);
+}
+
+// Counts the locks made and not yet destroyed.
+class MutexCountingThread : public ScriptedPlatformThread {
+public:
+	mutexHandle_t AllocMutex() override {
+		++live;
+		return ScriptedPlatformThread::AllocMutex();
+	}
+	void DestroyMutex(mutexHandle_t mutex) override {
+		--live;
+		ScriptedPlatformThread::DestroyMutex(mutex);
+	}
+	int live = 0;
+};
+
+TEST_F(zoxPakFileTest, AFileSystemLetGoOrStartedAgainKeepsNoLockOfAnEarlierStart) {
+	const struct {
+		const char* name;
+		int starts;
+		bool shutDown;
+	} cases[] = {
+		{"started once, never shut down", 1, false},
+		{"started twice, never shut down", 2, false},
+		{"started twice, then shut down", 2, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		MutexCountingThread thread;
+		{
+			zoxPakFileLocal files;
+			for (int i = 0; i < c.starts; ++i) {
+				files.Init();
+			}
+			EXPECT_EQ(thread.live, 1) << "one lock however often it starts";
+			if (c.shutDown) {
+				files.Shutdown();
+			}
+		}
+		EXPECT_EQ(thread.live, 0) << "the lock outlived the file system";
+	}
 }
 
 TEST(zoxPakFileGlobal, TheServiceIsReachedThroughItsGlobalPointer) {

@@ -118,9 +118,11 @@ protected:
 			player->m_state = zoxPlayer::STATE_FREE;
 			player->m_bInGame = false;
 		}
+		// Sounds that follow an enemy hold a reference to it, which keeps it
+		// out of the update's deletions: stop them first.
+		zoxMorvaneSFXLocal::Instance().KillAllSounds();
 		game.UpdateGameObjects();
 		level.m_cNodeManager.ResetState();
-		zoxMorvaneSFXLocal::Instance().KillAllSounds();
 		zoxMorvaneGame::GetLevel().Release();
 		g_cEnemyInfos.m_enemies = m_savedInfos;
 		g_difficulty.Force("1");

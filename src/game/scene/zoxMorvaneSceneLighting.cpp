@@ -400,7 +400,9 @@ bool SampleVertex(const drawLight_s* light, const mxVtx_s* vertex, zoxColor& col
 	float intensity = 0.0f;
 	if (light->type == drawLight_s::TYPE_POINT) {
 		const zoxVec3 local = light->lightMatrix.TransformPoint(p);
-		if (std::fabs(local.x) >= 1.0f || std::fabs(local.y) >= 1.0f || std::fabs(local.z) >= 1.0f) {
+		// Written to fail for NaN too: a light at infinity or of no numeric
+		// reach lights nothing rather than adding a colour that is not a number.
+		if (!(std::fabs(local.x) < 1.0f && std::fabs(local.y) < 1.0f && std::fabs(local.z) < 1.0f)) {
 			return false;
 		}
 		const float d2 = local.Dot(local);

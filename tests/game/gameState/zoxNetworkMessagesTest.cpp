@@ -388,7 +388,10 @@ TEST_F(NetworkMessagesTest, TheLevelsEndSetsTheClientsEndOfLevelFlagWhenItsLevel
 TEST_F(NetworkMessagesTest, AMessageCutShortDropsTheRestOfItsRun) {
 	wire_s cut = Kills(1, 3);
 	cut.Then(Damage(1.0f, 0.0f));
-	cut.bytes.resize(cut.bytes.size() - 2);
+	ASSERT_GT(cut.bytes.size(), 2u);
+	// Erased rather than resized: the sanitizer build's optimiser took a resize
+	// for a possible growth by nearly 2^64 bytes and warned.
+	cut.bytes.erase(cut.bytes.end() - 2, cut.bytes.end());
 	app.app.printed.clear();
 	Deliver(0, cut);
 	EXPECT_EQ(game.GetPlayer(1)->m_kills, 3) << "what came before stays applied";

@@ -482,7 +482,10 @@ TEST_F(InputExchangeTest, AClientRefusesRecordsItCannotTakeAndKeepsThoseBeforeAC
 	bikeA->m_vOrigin = START;
 	bikeB->m_vOrigin = START;
 	bytes_t cut = Datagram(++tick, {{a, 0, 0.0f, there, 1, zoxQuat()}, {b, 0, 0.0f, there, 1, zoxQuat()}});
-	cut.resize(cut.size() - 6);
+	ASSERT_GT(cut.size(), 6u);
+	// Erased rather than resized: the sanitizer build's optimiser took a resize
+	// for a possible growth by nearly 2^64 bytes and warned.
+	cut.erase(cut.end() - 6, cut.end());
 	EXPECT_FALSE(Arrive(cut));
 	EXPECT_EQ(bikeA->m_vOrigin, there);
 	EXPECT_EQ(bikeB->m_vOrigin, START);

@@ -454,7 +454,13 @@ TEST(WeaponInALevel, AFiredPulseBoltHitsTheWallSpawnsItsSparkAndCostsItsLevelOne
 
 	manager.KillAll();
 	bike->Remove();
-	game.UpdateGameObjects();
+	bike = nullptr;
+	// The spark holds its bolt, which goes only on an update after the spark's;
+	// none may outlive the files the manager's reset frees.
+	for (int update = 0; update < 4 && manager.LiveCount() > 0; ++update) {
+		game.UpdateGameObjects();
+	}
+	ASSERT_EQ(manager.LiveCount(), 0) << "a particle outlived the test";
 	manager.ClearRecord();
 	manager.Reset();
 	zoxMorvaneGame::GetLevel().Reset();

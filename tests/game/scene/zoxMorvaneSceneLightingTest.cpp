@@ -117,6 +117,33 @@ TEST(MorvaneSceneLightingSample, PointLightReachFacingAndFade) {
 	}
 }
 
+TEST(MorvaneSceneLightingSample, APointLightPlacedOutsideTheNumbersReachesNothing) {
+	constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+	constexpr float kInfinity = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		zoxVec3 at;
+		float radius;
+	} rows[] = {
+		{"at NaN", zoxVec3(kNaN, kNaN, kNaN), 100.0f},
+		{"at infinity, of infinite reach", zoxVec3(kInfinity, kInfinity, kInfinity), kInfinity},
+		{"a reach of NaN", zoxVec3(0.0f, 0.0f, 0.0f), kNaN},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		heldLight_s light;
+		ASSERT_NE(light.light, nullptr);
+		PlacePoint(*light.light, row.at, row.radius, zoxColor(255, 255, 255, 255), 0.5f);
+		zoxMorvaneScene::ConstructVisibleLightMatrices();
+		zoxColor colour(10, 20, 30, 255);
+		const mxVtx_s v = Vertex(zoxVec3(25.0f, 0.0f, 0.0f), zoxVec3(-1.0f, 0.0f, 0.0f));
+		EXPECT_FALSE(SampleVertex(light.light, &v, colour));
+		EXPECT_EQ(colour.r, 10);
+		EXPECT_EQ(colour.g, 20);
+		EXPECT_EQ(colour.b, 30);
+	}
+}
+
 TEST(MorvaneSceneLightingSample, PointLightBaseLightsTheFarSide) {
 	heldLight_s light;
 	PlacePoint(*light.light, zoxVec3(10.0f, 20.0f, 30.0f), 100.0f, zoxColor(200, 100, 0, 255), 0.0f);
