@@ -373,8 +373,8 @@ TEST_F(TitleDiscMenusTest, UnProjectingTheTitleViewGivesBackWhatItProjects) {
 	const struct {
 		const char* name;
 		const cameraPositionInfo_s* camera;
-	} cameras[] = {{"start", &g_cCameraStart}, {"centre", &g_cCameraCenter}, {"left", &g_cCameraLeft},
-		{"right", &g_cCameraRight}};
+	} cameras[] = {{"start", &kCameraStart}, {"centre", &kCameraCenter}, {"left", &kCameraLeft},
+		{"right", &kCameraRight}};
 	const struct {
 		float width;
 		float height;
