@@ -55,6 +55,11 @@ protected:
 	// column, a key at a time, each waited for.
 	bool MoveRow(int col, int row) {
 		const std::string prefix = "Menu cursor: " + std::to_string(col) + ", ";
+		// A screen says where its cursor is a frame or more after it says it
+		// opened; on a loaded machine the test reads in between.
+		if (!WaitUntilSaidMore(folder, prefix, 0)) {
+			return false;
+		}
 		for (int at = LastNumber(prefix); at != row;) {
 			if (at < 0) {
 				return false;

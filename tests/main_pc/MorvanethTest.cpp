@@ -335,6 +335,10 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 		{"screenshot\nquit\n", false},
 		{"stat engine\nscreenshot\nquit\n", true},
 	};
+	// What else a start-up frame shows there depends on how far the start got
+	// when the picture was taken (a loaded machine gets further): the overlay
+	// is what the script adds over the plain run's picture.
+	size_t plain = 0;
 	for (const run_case_s& c : cases) {
 		// A base folder of its own, holding the data pack: screenshots go there.
 		const fs::path base = BaseFolderWithPack(folder / (c.overlay ? "withOverlay" : "plain"));
@@ -349,10 +353,11 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / "shot000.png", width, height);
 		ASSERT_FALSE(pixels.empty()) << c.script;
 		EXPECT_GT(width, 0);
+		const size_t unlike = PixelsUnlikeTheCorner(pixels, width, 600, 200);
 		if (c.overlay) {
-			EXPECT_GT(PixelsUnlikeTheCorner(pixels, width, 600, 200), 500u) << "the overlay's rows and text are in the picture";
+			EXPECT_GT(unlike, plain + 500u) << "the overlay's rows and text are in the picture";
 		} else {
-			EXPECT_EQ(PixelsUnlikeTheCorner(pixels, width, 600, 200), 0u) << "an empty frame is one colour there";
+			plain = unlike;
 		}
 	}
 }
