@@ -17,4 +17,7 @@ struct zoxUISaveLoadState {
 
 struct zoxUIMenuState {
 	zoxUISaveLoadState saveLoad;
+	// Set while this machine hosts from the multiplayer screen and no lobby
+	// screen watches the lobby being created.
+	bool hostingUnwatched = false;
 };
