@@ -4,6 +4,8 @@
   the next one opening (a question's answer runs after its screen is gone).
   The menu manager owns one; a test's manager starts with a fresh one.
 */
+#include "game/menu/zoxUIMenuControls.h"
+
 #include <cstdint>
 
 // The save and load screens: the slot a question is about and a failed
@@ -15,9 +17,18 @@ struct zoxUISaveLoadState {
 	bool deleteFailed = false;
 };
 
+// The console's binding prompt: it keeps a pointer to what it binds, so
+// one command at a time.
+struct zoxUIBindCommandState {
+	static constexpr size_t TEXT_SIZE = 1024;
+	char command[TEXT_SIZE] = {};
+	uiMenuBindingInfo_t info = {-1, nullptr};
+};
+
 struct zoxUIMenuState {
 	zoxUISaveLoadState saveLoad;
 	// Set while this machine hosts from the multiplayer screen and no lobby
 	// screen watches the lobby being created.
 	bool hostingUnwatched = false;
+	zoxUIBindCommandState bindCommand;
 };
