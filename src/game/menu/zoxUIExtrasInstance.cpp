@@ -37,9 +37,6 @@ uiMenuControl_t g_optionGalleryMenuControls[1] = {
 		nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const char** zoxUIGalleryInstance::g_nszGalleryItems = nullptr;
-const char** zoxUIGalleryInstance::g_nszGalleryItemIndexes = nullptr;
-uint32_t zoxUIGalleryInstance::g_dwNumGalleryItems = 0;
 uiMenuOptionList_t zoxUIGalleryInstance::cItemOpts = {nullptr, nullptr, 0};
 
 namespace {
@@ -201,12 +198,6 @@ float ViewScale(float galleryScale) {
 
 namespace {
 
-// What the class-wide pointer arrays point into.
-std::vector<zoxStr> s_galleryNames;
-std::vector<zoxStr> s_galleryIndexes;
-std::vector<const char*> s_galleryNamePointers;
-std::vector<const char*> s_galleryIndexPointers;
-
 ag_zox_label* AddFigure(zoxUIMenuInstance& menu, ag_box* parent, const char* captionKey, ag_zox_label** caption) {
 	ag_box* line = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, AG_BOX_HOMOGENOUS | AG_BOX_HFILL);
 	ag_zox_label* label =
@@ -242,13 +233,10 @@ void zoxUIGalleryInstance::InitGalleryItems() {
 }
 
 void zoxUIGalleryInstance::Clear() {
-	s_galleryNames.clear();
-	s_galleryIndexes.clear();
-	s_galleryNamePointers.clear();
-	s_galleryIndexPointers.clear();
-	g_nszGalleryItems = nullptr;
-	g_nszGalleryItemIndexes = nullptr;
-	g_dwNumGalleryItems = 0;
+	m_galleryNames.clear();
+	m_galleryIndexes.clear();
+	m_galleryNamePointers.clear();
+	m_galleryIndexPointers.clear();
 	cItemOpts = {nullptr, nullptr, 0};
 	m_viewItem = 0;
 	m_shownItem = -1;
@@ -273,18 +261,16 @@ void zoxUIGalleryInstance::CreateWindow() {
 
 void zoxUIGalleryInstance::CreateRightPanel(ag_box* parent) {
 	Clear();
-	g_dwNumGalleryItems = m_items.Length();
-	for (uint32_t i = 0; i < m_items.Length(); ++i) {
-		s_galleryNames.push_back(m_items[i].name);
-		s_galleryIndexes.push_back(zoxStr(zoxStr::Format("%u", i)));
+	const uint32_t count = m_items.Length();
+	for (uint32_t i = 0; i < count; ++i) {
+		m_galleryNames.push_back(m_items[i].name);
+		m_galleryIndexes.push_back(zoxStr(zoxStr::Format("%u", i)));
 	}
-	for (uint32_t i = 0; i < g_dwNumGalleryItems; ++i) {
-		s_galleryNamePointers.push_back(s_galleryNames[i].c_str());
-		s_galleryIndexPointers.push_back(s_galleryIndexes[i].c_str());
+	for (uint32_t i = 0; i < count; ++i) {
+		m_galleryNamePointers.push_back(m_galleryNames[i].c_str());
+		m_galleryIndexPointers.push_back(m_galleryIndexes[i].c_str());
 	}
-	g_nszGalleryItems = s_galleryNamePointers.data();
-	g_nszGalleryItemIndexes = s_galleryIndexPointers.data();
-	cItemOpts = {g_nszGalleryItemIndexes, g_nszGalleryItems, g_dwNumGalleryItems};
+	cItemOpts = {m_galleryIndexPointers.data(), m_galleryNamePointers.data(), count};
 	g_optionGalleryMenuControls[0].options = &cItemOpts;
 	AddControls(parent, g_optionGalleryMenuControls, 1, false);
 
@@ -317,7 +303,7 @@ void zoxUIGalleryInstance::CreateRightPanel(ag_box* parent) {
 void zoxUIGalleryInstance::Tick() {
 	m_viewItem = static_cast<int32_t>(static_cast<uint32_t>(mn_galleryviewitem.GetInt()));
 	const auto item = static_cast<uint32_t>(m_viewItem);
-	if (item >= g_dwNumGalleryItems || item >= m_items.Length() || m_viewItem == m_shownItem) {
+	if (item >= m_galleryNames.size() || item >= m_items.Length() || m_viewItem == m_shownItem) {
 		return;
 	}
 	const galleryItem_t& shown = m_items[item];

@@ -30,6 +30,7 @@
 #include "game/menu/zoxUIOptionMeshViewerInstance.h"
 
 #include <cstdint>
+#include <vector>
 
 struct enemyInfo_s;
 struct ag_zox_label;
@@ -122,10 +123,14 @@ public:
 	ag_zox_label* m_pAvoidRate1 = nullptr;
 	ag_zox_label* m_pAvoidRate2 = nullptr;
 
-	// The cycle box's choices: the item names and their indexes as text.
-	static const char** g_nszGalleryItems; // NOLINT(readability-identifier-naming)
-	static const char** g_nszGalleryItemIndexes; // NOLINT(readability-identifier-naming)
-	static uint32_t g_dwNumGalleryItems; // NOLINT(readability-identifier-naming)
+	// The item names and their indexes as text, which the cycle box's
+	// choices point into while this screen shows them.
+	std::vector<zoxStr> m_galleryNames;
+	std::vector<zoxStr> m_galleryIndexes;
+	std::vector<const char*> m_galleryNamePointers;
+	std::vector<const char*> m_galleryIndexPointers;
+
+	// The cycle box's choices.
 	static uiMenuOptionList_t cItemOpts; // NOLINT(readability-identifier-naming)
 };
 

@@ -18,6 +18,8 @@
   Threads: game thread, and the main thread's input dispatch while the game
   thread is idle.
 */
+#include "game/menu/zoxUIMenuState.h"
+
 #include <cstdint>
 
 struct uiMenuBindingInfo_t;
@@ -81,8 +83,14 @@ public:
 	// The active screen's class name; empty when none is shown.
 	virtual const char* OpenMenuClass() const = 0;
 
+	// What the screens keep between one of them and the next.
+	zoxUIMenuState& State() { return m_state; }
+
 protected:
 	~zoxUIMenuManager() = default;
+
+private:
+	zoxUIMenuState m_state;
 };
 
 namespace zoxGame {

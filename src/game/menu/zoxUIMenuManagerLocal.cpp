@@ -462,17 +462,17 @@ void MenuNotifyCommand() {
 		static_cast<uiMenuNotifyMenuType_t>(kind), nullptr);
 }
 
-// The prompt keeps a pointer to what it binds: one command at a time.
-char s_bindCommand[zoxInputAction::MAX_BIND_TEXT + 1];
-const uiMenuBindingInfo_t kBindInfo = {-1, s_bindCommand};
+static_assert(zoxUIBindCommandState::TEXT_SIZE == zoxInputAction::MAX_BIND_TEXT + 1);
 
 void MenuBindCommand() {
 	if (zox::cCommands->GetArgc() < 2) {
 		zoxPlatform::Print("menu_bind <command>\n");
 		return;
 	}
-	std::snprintf(s_bindCommand, sizeof(s_bindCommand), "%s", zox::cCommands->GetArgv(1));
-	zoxGame::cMenuManager->DoBinding(s_bindCommand, &kBindInfo);
+	zoxUIBindCommandState& bind = zoxGame::cMenuManager->State().bindCommand;
+	std::snprintf(bind.command, sizeof(bind.command), "%s", zox::cCommands->GetArgv(1));
+	bind.info = {-1, bind.command};
+	zoxGame::cMenuManager->DoBinding(bind.command, &bind.info);
 }
 
 zoxCommandItem s_menuPush("menu_push", &MenuPushCommand);

@@ -52,10 +52,6 @@ constexpr int32_t LOBBY_HOST_ROW = 4;
 constexpr unsigned LOBBY_BOX_HFILL = 0x2;
 constexpr unsigned LOBBY_BOX_ROW = 0x3;
 
-// Set while this machine hosts from the multiplayer screen and no lobby
-// screen watches the lobby being created.
-bool s_bHostingUnwatched = false;
-
 zoxStr LobbyText(const char* text) {
 	return zoxStr(zoxGame::cTranslation != nullptr && text != nullptr ? zoxGame::cTranslation->TranslateString(text)
 																	   : (text != nullptr ? text : ""));
@@ -209,13 +205,14 @@ zoxStr zoxUIMultiplayerInstance::HostFailureText(const zoxStr& reason) {
 // open by then: the session ends and the menus make way for the notice.
 void zoxUIMultiplayerInstance::WatchHosting() {
 	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
-	if (!s_bHostingUnwatched || lobby == nullptr) {
+	zoxUIMenuManager* menus = zoxGame::cMenuManager;
+	if (menus == nullptr || !menus->State().hostingUnwatched || lobby == nullptr) {
 		return;
 	}
 	if (!zoxNetwork::cNet->IsServer() || lobby->getState() == zoxSocialLobby::STATE_JOINED) {
-		s_bHostingUnwatched = false;
+		menus->State().hostingUnwatched = false;
 	} else if (lobby->HadError()) {
-		s_bHostingUnwatched = false;
+		menus->State().hostingUnwatched = false;
 		zoxGame::cMenuManager->Clear();
 		LobbyRefused();
 	}
@@ -236,7 +233,7 @@ void OnNewLobby(zoxUIMenuInstance*) {
 	if (LobbyRefused()) {
 		return;
 	}
-	s_bHostingUnwatched = true;
+	menus->State().hostingUnwatched = true;
 	if (menus->CanOpen(zoxUIMultiplayerInstance::LOBBY_SCREEN)) {
 		menus->PushMenu(zoxUIMultiplayerInstance::LOBBY_SCREEN);
 	} else {

@@ -32,12 +32,9 @@ namespace {
 constexpr float VIEWER_RADIANS_PER_DEGREE = 0.017453292f;
 constexpr unsigned VIEWER_MODELVIEW_OFFSET = 64;
 
-// The transform of the model being drawn: written by each model's command
-// just before its sections draw, on the thread that runs the commands.
-zoxMatrix g_mtxModelTransformMainThread;
-
 // The sections of one pass: translucent ones (bit 0) or the others.
-void DoDrawModel(zoxMorvaneMXRenderResource* model, bool blendedPass, const zoxMatrix& viewModelView) {
+void DoDrawModel(
+	zoxMorvaneMXRenderResource* model, bool blendedPass, const zoxMatrix& transform, const zoxMatrix& viewModelView) {
 	zoxRHIState* state = zoxRHI::cState;
 	if (state == nullptr) {
 		return;
@@ -57,7 +54,7 @@ void DoDrawModel(zoxMorvaneMXRenderResource* model, bool blendedPass, const zoxM
 				}
 				section.texture->Bind();
 				zoxAutoRenderViewUniformBufferField<zoxMatrix, VIEWER_MODELVIEW_OFFSET> modelView(
-					g_mtxModelTransformMainThread * viewModelView);
+					transform * viewModelView);
 				state->DrawIndexedGeometry(RGT_TRIANGLES, vertices, group.indexBuffer.Get(),
 					zoxMorvaneMXRenderResource::g_vertexLayout, 4, section.indexCount, section.firstIndex);
 			}
@@ -261,12 +258,11 @@ void zoxUIOptionMeshViewerInstance::DrawModelWith(zoxMorvaneMXRenderResource* mo
 			return;
 		}
 		state->SetBlend(false);
-		g_mtxModelTransformMainThread = transform;
-		DoDrawModel(drawn, false, modelView);
+		DoDrawModel(drawn, false, transform, modelView);
 		state->SetBlend(true);
 		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE, RSB_ZERO, RDB_ZERO);
 		state->SetDepthMask(0);
-		DoDrawModel(drawn, true, modelView);
+		DoDrawModel(drawn, true, transform, modelView);
 		state->SetBlend(false);
 		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
 		state->SetDepthMask(1);

@@ -35,9 +35,9 @@ constexpr const char* OTHER_ARCHIVES_QUESTION =
 	"ZPF used in save does not match currently loaded ZPF hash.\nLoading it could result in unexpected "
 	"behavior.\nContinue?";
 
-int32_t g_selectedSlot = 0;
-int32_t g_loadSlot = 0;
-bool g_bSaveLoadError = false;
+zoxUISaveLoadState& Slots() {
+	return zoxGame::cMenuManager->State().saveLoad;
+}
 
 zoxStr OneLine(zoxStr text) {
 	text.Replace("\n", ' ');
@@ -49,14 +49,14 @@ bool Usable(int32_t code) {
 }
 
 void SaveSelected() {
-	if (zoxGame::cSaveManager->Save(g_selectedSlot)) {
+	if (zoxGame::cSaveManager->Save(Slots().selectedSlot)) {
 		zoxGame::cMenuManager->PopMenu();
 	} else {
 		zoxGame::cMenuManager->Notify("$saveload_error", UI_MENU_NOTIFY_OK, nullptr);
 	}
 }
 
-// Loads g_loadSlot on behalf of the screen that asked: every menu closes
+// Loads the chosen slot on behalf of the screen that asked: every menu closes
 // and a paused game goes on; the file is read in the next game tick.
 void LoadSelected() {
 	zoxUIMenuInstance* asking = zoxGame::cMenuManager->GetActiveMenu();
@@ -64,10 +64,10 @@ void LoadSelected() {
 		// Clearing the stack must not destroy it before its OnExit has run.
 		asking->AddRef();
 	}
-	if (g_loadSlot < 0) {
+	if (Slots().loadSlot < 0) {
 		zoxGame::cSaveManager->QuickLoad();
 	} else {
-		zoxGame::cSaveManager->RequestLoad(g_loadSlot);
+		zoxGame::cSaveManager->RequestLoad(Slots().loadSlot);
 	}
 	if (asking != nullptr) {
 		asking->OnExit();
@@ -192,8 +192,8 @@ bool zoxUISlotMenuInstance::OnKeyDown(int, int key) {
 }
 
 void zoxUISlotMenuInstance::Tick() {
-	if (g_bSaveLoadError) {
-		g_bSaveLoadError = false;
+	if (Slots().deleteFailed) {
+		Slots().deleteFailed = false;
 		zoxGame::cMenuManager->Notify("$saveload_deletederr", UI_MENU_NOTIFY_OK, nullptr);
 	}
 }
@@ -207,8 +207,8 @@ void zoxUILoadMenuInstance::CreateWindow() {
 }
 
 void UIMenu_OnSave(zoxUIMenuInstance* menu) {
-	g_selectedSlot = menu->m_pActiveNavigator->row;
-	if (zoxGame::cSaveManager->SaveSlotExists(g_selectedSlot) > 0) {
+	Slots().selectedSlot = menu->m_pActiveNavigator->row;
+	if (zoxGame::cSaveManager->SaveSlotExists(Slots().selectedSlot) > 0) {
 		zoxGame::cMenuManager->Confirm("$saveload_overwrite", &SaveSelected, nullptr, false);
 		return;
 	}
@@ -217,12 +217,12 @@ void UIMenu_OnSave(zoxUIMenuInstance* menu) {
 
 void UIMenu_OnLoad(zoxUIMenuInstance* menu) {
 	const int32_t slot = zoxUISaveLoad::SlotOfEntry(menu->m_pActiveNavigator->row);
-	g_selectedSlot = slot;
+	Slots().selectedSlot = slot;
 	if (zoxGame::cSaveManager->SaveSlotExists(slot) <= 0) {
 		return;
 	}
 	const int32_t code = zoxGame::cSaveManager->ValidateSaveFile(slot);
-	g_loadSlot = slot;
+	Slots().loadSlot = slot;
 	if (code == SAVE_VALID) {
 		LoadSelected();
 	} else if (code == SAVE_OLDER_BUILD) {
@@ -247,7 +247,7 @@ void UIMenu_SaveDeletePrompt(int32_t entry) {
 	question += OneLine(zoxGame::cSaveManager->GetSaveName(slot));
 	auto yes = [slot] {
 		if (zoxGame::cSaveManager->SaveSlotExists(slot) > 0 && !zoxGame::cSaveManager->RemoveSaveFile(slot)) {
-			g_bSaveLoadError = true;
+			Slots().deleteFailed = true;
 		}
 		// The answer re-created the screen before the file went.
 		zoxUIMenuInstance* active = zoxGame::cMenuManager->GetActiveMenu();
