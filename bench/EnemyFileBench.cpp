@@ -213,6 +213,16 @@ double BestOfFive(Pass pass, After after) {
 	return best;
 }
 
+// The one kind every placement names, with a brain that does nothing.
+void AddBenchKind() {
+	enemyInfo_s kind;
+	kind.brainClass = "EnemyFileBenchBrain";
+	kind.initialMode = "MODE_Idle";
+	kind.radius = 40.0f;
+	kind.shield = 100;
+	g_cEnemyInfos.m_enemies.Add(kKind, kind);
+}
+
 void BM_EnemyFileLoadAndSpawn(benchmark::State& state) {
 	zoxMorvaneLevel level;
 	const std::string error = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
@@ -226,12 +236,7 @@ void BM_EnemyFileLoadAndSpawn(benchmark::State& state) {
 		return;
 	}
 	const zoxTMap<enemyInfo_s, int32_t> saved = g_cEnemyInfos.m_enemies;
-	enemyInfo_s kind;
-	kind.brainClass = "EnemyFileBenchBrain";
-	kind.initialMode = "MODE_Idle";
-	kind.radius = 40.0f;
-	kind.shield = 100;
-	g_cEnemyInfos.m_enemies.Add(kKind, kind);
+	AddBenchKind();
 	zoxMorvaneGame::GetLevel().Reset(&level);
 	const zoxStr path(kFile);
 
@@ -304,12 +309,7 @@ void BM_EnemyFileOfMostRecords(benchmark::State& state) {
 		return;
 	}
 	const zoxTMap<enemyInfo_s, int32_t> saved = g_cEnemyInfos.m_enemies;
-	enemyInfo_s kind;
-	kind.brainClass = "EnemyFileBenchBrain";
-	kind.initialMode = "MODE_Idle";
-	kind.radius = 40.0f;
-	kind.shield = 100;
-	g_cEnemyInfos.m_enemies.Add(kKind, kind);
+	AddBenchKind();
 	zoxMorvaneGame::GetLevel().Reset(&level);
 	const zoxStr path(kFile);
 	std::vector<plainRecord_s> plain;
