@@ -16,6 +16,7 @@
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,13 +43,15 @@ int32_t PlayTick() {
 	return state && state->InstanceOf(&zoxPlayLoop::info) ? static_cast<zoxPlayLoop*>(state)->TickCount() : -1;
 }
 
-// Whether the command may run here (said why when not).
-bool Allowed(const char* name, int32_t argc, const char* usage) {
+// Whether the command may run here with argc words, or up to maxArgc where
+// the last are optional (said why when not).
+bool Allowed(const char* name, int32_t argc, const char* usage, int32_t maxArgc = 0) {
 	if (!zoxEngineCvars::DeveloperMode()) {
 		zoxPlatform::cApp->Warning("%s needs developer mode\n", name);
 		return false;
 	}
-	if (zox::cCommands->GetArgc() != argc) {
+	const int32_t given = zox::cCommands->GetArgc();
+	if (given < argc || given > std::max(argc, maxArgc)) {
 		zoxPlatform::cApp->Printf("%s\n", usage);
 		return false;
 	}
@@ -121,11 +124,22 @@ void CarryCommand() {
 	zoxPlatform::cApp->Warning("carry: a bike cannot carry '%s'\n", what);
 }
 
-// gotogoal <player>: the bike to the middle of its team's goal, where its
-// next tick's goal check finds it.
+// gotogoal <player> [run-up]: the bike to the middle of its team's goal,
+// where its next tick's goal check finds it. With a run-up (in world units)
+// the bike is put that far short of the goal instead, on the level line from
+// where it is, at rest and facing the goal: a flight straight ahead scores,
+// as a rider's would, through the world's collisions and the goal's check.
 void GoToGoalCommand() {
-	if (!Allowed("gotogoal", 2, "gotogoal <player>")) {
+	if (!Allowed("gotogoal", 2, "gotogoal <player> [run-up]", 3)) {
 		return;
+	}
+	float runUp = 0.0f;
+	if (zox::cCommands->GetArgc() == 3) {
+		const int32_t units = Number("gotogoal", zox::cCommands->GetArgv(2), 0, 4096);
+		if (units < 0) {
+			return;
+		}
+		runUp = static_cast<float>(units);
 	}
 	zoxPlayer* player = nullptr;
 	zoxPuppet* bike = Bike("gotogoal", zox::cCommands->GetArgv(1), player);
@@ -138,12 +152,42 @@ void GoToGoalCommand() {
 		zoxPlatform::cApp->Warning("gotogoal: team %d of player %d has no goal\n", player->m_team, player->m_playerID);
 		return;
 	}
-	bike->m_vOrigin = goal->origin;
+	if (runUp <= 0.0f) {
+		bike->m_vOrigin = goal->origin;
+		bike->m_vVelocity = zoxVec3();
+		bike->SetAndLinkGroup(goal->group);
+		player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
+		zoxPlatform::cApp->Printf("gotogoal: player %d is at the goal of team %d in tick %d\n", player->m_playerID,
+			player->m_team, PlayTick());
+		return;
+	}
+	zoxVec3 toGoal = goal->origin - bike->m_vOrigin;
+	toGoal.z = 0.0f;
+	if (toGoal.UnitSq() < 1.0f) {
+		toGoal = bike->Forward();
+		toGoal.z = 0.0f;
+	}
+	toGoal.Normalize();
+	const zoxVec3 place = goal->origin - toGoal * runUp;
+	const uint32_t group = level->PointInGroup(place);
+	if (!level->InsideBSP(place, static_cast<int>(group))) {
+		zoxPlatform::cApp->Warning("gotogoal: %d units short of the goal of team %d is outside the level\n",
+			static_cast<int32_t>(runUp), player->m_team);
+		return;
+	}
+	bike->m_vOrigin = place;
+	bike->SetRotation(toGoal.ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f)));
+	bike->m_vMovement = zoxVec3();
 	bike->m_vVelocity = zoxVec3();
-	bike->SetAndLinkGroup(goal->group);
+	bike->m_vPush = zoxVec3();
+	bike->UpdateBoundingBox();
+	bike->SetAndLinkGroup(group);
+	// Put, not flown: no move from the old place to sweep, nothing to undo.
+	bike->m_positionBackup.Reset(bike);
+	bike->StartMoveHere();
 	player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
-	zoxPlatform::cApp->Printf("gotogoal: player %d is at the goal of team %d in tick %d\n", player->m_playerID,
-		player->m_team, PlayTick());
+	zoxPlatform::cApp->Printf("gotogoal: player %d is %d units short of the goal of team %d in tick %d\n",
+		player->m_playerID, static_cast<int32_t>(runUp), player->m_team, PlayTick());
 }
 
 zoxCommandItem s_setTeam("setteam", &SetTeamCommand);

@@ -1068,17 +1068,20 @@ void ListPlayersCommand() {
 	zoxPlatform::cApp->Printf("players: %d\n", count);
 }
 
-// Where every bike in play is on this machine, with its game tick: what the
-// input exchange keeps the same on every machine of a session.
+// Where every bike in play is on this machine and which way it faces, with
+// its game tick: what the input exchange keeps the same on every machine of
+// a session.
 void BikePositionsCommand() {
 	const int32_t tick = Game()->GetTickCount();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 		const zoxPlayer* player = PlayerAt(id);
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 		if (bike != nullptr) {
-			zoxPlatform::cApp->Printf("bikepos tick %d player %d at %.3f %.3f %.3f group %u state %u\n", tick, id,
-				static_cast<double>(bike->m_vOrigin.x), static_cast<double>(bike->m_vOrigin.y),
-				static_cast<double>(bike->m_vOrigin.z), bike->m_dwGroup, static_cast<unsigned>(player->m_state));
+			const zoxVec3 facing = bike->Forward();
+			zoxPlatform::cApp->Printf("bikepos tick %d player %d at %.3f %.3f %.3f group %u state %u facing %.3f %.3f %.3f\n",
+				tick, id, static_cast<double>(bike->m_vOrigin.x), static_cast<double>(bike->m_vOrigin.y),
+				static_cast<double>(bike->m_vOrigin.z), bike->m_dwGroup, static_cast<unsigned>(player->m_state),
+				static_cast<double>(facing.x), static_cast<double>(facing.y), static_cast<double>(facing.z));
 		}
 	}
 	zoxPlatform::cApp->Printf("bikepos tick %d done\n", tick);

@@ -111,6 +111,43 @@ TEST_F(ObjectiveDevCommandsTest, EachCommandActsOnThePlayerItNamesAndSaysSo) {
 	EXPECT_EQ(bike->m_vVelocity, zoxVec3());
 }
 
+// With a run-up the bike is put short of its goal on the line from where it
+// is, facing the goal and at rest; a run-up that leaves the level is refused.
+TEST_F(ObjectiveDevCommandsTest, ARunUpPutsTheBikeShortOfItsGoalFacingIt) {
+	const struct {
+		const char* line;
+		const char* said;
+		zoxVec3 place;
+		uint32_t group;
+	} cases[] = {
+		{"gotogoal 0 128", "gotogoal: player 0 is 128 units short of the goal of team 1 in tick ",
+			zoxVec3(672.0f, 256.0f, 128.0f), 1},
+		{"gotogoal 0 4096", "gotogoal: 4096 units short of the goal of team 1 is outside the level\n",
+			zoxVec3(256.0f, 256.0f, 128.0f), 0},
+		{"gotogoal 0 -5", "gotogoal: '-5' is not a number from 0 to 4096\n", zoxVec3(256.0f, 256.0f, 128.0f), 0},
+	};
+	for (const auto& c : cases) {
+		zoxPuppet* bike = EnterLevel();
+		ASSERT_NE(bike, nullptr) << c.line;
+		game.GetPlayer(0)->m_team = 1;
+		zoxMorvaneGoal& goal = zoxMorvaneGame::GetLevel()->m_goals.goals[0];
+		goal.origin = zoxVec3(800.0f, 256.0f, 128.0f);
+		bike->m_vOrigin = zoxVec3(256.0f, 256.0f, 128.0f);
+		bike->SetAndLinkGroup(0);
+		bike->SetRotation(zoxVec3(0.0f, 1.0f, 0.0f).ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f)));
+		bike->m_vVelocity = zoxVec3(10.0f, 0.0f, 0.0f);
+		const std::string said = Say(c.line);
+		EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.line << " said: " << said;
+		EXPECT_LT(bike->m_vOrigin.Distance(c.place), 0.5f) << c.line;
+		EXPECT_EQ(bike->m_dwGroup, c.group) << c.line;
+		const bool moved = c.group == 1;
+		EXPECT_GT(bike->Forward().Dot(moved ? zoxVec3(1.0f, 0.0f, 0.0f) : zoxVec3(0.0f, 1.0f, 0.0f)), 0.99f) << c.line;
+		EXPECT_EQ(bike->m_vVelocity == zoxVec3(), moved) << c.line;
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
+
 TEST_F(ObjectiveDevCommandsTest, ARefusedCommandSaysWhyAndChangesNothing) {
 	const struct {
 		const char* what;

@@ -14,11 +14,15 @@
 // deathmatch the other way round: the game puts riders on starts out of each
 // other's sight, so the server first puts each on a pickup in the hall
 // (gotopickup: a client's own jump would be refused there),
-// and the shooter's demo, written once its start's facing is known (from
-// "bikepos"), turns it to its target and fires. Developer commands on the
-// server stay where a scripted flight cannot score within the round: the
-// team a rider joins (setteam), the flag or bounty a bike carries (carry)
-// and the flag brought home (gotogoal). The rule set and point limit come
+// and the shooter's demo, written from where both are and which way the
+// shooter faces (from "bikepos"), turns it to its target and fires; a volley
+// that leaves the target alive is aimed again. In the flag games the carrier
+// flies the flag into its goal: the server puts it, at rest and facing the
+// goal, a run-up short of it (gotogoal with a run-up), and its demo flies it
+// straight ahead, through the world's collisions and the goal's own check.
+// Developer commands on the server stay where a scripted flight cannot
+// score within the round: the team a rider joins (setteam) and the flag or
+// bounty a bike carries (carry). The rule set and point limit come
 // from the host's start-up settings. Scores come from "listscores" on each
 // side.
 // Both sides must list the same scores once the round has ended, and neither
@@ -126,17 +130,6 @@ std::vector<std::string> LevelLines(const char* kind) {
 	return lines;
 }
 
-// The way a rider put at place faces: that of alpha's start there.
-bool StartFacing(const point_s& place, point_s& facing) {
-	for (const std::string& line : LevelLines("start")) {
-		point_s position;
-		if (Triple(line, "pos=", position) && Distance(position, place) < 0.01) {
-			return Triple(line, "fwd=", facing);
-		}
-	}
-	return false;
-}
-
 bool AtPickup(const point_s& place) {
 	for (const std::string& line : LevelLines("pickup")) {
 		point_s position;
@@ -149,9 +142,16 @@ bool AtPickup(const point_s& place) {
 
 constexpr const char* kPlacesListed = " done\n";
 
-// The riders' places in the last whole "bikepos" listing.
-std::map<int, point_s> LastPlaces(const std::string& output) {
-	std::map<int, point_s> places;
+// A rider as a "bikepos" listing shows it: where it is and which way it
+// faces.
+struct rider_s {
+	point_s at;
+	point_s facing;
+};
+
+// The riders in the last whole "bikepos" listing.
+std::map<int, rider_s> LastPlaces(const std::string& output) {
+	std::map<int, rider_s> places;
 	const size_t end = output.rfind(kPlacesListed);
 	if (end == std::string::npos) {
 		return places;
@@ -164,10 +164,13 @@ std::map<int, point_s> LastPlaces(const std::string& output) {
 	const std::string head = "bikepos tick " + std::to_string(tick) + " player ";
 	for (std::string line; std::getline(lines, line);) {
 		int player = -1;
+		rider_s rider;
 		point_s at;
 		if (line.rfind(head, 0) == 0 &&
-			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf", &player, &at.x, &at.y, &at.z) == 4) {
-			places[player] = {at.x / 256.0, at.y / 256.0, at.z / 256.0};
+			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf group %*u state %*u facing %lf %lf %lf", &player,
+				&at.x, &at.y, &at.z, &rider.facing.x, &rider.facing.y, &rider.facing.z) == 7) {
+			rider.at = {at.x / 256.0, at.y / 256.0, at.z / 256.0};
+			places[player] = rider;
 		}
 	}
 	return places;
@@ -236,8 +239,8 @@ struct roundSide_s {
 	}
 	// Where this side sees the riders, from a new "bikepos" listing; empty
 	// when none came.
-	std::map<int, point_s> Places() const {
-		return PressForNew("F4", kPlacesListed) ? LastPlaces(Said()) : std::map<int, point_s>();
+	std::map<int, rider_s> Places() const {
+		return PressForNew("F4", kPlacesListed) ? LastPlaces(Said()) : std::map<int, rider_s>();
 	}
 	// Signed in to the online service (ZOX_ONLINE's value) as user: past the
 	// sign-in screen, at the title.
@@ -362,23 +365,33 @@ struct round_s {
 	int mode;
 	const char* name;
 	int pointLimit;
-	const char* binds;
+	std::string binds;
 	std::vector<step_s> before;
 	std::vector<step_s> after;
 	fire_e fire;
 	const char* scores;
+	// After its steps the server's rider flies straight ahead into its goal.
+	bool fliesHome = false;
+};
+
+// The flag carrier put a run-up of one and a half level units short of its
+// goal, and its flight from there.
+const std::string kRunUpBind = "bind f8 \"gotogoal 0 384\"\n";
+constexpr const char* kRunUp = "gotogoal: player 0 is 384 units short of the goal of team 0 in tick ";
+constexpr phase_s kFliesHome[] = {
+	{"forward", 60, Bit(zoxPlayerCmd::ACTION_FORWARD), 0.0f},
+	{"hover", 30, 0, 0.0f},
 };
 
 const round_s kRounds[] = {
 	{1, "free for all", 1, "", {}, {}, FIRE_CLIENT, "player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n"},
 	{5, "team deathmatch", 1, "bind f5 \"setteam 1 1\"\n", {{"F5", "setteam: player 1 is on team 1"}}, {}, FIRE_SERVER,
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{6, "capture the flag", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\nbind f8 \"gotogoal 0\"\n",
-		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the green"}}, {{"F8", kRoundEnded}},
-		FIRE_NONE, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
-	{2, "flag chase", 1, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n",
-		{{"F5", "carry: player 0 carries the flag"}}, {{"F7", kRoundEnded}}, FIRE_NONE,
-		"player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
+	{6, "capture the flag", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\n" + kRunUpBind,
+		{{"F5", "setteam: player 1 is on team 1"}, {"F7", "carry: player 0 carries the green"}}, {{"F8", kRunUp}},
+		FIRE_NONE, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n", true},
+	{2, "flag chase", 1, "bind f5 \"carry 0 flag\"\n" + kRunUpBind, {{"F5", "carry: player 0 carries the flag"}},
+		{{"F8", kRunUp}}, FIRE_NONE, "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n", true},
 	{3, "bounty", 1, "bind f5 \"carry 0 bounty\"\n", {{"F5", "carry: player 0 carries the bounty"}}, {}, FIRE_NONE,
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n"},
 	{4, "team bounty", 1, "bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 bounty\"\n",
@@ -530,31 +543,46 @@ protected:
 	}
 
 	// The shooter's rider (player number player) is put on the hall's nitro
-	// and its target on the hall's shield; the shooter, which faces as the
-	// start the game put it on did, turns to the target by its demo and
-	// fires. Where each rider is comes from the shooter's "bikepos".
+	// and its target on the hall's shield; the shooter turns to the target by
+	// its demo and fires. Where each rider is and which way the shooter faces
+	// come from the shooter's "bikepos", read anew before each volley: a
+	// volley that leaves the target alive (a turn that fell short, a target
+	// the shots pushed aside) is aimed again from where both then are.
 	void ShootOut(const roundSide_s& server, const roundSide_s& shooter, int player, const roundSide_s& target) {
-		point_s facing;
-		const std::map<int, point_s> spawned = shooter.Places();
-		ASSERT_EQ(spawned.count(player), 1u) << shooter.Said();
-		ASSERT_TRUE(StartFacing(spawned.at(player), facing)) << "no start at " << spawned.at(player).x << " "
-															 << spawned.at(player).y << "\n" << shooter.Said();
 		ASSERT_TRUE(server.PressUntil("F1", "gotopickup: player " + std::to_string(player) + " ")) << server.Said();
 		ASSERT_TRUE(server.PressUntil("F2", "gotopickup: player " + std::to_string(1 - player) + " ")) << server.Said();
 		// The shooter waits until it sees both riders on their pickups.
-		std::map<int, point_s> placed;
+		std::map<int, rider_s> placed;
 		const auto onPickups = [&] {
-			return placed.count(0) == 1 && placed.count(1) == 1 && AtPickup(placed[0]) && AtPickup(placed[1]) &&
-				Distance(placed[0], placed[1]) > 1.0;
+			return placed.count(0) == 1 && placed.count(1) == 1 && AtPickup(placed[0].at) && AtPickup(placed[1].at) &&
+				Distance(placed[0].at, placed[1].at) > 1.0;
 		};
 		for (int tries = 0; tries < 100 && !onPickups(); ++tries) {
 			placed = shooter.Places();
 		}
 		ASSERT_TRUE(onPickups()) << shooter.Said();
-		const point_s& from = placed.at(player);
-		const point_s& to = placed.at(1 - player);
 		ASSERT_TRUE(target.Ride(Demo(kHoldsItsPlace))) << target.Said();
-		ASSERT_TRUE(shooter.Ride(ShootingDemo(facing, {to.x - from.x, to.y - from.y, 0.0}))) << shooter.Said();
+		constexpr int kVolleys = 4;
+		for (int volley = 0; volley < kVolleys; ++volley) {
+			if (volley > 0) {
+				placed = shooter.Places();
+				ASSERT_EQ(placed.size(), 2u) << shooter.Said();
+			}
+			const point_s& from = placed.at(player).at;
+			const point_s& to = placed.at(1 - player).at;
+			const size_t ridden = TimesSaid(shooter.folder, kRideEnds);
+			ASSERT_TRUE(shooter.Ride(ShootingDemo(placed.at(player).facing, {to.x - from.x, to.y - from.y, 0.0})))
+				<< shooter.Said();
+			// The volley ends with the shooter's demo, or the round with the kill.
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+			while (TimesSaid(shooter.folder, kRideEnds) == ridden && TimesSaid(server.folder, kRoundEnded) == 0 &&
+				std::chrono::steady_clock::now() < deadline) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			}
+			if (TimesSaid(server.folder, kRoundEnded) > 0) {
+				return;
+			}
+		}
 	}
 
 	// Runs the round's script on the server once both sides are in the level
@@ -585,6 +613,9 @@ protected:
 		}
 		for (const step_s& step : round.after) {
 			ASSERT_TRUE(server.PressUntil(step.key, step.answer)) << server.Said();
+		}
+		if (round.fliesHome) {
+			ASSERT_TRUE(server.Ride(Demo(kFliesHome))) << server.Said();
 		}
 		// The bounty's rounds end on the clock of its holding.
 		ASSERT_TRUE(WaitForText(server.Output(), kRoundEnded, 120)) << server.Said();
