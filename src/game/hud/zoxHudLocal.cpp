@@ -119,7 +119,8 @@ zoxHudWidgetPtr zoxHudLocal::TakeParked(int32_t index, const std::type_info& typ
 		return zoxHudWidgetPtr();
 	}
 	zoxHudWidgetPtr& next = view.parked[view.nextParked];
-	if (typeid(*next) != type) {
+	const zoxHudWidget& parkedWidget = *next;
+	if (typeid(parkedWidget) != type) {
 		// The layout changed from here on: the rest is made anew.
 		DropParked(view);
 		return zoxHudWidgetPtr();

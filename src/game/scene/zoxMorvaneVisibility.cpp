@@ -376,7 +376,7 @@ void zoxMorvaneVisibility::DebugDrawVisibility(const zoxRenderView& view) const 
 		}
 	};
 
-	step([wireframeCheat] {
+	step([] {
 		if (zoxRHI::cShaders) {
 			zoxRHI::cShaders->SetDefaultShaders();
 		}
