@@ -184,8 +184,7 @@ void zoxParticleManager::RemoveParticle(zoxParticle* particle) {
 // Resolves what a file names through the game's managers.
 class zoxParticleManagerLoadListener final : public prtFileListener {
 public:
-	zoxParticleManagerLoadListener(zoxParticleManager& manager, const zoxStr& path)
-		: m_manager(manager), m_path(path) {}
+	zoxParticleManagerLoadListener() = default;
 
 	void Warning(int32_t, const char* text) override {
 		if (zoxPlatform::cApp) {
@@ -223,8 +222,6 @@ public:
 	}
 
 private:
-	zoxParticleManager& m_manager;
-	const zoxStr& m_path;
 	zoxArray<int32_t> m_claims{4};
 };
 
@@ -291,7 +288,7 @@ prtFile_s* zoxParticleManager::LoadUncached(const zoxStr& path) {
 	zoxParser::ReadFirstAcceptedCopy(key.c_str(), nullptr, [&](zoxLexer& lexer) {
 		prtFile_s read;
 		read.name = key;
-		zoxParticleManagerLoadListener listener(*this, file.name);
+		zoxParticleManagerLoadListener listener;
 		ParseParticleFile(lexer, read, listener);
 		file = std::move(read);
 		claims = listener.Claims();
