@@ -7,7 +7,7 @@
 // valid holds only values in range (players 0-15, teams -1 to 3, rule sets
 // up to 6, state 1 in message 10, finite numbers, safe level paths, names of
 // at most 29 characters); a refused one says why.
-#include "game/gameState/zoxMorvaneGameMessage.h"
+#include "game/net/zoxMorvaneGameMessage.h"
 #include "network/zoxPacket.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxGameSession.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 
 namespace {
 

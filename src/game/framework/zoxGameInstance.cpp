@@ -32,7 +32,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"

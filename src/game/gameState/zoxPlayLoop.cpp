@@ -29,7 +29,7 @@
 #include "game/player/zoxPuppet.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"

@@ -22,7 +22,7 @@
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxWeaponDefinitions.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"

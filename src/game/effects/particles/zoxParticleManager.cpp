@@ -20,7 +20,7 @@
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderView.h"

@@ -13,7 +13,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/player/zoxPlayer.h"
 #include "renderer/zoxRenderView.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"

@@ -8,10 +8,11 @@
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/gameState/zoxMorvaneGameMessage.h"
+#include "game/net/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
-#include "network/zoxNetworkMessages.h"
+#include "network/zoxNetworkGame.h"
 #include "network/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
@@ -196,7 +197,7 @@ protected:
 	void Deliver(int32_t node, const wire_s& message) {
 		zoxPacket slot(MESSAGE_SIZE);
 		ASSERT_TRUE(slot.CopyFrom(message.bytes.data(), static_cast<int32_t>(message.bytes.size())));
-		zoxNetworkMessages::cMessages->DoCommand(node, slot);
+		zoxNetworkGame::cGame->DoCommand(node, slot);
 	}
 	// The kinds of the messages queued, in order.
 	std::vector<int32_t> Kinds() {
@@ -545,7 +546,7 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 	for (int32_t id = 8; id < 16; ++id) {
 		nodePlayers.Add(id);
 	}
-	ASSERT_TRUE(zoxNetworkMessages::cMessages->GameSnapshot(2, nodePlayers));
+	zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
 	ASSERT_FALSE(net().transmitted.empty());
 	EXPECT_EQ(net().transmitted[0].first, 2);
 	EXPECT_LE(net().transmitted[0].second.size(), static_cast<size_t>(SNAPSHOT_MOST));
@@ -568,8 +569,8 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 
 	net().transmitted.clear();
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
-	EXPECT_FALSE(zoxNetworkMessages::cMessages->GameSnapshot(2, nodePlayers)) << "not while a change is pending";
-	EXPECT_TRUE(net().transmitted.empty());
+	zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
+	EXPECT_TRUE(net().transmitted.empty()) << "not while a change is pending";
 }
 
 TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServersLevel) {
