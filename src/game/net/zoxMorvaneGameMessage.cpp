@@ -378,51 +378,210 @@ read_e ReadNothing(zoxPacket&, int32_t, record_s&) {
 	return READ_OK;
 }
 
+// A count kept to 0-most.
+int32_t Within(int32_t count, int32_t most) {
+	return count < 0 ? 0 : (count > most ? most : count);
+}
+
+// A text as the packet's strings are written, cut at most bytes (0: never)
+// on a whole character, with nothing made on the heap.
+void WriteText(zoxPacket& packet, const char* text, int32_t most) {
+	const int32_t length = static_cast<int32_t>(std::strlen(text));
+	const int32_t count = most > 0 && most < length ? zoxStr::CutUTF8(text, length, most) : length;
+	packet.Write7bitEncode(static_cast<uint64_t>(count));
+	for (int32_t i = 0; i < count && !packet.Error(); ++i) {
+		packet.WriteByte(static_cast<uint8_t>(text[i]));
+	}
+}
+
+void WriteCvar(zoxPacket& packet, const record_s& record) {
+	WriteText(packet, record.text, TEXT_CHARS);
+	WriteText(packet, record.value, TEXT_CHARS);
+}
+
+void WriteAddPlayer(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+	WriteText(packet, record.text, NAME_CHARS);
+	packet.Writeuint64(record.userId);
+}
+
+void WriteRemovePlayer(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+	WriteText(packet, record.text, TEXT_CHARS);
+}
+
+void WriteUpdatePlayer(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+	WriteText(packet, record.text, NAME_CHARS);
+	WriteText(packet, record.value, NAME_CHARS);
+}
+
+void WriteSetTeam(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+	packet.Writeint32(record.team);
+}
+
+void WriteSnapshotFields(zoxPacket& packet, const record_s& record) {
+	const int32_t count = Within(record.localCount, LOCAL_PLAYERS);
+	packet.WriteByte(static_cast<uint8_t>(count));
+	for (int32_t i = 0; i < count; ++i) {
+		packet.WriteByte(static_cast<uint8_t>(record.localPlayers[i]));
+	}
+	for (const snapshotPlayer_s& player : record.players) {
+		packet.WriteByte(player.inGame ? 1 : 0);
+		WriteText(packet, player.name, NAME_CHARS);
+		WriteText(packet, player.skin, NAME_CHARS);
+		packet.Writeuint64(player.userId);
+	}
+	WriteText(packet, record.text, LEVEL_NAME_CHARS);
+	packet.WriteByte(static_cast<uint8_t>(record.gameMode));
+	packet.WriteByte(static_cast<uint8_t>(record.state));
+}
+
+// A player and a number: kills, a player start, a weapon's id.
+void WritePlayerNumber(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+	packet.Write7bitEncode(record.number);
+}
+
+void WriteScores(zoxPacket& packet, const record_s& record) {
+	for (int32_t score : record.scores) {
+		packet.Write7bitEncode(static_cast<uint32_t>(score < 0 ? 0 : score));
+	}
+}
+
+void WriteTime(zoxPacket& packet, const record_s& record) {
+	packet.WriteFloat(record.time);
+}
+
+// A path is never cut: a cut one would name another level.
+void WriteChangeLevel(zoxPacket& packet, const record_s& record) {
+	WriteText(packet, record.text, 0);
+	packet.WriteByte(static_cast<uint8_t>(record.gameMode));
+}
+
+void WriteGameState(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.state));
+}
+
+void WriteDamageFields(zoxPacket& packet, const record_s& record) {
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+	packet.Writeint16(record.source);
+	packet.WriteFloat(record.damage);
+	packet.WriteFloat(record.shield);
+	packet.WriteFloat(record.hull);
+	packet.WriteVec3(record.direction);
+	packet.WriteFloat(record.push);
+}
+
+void WriteSpawnPickupFields(zoxPacket& packet, const record_s& record) {
+	packet.Writeint16(record.objectId);
+	packet.Writeint32(record.definition);
+	packet.WriteVec3(record.position);
+	packet.Write7bitEncode(record.group);
+	packet.WriteVec3(record.direction);
+	packet.WriteFloat(record.speed);
+	packet.WriteByte(record.appear ? 1 : 0);
+	packet.WriteFloat(record.life);
+}
+
+void WriteOnPickup(zoxPacket& packet, const record_s& record) {
+	packet.Writeint16(record.objectId);
+	packet.WriteByte(static_cast<uint8_t>(record.player));
+}
+
+void WriteObject(zoxPacket& packet, const record_s& record) {
+	packet.Writeint16(record.objectId);
+}
+
+void WriteSpawnParticleFields(zoxPacket& packet, const record_s& record) {
+	packet.Writeint16(record.objectId);
+	packet.Writeint32(record.definition);
+	packet.WriteByte(record.entry);
+	packet.Writeint16(record.owner);
+	packet.WriteVec3(record.velocity);
+	packet.WriteVec3(record.position);
+	packet.WriteQuat(record.rotation);
+	packet.Write7bitEncode(record.group);
+	packet.Writeint16(record.parent);
+	// Signed, widened to 64 bits: -1 takes ten bytes.
+	packet.Write7bitEncode(static_cast<uint64_t>(static_cast<int64_t>(record.alignment)));
+	packet.Writeuint16(record.flags);
+	for (uint8_t byte : record.tint) {
+		packet.WriteByte(byte);
+	}
+	packet.WriteFloat(record.factor);
+}
+
+void WriteGoals(zoxPacket& packet, const record_s& record) {
+	for (int16_t goal : record.goals) {
+		packet.Writeint16(goal);
+	}
+}
+
+void WritePosition(zoxPacket& packet, const record_s& record) {
+	packet.Writeint16(record.objectId);
+	packet.WriteVec3(record.position);
+	packet.Write7bitEncode(record.group);
+}
+
+void WriteNothing(zoxPacket&, const record_s&) {}
+
+void WriteInput(zoxPacket& packet, const record_s& record) {
+	const int32_t count = Within(record.inputCount, LOCAL_PLAYERS);
+	for (int32_t i = 0; i < count; ++i) {
+		zoxPlayerCommandBuffer::WritePlayerInput(packet, record.inputs[i].changed, record.inputs[i]);
+	}
+}
+
+using writer_t = void (*)(zoxPacket& packet, const record_s& record);
+
 struct kind_s {
 	kind_e kind;
 	reader_t read;
+	writer_t write;
 	uint8_t senders;
 };
 
 constexpr uint8_t SERVER = 1 << SIDE_SERVER;
 constexpr uint8_t CLIENT = 1 << SIDE_CLIENT;
 
-// Each kind's reader and the sides that may send it, in the order of the
-// kinds: the server sends the shared state, a client only its own players'
+// Each kind's reader and writer and the sides that may send it, in the
+// order of the kinds: the server sends the shared state, a client only its own players'
 // names, teams and input.
 constexpr kind_s kKinds[] = {
-	{UPDATE_CVAR, ReadCvar, SERVER},
-	{ADD_PLAYER, ReadAddPlayer, SERVER},
-	{REMOVE_PLAYER, ReadRemovePlayer, SERVER},
-	{UPDATE_PLAYER, ReadUpdatePlayer, SERVER | CLIENT},
-	{SET_TEAM, ReadSetTeam, SERVER | CLIENT},
-	{GAME_SNAPSHOT, ReadSnapshot, SERVER},
-	{UPDATE_KILL, ReadKill, SERVER},
-	{UPDATE_SCORES, ReadScores, SERVER},
-	{UPDATE_TIME, ReadTime, SERVER},
-	{CHANGE_LEVEL, ReadChangeLevel, SERVER},
-	{SET_GAME_STATE, ReadGameState, SERVER},
-	{PLAYER_DAMAGE, ReadDamage, SERVER},
-	{PLAYER_RESPAWN, ReadPlayerNumber, SERVER},
-	{SPAWN_PICKUP, ReadSpawnPickup, SERVER},
-	{ON_PICKUP, ReadOnPickup, SERVER},
-	{PICKUP_DISAPPEAR, ReadObject, SERVER},
-	{PICKUP_KILL, ReadObject, SERVER},
-	{SPAWN_PARTICLE, ReadSpawnParticle, SERVER},
-	{PARTICLE_DETONATE, ReadObject, SERVER},
-	{REMOVE_PARTICLE, ReadObject, SERVER},
-	{TAKE_PRIMARY, ReadPlayerNumber, SERVER},
-	{TAKE_SECONDARY, ReadPlayerNumber, SERVER},
-	{UPDATE_GOALS, ReadGoals, SERVER},
-	{UPDATE_POSITION, ReadPosition, SERVER},
-	{ON_SCATTER, ReadObject, SERVER},
-	{END_LEVEL, ReadNothing, SERVER},
-	{PLAYER_INPUT, ReadInput, CLIENT},
+	{UPDATE_CVAR, ReadCvar, WriteCvar, SERVER},
+	{ADD_PLAYER, ReadAddPlayer, WriteAddPlayer, SERVER},
+	{REMOVE_PLAYER, ReadRemovePlayer, WriteRemovePlayer, SERVER},
+	{UPDATE_PLAYER, ReadUpdatePlayer, WriteUpdatePlayer, SERVER | CLIENT},
+	{SET_TEAM, ReadSetTeam, WriteSetTeam, SERVER | CLIENT},
+	{GAME_SNAPSHOT, ReadSnapshot, WriteSnapshotFields, SERVER},
+	{UPDATE_KILL, ReadKill, WritePlayerNumber, SERVER},
+	{UPDATE_SCORES, ReadScores, WriteScores, SERVER},
+	{UPDATE_TIME, ReadTime, WriteTime, SERVER},
+	{CHANGE_LEVEL, ReadChangeLevel, WriteChangeLevel, SERVER},
+	{SET_GAME_STATE, ReadGameState, WriteGameState, SERVER},
+	{PLAYER_DAMAGE, ReadDamage, WriteDamageFields, SERVER},
+	{PLAYER_RESPAWN, ReadPlayerNumber, WritePlayerNumber, SERVER},
+	{SPAWN_PICKUP, ReadSpawnPickup, WriteSpawnPickupFields, SERVER},
+	{ON_PICKUP, ReadOnPickup, WriteOnPickup, SERVER},
+	{PICKUP_DISAPPEAR, ReadObject, WriteObject, SERVER},
+	{PICKUP_KILL, ReadObject, WriteObject, SERVER},
+	{SPAWN_PARTICLE, ReadSpawnParticle, WriteSpawnParticleFields, SERVER},
+	{PARTICLE_DETONATE, ReadObject, WriteObject, SERVER},
+	{REMOVE_PARTICLE, ReadObject, WriteObject, SERVER},
+	{TAKE_PRIMARY, ReadPlayerNumber, WritePlayerNumber, SERVER},
+	{TAKE_SECONDARY, ReadPlayerNumber, WritePlayerNumber, SERVER},
+	{UPDATE_GOALS, ReadGoals, WriteGoals, SERVER},
+	{UPDATE_POSITION, ReadPosition, WritePosition, SERVER},
+	{ON_SCATTER, ReadObject, WriteObject, SERVER},
+	{END_LEVEL, ReadNothing, WriteNothing, SERVER},
+	{PLAYER_INPUT, ReadInput, WriteInput, CLIENT},
 };
 
 constexpr bool InKindOrder() {
 	for (size_t i = 0; i < std::size(kKinds); ++i) {
-		if (kKinds[i].kind != i) {
+		if (kKinds[i].kind != i || kKinds[i].read == nullptr || kKinds[i].write == nullptr) {
 			return false;
 		}
 	}
@@ -471,6 +630,15 @@ read_e ReadGameMessage(zoxPacket& packet, int32_t inputRecords, record_s& record
 	}
 	const reader_t read = ReaderOf(record.kind);
 	return read != nullptr ? read(packet, inputRecords, record) : READ_BAD_KIND;
+}
+
+bool WriteGameMessage(zoxPacket& packet, const record_s& record) {
+	if (record.kind >= KIND_COUNT) {
+		return false;
+	}
+	packet.WriteByte(record.kind);
+	kKinds[record.kind].write(packet, record);
+	return !packet.Error();
 }
 
 }

@@ -122,14 +122,14 @@ public:
 	static constexpr bool HandlersInKindOrder();
 
 private:
-	// Sending.
-	zoxPacket& Begin(uint8_t kind);
+	// Sending: a message is the one outgoing record, written when sent.
+	zoxGameMessage::record_s& Begin(uint8_t kind);
 	bool Written();
 	void SendAll();
 	bool SendNode(int32_t node);
 	void SendWeapon(uint8_t kind, int32_t id, uint32_t weaponID);
 	void SendObject(uint8_t kind, int16_t netId);
-	void WriteSpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
+	void BeginSpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
 		const zoxVec3& direction, float speed, bool appear, float life);
 
 	// Receiving: the input records message 26 starts from, the server's
@@ -169,6 +169,7 @@ private:
 	const char* RunEndLevel(int32_t node, const zoxGameMessage::record_s& message);
 	const char* RunInput(int32_t node, const zoxGameMessage::record_s& message);
 
+	zoxGameMessage::record_s m_out;
 	zoxPacket m_sendData;
 	// The input datagram, built every tick on the server.
 	zoxPacket m_inputData;

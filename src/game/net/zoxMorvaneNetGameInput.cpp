@@ -68,7 +68,8 @@ void zoxMorvaneNetGame::PlayerInputClient() {
 	if (!Netgame() || !zoxNetwork::cNet->IsClient()) {
 		return;
 	}
-	zoxPacket& out = Begin(PLAYER_INPUT);
+	record_s& out = Begin(PLAYER_INPUT);
+	out.inputCount = 0;
 	for (int32_t local = 0; local < LOCAL_PLAYERS; ++local) {
 		zoxPlayer* player = Game()->GetLocalPlayerActive(local) ? Game()->GetClientPlayer(local) : nullptr;
 		if (player == nullptr) {
@@ -113,7 +114,8 @@ void zoxMorvaneNetGame::PlayerInputClient() {
 				changed |= zoxPlayerCommandBuffer::CHANGED_EPOCH;
 			}
 		}
-		zoxPlayerCommandBuffer::WritePlayerInput(out, changed, sent);
+		sent.changed = changed;
+		out.inputs[out.inputCount++] = sent;
 		m_lastSent[local] = sent;
 	}
 	m_bFirstSent = true;

@@ -17,9 +17,23 @@
 #include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <cstring>
+
 namespace {
 // Named apart from the other files of the unity build.
 namespace netSend {
+
+// A text into a record's buffer, cut on a whole character where it must;
+// false when it was cut.
+template <size_t N>
+bool CopyText(char (&out)[N], const char* text) {
+	const char* from = text != nullptr ? text : "";
+	const int32_t length = static_cast<int32_t>(std::strlen(from));
+	const int32_t kept = zoxStr::CutUTF8(from, length, static_cast<int32_t>(N - 1));
+	std::memcpy(out, from, static_cast<size_t>(kept));
+	out[kept] = '\0';
+	return kept == length;
+}
 
 // The id the object keeps: none once freed; a client keeps it until the
 // server frees it.
@@ -36,19 +50,19 @@ int16_t Release(int16_t netId) {
 
 using namespace zoxGameMessage;
 using namespace zoxMorvaneNet;
+using netSend::CopyText;
 
-zoxPacket& zoxMorvaneNetGame::Begin(uint8_t kind) {
-	m_sendData.Clear();
-	m_sendData.WriteByte(kind);
-	return m_sendData;
+record_s& zoxMorvaneNetGame::Begin(uint8_t kind) {
+	m_out.kind = kind;
+	return m_out;
 }
 
-// A message that did not fit is never queued: half a message would
-// misread everything behind it.
+// The record written: a message that did not fit is never queued, as half
+// a message would misread everything behind it.
 bool zoxMorvaneNetGame::Written() {
-	if (m_sendData.Error()) {
-		zoxPlatform::cApp->Warning("zoxNetworkMessages: message %i too long, not sent\n",
-			m_sendData.Length() > 0 ? m_sendData.Data()[0] : -1);
+	m_sendData.Clear();
+	if (!WriteGameMessage(m_sendData, m_out)) {
+		zoxPlatform::cApp->Warning("zoxNetworkMessages: message %i too long, not sent\n", m_out.kind);
 		return false;
 	}
 	return true;
@@ -68,37 +82,37 @@ void zoxMorvaneNetGame::SendWeapon(uint8_t kind, int32_t id, uint32_t weaponID) 
 	if (!Server() || PlayerAt(id) == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(kind);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.Write7bitEncode(weaponID);
+	record_s& out = Begin(kind);
+	out.player = id;
+	out.number = weaponID;
 	SendAll();
 }
 
 void zoxMorvaneNetGame::SendObject(uint8_t kind, int16_t netId) {
 	if (Server() && netId >= 0) {
-		Begin(kind).Writeint16(netId);
+		Begin(kind).objectId = netId;
 		SendAll();
 	}
 }
 
-void zoxMorvaneNetGame::WriteSpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
+void zoxMorvaneNetGame::BeginSpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
 	const zoxVec3& direction, float speed, bool appear, float life) {
-	zoxPacket& out = Begin(SPAWN_PICKUP);
-	out.Writeint16(netId);
-	out.Writeint32(definition);
-	out.WriteVec3(origin);
-	out.Write7bitEncode(group);
-	out.WriteVec3(direction);
-	out.WriteFloat(speed);
-	out.WriteByte(appear ? 1 : 0);
-	out.WriteFloat(life);
+	record_s& out = Begin(SPAWN_PICKUP);
+	out.objectId = netId;
+	out.definition = definition;
+	out.position = origin;
+	out.group = group;
+	out.direction = direction;
+	out.speed = speed;
+	out.appear = appear;
+	out.life = life;
 }
 
 void zoxMorvaneNetGame::UpdateCvar(const char* name, const char* value) {
 	if (Server()) {
-		zoxPacket& out = Begin(UPDATE_CVAR);
-		out.WriteString(name ? name : "", TEXT_CHARS);
-		out.WriteString(value ? value : "", TEXT_CHARS);
+		record_s& out = Begin(UPDATE_CVAR);
+		CopyText(out.text, name);
+		CopyText(out.value, value);
 		SendAll();
 	}
 }
@@ -108,10 +122,10 @@ void zoxMorvaneNetGame::AddPlayer(int32_t id) {
 	if (!Server() || player == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(ADD_PLAYER);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.WriteString(player->m_name, NAME_CHARS);
-	out.Writeuint64(player->m_userID);
+	record_s& out = Begin(ADD_PLAYER);
+	out.player = id;
+	CopyText(out.text, player->m_name.c_str());
+	out.userId = player->m_userID;
 	SendAll();
 	zoxMorvaneGame::SetPresence();
 }
@@ -120,9 +134,9 @@ void zoxMorvaneNetGame::RemovePlayer(int32_t id, const char* reason) {
 	if (!Server() || PlayerAt(id) == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(REMOVE_PLAYER);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.WriteString(reason ? reason : "", TEXT_CHARS);
+	record_s& out = Begin(REMOVE_PLAYER);
+	out.player = id;
+	CopyText(out.text, reason);
 	SendAll();
 	zoxMorvaneGame::SetPresence();
 }
@@ -132,10 +146,10 @@ void zoxMorvaneNetGame::UpdatePlayer(int32_t id) {
 	if (!Netgame() || player == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(UPDATE_PLAYER);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.WriteString(player->m_name, NAME_CHARS);
-	out.WriteString(player->m_skin, NAME_CHARS);
+	record_s& out = Begin(UPDATE_PLAYER);
+	out.player = id;
+	CopyText(out.text, player->m_name.c_str());
+	CopyText(out.value, player->m_skin.c_str());
 	SendAll();
 }
 
@@ -143,9 +157,9 @@ void zoxMorvaneNetGame::SetTeam(int32_t id, int32_t team) {
 	if (!Netgame() || PlayerAt(id) == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(SET_TEAM);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.Writeint32(team);
+	record_s& out = Begin(SET_TEAM);
+	out.player = id;
+	out.team = team;
 	SendAll();
 }
 
@@ -165,9 +179,9 @@ void zoxMorvaneNetGame::UpdateKill(int32_t id, int32_t kills) {
 	if (!Server() || PlayerAt(id) == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(UPDATE_KILL);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.Write7bitEncode(static_cast<uint32_t>(kills < 0 ? 0 : kills));
+	record_s& out = Begin(UPDATE_KILL);
+	out.player = id;
+	out.number = static_cast<uint32_t>(kills < 0 ? 0 : kills);
 	SendAll();
 }
 
@@ -175,9 +189,9 @@ void zoxMorvaneNetGame::UpdateScores() {
 	if (!Server()) {
 		return;
 	}
-	zoxPacket& out = Begin(UPDATE_SCORES);
-	for (int32_t score : zoxPlayer::TeamScores()) {
-		out.Write7bitEncode(static_cast<uint32_t>(score < 0 ? 0 : score));
+	record_s& out = Begin(UPDATE_SCORES);
+	for (int32_t team = 0; team < TEAMS; ++team) {
+		out.scores[team] = zoxPlayer::TeamScores()[team];
 	}
 	SendAll();
 }
@@ -186,28 +200,32 @@ void zoxMorvaneNetGame::UpdateGoals(const int16_t teamGoals[4]) {
 	if (!Server()) {
 		return;
 	}
-	zoxPacket& out = Begin(UPDATE_GOALS);
+	record_s& out = Begin(UPDATE_GOALS);
 	for (int32_t team = 0; team < TEAMS; ++team) {
-		out.Writeint16(teamGoals[team]);
+		out.goals[team] = teamGoals[team];
 	}
 	SendAll();
 }
 
 void zoxMorvaneNetGame::UpdateTime(float ticks) {
 	if (Server()) {
-		Begin(UPDATE_TIME).WriteFloat(ticks);
+		Begin(UPDATE_TIME).time = ticks;
 		SendAll();
 	}
 }
 
 void zoxMorvaneNetGame::ChangeLevel(const char* level) {
-	if (Server()) {
-		zoxPacket& out = Begin(CHANGE_LEVEL);
-		// Cutting a path would name another level: too long is not sent.
-		out.WriteString(level ? level : "");
-		out.WriteByte(static_cast<uint8_t>(Game()->GetGameMode()));
-		SendAll();
+	if (!Server()) {
+		return;
 	}
+	record_s& out = Begin(CHANGE_LEVEL);
+	// Cutting a path would name another level: too long is not sent.
+	if (!CopyText(out.text, level)) {
+		zoxPlatform::cApp->Warning("zoxNetworkMessages: message %i too long, not sent\n", CHANGE_LEVEL);
+		return;
+	}
+	out.gameMode = Game()->GetGameMode();
+	SendAll();
 }
 
 void zoxMorvaneNetGame::EndLevel() {
@@ -219,7 +237,7 @@ void zoxMorvaneNetGame::EndLevel() {
 
 void zoxMorvaneNetGame::SetGameState(int32_t state) {
 	if (Server()) {
-		Begin(SET_GAME_STATE).WriteByte(static_cast<uint8_t>(state));
+		Begin(SET_GAME_STATE).state = state;
 		SendAll();
 	}
 }
@@ -229,14 +247,14 @@ void zoxMorvaneNetGame::PlayerDamage(int32_t id, zoxGameObject* attacker, float 
 	if (!Server() || PlayerAt(id) == nullptr) {
 		return;
 	}
-	zoxPacket& out = Begin(PLAYER_DAMAGE);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.Writeint16(IdOf(attacker));
-	out.WriteFloat(damage);
-	out.WriteFloat(shield);
-	out.WriteFloat(hull);
-	out.WriteVec3(direction);
-	out.WriteFloat(push);
+	record_s& out = Begin(PLAYER_DAMAGE);
+	out.player = id;
+	out.source = IdOf(attacker);
+	out.damage = damage;
+	out.shield = shield;
+	out.hull = hull;
+	out.direction = direction;
+	out.push = push;
 	SendAll();
 }
 
@@ -244,16 +262,20 @@ void zoxMorvaneNetGame::PlayerRespawn(int32_t id, int32_t start) {
 	if (!Server() || PlayerAt(id) == nullptr || start < 0) {
 		return;
 	}
-	zoxPacket& out = Begin(PLAYER_RESPAWN);
-	out.WriteByte(static_cast<uint8_t>(id));
-	out.Write7bitEncode(static_cast<uint32_t>(start));
+	record_s& out = Begin(PLAYER_RESPAWN);
+	out.player = id;
+	out.number = static_cast<uint32_t>(start);
 	SendAll();
 }
 
-void zoxMorvaneNetGame::TakePrimary(int32_t id, uint32_t weaponID) { SendWeapon(TAKE_PRIMARY, id, weaponID); }
-void zoxMorvaneNetGame::TakeSecondary(int32_t id, uint32_t weaponID) { SendWeapon(TAKE_SECONDARY, id, weaponID); }
+void zoxMorvaneNetGame::TakePrimary(int32_t id, uint32_t weaponID) {
+	SendWeapon(TAKE_PRIMARY, id, weaponID);
+}
 
-// Objects.
+void zoxMorvaneNetGame::TakeSecondary(int32_t id, uint32_t weaponID) {
+	SendWeapon(TAKE_SECONDARY, id, weaponID);
+}
+
 int16_t zoxMorvaneNetGame::SpawnPickup(zoxGameObject* pickup, int16_t netId, int32_t definition, const zoxVec3& origin,
 	uint32_t group, const zoxVec3& direction, float speed, bool appear, float life) {
 	// Pickups have ids off-line too: the table is the same in every game.
@@ -261,7 +283,7 @@ int16_t zoxMorvaneNetGame::SpawnPickup(zoxGameObject* pickup, int16_t netId, int
 		netId = zoxNetworkObjectPool::AssignNetID(pickup);
 	}
 	if (Server() && netId >= 0) {
-		WriteSpawnPickup(netId, definition, origin, group, direction, speed, appear, life);
+		BeginSpawnPickup(netId, definition, origin, group, direction, speed, appear, life);
 		SendAll();
 	}
 	return netId;
@@ -270,7 +292,7 @@ int16_t zoxMorvaneNetGame::SpawnPickup(zoxGameObject* pickup, int16_t netId, int
 void zoxMorvaneNetGame::SpawnPickupNode(int32_t node, int16_t netId, int32_t definition, const zoxVec3& origin,
 	uint32_t group, const zoxVec3& direction, float speed, bool appear, float life) {
 	if (Server() && netId >= 0) {
-		WriteSpawnPickup(netId, definition, origin, group, direction, speed, appear, life);
+		BeginSpawnPickup(netId, definition, origin, group, direction, speed, appear, life);
 		SendNode(node);
 	}
 }
@@ -280,15 +302,18 @@ int16_t zoxMorvaneNetGame::OnPickup(int16_t netId, int32_t player) {
 		return netId;
 	}
 	if (Server()) {
-		zoxPacket& out = Begin(ON_PICKUP);
-		out.Writeint16(netId);
-		out.WriteByte(static_cast<uint8_t>(player));
+		record_s& out = Begin(ON_PICKUP);
+		out.objectId = netId;
+		out.player = player;
 		SendAll();
 	}
 	return netSend::Release(netId);
 }
 
-void zoxMorvaneNetGame::PickupDisappear(int16_t netId) { SendObject(PICKUP_DISAPPEAR, netId); }
+void zoxMorvaneNetGame::PickupDisappear(int16_t netId) {
+	SendObject(PICKUP_DISAPPEAR, netId);
+}
+
 int16_t zoxMorvaneNetGame::PickupKill(int16_t netId) {
 	if (netId < 0) {
 		return netId;
@@ -303,71 +328,78 @@ void zoxMorvaneNetGame::SpawnParticle(zoxParticle* particle, int16_t netID, int3
 	if (!Server()) {
 		return;
 	}
-	zoxPacket& out = Begin(SPAWN_PARTICLE);
-	out.Writeint16(netID);
-	out.Writeint32(typeID);
-	out.WriteByte(entryIndex);
-	out.Writeint16(IdOf(owner));
-	out.WriteVec3(velocity);
-	out.WriteVec3(position);
-	out.WriteQuat(rotation);
-	out.Write7bitEncode(group);
-	out.Writeint16(IdOf(parent));
-	out.Write7bitEncode(static_cast<uint64_t>(static_cast<int64_t>(alignment)));
-	out.Writeuint16(flags);
-	out.WriteByte(colour.a);
-	out.WriteByte(colour.b);
-	out.WriteByte(colour.g);
-	out.WriteByte(colour.r);
-	out.WriteFloat(charge);
+	record_s& out = Begin(SPAWN_PARTICLE);
+	out.objectId = netID;
+	out.definition = typeID;
+	out.entry = entryIndex;
+	out.owner = IdOf(owner);
+	out.velocity = velocity;
+	out.position = position;
+	out.rotation = rotation;
+	out.group = group;
+	out.parent = IdOf(parent);
+	out.alignment = alignment;
+	out.flags = flags;
+	out.tint[0] = colour.a;
+	out.tint[1] = colour.b;
+	out.tint[2] = colour.g;
+	out.tint[3] = colour.r;
+	out.factor = charge;
 	SendAll();
 }
 
-void zoxMorvaneNetGame::ParticleDetonate(zoxParticle* particle) { SendObject(PARTICLE_DETONATE, IdOf(particle)); }
-void zoxMorvaneNetGame::RemoveParticle(zoxParticle* particle) { SendObject(REMOVE_PARTICLE, IdOf(particle)); }
+void zoxMorvaneNetGame::ParticleDetonate(zoxParticle* particle) {
+	SendObject(PARTICLE_DETONATE, IdOf(particle));
+}
+
+void zoxMorvaneNetGame::RemoveParticle(zoxParticle* particle) {
+	SendObject(REMOVE_PARTICLE, IdOf(particle));
+}
 
 void zoxMorvaneNetGame::UpdatePostion(int16_t netId, const zoxVec3& position, uint32_t group) {
 	if (!Server() || netId < 0) {
 		return;
 	}
-	zoxPacket& out = Begin(UPDATE_POSITION);
-	out.Writeint16(netId);
-	out.WriteVec3(position);
-	out.Write7bitEncode(group);
+	record_s& out = Begin(UPDATE_POSITION);
+	out.objectId = netId;
+	out.position = position;
+	out.group = group;
 	SendAll();
 }
 
-void zoxMorvaneNetGame::OnScatter(zoxGameObject* object) { SendObject(ON_SCATTER, IdOf(object)); }
+void zoxMorvaneNetGame::OnScatter(zoxGameObject* object) {
+	SendObject(ON_SCATTER, IdOf(object));
+}
 
 void zoxMorvaneNetGame::GameSnapshot(int32_t node, const zoxArray<int32_t>& players) {
 	zoxGameLocal* game = Game();
 	if (game->GetPendingGameState() != GAMESTATE_NONE) {
 		return;
 	}
-	zoxPacket& out = Begin(GAME_SNAPSHOT);
-	const uint32_t count = players.Length() < LOCAL_PLAYERS ? players.Length() : LOCAL_PLAYERS;
-	out.WriteByte(static_cast<uint8_t>(count));
-	for (uint32_t i = 0; i < count; ++i) {
-		out.WriteByte(static_cast<uint8_t>(players[i]));
+	record_s& out = Begin(GAME_SNAPSHOT);
+	out.localCount = static_cast<int32_t>(players.Length() < LOCAL_PLAYERS ? players.Length() : LOCAL_PLAYERS);
+	for (int32_t i = 0; i < out.localCount; ++i) {
+		out.localPlayers[i] = players[static_cast<uint32_t>(i)];
 	}
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 		const zoxPlayer* player = PlayerAt(id);
-		out.WriteByte(player->m_bPresent ? 1 : 0);
-		out.WriteString(player->m_name, NAME_CHARS);
-		out.WriteString(player->m_skin, NAME_CHARS);
-		out.Writeuint64(player->m_userID);
+		snapshotPlayer_s& sent = out.players[id];
+		sent.inGame = player->m_bPresent;
+		CopyText(sent.name, player->m_name.c_str());
+		CopyText(sent.skin, player->m_skin.c_str());
+		sent.userId = player->m_userID;
 	}
 	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	out.WriteString(level != nullptr ? level->m_levelName : zoxStr(), LEVEL_NAME_CHARS);
-	out.WriteByte(static_cast<uint8_t>(game->GetGameMode()));
-	out.WriteByte(static_cast<uint8_t>(game->GetCurrentGameState()));
+	CopyText(out.text, level != nullptr ? level->m_levelName.c_str() : "");
+	out.gameMode = game->GetGameMode();
+	out.state = game->GetCurrentGameState();
 	SendNode(node);
 
 	for (zoxCvar* variable = zox::cCvars->First(); variable != nullptr; variable = variable->GetNext()) {
 		if ((variable->GetFlags() & CVF_SERVER) != 0) {
-			zoxPacket& setting = Begin(UPDATE_CVAR);
-			setting.WriteString(variable->GetName(), TEXT_CHARS);
-			setting.WriteString(variable->GetValue(), TEXT_CHARS);
+			record_s& setting = Begin(UPDATE_CVAR);
+			CopyText(setting.text, variable->GetName());
+			CopyText(setting.value, variable->GetValue());
 			SendNode(node);
 		}
 	}
