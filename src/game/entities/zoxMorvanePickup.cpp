@@ -20,7 +20,7 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"

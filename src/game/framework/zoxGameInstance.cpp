@@ -33,7 +33,7 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "platform/zoxPlatformInput.h"

@@ -8,11 +8,11 @@
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/net/zoxMorvaneGameMessage.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkObjectPool.h"
 
 #include <cstring>
 

@@ -30,7 +30,7 @@
 #include "game/scene/zoxMorvaneScene.h"
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderCommandList.h"

@@ -1,5 +1,6 @@
-// The game's senders: each writes one message into the one send packet and
-// hands it to the session's reliable channel; the joining machine's snapshot.
+// The game's senders: each fills the one outgoing record, which the one
+// writer puts in the send packet for the session's reliable channel; the
+// joining machine's snapshot.
 #include "game/net/zoxMorvaneNetGame.h"
 
 #include "core/zoxCvar.h"
@@ -9,12 +10,12 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/player/zoxPlayer.h"
 #include "math/zoxColor.h"
 #include "math/zoxQuat.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstring>

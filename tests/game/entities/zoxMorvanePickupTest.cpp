@@ -23,7 +23,7 @@
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"

@@ -24,7 +24,7 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxSpriteManager.h"
 

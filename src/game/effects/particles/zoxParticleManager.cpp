@@ -21,7 +21,7 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderView.h"
 #include "renderer/zoxSpriteManager.h"

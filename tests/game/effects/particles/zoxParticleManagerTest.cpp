@@ -14,7 +14,7 @@
 #include "game/player/zoxPlayer.h"
 #include "renderer/zoxRenderView.h"
 #include "game/framework/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
