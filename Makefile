@@ -75,7 +75,7 @@ hostile-net-run: configure
 # sanitized build takes longer than the plain CI build's budget; this part
 # fits where time remains (a nightly run, or before merging game changes).
 GAME_LOGIC_TESTS := test_game_framework test_game_effects test_game_scene test_game_player \
-  test_game_gameState test_game_enemy test_game_level test_game_model test_game_scenery \
+  test_game_gameState test_game_net test_game_enemy test_game_level test_game_model test_game_scenery \
   test_game_effects_particles test_game_effects_trails test_game_gameMode
 empty :=
 space := $(empty) $(empty)

@@ -12,7 +12,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "network/zoxPacket.h"
 #include "BenchHelpers.h"
 #include "BikeRooms.h"

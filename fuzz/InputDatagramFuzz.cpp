@@ -7,7 +7,7 @@
 // forward (or ends the datagram), never past the bytes; a record read as
 // valid names a player 0-15, holds only finite numbers and a group the
 // level has; a refused one says why.
-#include "game/gameState/zoxMorvaneInputDatagram.h"
+#include "game/net/zoxMorvaneInputDatagram.h"
 #include "network/zoxPacket.h"
 
 #include <cmath>

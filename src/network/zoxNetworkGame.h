@@ -1,12 +1,18 @@
 #pragma once
 /*
   What the network session asks of the layers above it, which it cannot
-  include: the game instance, the menus and the game messages
-  (zoxNetworkGame, reached through zoxNetworkGame::cGame, never null: until
-  the game installs its own, the interface's defaults, which take nobody
-  in), and the online lobby it joins or hosts through (zoxNetworkLobbyLink,
-  cLink, never null: by default the online service's lobby and join
-  listener, zoxSocialLobby; without a lobby a join fails at once).
+  include: zoxNetworkGame, the one interface through which the game takes
+  part in a session (reached through zoxNetworkGame::cGame, never null:
+  until the game installs its own, the interface's defaults, which take
+  nobody in). The session owns transport, nodes and the reliable channel;
+  the game owns what travels on them: it is handed every delivered slot and
+  every datagram of a type the session does not know, is told when a node
+  joins (its players and the snapshot it is sent) or a player is dropped,
+  and answers for the game instance and the menus. The second interface
+  here is the online lobby the session joins or hosts through
+  (zoxNetworkLobbyLink, cLink, never null: by default the online service's
+  lobby and join listener, zoxSocialLobby; without a lobby a join fails at
+  once).
 
   Threads: game thread, and the console's handlers while it is idle.
 */
@@ -32,7 +38,8 @@ public:
 	virtual bool CheckFreePlayers(int32_t count) { return false; }
 	// A player slot for a remote user; -1 when none is free.
 	virtual int32_t AddNewPlayer(uint64_t userId) { return -1; }
-	virtual void RemovePlayer(int32_t player, const char* reason) {}
+	// A remote player the session drops (its machine left, or was kicked).
+	virtual void DropPlayer(int32_t player, const char* reason) {}
 	// Local player slots (0-7) in play on this machine.
 	virtual int32_t ActiveLocalPlayers() { return 0; }
 	// The game is on the title screen, or (force) was sent back to it.
@@ -42,15 +49,16 @@ public:
 	virtual void ClearMenus() {}
 	// A notice over the menus; a cancel notice ends the session when closed.
 	virtual void Notify(const char* title, const char* text, int32_t kind) {}
-	// The game messages: a datagram of another type (true when it was
-	// valid), and the state a new machine is sent when it is accepted.
+	// The game's protocol: a datagram of a type the session does not know
+	// (true when it was valid), and the state a new machine is sent when it
+	// is accepted (nothing while a game-state change is pending).
 	virtual bool DoPacket(int32_t node, zoxPacket& packet, uint8_t type) { return false; }
 	virtual void GameSnapshot(int32_t node, const zoxArray<int32_t>& players) {}
 	// Runs the game messages of one delivered slot from its read position;
 	// stops early when a game-state change becomes pending or the node
 	// left the game.
 	virtual void DoCommand(int32_t node, zoxPacket& slot) {}
-	// Sends a server's changed setting to its clients (game message 0).
+	// Sends a server's changed setting to its clients.
 	virtual void SendCvar(const char* name, const char* value) {}
 	// A game-state change waits for the next game tick: delivered slots are
 	// not run until it is applied.

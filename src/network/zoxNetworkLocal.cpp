@@ -706,7 +706,7 @@ void zoxNetworkLocal::DisconnectNode(netNode_s& node, const char* reason) {
 	Print("Node %d: %s\n", node.index, why);
 	for (const int32_t player : node.players) {
 		if (player >= 0 && player < MAX_PLAYERS) {
-			zoxNetworkGame::cGame->RemovePlayer(player, why);
+			zoxNetworkGame::cGame->DropPlayer(player, why);
 		}
 	}
 }
@@ -724,9 +724,9 @@ void zoxNetworkLocal::Kick(int32_t player) {
 				}
 			}
 		}
-		zoxNetworkGame::cGame->RemovePlayer(player, "Kicked from the server");
+		zoxNetworkGame::cGame->DropPlayer(player, "Kicked from the server");
 	} else if (m_iState == STATE_OFF) {
-		zoxNetworkGame::cGame->RemovePlayer(player, "Removed from game");
+		zoxNetworkGame::cGame->DropPlayer(player, "Removed from game");
 	}
 }
 

@@ -49,7 +49,7 @@ public:
 		--freeSlots;
 		return nextPlayer++;
 	}
-	void RemovePlayer(int32_t player, const char* reason) override { removed.emplace_back(player, reason); }
+	void DropPlayer(int32_t player, const char* reason) override { removed.emplace_back(player, reason); }
 	int32_t ActiveLocalPlayers() override { return localPlayers; }
 	bool ReadyToConnect(bool) override { return ready; }
 	void SessionEnded() override { ++ended; }

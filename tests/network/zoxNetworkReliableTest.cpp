@@ -62,7 +62,7 @@ public:
 	bool CanAddPlayers() override { return true; }
 	bool CheckFreePlayers(int32_t) override { return true; }
 	int32_t AddNewPlayer(uint64_t) override { return nextPlayer++; }
-	void RemovePlayer(int32_t, const char* reason) override { removed.emplace_back(reason); }
+	void DropPlayer(int32_t, const char* reason) override { removed.emplace_back(reason); }
 	int32_t ActiveLocalPlayers() override { return 1; }
 	void GameError(const char* text) override { errors.emplace_back(text); }
 	bool StateChangePending() override { return pending; }

@@ -2,7 +2,7 @@
 // Game messages that send nothing, for tests to derive from and override
 // only the messages they watch. A pickup keeps the id it has; taking or
 // killing it answers no id.
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 
 class SilentMessages : public zoxNetworkMessages {
 public:

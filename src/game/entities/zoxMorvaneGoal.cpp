@@ -19,7 +19,7 @@
 #include "math/zoxQuat.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstring>

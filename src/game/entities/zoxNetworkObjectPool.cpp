@@ -1,6 +1,6 @@
 // The network object table: bikes on the ids of their players, everything
 // else from 16 up; the server gives freed ids out again, last freed first.
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 
 #include "platform/zoxPlatformApp.h"
 #include "framework/zoxArray.h"
@@ -9,7 +9,7 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxGameSession.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "game/framework/zoxCheatManager.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "game/hud/zoxHud.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/player/zoxPlayer.h"
@@ -11,7 +12,6 @@
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
 #include "platform/zoxPlatformApp.h"
 
 extern zoxCvar sv_pointlimit;

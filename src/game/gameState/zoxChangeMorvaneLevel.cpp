@@ -7,12 +7,12 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/gameState/zoxMorvaneGameMessage.h"
+#include "game/framework/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
+#include "game/net/zoxMorvaneGameMessage.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
 
 #include <cstring>
 

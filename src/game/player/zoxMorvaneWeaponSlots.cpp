@@ -10,7 +10,7 @@
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 
 #include <algorithm>
 

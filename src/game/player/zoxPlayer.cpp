@@ -22,7 +22,7 @@
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialManager.h"

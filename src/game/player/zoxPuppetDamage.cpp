@@ -25,7 +25,7 @@
 #include "math/zoxAngle.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 

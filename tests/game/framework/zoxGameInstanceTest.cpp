@@ -17,7 +17,7 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxRenderView.h"
 #include "social/zoxSocialLobby.h"

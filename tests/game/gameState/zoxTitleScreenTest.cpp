@@ -8,6 +8,7 @@
 #include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameInstance.h"

@@ -12,7 +12,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"

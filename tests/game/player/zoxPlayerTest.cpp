@@ -13,7 +13,7 @@
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManagerLocal.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"

@@ -24,7 +24,7 @@
 #include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxSaveManager.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "platform/zoxPlatformInput.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxPickupDefinitions.h"

@@ -23,8 +23,8 @@
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
-#include "network/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "game/framework/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxSpriteManager.h"
 

@@ -23,7 +23,7 @@
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/particles/zoxParticleEvents.h"
-#include "network/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxSpriteManager.h"
 #include "support/AssertRecorder.h"

@@ -1,4 +1,4 @@
-#include "game/gameState/zoxMorvaneInputDatagram.h"
+#include "game/net/zoxMorvaneInputDatagram.h"
 
 #include "network/zoxPacket.h"
 

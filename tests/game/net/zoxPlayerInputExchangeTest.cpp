@@ -9,16 +9,16 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/gameState/zoxMorvaneGameMessage.h"
-#include "game/gameState/zoxMorvaneInputDatagram.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/net/zoxMorvaneGameMessage.h"
+#include "game/net/zoxMorvaneInputDatagram.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "game/player/zoxPuppet.h"
 #include "network/zoxNetworkGame.h"
-#include "network/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/CollisionLevels.h"
@@ -610,7 +610,7 @@ TEST_F(InputExchangeTest, TwoLocalSlotsSendTwoRecordsThatTheServerAppliesToTheNo
 	network.net.nodePlayers[1].Add(10);
 	network.net.nodePlayers[1].Add(12);
 	zoxPacket slot = Received(network.net.transmitted[0].second);
-	zoxNetworkMessages::cMessages->DoCommand(1, slot);
+	zoxNetworkGame::cGame->DoCommand(1, slot);
 	EXPECT_TRUE(network.net.disconnects.empty());
 	ASSERT_EQ(game.GetPlayer(10)->m_cmdBuffer.QueuedCount(), 1u);
 	ASSERT_EQ(game.GetPlayer(12)->m_cmdBuffer.QueuedCount(), 1u);
@@ -652,7 +652,7 @@ protected:
 			rest(slot);
 		}
 		zoxPacket delivered = Received(bytes_t(slot.Data(), slot.Data() + slot.Length()));
-		zoxNetworkMessages::cMessages->DoCommand(0, delivered);
+		zoxNetworkGame::cGame->DoCommand(0, delivered);
 	}
 
 	ScatteredObject* scattered = nullptr;

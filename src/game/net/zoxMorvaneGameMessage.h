@@ -3,7 +3,11 @@
   The game messages as they lie on the reliable channel: one kind byte, then
   its fields (big-endian integers, raw floats, 7-bit numbers, strings with a
   7-bit length). ReadGameMessage is the one reader of them, pure (bytes in,
-  record or error out), shared by the dispatcher, the tests and the fuzzer.
+  record or error out), shared by the dispatcher, the tests and the fuzzer:
+  it takes the kind byte and hands the rest to that kind's reader, from one
+  table that also holds each kind's writer and says which side may send it
+  (SentBy). WriteGameMessage is the one writer, pure too: the senders fill
+  a record and write it, so that what is sent reads back as the record.
 
   What the reader answers:
   - READ_OK: the record holds the message, every field in range.
@@ -165,6 +169,27 @@ struct record_s {
 // Reads one message from the packet's position. inputRecords: the records
 // message 26 holds (0-8).
 read_e ReadGameMessage(zoxPacket& packet, int32_t inputRecords, record_s& record);
+
+// Writes the record's message (its kind byte, then the fields the kind
+// carries) at the packet's position, as ReadGameMessage reads it back:
+// texts cut where the reader cuts them (a level path never: cut, it would
+// name another level), counts kept to their fields, message 26 one part per input
+// record as its change byte (inputs[i].changed) announces. False when it did
+// not fit (the packet's error is then set) or for a kind past the last.
+bool WriteGameMessage(zoxPacket& packet, const record_s& record);
+
+// One kind's reader: the fields after the kind byte, which record.kind holds.
+using reader_t = read_e (*)(zoxPacket& packet, int32_t inputRecords, record_s& record);
+// The reader of a kind; null for a kind past the last.
+reader_t ReaderOf(uint8_t kind);
+
+enum side_e : uint8_t {
+	SIDE_SERVER = 0,
+	SIDE_CLIENT = 1,
+};
+// The server sends the shared state; a client only its own players' names,
+// teams and input. False for a kind past the last.
+bool SentBy(uint8_t kind, side_e side);
 
 // A level path a client may load: relative, not empty, no "..", no
 // backslash, no drive colon.

@@ -20,7 +20,8 @@
     one) or to all.
   The table names objects without holding references: an object gives its
   id back before it goes. It lives in the game session (networkObjects,
-  freeNetworkIds).
+  freeNetworkIds). Declared here, where the game instance drains it; made
+  with the pickups it announces (game/entities).
 
   Threads: game thread; DrainPool also on the main thread at shutdown.
 */

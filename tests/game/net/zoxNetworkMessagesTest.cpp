@@ -8,11 +8,12 @@
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxNetworkMessages.h"
+#include "game/framework/zoxNetworkObjectPool.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/gameState/zoxMorvaneGameMessage.h"
+#include "game/net/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
-#include "network/zoxNetworkMessages.h"
-#include "network/zoxNetworkObjectPool.h"
+#include "network/zoxNetworkGame.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
@@ -139,6 +140,171 @@ TEST(GameMessageReader, ANameCutAtItsLimitKeepsWholeCharacters) {
 	}
 }
 
+// Each kind as the one writer puts it on the wire, byte for byte as a peer
+// of any version expects it, and read back whole.
+TEST(GameMessageWriter, EachKindIsWrittenAsItsReaderReadsIt) {
+	const struct {
+		const char* name;
+		void (*fill)(record_s&);
+		wire_s wire;
+	} rows[] = {
+		{"setting", [](record_s& r) {
+			 r.kind = UPDATE_CVAR;
+			 std::strcpy(r.text, "sv_pointlimit");
+			 std::strcpy(r.value, "5");
+		 },
+			wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("5")},
+		{"player joined, name cut", [](record_s& r) {
+			 r.kind = ADD_PLAYER;
+			 r.player = 3;
+			 r.userId = 0x0102030405060708;
+			 std::memset(r.text, 'n', 40);
+			 r.text[40] = '\0';
+		 },
+			wire_s().Byte(ADD_PLAYER).Byte(3).Text(std::string(NAME_CHARS, 'n')).Int(0x0102030405060708, 8)},
+		{"player left", [](record_s& r) {
+			 r.kind = REMOVE_PLAYER;
+			 r.player = 15;
+			 std::strcpy(r.text, "gone");
+		 },
+			wire_s().Byte(REMOVE_PLAYER).Byte(15).Text("gone")},
+		{"name and skin", [](record_s& r) {
+			 r.kind = UPDATE_PLAYER;
+			 r.player = 2;
+			 std::strcpy(r.text, "Ann");
+			 std::strcpy(r.value, "red");
+		 },
+			wire_s().Byte(UPDATE_PLAYER).Byte(2).Text("Ann").Text("red")},
+		{"team", [](record_s& r) {
+			 r.kind = SET_TEAM;
+			 r.player = 1;
+			 r.team = -1;
+		 },
+			wire_s().Byte(SET_TEAM).Byte(1).Int(0xffffffff, 4)},
+		{"kills", [](record_s& r) {
+			 r.kind = UPDATE_KILL;
+			 r.player = 4;
+			 r.number = 300;
+		 },
+			wire_s().Byte(UPDATE_KILL).Byte(4).Varint(300)},
+		{"scores, a negative one as none", [](record_s& r) {
+			 r.kind = UPDATE_SCORES;
+			 r.scores[0] = 1;
+			 r.scores[1] = -5;
+			 r.scores[2] = 128;
+			 r.scores[3] = 0;
+		 },
+			wire_s().Byte(UPDATE_SCORES).Varint(1).Varint(0).Varint(128).Varint(0)},
+		{"clock", [](record_s& r) {
+			 r.kind = UPDATE_TIME;
+			 r.time = 90.5f;
+		 }, wire_s().Byte(UPDATE_TIME).Float(90.5f)},
+		{"level change", [](record_s& r) {
+			 r.kind = CHANGE_LEVEL;
+			 std::strcpy(r.text, "levels/alpha/alpha");
+			 r.gameMode = 3;
+		 },
+			wire_s().Byte(CHANGE_LEVEL).Text("levels/alpha/alpha").Byte(3)},
+		{"game state", [](record_s& r) {
+			 r.kind = SET_GAME_STATE;
+			 r.state = TITLE_SCREEN_STATE;
+		 },
+			wire_s().Byte(SET_GAME_STATE).Byte(TITLE_SCREEN_STATE)},
+		{"damage", [](record_s& r) {
+			 r.kind = PLAYER_DAMAGE;
+			 r.player = 1;
+			 r.source = -1;
+			 r.damage = 5.0f;
+			 r.shield = 10.0f;
+			 r.hull = 20.0f;
+			 r.direction = zoxVec3(0.0f, 0.0f, 0.0f);
+			 r.push = 1.0f;
+		 },
+			Damage(5.0f, 0.0f)},
+		{"respawn", [](record_s& r) {
+			 r.kind = PLAYER_RESPAWN;
+			 r.player = 6;
+			 r.number = 2;
+		 },
+			wire_s().Byte(PLAYER_RESPAWN).Byte(6).Varint(2)},
+		{"weapon taken", [](record_s& r) {
+			 r.kind = TAKE_SECONDARY;
+			 r.player = 7;
+			 r.number = 0xffffffff;
+		 },
+			wire_s().Byte(TAKE_SECONDARY).Byte(7).Varint(0xffffffff)},
+		{"pickup", [](record_s& r) {
+			 r.kind = SPAWN_PICKUP;
+			 r.objectId = 16;
+			 r.definition = 2;
+			 r.position = zoxVec3(1.0f, 2.0f, 3.0f);
+			 r.group = 200;
+			 r.direction = zoxVec3(0.0f, 0.0f, 1.0f);
+			 r.speed = 0.5f;
+			 r.appear = true;
+			 r.life = -1.0f;
+		 },
+			wire_s().Byte(SPAWN_PICKUP).Int(16, 2).Int(2, 4).Float(1.0f).Float(2.0f).Float(3.0f).Varint(200)
+				.Float(0.0f).Float(0.0f).Float(1.0f).Float(0.5f).Byte(1).Float(-1.0f)},
+		{"pickup taken", [](record_s& r) {
+			 r.kind = ON_PICKUP;
+			 r.objectId = 300;
+			 r.player = 5;
+		 },
+			wire_s().Byte(ON_PICKUP).Int(300, 2).Byte(5)},
+		{"particle removed", [](record_s& r) {
+			 r.kind = REMOVE_PARTICLE;
+			 r.objectId = 17;
+		 },
+			wire_s().Byte(REMOVE_PARTICLE).Int(17, 2)},
+		{"goals", [](record_s& r) {
+			 r.kind = UPDATE_GOALS;
+			 r.goals[0] = 2;
+			 r.goals[1] = -1;
+			 r.goals[2] = 0;
+			 r.goals[3] = 7;
+		 },
+			wire_s().Byte(UPDATE_GOALS).Int(2, 2).Int(0xffff, 2).Int(0, 2).Int(7, 2)},
+		{"position", [](record_s& r) {
+			 r.kind = UPDATE_POSITION;
+			 r.objectId = 20;
+			 r.position = zoxVec3(4.0f, 5.0f, 6.0f);
+			 r.group = 1;
+		 },
+			wire_s().Byte(UPDATE_POSITION).Int(20, 2).Float(4.0f).Float(5.0f).Float(6.0f).Varint(1)},
+		{"end of level", [](record_s& r) {
+			 r.kind = END_LEVEL;
+		 }, wire_s().Byte(END_LEVEL)},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		record_s record;
+		row.fill(record);
+		zoxPacket packet(MESSAGE_SIZE);
+		ASSERT_TRUE(WriteGameMessage(packet, record));
+		EXPECT_EQ(bytes_t(packet.Data(), packet.Data() + packet.Length()), row.wire.bytes);
+		zoxPacket back(MESSAGE_SIZE);
+		ASSERT_TRUE(back.CopyFrom(packet.Data(), packet.Length()));
+		record_s read;
+		EXPECT_EQ(ReadGameMessage(back, 0, read), READ_OK);
+		EXPECT_EQ(back.Position(), back.Length()) << "read whole";
+		EXPECT_EQ(read.kind, record.kind);
+	}
+}
+
+TEST(GameMessageWriter, AMessageThatDoesNotFitOrHasNoKindIsRefused) {
+	record_s record;
+	record.kind = CHANGE_LEVEL;
+	std::memset(record.text, 'a', TEXT_CHARS);
+	zoxPacket small(100);
+	EXPECT_FALSE(WriteGameMessage(small, record)) << "a path is never cut to fit";
+	EXPECT_TRUE(small.Error());
+	record.kind = KIND_COUNT;
+	zoxPacket packet(MESSAGE_SIZE);
+	EXPECT_FALSE(WriteGameMessage(packet, record));
+	EXPECT_EQ(packet.Length(), 0);
+}
+
 class NetworkMessagesTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -196,7 +362,7 @@ protected:
 	void Deliver(int32_t node, const wire_s& message) {
 		zoxPacket slot(MESSAGE_SIZE);
 		ASSERT_TRUE(slot.CopyFrom(message.bytes.data(), static_cast<int32_t>(message.bytes.size())));
-		zoxNetworkMessages::cMessages->DoCommand(node, slot);
+		zoxNetworkGame::cGame->DoCommand(node, slot);
 	}
 	// The kinds of the messages queued, in order.
 	std::vector<int32_t> Kinds() {
@@ -545,7 +711,7 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 	for (int32_t id = 8; id < 16; ++id) {
 		nodePlayers.Add(id);
 	}
-	ASSERT_TRUE(zoxNetworkMessages::cMessages->GameSnapshot(2, nodePlayers));
+	zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
 	ASSERT_FALSE(net().transmitted.empty());
 	EXPECT_EQ(net().transmitted[0].first, 2);
 	EXPECT_LE(net().transmitted[0].second.size(), static_cast<size_t>(SNAPSHOT_MOST));
@@ -568,8 +734,8 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 
 	net().transmitted.clear();
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
-	EXPECT_FALSE(zoxNetworkMessages::cMessages->GameSnapshot(2, nodePlayers)) << "not while a change is pending";
-	EXPECT_TRUE(net().transmitted.empty());
+	zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
+	EXPECT_TRUE(net().transmitted.empty()) << "not while a change is pending";
 }
 
 TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServersLevel) {

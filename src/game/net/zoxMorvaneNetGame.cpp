@@ -1,0 +1,655 @@
+// The game's side of a network game: what the session asks of the game
+// instance and the menus, and the receiving half of the protocol, each
+// message read by its kind's pure reader and run by its kind's handler.
+#include "game/net/zoxMorvaneNetGame.h"
+
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+#include "core/zoxEngineCvars.h"
+#include "framework/zoxStr.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/entities/zoxMorvaneGoal.h"
+#include "game/entities/zoxMorvanePickup.h"
+#include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneObject.h"
+#include "game/framework/zoxNetworkObjectPool.h"
+#include "game/framework/zoxPickupDefinitions.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/menu/zoxUIMenuManager.h"
+#include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
+#include "math/zoxColor.h"
+#include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
+#include "social/zoxSocialLobby.h"
+#include "social/zoxSocialSignIn.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace zoxGameMessage;
+
+namespace zoxMorvaneNet {
+
+bool Netgame() {
+	return zoxNetwork::cNet != nullptr && zoxNetwork::cNet->IsNetgame();
+}
+
+bool Server() {
+	return Netgame() && zoxNetwork::cNet->IsServer();
+}
+
+zoxGameLocal* Game() {
+	return zoxGame::cLocal;
+}
+
+zoxPlayer* PlayerAt(int32_t index) {
+	return index >= 0 && index < MAX_PLAYERS ? Game()->GetPlayer(index) : nullptr;
+}
+
+bool InPlayLoop() {
+	return Game()->GetCurrentGameState() == GAMESTATE_PLAYLOOP;
+}
+
+int16_t IdOf(const zoxGameObject* object) {
+	return object != nullptr ? object->m_sNetworkId : int16_t{-1};
+}
+
+}
+
+using namespace zoxMorvaneNet;
+
+namespace {
+// Named apart from the other files of the unity build.
+namespace netReceive {
+
+zoxGameMode* Mode() {
+	return Game()->GetGameModeObject();
+}
+
+// The lobby's name for an online user, when this machine is in a lobby.
+void LobbyName(uint64_t userId, zoxStr& name) {
+	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
+	if (userId == 0 || lobby == nullptr || lobby->getState() != zoxSocialLobby::STATE_JOINED) {
+		return;
+	}
+	zoxStr found = lobby->GetPlayerName(userId);
+	if (found.Length() > 0) {
+		name = zoxStr(found.c_str(), static_cast<size_t>(zoxStr::CutUTF8(found.c_str(), found.Length(), NAME_CHARS)));
+	}
+}
+
+// A skin from a peer that this machine has no definition for would end the
+// next spawn of that bike, on every machine it reaches: the default rider
+// stands in, with a warning naming the peer.
+zoxStr KnownSkin(const char* skin, int32_t node, int32_t player, const zoxStr& name) {
+	if (zoxMorvaneGame::GetPlayerSkin(skin) != nullptr) {
+		return zoxStr(skin);
+	}
+	zoxPlatform::cApp->Warning("Player %d (%s) from node %d asked for the skin '%s', which is not defined; using %s\n",
+		player, name.c_str(), node, skin, zoxPlayer::DEFAULT_SKIN);
+	return zoxStr(zoxPlayer::DEFAULT_SKIN);
+}
+
+template <typename Wanted>
+Wanted* ObjectOf(int16_t id) {
+	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(id);
+	return object != nullptr && object->InstanceOf(Wanted::info) ? static_cast<Wanted*>(object) : nullptr;
+}
+
+void EndSession() {
+	zoxNetwork::cNet->Shutdown(false);
+}
+
+}
+}
+
+using namespace netReceive;
+
+zoxMorvaneNetGame::zoxMorvaneNetGame() : m_sendData(MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
+
+// The session's questions, answered by the game instance and the menus.
+
+bool zoxMorvaneNetGame::CanAddPlayers() {
+	return Game()->CanAddPlayers();
+}
+
+bool zoxMorvaneNetGame::CheckFreePlayers(int32_t count) {
+	return Game()->CheckFreePlayers(count);
+}
+
+int32_t zoxMorvaneNetGame::AddNewPlayer(uint64_t userId) {
+	return Game()->AddNewPlayer(userId);
+}
+
+void zoxMorvaneNetGame::DropPlayer(int32_t player, const char* reason) {
+	Game()->RemovePlayer(player, reason);
+}
+
+int32_t zoxMorvaneNetGame::ActiveLocalPlayers() {
+	int32_t count = 0;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		count += Game()->GetLocalPlayerActive(local) ? 1 : 0;
+	}
+	return count;
+}
+
+bool zoxMorvaneNetGame::ReadyToConnect(bool force) {
+	return Game()->ReadyToConnect(force);
+}
+
+void zoxMorvaneNetGame::SessionEnded() {
+	zoxGameLocal* game = Game();
+	if (game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+	}
+	game->InitLocalPlayers();
+}
+
+void zoxMorvaneNetGame::ClearMenus() {
+	zoxGame::cMenuManager->Clear();
+}
+
+void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind) {
+	const bool none = kind == NOTICE_NONE;
+	const uiMenuNotifyMenuType_t type = none ? UI_MENU_NOTIFY_NONE : UI_MENU_NOTIFY_OK;
+	zoxUIMenuManager::notifyCallback_t onOk = none ? &EndSession : nullptr;
+	if (title == nullptr) {
+		zoxGame::cMenuManager->Notify(text ? text : "", type, onOk);
+	} else {
+		zoxGame::cMenuManager->Notify(title, text ? text : "", type, onOk);
+	}
+}
+
+bool zoxMorvaneNetGame::StateChangePending() {
+	return Game()->GetPendingGameState() != GAMESTATE_NONE;
+}
+
+void zoxMorvaneNetGame::GameError(const char* text) {
+	Game()->Error("%s\n", text);
+}
+
+void zoxMorvaneNetGame::ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) {
+	name = zoxSocial::cSignIn ? zoxSocial::cSignIn->ProfileName(0) : zoxStr();
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	const zoxCvar* pending = zox::cCvars->Get("sv_map");
+	map = level ? level->m_levelName : (pending ? pending->GetString() : zoxStr());
+	// "levels/alpha/alpha" before the level loads: the level's own name.
+	if (const char* slash = std::strrchr(map.c_str(), '/')) {
+		map = zoxStr(slash + 1);
+	}
+	const zoxCvar* setting = zox::cCvars->Get("sv_gamemode");
+	const int32_t number = level ? Game()->GetGameMode() : (setting ? setting->GetInt() : 0);
+	mode = static_cast<uint8_t>(number < 0 ? 0 : (number > 255 ? 255 : number));
+}
+
+bool zoxMorvaneNetGame::DoPacket(int32_t node, zoxPacket& packet, uint8_t type) {
+	(void)node;
+	// Only the server sends input datagrams: one reaching a server is not taken.
+	if (type != zoxInputDatagram::TYPE || !zoxNetwork::cNet->IsClient()) {
+		return false;
+	}
+	return DoInputClient(packet);
+}
+
+// The receiving half: each kind's handler, in the order of the kinds.
+constexpr zoxMorvaneNetGame::handlerRow_s zoxMorvaneNetGame::kHandlers[KIND_COUNT] = {
+	{UPDATE_CVAR, &zoxMorvaneNetGame::RunCvar},
+	{ADD_PLAYER, &zoxMorvaneNetGame::RunAddPlayer},
+	{REMOVE_PLAYER, &zoxMorvaneNetGame::RunRemovePlayer},
+	{UPDATE_PLAYER, &zoxMorvaneNetGame::RunPlayerName},
+	{SET_TEAM, &zoxMorvaneNetGame::RunTeam},
+	{GAME_SNAPSHOT, &zoxMorvaneNetGame::RunSnapshot},
+	{UPDATE_KILL, &zoxMorvaneNetGame::RunKill},
+	{UPDATE_SCORES, &zoxMorvaneNetGame::RunScores},
+	{UPDATE_TIME, &zoxMorvaneNetGame::RunTime},
+	{CHANGE_LEVEL, &zoxMorvaneNetGame::RunChangeLevel},
+	{SET_GAME_STATE, &zoxMorvaneNetGame::RunGameState},
+	{PLAYER_DAMAGE, &zoxMorvaneNetGame::RunDamage},
+	{PLAYER_RESPAWN, &zoxMorvaneNetGame::RunRespawn},
+	{SPAWN_PICKUP, &zoxMorvaneNetGame::RunSpawnPickup},
+	{ON_PICKUP, &zoxMorvaneNetGame::RunOnPickup},
+	{PICKUP_DISAPPEAR, &zoxMorvaneNetGame::RunPickupDisappear},
+	{PICKUP_KILL, &zoxMorvaneNetGame::RunObjectGone},
+	{SPAWN_PARTICLE, &zoxMorvaneNetGame::RunSpawnParticle},
+	{PARTICLE_DETONATE, &zoxMorvaneNetGame::RunDetonate},
+	{REMOVE_PARTICLE, &zoxMorvaneNetGame::RunObjectGone},
+	{TAKE_PRIMARY, &zoxMorvaneNetGame::RunTakeWeapon},
+	{TAKE_SECONDARY, &zoxMorvaneNetGame::RunTakeWeapon},
+	{UPDATE_GOALS, &zoxMorvaneNetGame::RunGoals},
+	{UPDATE_POSITION, &zoxMorvaneNetGame::RunPosition},
+	{ON_SCATTER, &zoxMorvaneNetGame::RunScatter},
+	{END_LEVEL, &zoxMorvaneNetGame::RunEndLevel},
+	{PLAYER_INPUT, &zoxMorvaneNetGame::RunInput},
+};
+
+constexpr bool zoxMorvaneNetGame::HandlersInKindOrder() {
+	for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
+		if (kHandlers[kind].kind != kind || kHandlers[kind].run == nullptr) {
+			return false;
+		}
+	}
+	return true;
+}
+static_assert(zoxMorvaneNetGame::HandlersInKindOrder(), "one handler per kind, in the order of the kinds");
+
+void zoxMorvaneNetGame::Refuse(const char* why, int32_t kind, int32_t node) {
+	zoxPlatform::cApp->Warning("zoxNetworkMessages::DoCommand: message %i from %i ignored: %s\n", kind, node, why);
+}
+
+// The input records of the node's players, as message 26 changes them.
+int32_t zoxMorvaneNetGame::NodeInputs(int32_t node) {
+	int32_t inputs = 0;
+	const zoxArray<int32_t>& players = zoxNetwork::cNet->GetNodePlayers(node);
+	zoxPlayerCommandBuffer::cmdBuff_S* records = PlayerSession().serverRecords;
+	for (int32_t player : players) {
+		if (inputs < LOCAL_PLAYERS && player >= 0 && player < MAX_PLAYERS) {
+			m_message.inputs[inputs++] = records[player];
+		}
+	}
+	return inputs;
+}
+
+void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
+	zoxNetwork* net = zoxNetwork::cNet;
+	if (net == nullptr) {
+		return;
+	}
+	while (slot.Position() < slot.Length() && !slot.Error()) {
+		if (Game()->GetPendingGameState() != GAMESTATE_NONE || !net->NodeInGame(node)) {
+			return;
+		}
+		const uint8_t kind = slot.PeekByte();
+		const bool client = net->IsClient();
+		if (!client && !net->IsServer()) {
+			// Outside a session nothing runs.
+			slot.ReadByte();
+			continue;
+		}
+		// What a client receives the server sent, and the other way round.
+		if (!SentBy(kind, client ? SIDE_SERVER : SIDE_CLIENT)) {
+			char text[96];
+			std::snprintf(text, sizeof(text), "zoxNetworkMessages::DoCommand: %s command %i from %i",
+				kind >= KIND_COUNT ? "bad" : "illegal", kind, node);
+			zoxPlatform::cApp->Printf("%s\n", text);
+			if (client) {
+				net->Shutdown(false);
+			} else {
+				net->DisconnectNode(node, text);
+			}
+			return;
+		}
+		const int32_t inputs = kind == PLAYER_INPUT ? NodeInputs(node) : 0;
+		const read_e read = ReadGameMessage(slot, inputs, m_message);
+		if (read == READ_SHORT || read == READ_BAD_KIND) {
+			if (kind == PLAYER_INPUT) {
+				net->DisconnectNode(node, "Illegal input length");
+			} else {
+				zoxPlatform::cApp->Warning(
+					"zoxNetworkMessages::DoCommand: message %i from %i cut short, the rest of its run dropped\n", kind,
+					node);
+			}
+			return;
+		}
+		if (read == READ_IGNORED) {
+			Refuse(m_message.refusal, kind, node);
+			continue;
+		}
+		if (const char* why = (this->*kHandlers[kind].run)(node, m_message)) {
+			Refuse(why, kind, node);
+		}
+	}
+}
+
+bool zoxMorvaneNetGame::OwnedBy(int32_t node, int32_t player) {
+	for (int32_t owned : zoxNetwork::cNet->GetNodePlayers(node)) {
+		if (owned == player) {
+			return true;
+		}
+	}
+	zoxPlatform::cApp->Warning("Illegal player access from node %d\n", node);
+	return false;
+}
+
+zoxPlayer* zoxMorvaneNetGame::SenderPlayer(int32_t node, int32_t id, const char*& refusal) {
+	zoxPlayer* player = PlayerAt(id);
+	if (player == nullptr) {
+		refusal = "no such player";
+		return nullptr;
+	}
+	if (zoxNetwork::cNet->IsServer() && !OwnedBy(node, id)) {
+		refusal = "player of another machine";
+		return nullptr;
+	}
+	return player;
+}
+
+const char* zoxMorvaneNetGame::RunCvar(int32_t, const record_s& message) {
+	zoxCvar* variable = zox::cCvars->Get(message.text);
+	if (variable == nullptr || (variable->GetFlags() & CVF_SERVER) == 0) {
+		return "not a server setting";
+	}
+	variable->Set(message.value, true);
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunAddPlayer(int32_t, const record_s& message) {
+	zoxPlayer* player = PlayerAt(message.player);
+	player->m_name = message.text;
+	player->m_userID = message.userId;
+	LobbyName(message.userId, player->m_name);
+	if (!player->m_bPresent) {
+		player->m_bPresent = true;
+		if (InPlayLoop() && Mode() != nullptr) {
+			Mode()->PlayerEnteredLevel(message.player, 0);
+		}
+	}
+	zoxMorvaneGame::SetPresence();
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunRemovePlayer(int32_t, const record_s& message) {
+	Game()->RemovePlayer(message.player, message.text);
+	zoxMorvaneGame::SetPresence();
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunPlayerName(int32_t node, const record_s& message) {
+	const char* refusal = nullptr;
+	zoxPlayer* player = SenderPlayer(node, message.player, refusal);
+	if (player == nullptr) {
+		return refusal;
+	}
+	const bool server = zoxNetwork::cNet->IsServer();
+	player->m_name = message.text;
+	LobbyName(player->m_userID, player->m_name);
+	player->m_skin = KnownSkin(message.value, node, message.player, player->m_name);
+	if (server) {
+		UpdatePlayer(message.player);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunTeam(int32_t node, const record_s& message) {
+	const char* refusal = nullptr;
+	zoxPlayer* player = SenderPlayer(node, message.player, refusal);
+	if (player == nullptr) {
+		return refusal;
+	}
+	const bool server = zoxNetwork::cNet->IsServer();
+	player->SetTeam(message.team, true);
+	if (server) {
+		SetTeam(message.player, player->m_team);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunSnapshot(int32_t, const record_s& message) {
+	if (message.state == GAMESTATE_PLAYLOOP && message.text[0] == '\0') {
+		return "play loop without a level";
+	}
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		zoxPlayer* player = PlayerAt(id);
+		const snapshotPlayer_s& sent = message.players[id];
+		if (player != nullptr) {
+			player->m_bPresent = sent.inGame;
+			player->m_name = sent.name;
+			player->m_skin = sent.inGame ? KnownSkin(sent.skin, 0, id, player->m_name) : zoxStr(sent.skin);
+			player->m_userID = sent.userId;
+		}
+	}
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (local >= message.localCount) {
+			Game()->SetLocalPlayerActive(local, false);
+			continue;
+		}
+		const int32_t id = message.localPlayers[local];
+		Game()->SetLocalPlayerActive(local, true);
+		Game()->SetClientPlayer(local, id);
+		Game()->SetViewPlayer(local, id);
+		zoxPlayer* player = PlayerAt(id);
+		player->m_state = zoxPlayer::STATE_OUT_OF_LEVEL;
+		player->m_bPresent = true;
+		player->UpdatePlayer(local);
+	}
+	zoxGame::cMenuManager->Clear();
+	if (message.state == GAMESTATE_PLAYLOOP) {
+		Game()->SetGameMode(message.gameMode);
+		zoxGame::Session().pendingLevel = zoxStr::Format("levels/%s/%s", message.text, message.text);
+		Game()->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	} else {
+		Game()->SetPendingGameState(GAMESTATE_TITLESCREEN);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunKill(int32_t, const record_s& message) {
+	PlayerAt(message.player)->SetKills(static_cast<int32_t>(message.number));
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunScores(int32_t, const record_s& message) {
+	for (int32_t team = 0; team < TEAMS; ++team) {
+		zoxPlayer::TeamScores()[team] = message.scores[team];
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunTime(int32_t, const record_s& message) {
+	if (InPlayLoop() && Mode() != nullptr) {
+		Mode()->SetCountdown(message.time);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunChangeLevel(int32_t, const record_s& message) {
+	Game()->SetGameMode(message.gameMode);
+	zoxGame::Session().pendingLevel = message.text;
+	Game()->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	zoxGame::cMenuManager->Clear();
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunGameState(int32_t, const record_s& message) {
+	Game()->SetPendingGameState(message.state);
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunDamage(int32_t, const record_s& message) {
+	zoxPuppet* bike = PlayerAt(message.player)->m_pActor.Get();
+	if (bike == nullptr) {
+		return "player without a bike";
+	}
+	bike->OnDamageResults(ObjectOf<zoxMorvaneObject>(message.source), message.damage, message.shield, message.hull,
+		message.direction, message.push);
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunRespawn(int32_t, const record_s& message) {
+	if (Mode() == nullptr) {
+		return "no rule set";
+	}
+	Mode()->RespawnPlayer(PlayerAt(message.player), static_cast<int32_t>(message.number));
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunTakeWeapon(int32_t, const record_s& message) {
+	zoxPlayer* player = PlayerAt(message.player);
+	if (message.kind == TAKE_PRIMARY) {
+		player->TakePrimary(message.number);
+	} else {
+		player->TakeSecondary(message.number);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunSpawnPickup(int32_t, const record_s& message) {
+	if (zoxNetworkObjectPool::GetNetObject(message.objectId) != nullptr) {
+		return "object id already bound";
+	}
+	pickupInfo_s* info = zoxMorvaneGame::GetPickupInfo(message.definition);
+	zoxRTTI* type = info != nullptr ? zoxRTTI::Find(info->className.c_str()) : nullptr;
+	if (type == nullptr || !type->DerivesFrom(&zoxMorvanePickup::info)) {
+		return "unknown pickup";
+	}
+	zoxMorvanePickup* pickup = zoxMorvanePickup::SpawnPickup(type, info, message.position, message.group,
+		message.direction, message.speed, message.appear, message.life, nullptr);
+	if (pickup != nullptr) {
+		zoxNetworkObjectPool::AssignNetIDForce(pickup, message.objectId);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunOnPickup(int32_t, const record_s& message) {
+	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(message.objectId);
+	zoxPlayer* player = PlayerAt(message.player);
+	if (object == nullptr || player == nullptr) {
+		return "no such object or player";
+	}
+	zoxNetworkObjectPool::UnassignNetObjectForce(object);
+	if (object->InstanceOf(zoxMorvanePickup::info)) {
+		zoxMorvanePickup* pickup = static_cast<zoxMorvanePickup*>(object);
+		pickup->m_state = zoxMorvanePickup::STATE_PRESENT;
+		pickup->OnPickup(player);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunPickupDisappear(int32_t, const record_s& message) {
+	if (zoxMorvanePickup* pickup = ObjectOf<zoxMorvanePickup>(message.objectId)) {
+		pickup->Kill(PICKUP_KILL_DISAPPEAR);
+		return nullptr;
+	}
+	return "no such pickup";
+}
+
+// A pickup used up or a particle removed: its id is free on every side.
+const char* zoxMorvaneNetGame::RunObjectGone(int32_t, const record_s& message) {
+	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(message.objectId);
+	if (object == nullptr) {
+		return "no such object";
+	}
+	zoxNetworkObjectPool::UnassignNetObjectForce(object);
+	if (message.kind == PICKUP_KILL && object->InstanceOf(zoxMorvanePickup::info)) {
+		static_cast<zoxMorvanePickup*>(object)->KillUsed();
+	} else if (message.kind == REMOVE_PARTICLE && object->InstanceOf(zoxParticle::info)) {
+		static_cast<zoxParticle*>(object)->Remove();
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunSpawnParticle(int32_t, const record_s& message) {
+	const int16_t id = message.objectId;
+	if (id >= 0 && zoxNetworkObjectPool::GetNetObject(id) != nullptr) {
+		return "object id already bound";
+	}
+	zoxActor* owner = ObjectOf<zoxActor>(message.owner);
+	zoxParticle* parent = ObjectOf<zoxParticle>(message.parent);
+	const zoxColor tint(message.tint[3], message.tint[2], message.tint[1], message.tint[0]);
+	zoxGame::cParticleManager->SpawnNetParticleClient(id, message.definition, message.entry, owner, message.velocity,
+		message.position, message.rotation, static_cast<uint16_t>(message.group), parent, message.alignment,
+		message.flags, tint, message.factor);
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunDetonate(int32_t, const record_s& message) {
+	if (zoxParticle* particle = ObjectOf<zoxParticle>(message.objectId)) {
+		particle->Detonate();
+		return nullptr;
+	}
+	return "no such particle";
+}
+
+const char* zoxMorvaneNetGame::RunGoals(int32_t, const record_s& message) {
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
+		level->m_goals.ReceiveTeamGoals(message.goals);
+		return nullptr;
+	}
+	return "no level";
+}
+
+const char* zoxMorvaneNetGame::RunPosition(int32_t, const record_s& message) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	const bool groupInRange = level != nullptr && message.group < level->GroupCount();
+	if (!groupInRange && developer.GetBool()) {
+		zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
+			static_cast<int32_t>(message.group));
+	}
+	if (zoxParticle* particle = ObjectOf<zoxParticle>(message.objectId)) {
+		const zoxVec3 previous = particle->m_vOrigin;
+		if (groupInRange) {
+			particle->m_group = message.group;
+		}
+		particle->m_vOrigin = message.position;
+		particle->ProcessSyncPosition(previous);
+		return nullptr;
+	}
+	if (zoxMorvaneObject* object = ObjectOf<zoxMorvaneObject>(message.objectId)) {
+		object->m_vOrigin = message.position;
+		// The server's placement stands as it is: no turn left over from before.
+		object->m_fYaw = 0.0f;
+		object->m_fPitch = 0.0f;
+		object->m_fRoll = 0.0f;
+		if (groupInRange) {
+			object->SetAndLinkGroup(message.group);
+		}
+		return nullptr;
+	}
+	return "no such object";
+}
+
+const char* zoxMorvaneNetGame::RunScatter(int32_t, const record_s& message) {
+	if (zoxMorvaneObject* object = ObjectOf<zoxMorvaneObject>(message.objectId)) {
+		object->OnScatter();
+		return nullptr;
+	}
+	return "no such object";
+}
+
+const char* zoxMorvaneNetGame::RunEndLevel(int32_t, const record_s&) {
+	// The client's logic ends its level too, so what waits on the
+	// end-of-level flag sees it as the server's did.
+	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
+		level->m_cTriggerMgr.SetLevelEnd();
+	}
+	if (Mode() != nullptr) {
+		Mode()->EndGame(0);
+	}
+	return nullptr;
+}
+
+const char* zoxMorvaneNetGame::RunInput(int32_t node, const record_s& message) {
+	const zoxArray<int32_t>& players = zoxNetwork::cNet->GetNodePlayers(node);
+	zoxPlayerCommandBuffer::cmdBuff_S* records = PlayerSession().serverRecords;
+	int32_t at = 0;
+	for (int32_t id : players) {
+		if (at >= message.inputCount || id < 0 || id >= MAX_PLAYERS) {
+			continue;
+		}
+		records[id] = message.inputs[at++];
+		zoxPlayer* player = PlayerAt(id);
+		if (InPlayLoop() && player != nullptr) {
+			player->m_cmdBuffer.BufferInput(records[id]);
+		}
+	}
+	return nullptr;
+}
+
+namespace {
+
+zoxMorvaneNetGame s_netGame;
+
+// The game's side is in place before any session can start.
+struct installNetGame_s {
+	installNetGame_s() {
+		zoxNetworkGame::cGame = &s_netGame;
+		zoxNetworkMessages::cMessages = &s_netGame;
+	}
+} s_installNetGame;
+
+}
