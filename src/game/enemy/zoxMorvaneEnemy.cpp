@@ -4,6 +4,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxStatManager.h"
 #include "core/zoxTaggedMemory.h"
+#include "game/enemy/zoxMorvaneAIBrainBosses.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxCheatFlags.h"
@@ -22,6 +23,7 @@
 #include "geometry/zoxSphere.h"
 #include "math/zoxAngle.h"
 #include "math/zoxMath.h"
+#include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -30,7 +32,7 @@
 #include <cmath>
 #include <cstring>
 
-ZOX_IMPLEMENT_CLASS(zoxMorvaneEnemy, zoxMorvaneObject)
+ZOX_IMPLEMENT_CLASS(zoxMorvaneEnemy, zoxMorvaneFoe)
 
 zoxCvar g_randomvictorycallouts("g_randomvictorycallouts", CVF_BOOL | CVF_CONFIG, "0",
 	"Player makes random victory callouts when defeating common enemies");
@@ -484,6 +486,25 @@ void zoxMorvaneEnemy::ReactToMine(zoxGameObject* mine, float distanceSquared) {
 	if (m_pBrain && distanceSquared <= reach * reach) {
 		m_pBrain->ReactToMine(mine, distanceSquared);
 	}
+}
+
+void zoxMorvaneEnemy::ShotDownAt(const zoxVec3& position, uint32_t group) {
+	if (!m_pBrain || !m_pBrain->InstanceOf(zoxMorvaneAIBrainZaderezazi::info) ||
+		zoxRand::Byte() > SHOT_DOWN_AMMO_CHANCE) {
+		return;
+	}
+	// The drop falls where the missile was shot down.
+	const zoxVec3 origin = m_vOrigin;
+	const uint32_t ownGroup = m_dwGroup;
+	m_vOrigin = position;
+	m_dwGroup = group;
+	SpawnGeneralAmmo();
+	m_vOrigin = origin;
+	m_dwGroup = ownGroup;
+}
+
+const char* zoxMorvaneEnemy::DisplayName() const {
+	return m_pEnemyInfo ? m_pEnemyInfo->displayName.c_str() : nullptr;
 }
 
 void zoxMorvaneEnemy::MissileIncoming(const zoxVec3& position) {

@@ -65,6 +65,7 @@
 #include "game/enemy/zoxMorvaneAIBrain.h"
 #include "game/enemy/zoxMorvaneEnemyGun.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
@@ -129,7 +130,7 @@ zoxArchive& operator<<=(zoxArchive& archive, const enemyLevelInfo_s& info);
 extern zoxCvar g_randomvictorycallouts;
 bool operator>>=(enemyLevelInfo_s& info, zoxArchive& archive);
 
-class zoxMorvaneEnemy : public zoxMorvaneObject {
+class zoxMorvaneEnemy : public zoxMorvaneFoe {
 	ZOX_DECLARE_CLASS(zoxMorvaneEnemy)
 
 public:
@@ -172,6 +173,9 @@ public:
 	static constexpr const char* CRYSTAL_CLASS = "zoxMorvaneCrystalPickup";
 	static constexpr const char* SKIN_UNLOCKED_TEXT = "New skin unlocked!";
 	static constexpr int32_t SKIN_UNLOCKED_TIME = 480;
+	// The lunging boss's missile shot down: a random byte up to this drops
+	// the general ammunition.
+	static constexpr uint8_t SHOT_DOWN_AMMO_CHANCE = 96;
 
 	// Object flags of the enemy.
 	static constexpr uint32_t OBJFLAG_CLOAKED = 0x1;
@@ -220,15 +224,15 @@ public:
 	bool ShouldFreeze() const;
 	// A mine this near (squared distance) is passed to the brain when it
 	// lies within twice the radius and 200 more.
-	void ReactToMine(zoxGameObject* mine, float distanceSquared);
+	void ReactToMine(zoxGameObject* mine, float distanceSquared) override;
 	// The segment start..end against the enemy; only an active or dying
 	// enemy is hit. blocks is false when a model zone that lets shots pass
 	// was struck; weapon may be null.
 	bool Raytrace(const zoxVec3& start, const zoxVec3& end, zoxVec3* hitPoint, zoxVec3* hitNormal, bool* blocks,
-		weaponCollisionInfo_s* weapon);
+		weaponCollisionInfo_s* weapon) override;
 	// A homing projectile at position is aimed at the enemy: the brain's
 	// missile flag and the threat position, which its dodge reads.
-	void MissileIncoming(const zoxVec3& position);
+	void MissileIncoming(const zoxVec3& position) override;
 	// Death: explosion, drops, statistics and removal. Uncredited (a spline
 	// rider leaving at its path's end): the riders' unlocks, kill counts and
 	// achievements are not touched.
@@ -250,6 +254,21 @@ public:
 	void FireAltSecondary(bool right);
 	void FireSecondary(const secondaryWeaponInfo_s* weapon, const zoxStaticArray<firePosition_s, 16>* positions);
 	const enemyInfo_s* EnemyInfo() const { return m_pEnemyInfo; }
+	bool Targetable() const override { return (m_state & STATE_TARGETABLE) != 0; }
+	// The last weapons fired, else its own.
+	const primaryWeaponInfo_s* ShotPrimary() const override {
+		return m_pLastPrimary ? m_pLastPrimary : m_pPrimaryWeapon;
+	}
+	const secondaryWeaponInfo_s* ShotSecondary() const override {
+		return m_pLastSecondary ? m_pLastSecondary : m_pSecondaryWeapon;
+	}
+	// The lunging boss drops general ammunition, now and then, where its
+	// missile was shot down.
+	void ShotDownAt(const zoxVec3& position, uint32_t group) override;
+	const char* DisplayName() const override;
+	firePositionLists_s FirePositions() const override {
+		return {m_pFirePositions, m_pAltFirePositionsLeft, m_pAltFirePositionsRight};
+	}
 
 	enemyLevelInfo_s m_levelInfo;
 	zoxMorvaneComponentedObject* m_pComponentedObject = nullptr;

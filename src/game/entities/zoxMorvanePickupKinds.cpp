@@ -3,9 +3,9 @@
 #include "core/zoxEngine.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/gameMode/zoxGameModeSP.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/player/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -54,12 +54,12 @@ const zoxColor BOUNTY_GOLD(255, 215, 0, 255);
 constexpr int32_t MESSAGE_TIME = zoxMorvanePickup::MESSAGE_TIME;
 
 // The single-player rule set, when one runs.
-zoxGameModeSP* SinglePlayerRules() {
+zoxGameMode* SinglePlayerRules() {
 	if (zoxGame::cLocal->GetGameMode() != 0) {
 		return nullptr;
 	}
 	zoxGameMode* rules = zoxGame::cLocal->GetGameModeObject();
-	return rules && rules->InstanceOf(zoxGameModeSP::info) ? static_cast<zoxGameModeSP*>(rules) : nullptr;
+	return rules && rules->KeepsLives() ? rules : nullptr;
 }
 
 // A value of the definition's own blocks, the last block that has it winning.
@@ -272,7 +272,7 @@ void zoxMorvaneInvulnerabilityPickup::OnPickup(zoxPlayer* player) {
 
 void zoxMorvaneGoldBarPickup::OnPickup(zoxPlayer* player) {
 	if (Takeable()) {
-		if (zoxGameModeSP* rules = SinglePlayerRules()) {
+		if (zoxGameMode* rules = SinglePlayerRules()) {
 			rules->GiveGoldBar();
 		}
 	}
@@ -281,7 +281,7 @@ void zoxMorvaneGoldBarPickup::OnPickup(zoxPlayer* player) {
 
 void zoxMorvaneExtraLifePickup::OnPickup(zoxPlayer* player) {
 	if (Takeable()) {
-		if (zoxGameModeSP* rules = SinglePlayerRules()) {
+		if (zoxGameMode* rules = SinglePlayerRules()) {
 			rules->GiveLife(true);
 		}
 	}

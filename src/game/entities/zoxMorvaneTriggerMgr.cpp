@@ -7,10 +7,10 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFileHandle.h"
-#include "game/gameMode/zoxGameModeSP.h"
 #include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxSaveManagerLocal.h"
@@ -661,8 +661,8 @@ void zoxMorvaneTriggerMgr::CheckTimeLimit() {
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxGameMode* mode = game ? game->GetGameModeObject() : nullptr;
-	if (game && game->GetGameMode() == 0 && mode && mode->InstanceOf(zoxGameModeSP::info)) {
-		static_cast<zoxGameModeSP*>(mode)->SetCountdown(static_cast<float>(m_pTimeLimitVar->value) * 60.0f);
+	if (game && game->GetGameMode() == 0 && mode && mode->KeepsLives()) {
+		mode->SetCountdown(static_cast<float>(m_pTimeLimitVar->value) * 60.0f);
 	}
 	m_pTimeLimitVar = nullptr;
 }

@@ -17,6 +17,11 @@ public:
 	static bool IsBike(const zoxObject* object) {
 		return object != nullptr && s_bikeClass != nullptr && object->InstanceOf(s_bikeClass);
 	}
+	// Of the bike's class itself, not a class made from it: no walk up the
+	// class records.
+	static bool IsExactlyBike(const zoxObject* object) {
+		return object != nullptr && s_bikeClass != nullptr && object->GetInfo() == s_bikeClass;
+	}
 
 private:
 	static inline const zoxRTTI* s_bikeClass = nullptr;

@@ -1155,6 +1155,19 @@ bool zoxGameInstance::IsClientPlayerObject(zoxGameObject* object) {
 	return false;
 }
 
+zoxMorvaneBike* zoxGameInstance::GetClientBike(int32_t localnum) {
+	return GetClientPlayer(localnum)->m_pActor.Get();
+}
+
+zoxRenderView* zoxGameInstance::GetClientView(int32_t localnum) {
+	return GetClientPlayer(localnum)->m_pRenderView;
+}
+
+zoxMorvaneBike* zoxGameInstance::GetActiveBike(int32_t id) {
+	zoxPlayer* player = GetPlayer(id);
+	return player && player->m_state == zoxPlayer::STATE_ACTIVE ? player->m_pActor.Get() : nullptr;
+}
+
 bool zoxGameInstance::IsClientPlayerID(int32_t id) {
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
 		if (m_bLocalClientActive[localnum] && m_clientPlayerID[localnum] == id) {

@@ -115,6 +115,9 @@ public:
 	int32_t GetClientPlayerID(int32_t localnum) override;
 	bool IsClientPlayer(zoxPlayer* player) override;
 	bool IsClientPlayerObject(zoxGameObject* object) override;
+	zoxMorvaneBike* GetClientBike(int32_t localnum) override;
+	zoxRenderView* GetClientView(int32_t localnum) override;
+	zoxMorvaneBike* GetActiveBike(int32_t id) override;
 	bool IsClientPlayerID(int32_t id) override;
 	bool CheckFreePlayers(int32_t count) override;
 	zoxPlayer* GetPlayer(int32_t id) override;

@@ -16,7 +16,8 @@
   registration order): "OnGameInit", "OnGameStart", "OnTick",
   "OnGameStateStop", "OnStateChange", "OnDraw", "OnProcessInput" (argument:
   the inputEvent_s), "OnSoundUpdate", "OnStopSounds", "OnShutdown",
-  "OnHudStyleChange". When each is raised is told in zoxGameInstance.h.
+  "OnHudStyleChange", "OnTriggerMessage". When each is raised is told in
+  zoxGameInstance.h (the trigger message: by the level's texts).
 
   Players: sixteen records (MAX_PLAYERS), a player's number is its index.
   Local clients: eight (MAX_LOCALPLAYERS), each controls one player and
@@ -40,6 +41,7 @@ class zoxDelegate;
 class zoxGameMode;
 class zoxGameState;
 class zoxGameObject;
+class zoxMorvaneBike;
 struct gameSession_s;
 class zoxPlayer;
 class zoxRenderView;
@@ -60,6 +62,9 @@ inline constexpr zoxEvent<> OnStopSounds{"OnStopSounds"};
 inline constexpr zoxEvent<> OnShutdown{"OnShutdown"};
 // A player's HUD style changed: the new g_hudType value.
 inline constexpr zoxEvent<int32_t> OnHudStyleChange{"OnHudStyleChange"};
+// The level's logic shows a text: every local client's player in play
+// shows it as its trigger message.
+inline constexpr zoxEvent<const char*> OnTriggerMessage{"OnTriggerMessage"};
 }
 
 enum gameState_t : int32_t {
@@ -140,6 +145,12 @@ public:
 	virtual int32_t GetClientPlayerID(int32_t local) = 0;
 	virtual bool IsClientPlayer(zoxPlayer* player) = 0;
 	virtual bool IsClientPlayerObject(zoxGameObject* object) = 0;
+	// The bike of local client local's player, null without one.
+	virtual zoxMorvaneBike* GetClientBike(int32_t local) = 0;
+	// The render view of local client local's player, null without one.
+	virtual zoxRenderView* GetClientView(int32_t local) = 0;
+	// The bike of player id while that player is active in play, else null.
+	virtual zoxMorvaneBike* GetActiveBike(int32_t id) = 0;
 	virtual bool IsClientPlayerID(int32_t id) = 0;
 	// At least count players are free.
 	virtual bool CheckFreePlayers(int32_t count) = 0;

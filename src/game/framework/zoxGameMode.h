@@ -108,6 +108,13 @@ public:
 	// Adds the mode's own widgets to the local players' HUDs, after their
 	// common ones (a level start, a loaded save).
 	virtual void SetupPlayerHudWidgets() {}
+	// The campaign's rules: lives and gold bars. The pickups, the level's
+	// logic and the HUD below the rule sets reach them through these.
+	virtual bool KeepsLives() const { return false; }
+	virtual uint32_t Lives() const { return 0; }
+	// quiet: no message (the extra-life pickup has its own).
+	virtual void GiveLife(bool quiet) {}
+	virtual void GiveGoldBar() {}
 
 	bool Pausable() const { return (m_byFlags & FLAG_PAUSABLE) != 0; }
 	bool CheatsAllowed() const { return (m_byFlags & FLAG_CHEATS_ALLOWED) != 0; }

@@ -2,8 +2,8 @@
 /*
   zoxMorvaneGame: the game module's static services, the one place game code
   reaches module-wide state and the definition tables from:
-  - NearestFiltering: the module's copy of `r_nearestFiltering`, as the
-    listeners of "OnFilterChange" left it;
+  - NearestFiltering: the copy of `r_nearestFiltering` the module's
+    start-up object hands over, as the listeners of "OnFilterChange" left it;
   - GetLevel: the session's slot of the loaded level (empty when none);
   - SFX: the sound shaders and their player;
   - the definition lookups: each answers a record that stays at its address
@@ -106,7 +106,9 @@ public:
 	static const char* const teamNames[MAX_TEAMS];
 	static const zoxColor g_cTeamColors[MAX_TEAMS];
 
-	static bool NearestFiltering();
+	static bool NearestFiltering() { return s_nearestFiltering; }
+	// The filter setting's callback, once the listeners had their say.
+	static void SetNearestFiltering(bool nearest) { s_nearestFiltering = nearest; }
 	// The session's level slot (gameSession_s::level).
 	static levelSlot_t& GetLevel() { return zoxGame::Session().level; }
 	// The loaded level, null when none.
@@ -298,5 +300,8 @@ public:
 	// and a level change requested.
 	static void StartSinglePlayerLevel(const char* levelName);
 	static void StartLevel(const char* levelName, int32_t gameMode, int32_t localPlayers);
+
+private:
+	static inline bool s_nearestFiltering = false;
 };
 

@@ -1,12 +1,13 @@
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvaneBike.h"
+#include "game/framework/zoxMorvaneFoe.h"
 
 #include "game/framework/zoxSaveManagerLocal.h"
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
 #include "game/level/zoxMorvaneCollision.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneSFX.h"
@@ -22,6 +23,8 @@
 #include <limits>
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneObject, zoxActor)
+ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxMorvaneFoe, zoxMorvaneObject)
+ZOX_IMPLEMENT_ABSTRACT_CLASS(zoxMorvaneBike, zoxMorvaneObject)
 
 namespace {
 
@@ -447,8 +450,8 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 			}
 			// The class tests only for the candidates still in the running.
 			if (!zoxBikeClass::IsBike(candidate)) {
-				const bool enemy = candidate->InstanceOf(zoxMorvaneEnemy::info);
-				if (!enemy || !searcherIsBike || !(static_cast<zoxMorvaneEnemy*>(candidate)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE)) {
+				const bool foe = candidate->InstanceOf(zoxMorvaneFoe::info);
+				if (!foe || !searcherIsBike || !static_cast<zoxMorvaneFoe*>(candidate)->Targetable()) {
 					continue;
 				}
 			}

@@ -105,10 +105,11 @@ public:
 	void SetCountdown(float ticks) override;
 	void SetupPlayerHudWidgets() override;
 
-	// quiet: no message (the extra-life pickup has its own).
-	void GiveLife(bool quiet);
+	bool KeepsLives() const override { return true; }
+	uint32_t Lives() const override { return m_dwLives; }
+	void GiveLife(bool quiet) override;
 	void TakeLife();
-	void GiveGoldBar();
+	void GiveGoldBar() override;
 	// Player 0's bike back at its current restart point, else the level's
 	// first start.
 	using zoxGameMode::RespawnPlayer;

@@ -24,24 +24,13 @@
 #include "social/zoxSocialSignIn.h"
 
 // The module's settings, in registration order; the module object comes
-// after the first twelve and before the filter setting, whose callback
-// writes into it.
+// after the first four and before the filter setting, whose callback
+// tells the game's services. The settings the world and the rule sets
+// read are theirs (game/framework/zoxMorvaneSettings.cpp).
 zoxCvar g_showintromovie("g_showintromovie", CVF_BOOL | CVF_CONFIG, "1", "Play intro movies on startup");
 zoxCvar g_difficulty("g_difficulty", CVF_INT | CVF_CONFIG, "1", 0.0f, 3.0f, "Game difficulty");
-zoxCvar g_voicevolume("g_voicevolume", CVF_FLOAT | CVF_CONFIG, "1", 0.0f, 1.0f, "Biker voice volume");
-zoxCvar g_alwaysShowItemText("g_alwaysShowItemText", CVF_BOOL | CVF_CONFIG, "1",
-	"Always display item pickup messages");
 zoxCvar sv_gamemode("sv_gamemode", CVF_INT | CVF_SERVER, "1", 0.0f, 6.0f, "Multiplayer game mode");
-zoxCvar sv_keepPowerupDropTimers("sv_keepPowerupDropTimers", CVF_BOOL | CVF_SERVER, "1",
-	"Dropped powerups are worth the amount of time remaining when dropped");
-zoxCvar sv_randomizePickups("sv_randomizePickups", CVF_BOOL | CVF_SERVER, "0",
-	"Pickups positions are randomized in multiplayer games");
-zoxCvar sv_canDropGoldenPowerCells("sv_canDropGoldenPowerCells", CVF_BOOL | CVF_SERVER, "1",
-	"Players can drop golden power cells in multiplayer games");
 zoxCvar sv_map("sv_map", CVF_STRING | CVF_SERVER, "levels/alpha/alpha", "Map used when starting a multiplayer game");
-zoxCvar sv_pointlimit("sv_pointlimit", CVF_INT | CVF_SERVER, "20", "Multiplayer point limit");
-zoxCvar sv_timelimit("sv_timelimit", CVF_INT | CVF_SERVER, "600", "Multiplayer time limit");
-zoxCvar sv_needflagathome("sv_needflagathome", CVF_BOOL | CVF_SERVER, "1", "CTF needs team flag at home to score");
 
 zoxMorvaneGameInit g_cMorvaneGameLocal;
 
@@ -207,9 +196,5 @@ void zoxMorvaneGameInit::OnLoad(zoxArchive* archive) {
 void zoxMorvaneGameInit::NearestFilteringChanged(zoxCvar& variable) {
 	bool nearest = variable.GetBool();
 	zoxRender::Delegate().Exec(zoxRenderEvents::OnFilterChange, nearest);
-	g_cMorvaneGameLocal.m_bNearestFiltering = nearest;
-}
-
-bool zoxMorvaneGame::NearestFiltering() {
-	return g_cMorvaneGameLocal.m_bNearestFiltering;
+	zoxMorvaneGame::SetNearestFiltering(nearest);
 }

@@ -18,10 +18,10 @@
   - "OnSave" / "OnLoad" of the save manager, subscribed at "OnGameInit":
     the level as chunk 10 of a save. Loading deletes the level, makes an
     empty one the game's level and reads it from the chunk.
-  Its source file also registers the game's g_ and sv_ settings and
+  Its source file also registers the module's own g_ and sv_ settings and
   `r_nearestFiltering`, whose value (after the listeners of the renderer's
-  "OnFilterChange" had their say) the object keeps for
-  zoxMorvaneGame::NearestFiltering.
+  "OnFilterChange" had their say) it hands to
+  zoxMorvaneGame::SetNearestFiltering.
 
   Threads: "OnGameInit" and "OnGameStart" on the main thread during start-up;
   the others on the game thread; the filter setting's callback wherever the
@@ -57,8 +57,6 @@ public:
 
 	// Change callback of r_nearestFiltering.
 	static void NearestFilteringChanged(zoxCvar& variable);
-
-	bool m_bNearestFiltering = false;
 };
 
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;

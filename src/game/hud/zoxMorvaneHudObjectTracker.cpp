@@ -8,7 +8,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/level/zoxMorvaneCollision.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "game/player/zoxPlayer.h"
@@ -185,7 +185,7 @@ void zoxMorvaneHudNMETracker::OnTick() {
 }
 
 bool zoxMorvaneHudNMETracker::ValidObject(zoxMorvaneObject* object) {
-	return object->InstanceOf(&zoxMorvaneEnemy::info);
+	return object->InstanceOf(&zoxMorvaneFoe::info);
 }
 
 void zoxMorvaneHudNMETracker::DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObject*, float, float) {

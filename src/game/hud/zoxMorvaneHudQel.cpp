@@ -2,14 +2,13 @@
 
 #include "framework/zoxAssert.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/gameMode/zoxGameModeSP.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxHudCanvas.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
-#include "game/framework/zoxEnemyInfoDefinition.h"
 #include "game/framework/zoxTranslation.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
@@ -38,9 +37,9 @@ void FrameAt(const zoxTexturePtr& frame, float x, float y) {
 	}
 }
 
-zoxGameModeSP* SinglePlayerMode() {
+zoxGameMode* SinglePlayerMode() {
 	zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
-	return dynamic_cast<zoxGameModeSP*>(mode);
+	return mode && mode->KeepsLives() ? mode : nullptr;
 }
 
 // The level's enemy-count record is not loaded yet (its loader reads
@@ -108,7 +107,7 @@ uint32_t zoxMorvaneHudQelPlayerBars::CountEnemies() {
 	zoxLinklist<zoxGameObject>& head = zoxGame::cLocal->GameObjectList();
 	for (zoxLinklist<zoxGameObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();
-		if (object->InstanceOf(&zoxMorvaneEnemy::info) && static_cast<zoxMorvaneEnemy*>(object)->m_bAlive) {
+		if (object->InstanceOf(&zoxMorvaneFoe::info) && static_cast<zoxMorvaneFoe*>(object)->m_bAlive) {
 			++count;
 		}
 	}
@@ -129,7 +128,7 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 	static const zoxStr KILLS("$extras_gallery_kills");
 	static const zoxStr POINTS("$POINTS");
 	static const zoxStr FRAGS("FRAGS");
-	if (zoxGameModeSP* sp = SinglePlayerMode()) {
+	if (zoxGameMode* sp = SinglePlayerMode()) {
 		m_mode = LevelCountsEnemies() ? MODE_SP_ENEMIES : MODE_SP;
 		if (m_mode == MODE_SP_ENEMIES) {
 			m_count = CountEnemies();
@@ -138,7 +137,7 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 			m_count = static_cast<uint32_t>(zoxGame::Session().intermission.kills);
 			SetLabel(KILLS, "", m_count);
 		}
-		m_number = sp->m_dwLives;
+		m_number = sp->Lives();
 	} else if (m_pPlayer) {
 		zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
 		if (m_pPlayer->m_team >= 0 && m_pPlayer->m_team < zoxPlayer::TEAMS && mode && mode->TeamGame()) {
@@ -282,15 +281,13 @@ bool zoxMorvaneHudQelBossBar::Restart(int32_t index) {
 	return true;
 }
 
-void zoxMorvaneHudQelBossBar::Activate(zoxMorvaneEnemy* enemy) {
+void zoxMorvaneHudQelBossBar::Activate(zoxMorvaneFoe* enemy) {
 	m_pEnemy = enemy;
 	m_bActive = true;
 	m_maxShield = enemy ? enemy->MaxShield() : 0.0f;
 	m_shieldShown = 0.0f;
-	if (enemy && enemy->m_pEnemyInfo) {
-		m_name = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(
-											 enemy->m_pEnemyInfo->displayName.c_str())
-									   : enemy->m_pEnemyInfo->displayName;
+	if (const char* name = enemy ? enemy->DisplayName() : nullptr) {
+		m_name = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(name) : zoxStr(name);
 	} else {
 		m_name = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8("$ENEMY") : zoxStr("$ENEMY");
 	}

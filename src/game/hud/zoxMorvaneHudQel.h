@@ -33,7 +33,7 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxMorvaneEnemy;
+class zoxMorvaneFoe;
 
 class zoxMorvaneHudQelBarWidget : public zoxMorvaneHudInterchangeable {
 public:
@@ -137,10 +137,10 @@ public:
 
 	void Update() override;
 	void Draw() override;
-	void Activate(zoxMorvaneEnemy* enemy);
+	void Activate(zoxMorvaneFoe* enemy);
 	void Release();
 
-	zoxRefCountPtr<zoxMorvaneEnemy> m_pEnemy;
+	zoxRefCountPtr<zoxMorvaneFoe> m_pEnemy;
 	zoxTexturePtr m_frame;
 	zoxFont* m_font = nullptr;
 	bool m_bActive = false;

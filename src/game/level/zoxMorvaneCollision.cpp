@@ -8,10 +8,10 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/particles/zoxParticle.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxBikeClass.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "geometry/zoxSphere.h"
 #include "math/zoxMath.h"
@@ -188,16 +188,16 @@ enum objectKind_e { OBJECT_SCENERY, OBJECT_ENEMY, OBJECT_BIKE, OBJECT_PARTICLE, 
 objectKind_e KindOf(const zoxMorvaneObject& object) {
 	// A bike is neither scenery nor an enemy: the usual neighbour of a
 	// moving bike needs no walk up the class records.
-	if (object.GetInfo() == &zoxPuppet::info) {
+	if (zoxBikeClass::IsExactlyBike(&object)) {
 		return OBJECT_BIKE;
 	}
 	if (object.InstanceOf(zoxMorvaneBGObject::info)) {
 		return OBJECT_SCENERY;
 	}
-	if (object.InstanceOf(zoxMorvaneEnemy::info)) {
+	if (object.InstanceOf(zoxMorvaneFoe::info)) {
 		return OBJECT_ENEMY;
 	}
-	if (object.InstanceOf(zoxPuppet::info)) {
+	if (zoxBikeClass::IsBike(&object)) {
 		return OBJECT_BIKE;
 	}
 	if (object.InstanceOf(zoxMorvaneParticleObject::info)) {
@@ -345,7 +345,7 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 			return;
 		} else if (kind == OBJECT_ENEMY) {
 			bool report = true;
-			if (!static_cast<zoxMorvaneEnemy*>(object)->Raytrace(start, end, &point, &normal, &report,
+			if (!static_cast<zoxMorvaneFoe*>(object)->Raytrace(start, end, &point, &normal, &report,
 					const_cast<weaponCollisionInfo_s*>(weapon))) {
 				return;
 			}

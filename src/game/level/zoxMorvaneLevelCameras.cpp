@@ -12,8 +12,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "math/zoxAngle.h"
 #include "math/zoxQuat.h"
 #include "platform/zoxPlatformApp.h"
@@ -55,12 +54,12 @@ void FinishView(zoxMorvaneCamera& camera) {
 
 // Player 0's viewport, where the inset is placed; false without one.
 bool PlayerViewport(float& width, float& height) {
-	zoxPlayer* player = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
-	if (!player || !player->m_pRenderView) {
+	const zoxRenderView* view = zoxGame::cLocal ? zoxGame::cLocal->GetClientView(0) : nullptr;
+	if (!view) {
 		return false;
 	}
-	width = player->m_pRenderView->m_fWidth;
-	height = player->m_pRenderView->m_fHeight;
+	width = view->m_fWidth;
+	height = view->m_fHeight;
 	return true;
 }
 
@@ -239,11 +238,11 @@ void zoxMorvaneSecondaryWeaponCamera::CreateSubView() const {
 }
 
 void zoxMorvaneSecondaryWeaponCamera::SetToSecondaryWeaponParticle(zoxParticle* p) {
-	if (!p || p->RemoveRequested() || !p->m_owner.IsValid() || !p->m_owner->InstanceOf(zoxPuppet::info)) {
+	if (!p || p->RemoveRequested() || !p->m_owner.IsValid() || !p->m_owner->InstanceOf(zoxMorvaneBike::info)) {
 		return;
 	}
-	zoxPlayer* player = static_cast<zoxPuppet*>(p->m_owner.Get())->m_pOwner;
-	if (!player || !zoxGame::cLocal || !zoxGame::cLocal->IsClientPlayer(player)) {
+	const int32_t rider = static_cast<zoxMorvaneBike*>(p->m_owner.Get())->RiderId();
+	if (rider < 0 || !zoxGame::cLocal || !zoxGame::cLocal->IsClientPlayerID(rider)) {
 		return;
 	}
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();

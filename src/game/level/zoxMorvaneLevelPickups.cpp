@@ -9,8 +9,7 @@
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 
@@ -235,8 +234,7 @@ void zoxMorvaneLevel::RegeneratePickups() {
 	if (carried) {
 		bool inPlay = false;
 		for (int j = 0; j < PLAYER_SLOTS && !inPlay; ++j) {
-			zoxPlayer* player = zoxGame::cLocal->GetPlayer(j);
-			const zoxPuppet* bike = player && player->m_state == zoxPlayer::STATE_ACTIVE ? player->m_pActor.Get() : nullptr;
+			const zoxMorvaneBike* bike = zoxGame::cLocal->GetActiveBike(j);
 			inPlay = bike && (bike->m_dwShipFlags & carriedFlag) != 0;
 		}
 		zoxLinklist<zoxGameObject>& list = zoxGame::cLocal->GameObjectList();

@@ -6,8 +6,7 @@
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxActor.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneBike.h"
 
 #include <cmath>
 
@@ -21,13 +20,13 @@ bool MaskHas(const levelGroup_s& group, uint32_t bit) {
 	return group.visibilityMask.Test(bit);
 }
 
-// Whether the player's bike is in the game in a group of level that sees group.
-bool PlayerSeesGroup(const zoxMorvaneLevel& level, const zoxPlayer* player, uint32_t group) {
-	if (!player || !player->m_pActor || player->m_state != zoxPlayer::STATE_ACTIVE) {
+// Whether the bike of a player active in play is in a group of level that sees group.
+bool BikeSeesGroup(const zoxMorvaneLevel& level, const zoxMorvaneBike* bike, uint32_t group) {
+	if (!bike) {
 		return false;
 	}
 	// A bike not linked into this level (its group from another) sees nothing here.
-	const uint32_t bikeGroup = player->m_pActor->m_dwGroup;
+	const uint32_t bikeGroup = bike->m_dwGroup;
 	return bikeGroup < level.GroupCount() && MaskHas(level.Group(bikeGroup), group);
 }
 
@@ -78,7 +77,7 @@ bool zoxMorvaneLevel::GroupsAreVisible(uint32_t a, uint32_t b) const {
 
 bool zoxMorvaneLevel::GroupVisibleToAnyPlayer(uint32_t group) const {
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		if (PlayerSeesGroup(*this, zoxGame::cLocal->GetPlayer(i), group)) {
+		if (BikeSeesGroup(*this, zoxGame::cLocal->GetActiveBike(i), group)) {
 			return true;
 		}
 	}
@@ -89,7 +88,8 @@ bool zoxMorvaneLevel::GroupVisibleToAnyLocalPlayer(uint32_t group) const {
 	for (int32_t i = 0; i < MAX_LOCALPLAYERS; ++i) {
 		// A slot that is off still names the player it last had, who may now
 		// play on another machine.
-		if (zoxGame::cLocal->GetLocalPlayerActive(i) && PlayerSeesGroup(*this, zoxGame::cLocal->GetClientPlayer(i), group)) {
+		if (zoxGame::cLocal->GetLocalPlayerActive(i) &&
+			BikeSeesGroup(*this, zoxGame::cLocal->GetActiveBike(zoxGame::cLocal->GetClientPlayerID(i)), group)) {
 			return true;
 		}
 	}

@@ -7,8 +7,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -242,11 +241,9 @@ bool zoxMorvaneLevel::CheckExternalForceArea(const zoxVec3& start, const zoxVec3
 			break;
 		default: {
 			// The reader let no other type in: a view shake.
-			zoxPlayer* local = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
-			zoxPuppet* bike = local ? local->m_pActor.Get() : nullptr;
+			zoxMorvaneBike* bike = zoxGame::cLocal ? zoxGame::cLocal->GetClientBike(0) : nullptr;
 			if (bike) {
-				bike->m_shakeTime = zoxMorvaneExternalForce::SHAKE_TICKS;
-				bike->m_shakeAmount = strength;
+				bike->Shake(zoxMorvaneExternalForce::SHAKE_TICKS, strength);
 			}
 			break;
 		}

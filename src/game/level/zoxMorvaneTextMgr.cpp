@@ -8,12 +8,10 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxDict.h"
 #include "framework/zoxFilePath.h"
-#include "game/hud/zoxMorvaneHudTriggerMsg.h"
 #include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
-#include "game/player/zoxPlayer.h"
 #include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
@@ -65,20 +63,9 @@ void MessagePlayers(const char* text) {
 	if (!zoxGame::cLocal) {
 		return;
 	}
-	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-		if (!zoxGame::cLocal->GetLocalPlayerActive(local)) {
-			continue;
-		}
-		zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(local);
-		if (!player || !player->m_pActor || player->m_state != zoxPlayer::STATE_ACTIVE) {
-			continue;
-		}
-		zoxMorvaneHudTriggerMsg* widget = player->m_pTriggerMsg;
-		if (!widget) {
-			continue;
-		}
-		widget->SetMessage(FillPlaceholders(zoxStr::UTF8CharToString(text)).c_str());
-	}
+	const zoxStr filled = FillPlaceholders(zoxStr::UTF8CharToString(text));
+	const char* message = filled.c_str();
+	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnTriggerMessage, message);
 }
 
 // Files ---------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 
   Threads: game thread.
 */
-#include "game/player/zoxMorvaneIncomingBeep.h"
+#include "game/framework/zoxMorvaneIncomingBeep.h"
 #include "game/framework/zoxMorvaneSoundRefs.h"
 
 class zoxCvar;

@@ -155,10 +155,20 @@ int32_t CurrentSlot(const W* current) {
 
 zoxPlayer::zoxPlayer() : m_name(DEFAULT_NAME), m_skin(DEFAULT_SKIN) {
 	zoxSocialManager::Delegate().Register(zoxSocialEvents::OnUserNameUpdate, this, &zoxPlayer::OnUserNameUpdate);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTriggerMessage, this, &zoxPlayer::OnTriggerMessage);
 }
 
 zoxPlayer::~zoxPlayer() {
 	zoxSocialManager::Delegate().UnregisterDelegate(zoxSocialEvents::OnUserNameUpdate, this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTriggerMessage, this);
+}
+
+void zoxPlayer::OnTriggerMessage(const char* text) {
+	if (!m_pActor || m_state != STATE_ACTIVE || !m_pTriggerMsg || !zoxGame::cLocal ||
+		!zoxGame::cLocal->IsClientPlayer(this)) {
+		return;
+	}
+	m_pTriggerMsg->SetMessage(text);
 }
 
 void zoxPlayer::OnUserNameUpdate(uint64_t userID, zoxStr name) {
@@ -437,7 +447,7 @@ void zoxPlayer::UpdateHudStyle() {
 	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
 }
 
-void zoxPlayer::SetToBossBar(zoxMorvaneEnemy* enemy) {
+void zoxPlayer::SetToBossBar(zoxMorvaneFoe* enemy) {
 	if (!enemy) {
 		return;
 	}
@@ -456,7 +466,7 @@ void zoxPlayer::SetToBossBar(zoxMorvaneEnemy* enemy) {
 	}
 }
 
-void zoxPlayer::ClearBossBarIfTarget(zoxMorvaneEnemy* enemy) {
+void zoxPlayer::ClearBossBarIfTarget(zoxMorvaneFoe* enemy) {
 	for (const zoxHudWidgetWeakPtr* weak : {&m_bossBar, &m_bossBar2}) {
 		auto* bar = zoxHudWidget::GetValid<zoxMorvaneHudQelBossBar>(*weak);
 		if (bar && bar->m_pEnemy.Get() == enemy) {

@@ -59,7 +59,7 @@
 #include <cstdint>
 
 class zoxArchive;
-class zoxMorvaneEnemy;
+class zoxMorvaneFoe;
 class zoxMorvaneHudScoreboard;
 class zoxHudWidget;
 class zoxMorvaneHudTopMsg;
@@ -139,8 +139,8 @@ public:
 	void UpdateHudStyle();
 	// The two boss bars of the HUD: the first free one takes the enemy,
 	// unless the first already tracks it.
-	void SetToBossBar(zoxMorvaneEnemy* enemy);
-	void ClearBossBarIfTarget(zoxMorvaneEnemy* enemy);
+	void SetToBossBar(zoxMorvaneFoe* enemy);
+	void ClearBossBarIfTarget(zoxMorvaneFoe* enemy);
 	void Tick();
 	void Serialize(zoxArchive& archive);
 	void Deserialize(zoxArchive& archive);
@@ -318,6 +318,8 @@ private:
 	void TickWeaponWheels();
 	// "OnUserNameUpdate": a lobby member's name for this player's online id.
 	void OnUserNameUpdate(uint64_t userID, zoxStr name);
+	// "OnTriggerMessage": shown when a local client's player with its bike in play.
+	void OnTriggerMessage(const char* text);
 };
 
 // The golden power cell as one nested archive: saved power level (1 byte),

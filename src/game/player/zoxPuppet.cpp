@@ -24,7 +24,7 @@
 
 #include <cmath>
 
-ZOX_IMPLEMENT_CLASS(zoxPuppet, zoxMorvaneObject)
+ZOX_IMPLEMENT_CLASS(zoxPuppet, zoxMorvaneBike)
 
 zoxCvar cl_idlebobbing("cl_idlebobbing", CVF_BOOL | CVF_CONFIG, "1", "If enabled, player view will bob when idle");
 zoxCvar cl_banking("cl_banking", CVF_BOOL | CVF_CONFIG, "1", "If enabled, player view will bank when turning");

@@ -38,6 +38,7 @@
 #include "core/zoxInterpolant.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/player/zoxMorvanePlayerMPSfxHandle.h"
 #include "game/player/zoxMorvanePlayerPositionBackup.h"
@@ -62,7 +63,7 @@ struct zoxMorvaneModelReference {
 	void Spawn();
 };
 
-class zoxPuppet : public zoxMorvaneObject {
+class zoxPuppet : public zoxMorvaneBike {
 	ZOX_DECLARE_CLASS(zoxPuppet)
 
 public:
@@ -198,6 +199,12 @@ public:
 	float StealthDrawFactor() override;
 	void UpdateBoundingBox() override;
 	bool NeedsSceneProcessing() override { return true; }
+	// What the folders below the player ask of the bike (zoxPuppetDamage.cpp).
+	int32_t RiderId() const override;
+	int32_t RiderTeam() const override;
+	void Shake(float ticks, float amount) override;
+	bool UseKey(int32_t number) override;
+	bool RiderWeapons(riderWeapons_s& out) const override;
 
 	// Back to the starting state (respawn).
 	void Reset();
@@ -259,7 +266,7 @@ public:
 	// Takes a light record from the scene's pool as the headlight.
 	void ToggleFlashlight();
 	// The incoming-missile voice, at most once every three seconds.
-	void AlertIncoming();
+	void AlertIncoming() override;
 	// The float camera's group while it is on, else the bike's.
 	uint32_t GetViewingGroup() const;
 	// The player's camera: origin, rotation, size and projection.

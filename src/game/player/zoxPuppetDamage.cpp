@@ -16,7 +16,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/player/zoxMorvaneBikeComp.h"
 #include "game/level/zoxMorvaneCollision.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxMorvaneSoundRefs.h"
@@ -104,6 +104,43 @@ void zoxPuppet::SetOwner(int32_t playerIndex) {
 		player->m_playerID = playerIndex;
 	}
 	m_bInPlay = player != nullptr;
+}
+
+int32_t zoxPuppet::RiderId() const {
+	return m_pOwner ? m_pOwner->m_playerID : -1;
+}
+
+int32_t zoxPuppet::RiderTeam() const {
+	return m_pOwner ? zoxPuppetOwner::Team(*m_pOwner) : -1;
+}
+
+void zoxPuppet::Shake(float ticks, float amount) {
+	m_shakeTime = ticks;
+	m_shakeAmount = amount;
+}
+
+bool zoxPuppet::UseKey(int32_t number) {
+	if (!m_pOwner || number < 0 || number >= static_cast<int32_t>(m_pOwner->m_pickupCounts.Length()) ||
+		m_pOwner->m_pickupCounts[static_cast<uint32_t>(number)] <= 0) {
+		return false;
+	}
+	--m_pOwner->m_pickupCounts[static_cast<uint32_t>(number)];
+	return true;
+}
+
+bool zoxPuppet::RiderWeapons(riderWeapons_s& out) const {
+	if (!m_pOwner) {
+		return false;
+	}
+	out.powerLevel = static_cast<uint8_t>(m_pOwner->m_powerLevel);
+	if (zoxMorvanePrimaryWeapon* primary = m_pOwner->CurrentPrimary()) {
+		out.primary = primary->GetInfoToUse();
+		out.charge = primary->m_charge;
+	}
+	if (zoxMorvaneSecondaryWeapon* secondary = m_pOwner->CurrentSecondary()) {
+		out.secondary = secondary->GetInfoToUse();
+	}
+	return true;
 }
 
 void zoxPuppet::SetSkin(const char* name) {
@@ -264,7 +301,7 @@ void zoxPuppet::OnDamage(zoxMorvaneObject* attacker, float damage, const zoxVec3
 		OnDamageResults(attacker, 0.0f, m_fShield, m_fHull, direction, knockback);
 		return;
 	}
-	if (attacker && attacker->InstanceOf(zoxMorvaneEnemy::info)) {
+	if (attacker && attacker->InstanceOf(zoxMorvaneFoe::info)) {
 		damage *= zoxMorvaneGame::GetEnemyDamageModifier();
 	}
 

@@ -6,8 +6,7 @@
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxTextureRenderResource.h"
@@ -92,8 +91,7 @@ void zoxMorvaneBSPDebugger::SelectNode(int n) {
 	const zoxStaticArray<bspTree_s>& trees = level->m_bspHeader.trees;
 	if (n < 0) {
 		// Without a bike, or a tree for its group, nothing is selected.
-		const zoxPlayer* player = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
-		const zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+		const zoxMorvaneBike* bike = zoxGame::cLocal ? zoxGame::cLocal->GetClientBike(0) : nullptr;
 		if (!bike || bike->m_dwGroup >= trees.Length() || trees[bike->m_dwGroup].nodes.Length() == 0 ||
 			bike->m_dwGroup >= level->GroupCount()) {
 			return;

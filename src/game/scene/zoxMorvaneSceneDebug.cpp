@@ -7,8 +7,8 @@
 #include "core/zoxEngine.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePathNodes.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/effects/zoxMorvaneSpotFX.h"
@@ -300,15 +300,15 @@ void zoxMorvaneSceneDebugShapes::EnemyFirePositionSteps(const zoxMorvaneLevel& l
 	// the shot leaves along the way it flies; the alternate sides in their
 	// own colours.
 	ForEachShownObjectSeenFrom(level, group, [&](zoxMorvaneObject& object) {
-		if (!object.InstanceOf(&zoxMorvaneEnemy::info)) {
+		if (!object.InstanceOf(&zoxMorvaneFoe::info)) {
 			return;
 		}
-		const zoxMorvaneEnemy& enemy = static_cast<const zoxMorvaneEnemy&>(object);
+		const zoxMorvaneFoe& enemy = static_cast<const zoxMorvaneFoe&>(object);
+		const zoxMorvaneFoe::firePositionLists_s own = enemy.FirePositions();
 		const struct {
 			const zoxStaticArray<firePosition_s, 16>* positions;
 			zoxColor colour;
-		} lists[] = {{enemy.m_pFirePositions, zoxColor::red}, {enemy.m_pAltFirePositionsLeft, zoxColor::green},
-			{enemy.m_pAltFirePositionsRight, zoxColor::blue}};
+		} lists[] = {{own.main, zoxColor::red}, {own.left, zoxColor::green}, {own.right, zoxColor::blue}};
 		for (const auto& list : lists) {
 			if (!list.positions) {
 				continue;

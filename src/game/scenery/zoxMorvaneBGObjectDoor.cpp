@@ -6,8 +6,7 @@
 #include "framework/zoxAssert.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneBike.h"
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneBGObjectDoor, zoxMorvaneBGObject)
 
@@ -187,13 +186,11 @@ void zoxMorvaneBGObjectDoor::ChangeState(zoxMorvaneObject* instigator, bgoStateC
 	bgObjectInfo_t& info = *m_pBGOInfo;
 	if (info.locked) {
 		// Only a bike whose player holds the key opens it, whatever the flags say.
-		zoxPlayer* player = IsBike(instigator) ? static_cast<zoxPuppet*>(instigator)->m_pOwner : nullptr;
-		if (!player || info.keyIndex < 0 || info.keyIndex >= static_cast<int32_t>(player->m_pickupCounts.Length()) ||
-			player->m_pickupCounts[static_cast<uint32_t>(info.keyIndex)] <= 0) {
+		if (!instigator->InstanceOf(zoxMorvaneBike::info) ||
+			!static_cast<zoxMorvaneBike*>(instigator)->UseKey(info.keyIndex)) {
 			return;
 		}
 		info.locked = false;
-		--player->m_pickupCounts[static_cast<uint32_t>(info.keyIndex)];
 	} else if (!Activates(instigator, type)) {
 		return;
 	}

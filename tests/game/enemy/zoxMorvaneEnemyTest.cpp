@@ -772,3 +772,45 @@ TEST_F(EnemyTest, AGunWithoutItsOwnerFindsItByTheEnemyIndexOrGivesUp) {
 }
 
 } // namespace
+
+// What the folders below the enemies read through the foe's base: a wrong
+// answer turns homing, target search and the shots' weapons wrong there.
+TEST(EnemyAsFoe, TargetableAndTheShotsWeaponsComeFromTheEnemysOwnState) {
+	primaryWeaponInfo_s ownPrimary;
+	primaryWeaponInfo_s lastPrimary;
+	secondaryWeaponInfo_s ownSecondary;
+	secondaryWeaponInfo_s lastSecondary;
+	const struct {
+		const char* name;
+		int32_t state;
+		const primaryWeaponInfo_s* lastFiredPrimary;
+		const secondaryWeaponInfo_s* lastFiredSecondary;
+		bool targetable;
+		const primaryWeaponInfo_s* shotPrimary;
+		const secondaryWeaponInfo_s* shotSecondary;
+	} kCases[] = {
+		{"waiting, nothing fired", zoxMorvaneEnemy::STATE_WAITING, nullptr, nullptr, false, &ownPrimary, &ownSecondary},
+		{"active, nothing fired", zoxMorvaneEnemy::STATE_ACTIVE, nullptr, nullptr, true, &ownPrimary, &ownSecondary},
+		{"materialising, fired both", zoxMorvaneEnemy::STATE_MATERIALISING, &lastPrimary, &lastSecondary, false,
+			&lastPrimary, &lastSecondary},
+		{"dying, fired a primary", zoxMorvaneEnemy::STATE_DYING, &lastPrimary, nullptr, true, &lastPrimary,
+			&ownSecondary},
+		{"killed, fired a secondary", zoxMorvaneEnemy::STATE_KILLED, nullptr, &lastSecondary, false, &ownPrimary,
+			&lastSecondary},
+	};
+	for (const auto& c : kCases) {
+		SCOPED_TRACE(c.name);
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(new zoxMorvaneEnemy());
+		enemy->m_state = c.state;
+		enemy->m_pPrimaryWeapon = &ownPrimary;
+		enemy->m_pSecondaryWeapon = &ownSecondary;
+		enemy->m_pLastPrimary = c.lastFiredPrimary;
+		enemy->m_pLastSecondary = c.lastFiredSecondary;
+		const zoxMorvaneFoe& foe = *enemy;
+		EXPECT_TRUE(foe.InstanceOf(zoxMorvaneFoe::info));
+		EXPECT_EQ(foe.Targetable(), c.targetable);
+		EXPECT_EQ(foe.ShotPrimary(), c.shotPrimary);
+		EXPECT_EQ(foe.ShotSecondary(), c.shotSecondary);
+		EXPECT_EQ(foe.DisplayName(), nullptr) << "no definition, the boss bar's generic name";
+	}
+}

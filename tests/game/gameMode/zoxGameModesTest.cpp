@@ -53,16 +53,18 @@ struct modeCase_s {
 	bool pausable;
 	bool cheats;
 	bool teamGame;
+	// The campaign's lives and gold bars, which the pickups and the HUD ask for.
+	bool keepsLives;
 };
 
 const modeCase_s kModes[] = {
-	{0, "zoxGameModeSP", "Singleplayer", true, true, false},
-	{1, "zoxGameModeDM", "Free For All", false, false, false},
-	{2, "zoxGameModeFlagChase", "Flag Chase", false, false, true},
-	{3, "zoxGameModeBounty", "Bounty", false, false, false},
-	{4, "zoxGameModeTeamBounty", "Team Bounty", false, false, true},
-	{5, "zoxGameModeTeamDM", "Team Deathmatch", false, false, true},
-	{6, "zoxGameModeCTF", "Capture The Flag", false, false, true},
+	{0, "zoxGameModeSP", "Singleplayer", true, true, false, true},
+	{1, "zoxGameModeDM", "Free For All", false, false, false, false},
+	{2, "zoxGameModeFlagChase", "Flag Chase", false, false, true, false},
+	{3, "zoxGameModeBounty", "Bounty", false, false, false, false},
+	{4, "zoxGameModeTeamBounty", "Team Bounty", false, false, true, false},
+	{5, "zoxGameModeTeamDM", "Team Deathmatch", false, false, true, false},
+	{6, "zoxGameModeCTF", "Capture The Flag", false, false, true, false},
 };
 
 class GameModesTest : public ::testing::Test {
@@ -115,6 +117,7 @@ TEST_F(GameModesTest, EachModeNumberMakesItsOwnRuleSetWithItsNameAndFlags) {
 		EXPECT_EQ(mode->Pausable(), c.pausable) << c.className;
 		EXPECT_EQ(mode->CheatsAllowed(), c.cheats) << c.className;
 		EXPECT_EQ(mode->TeamGame(), c.teamGame) << c.className;
+		EXPECT_EQ(mode->KeepsLives(), c.keepsLives) << c.className;
 	}
 }
 
@@ -159,6 +162,8 @@ TEST_F(GameModesTest, TheBaseIsNeverMadeAndAnswersNoToEveryQuestion) {
 	EXPECT_FALSE(base.TeamGame());
 	EXPECT_FALSE(base.ShowScoreboard());
 	EXPECT_FALSE(base.NetworkParticles());
+	EXPECT_FALSE(base.KeepsLives());
+	EXPECT_EQ(base.Lives(), 0u);
 	for (int32_t player = 0; player < MAX_PLAYERS; ++player) {
 		EXPECT_EQ(base.FindPlayerStart(player), nullptr) << player;
 	}

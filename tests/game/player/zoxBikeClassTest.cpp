@@ -24,5 +24,7 @@ TEST(zoxBikeClass, OnlyABikeAnswersThatItIsOne) {
 	for (const auto& c : kCases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_EQ(zoxBikeClass::IsBike(c.object), c.bike);
+		// No class is made from the bike: the exact test answers alike.
+		EXPECT_EQ(zoxBikeClass::IsExactlyBike(c.object), c.bike);
 	}
 }

@@ -2,8 +2,7 @@
 
 #include "core/zoxArchive.h"
 #include "game/effects/particles/zoxParticle.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
-#include "math/zoxRand.h"
+#include "game/framework/zoxMorvaneFoe.h"
 
 #include <algorithm>
 
@@ -48,21 +47,8 @@ void zoxMorvaneParticleObject::OnDamage(zoxMorvaneObject* source, float damage, 
 		return;
 	}
 	zoxActor* owner = particle->m_owner.Get();
-	if (owner != nullptr && owner->InstanceOf(&zoxMorvaneEnemy::info)) {
-		zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(owner);
-		// The lunging boss's brain, found by name: the bosses lie above the particles.
-		static const zoxRTTI* const lunger = zoxObject::Get("zoxMorvaneAIBrainZaderezazi");
-		if (enemy->m_pBrain.Get() != nullptr && lunger != nullptr && enemy->m_pBrain->InstanceOf(lunger) &&
-			zoxRand::Byte() <= AMMO_DROP_CHANCE) {
-			// The drop falls where the missile was shot down.
-			const zoxVec3 origin = enemy->m_vOrigin;
-			const uint32_t group = enemy->m_dwGroup;
-			enemy->m_vOrigin = m_vOrigin;
-			enemy->m_dwGroup = m_dwGroup;
-			enemy->SpawnGeneralAmmo();
-			enemy->m_vOrigin = origin;
-			enemy->m_dwGroup = group;
-		}
+	if (owner != nullptr && owner->InstanceOf(&zoxMorvaneFoe::info)) {
+		static_cast<zoxMorvaneFoe*>(owner)->ShotDownAt(m_vOrigin, m_dwGroup);
 	}
 	particle->m_life = 1.0f;
 	SetTarget(nullptr);

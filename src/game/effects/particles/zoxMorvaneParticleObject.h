@@ -27,9 +27,6 @@ class zoxMorvaneParticleObject : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneParticleObject)
 
 public:
-	// A random byte up to this drops the ammunition.
-	static constexpr uint8_t AMMO_DROP_CHANCE = 96;
-
 	void Tick() override;
 	void Remove() override;
 	void OnDamage(zoxMorvaneObject* source, float damage, const zoxVec3& position, const zoxVec3& direction,

@@ -11,10 +11,10 @@
 #include "game/effects/particles/zoxParticleMoveStep.h"
 #include "game/effects/trails/zoxTrail.h"
 #include "game/effects/trails/zoxTrailManager.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/level/zoxMorvaneCollision.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/scene/zoxMorvaneScene.h"
@@ -252,8 +252,8 @@ void zoxParticle::PullObjects(float radius) {
 				continue;
 			}
 			const bool bike = zoxBikeClass::IsBike(object);
-			const bool enemy = object->InstanceOf(&zoxMorvaneEnemy::info);
-			if (!bike && (!enemy || (static_cast<zoxMorvaneEnemy*>(object)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) == 0)) {
+			const bool enemy = object->InstanceOf(&zoxMorvaneFoe::info);
+			if (!bike && (!enemy || !static_cast<zoxMorvaneFoe*>(object)->Targetable())) {
 				continue;
 			}
 			const zoxVec3 toParticle = m_vOrigin - object->m_vOrigin;

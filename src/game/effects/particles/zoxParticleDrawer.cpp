@@ -9,7 +9,6 @@
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleFile.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxPlayer.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRender.h"
@@ -96,9 +95,8 @@ const zoxMatrix& zoxParticle::GetDrawMatrix(const zoxRenderView& view) {
 
 const zoxMatrix& zoxParticle::GetDrawMatrix() {
 	zoxGameLocal* game = zoxGame::cLocal;
-	zoxPlayer* player = game ? game->GetClientPlayer(0) : nullptr;
-	if (player && player->m_pRenderView) {
-		return GetDrawMatrix(*player->m_pRenderView);
+	if (const zoxRenderView* view = game ? game->GetClientView(0) : nullptr) {
+		return GetDrawMatrix(*view);
 	}
 	static const zoxRenderView fallback;
 	return GetDrawMatrix(fallback);

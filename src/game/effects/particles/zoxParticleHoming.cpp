@@ -8,17 +8,16 @@
 // is made only for a candidate that would win.
 #include "game/effects/particles/zoxParticle.h"
 
+#include "game/framework/zoxMorvaneBike.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxMorvaneIncomingBeep.h"
+#include "game/framework/zoxMorvaneIncomingBeep.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMath.h"
 #include "network/zoxNetwork.h"
@@ -36,10 +35,6 @@ constexpr float MINE_OWNER_GRACE = 150.0f;
 constexpr float MINE_RANGE_SQ = 40000.0f;
 constexpr uint32_t UNTARGETABLE =
 	zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_A | zoxMorvaneObject::OBJFLAG_NOSHOCKWAVE_B;
-
-int32_t TeamOf(const zoxPuppet* bike) {
-	return bike->m_pOwner != nullptr ? bike->m_pOwner->m_team : -1;
-}
 
 bool TeamGame() {
 	zoxGameMode* mode = zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetGameModeObject() : nullptr;
@@ -66,9 +61,9 @@ zoxActor* zoxParticle::FindHomingTarget() {
 		? std::cos(static_cast<float>(m_pSecondaryWeapon->viewCone) * DEGREES_TO_RADIANS)
 		: -1.0f;
 	const bool anyDirection = cone == 1.0f;
-	const bool ownerIsBike = owner->InstanceOf(&zoxPuppet::info);
+	const bool ownerIsBike = owner->InstanceOf(&zoxMorvaneBike::info);
 	const bool teams = ownerIsBike && TeamGame();
-	const int32_t ownerTeam = ownerIsBike ? TeamOf(static_cast<const zoxPuppet*>(owner)) : -1;
+	const int32_t ownerTeam = ownerIsBike ? static_cast<const zoxMorvaneBike*>(owner)->RiderTeam() : -1;
 	const zoxMorvaneObject* body = m_shootable.Get();
 
 	zoxMorvaneObject* choice = nullptr;
@@ -95,12 +90,12 @@ zoxActor* zoxParticle::FindHomingTarget() {
 				(object->m_dwShipFlags & UNTARGETABLE) || (object->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 				continue;
 			}
-			if (object->InstanceOf(&zoxPuppet::info)) {
-				if (teams && TeamOf(static_cast<const zoxPuppet*>(object)) == ownerTeam) {
+			if (object->InstanceOf(&zoxMorvaneBike::info)) {
+				if (teams && static_cast<const zoxMorvaneBike*>(object)->RiderTeam() == ownerTeam) {
 					continue;
 				}
-			} else if (object->InstanceOf(&zoxMorvaneEnemy::info)) {
-				if (!ownerIsBike || (static_cast<const zoxMorvaneEnemy*>(object)->m_state & zoxMorvaneEnemy::STATE_TARGETABLE) == 0) {
+			} else if (object->InstanceOf(&zoxMorvaneFoe::info)) {
+				if (!ownerIsBike || !static_cast<const zoxMorvaneFoe*>(object)->Targetable()) {
 					continue;
 				}
 			} else if (!object->InstanceOf(&zoxMorvaneParticleObject::info) || object->GetTarget() != nullptr) {
@@ -139,7 +134,7 @@ void zoxParticle::AimAtTarget() {
 	const zoxVec3 offset = target->m_vOrigin - m_vOrigin;
 	const float inverse = zoxMath::InvSqrt(offset.UnitSq());
 	if (m_pSecondaryWeapon != nullptr && !(m_pSecondaryWeapon->flags & SECONDARY_NO_INCOMING) &&
-		target->InstanceOf(&zoxPuppet::info) && zoxGame::cLocal != nullptr &&
+		target->InstanceOf(&zoxMorvaneBike::info) && zoxGame::cLocal != nullptr &&
 		zoxGame::cLocal->IsClientPlayerObject(target)) {
 		zoxMorvaneGame::IncomingBeep()->DetermineBestDistance(offset.UnitSq() * inverse);
 	}
@@ -153,9 +148,8 @@ void zoxParticle::AimAtTarget() {
 	if (std::fabs(angle) <= LOCK_ANGLE) {
 		m_flags |= FLAG_HOMING_LOCK;
 	}
-	if (target->InstanceOf(&zoxMorvaneEnemy::info)) {
-		zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(target);
-		enemy->MissileIncoming(m_vOrigin);
+	if (target->InstanceOf(&zoxMorvaneFoe::info)) {
+		static_cast<zoxMorvaneFoe*>(target)->MissileIncoming(m_vOrigin);
 	}
 	const zoxQuat turned = m_direction.ToQuat().Slerp(to.ToQuat(), t);
 	m_direction = zoxVec3::vecForward * turned;
@@ -174,7 +168,7 @@ void zoxParticle::ProcessMine() {
 		static_cast<float>(m_pInfo->frames) - m_life < MINE_OWNER_GRACE ? m_owner.Get() : nullptr;
 
 	bool triggered = false;
-	zoxMorvaneEnemy* nearestEnemy = nullptr;
+	zoxMorvaneFoe* nearestEnemy = nullptr;
 	float nearestEnemySq = 0.0f;
 	const zoxStaticArray<uint16_t>& visible = level->Group(m_group).visibleGroups;
 	for (uint32_t v = 0; v < visible.Length(); ++v) {
@@ -195,8 +189,8 @@ void zoxParticle::ProcessMine() {
 				!object->CanDetonateMines() || level->GetSoundDistance(object->m_dwGroup, m_group) != 0.0f) {
 				continue;
 			}
-			if (object->InstanceOf(&zoxMorvaneEnemy::info) && (nearestEnemy == nullptr || distanceSq < nearestEnemySq)) {
-				nearestEnemy = static_cast<zoxMorvaneEnemy*>(object);
+			if (object->InstanceOf(&zoxMorvaneFoe::info) && (nearestEnemy == nullptr || distanceSq < nearestEnemySq)) {
+				nearestEnemy = static_cast<zoxMorvaneFoe*>(object);
 				nearestEnemySq = distanceSq;
 			}
 			if (!triggered && !WallBetween(m_vOrigin, object->m_vOrigin, m_group, body)) {

@@ -8,10 +8,9 @@
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneSFX.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMath.h"
 #include "network/zoxNetwork.h"
@@ -71,7 +70,7 @@ const particleEventFunction_t g_pEventFunctionList[PARTICLE_EVENT_COUNT] = {
 void zoxParticle::ImpactEvent(zoxActor* actor, int32_t type, int32_t alignment) {
 	// Most active ticks raise an event nobody listens to: the rotation's
 	// trigonometry is spent only on a slot that does something.
-	const bool bike = actor != nullptr && actor->InstanceOf(&zoxPuppet::info);
+	const bool bike = actor != nullptr && actor->InstanceOf(&zoxMorvaneBike::info);
 	if (RemoveRequested() || (!HasImpactEvent(type) && !(bike && HasImpactEvent(0)))) {
 		return;
 	}
@@ -90,7 +89,7 @@ void zoxParticle::ImpactEvent(zoxActor* actor, int32_t type, const zoxQuat& rota
 	}
 	zoxMorvaneObject* hit = AsObject(actor);
 	// A bike answers every hit with the entry's first slot; the event stays the type's own.
-	const int32_t slot = actor != nullptr && actor->InstanceOf(&zoxPuppet::info) ? 0 : type;
+	const int32_t slot = actor != nullptr && actor->InstanceOf(&zoxMorvaneBike::info) ? 0 : type;
 	const prtImpactInfo_s& reaction = m_pInfo->onImpact[slot];
 	if (!reaction.particle.IsEmpty()) {
 		const uint16_t flags = static_cast<uint16_t>((m_flags | FLAG_BLOOD) & IMPACT_CHILD_MASK);
@@ -164,7 +163,7 @@ void EVENT_WeaponDamage(zoxParticle* particle, zoxMorvaneObject* hit, morvaneEve
 	float damage = weapon.damage[params.powerLevel];
 	const float distance = FastDistance(particle->m_vOrigin, hit->m_vOrigin);
 	if (weapon.bLaserBehavior) {
-		if (hit->InstanceOf(&zoxPuppet::info)) {
+		if (hit->InstanceOf(&zoxMorvaneBike::info)) {
 			damage *= LASER_NEAR_FACTOR - LASER_FALLOFF * std::min(distance, LASER_FALLOFF_RANGE) / LASER_FALLOFF_RANGE;
 		}
 		damage = damage * LASER_SCALE / DAMAGE_TICK_SCALE;
@@ -244,14 +243,12 @@ void EVENT_ScreenShake(zoxParticle* particle, zoxMorvaneObject*, morvaneEventPar
 		if (!game->GetLocalPlayerActive(slot)) {
 			continue;
 		}
-		zoxPlayer* player = game->GetClientPlayer(slot);
-		zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
+		zoxMorvaneBike* bike = game->GetClientBike(slot);
 		if (bike == nullptr) {
 			continue;
 		}
 		const float nearness = std::min(FastDistance(bike->m_vOrigin, particle->m_vOrigin) / p[0], 1.0f);
 		const float t = std::clamp((1.0f - nearness - p[2]) / (p[3] - p[2]), 0.0f, 1.0f);
-		bike->m_shakeTime = SHAKE_TIME;
-		bike->m_shakeAmount = p[1] * t * t * (3.0f - 2.0f * t);
+		bike->Shake(SHAKE_TIME, p[1] * t * t * (3.0f - 2.0f * t));
 	}
 }

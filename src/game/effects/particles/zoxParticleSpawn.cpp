@@ -9,14 +9,13 @@
 #include "game/effects/particles/zoxParticleLaunchFrame.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/trails/zoxTrailManager.h"
+#include "game/framework/zoxMorvaneBike.h"
+#include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "game/effects/zoxMorvaneSpotFX.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "framework/zoxAssert.h"
 #include "math/zoxAngle.h"
@@ -99,28 +98,6 @@ int32_t Spread(int32_t k, int32_t random, zoxRandDraws& draws) {
 
 bool IsZero(const zoxVec3& v) {
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
-// What a bike's player fires: the current weapons as the player record
-// keeps them, its power level and the primary weapon's charge.
-struct bikeWeapons_s {
-	const primaryWeaponInfo_s* primary = nullptr;
-	const secondaryWeaponInfo_s* secondary = nullptr;
-	uint8_t powerLevel = 0;
-	float charge = 0.0f;
-};
-
-bikeWeapons_s BikeWeapons(const zoxPlayer& player) {
-	bikeWeapons_s weapons;
-	weapons.powerLevel = static_cast<uint8_t>(player.m_powerLevel);
-	if (zoxMorvanePrimaryWeapon* primary = player.CurrentPrimary()) {
-		weapons.primary = primary->GetInfoToUse();
-		weapons.charge = primary->m_charge;
-	}
-	if (zoxMorvaneSecondaryWeapon* secondary = player.CurrentSecondary()) {
-		weapons.secondary = secondary->GetInfoToUse();
-	}
-	return weapons;
 }
 
 float ToByteFloat(float c) {
@@ -247,11 +224,11 @@ void zoxParticle::SetupWeapons() {
 		if (entry.onCollideWall == 0 && entry.onCollideFloor == 0 && entry.onCollideActor == 0) {
 			m_flags = static_cast<uint16_t>(m_flags & ~(FLAG_PRIMARY_WEAPON | FLAG_SECONDARY_WEAPON));
 		} else if (!resolved) {
-			if (owner->InstanceOf(&zoxPuppet::info)) {
-				zoxPlayer* pPlayer = static_cast<zoxPuppet*>(owner)->m_pOwner;
-				zoxAssert(pPlayer);
-				if (pPlayer != nullptr) {
-					const bikeWeapons_s weapons = BikeWeapons(*pPlayer);
+			if (owner->InstanceOf(&zoxMorvaneBike::info)) {
+				zoxMorvaneBike::riderWeapons_s weapons;
+				const bool ridden = static_cast<zoxMorvaneBike*>(owner)->RiderWeapons(weapons);
+				zoxAssert(ridden);
+				if (ridden) {
 					m_powerLevel = weapons.powerLevel;
 					if (primaryFlag) {
 						m_pPrimaryWeapon = weapons.primary;
@@ -263,17 +240,16 @@ void zoxParticle::SetupWeapons() {
 						m_pSecondaryWeapon = weapons.secondary;
 					}
 				}
-			} else if (owner->InstanceOf(&zoxMorvaneEnemy::info)) {
+			} else if (owner->InstanceOf(&zoxMorvaneFoe::info)) {
 				// The weapon that fired this shot: the enemy notes the last
 				// one it or its guns fired (its alternate secondary, a gun's
 				// own), its own weapon when none fired yet.
-				const zoxMorvaneEnemy* enemy = static_cast<const zoxMorvaneEnemy*>(owner);
+				const zoxMorvaneFoe* foe = static_cast<const zoxMorvaneFoe*>(owner);
 				if (primaryFlag) {
-					m_pPrimaryWeapon = enemy->m_pLastPrimary ? enemy->m_pLastPrimary : enemy->m_pPrimaryWeapon;
+					m_pPrimaryWeapon = foe->ShotPrimary();
 				}
 				if (secondaryFlag) {
-					m_pSecondaryWeapon =
-						enemy->m_pLastSecondary ? enemy->m_pLastSecondary : enemy->m_pSecondaryWeapon;
+					m_pSecondaryWeapon = foe->ShotSecondary();
 				}
 			} else if (owner->InstanceOf(&zoxMorvaneSpotFX::info)) {
 				const zoxMorvaneSpotFX* spot = static_cast<const zoxMorvaneSpotFX*>(owner);
@@ -354,9 +330,8 @@ zoxVec3 zoxParticle::GetAimDirection() {
 			zoxMorvaneObject* owner = static_cast<zoxMorvaneObject*>(m_owner.Get());
 			zoxMorvaneObject* target =
 				owner->TargetClosestObject(m_group, m_vOrigin, ahead, entry.maxAngleChangePerFrame, &aim);
-			if (target != nullptr && target->InstanceOf(&zoxMorvaneEnemy::info)) {
-				zoxMorvaneEnemy* enemy = static_cast<zoxMorvaneEnemy*>(target);
-				enemy->MissileIncoming(m_vOrigin);
+			if (target != nullptr && target->InstanceOf(&zoxMorvaneFoe::info)) {
+				static_cast<zoxMorvaneFoe*>(target)->MissileIncoming(m_vOrigin);
 			}
 		}
 		return aim;
@@ -367,12 +342,11 @@ zoxVec3 zoxParticle::GetAimDirection() {
 		v = target != nullptr ? target->m_vOrigin - m_vOrigin : forward();
 		// A missile aimed at a bike tells its rider.
 		if (target != nullptr && m_pSecondaryWeapon != nullptr &&
-			(m_pSecondaryWeapon->flags & SECONDARY_NO_INCOMING) == 0 && target->InstanceOf(&zoxPuppet::info)) {
-			static_cast<zoxPuppet*>(target)->AlertIncoming();
+			(m_pSecondaryWeapon->flags & SECONDARY_NO_INCOMING) == 0 && target->InstanceOf(&zoxMorvaneBike::info)) {
+			static_cast<zoxMorvaneBike*>(target)->AlertIncoming();
 		}
 	} else {
-		const zoxPlayer* player = zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetClientPlayer(0) : nullptr;
-		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
+		const zoxMorvaneBike* bike = zoxGame::cLocal != nullptr ? zoxGame::cLocal->GetClientBike(0) : nullptr;
 		v = bike != nullptr ? bike->m_vOrigin - m_vOrigin : m_vOrigin;
 	}
 	if (!IsZero(v)) {
