@@ -9,6 +9,7 @@
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneBike.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"

@@ -56,8 +56,6 @@ constexpr uint32_t BIKE_REBORN = 0x4000;
 constexpr uint32_t BIKE_PRIMARY_FIRED = 0x8;
 constexpr uint32_t BIKE_SECONDARY_FIRED = 0x10;
 constexpr uint32_t BIKE_ORBITAL_FIRED = 0x10000;
-// Game flags word: nitro never runs out.
-constexpr uint32_t GAMEFLAG_INFINITE_NITRO = 0x200;
 
 void FloatCamCommand() {
 	zoxGameLocal* game = zoxGame::cLocal;
@@ -231,7 +229,7 @@ void zoxPlayer::Ready() {
 
 void zoxPlayer::Reset() {
 	m_powerLevel = 0;
-	const bool endlessNitro = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & GAMEFLAG_INFINITE_NITRO);
+	const bool endlessNitro = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & zoxPuppet::GAMEFLAG_INFINITE_NITRO);
 	m_nitro = endlessNitro ? NITRO_FULL : 0.0f;
 	m_nitroReserve = 0.0f;
 	m_bWheelOpen = false;

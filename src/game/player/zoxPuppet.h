@@ -257,6 +257,8 @@ public:
 	// team's goal scores (or returns its own flag) on the simulating side.
 	void CheckGoals(const zoxVec3& oldOrigin);
 	// Bike flag bits of the bounty, the chase flag and the team flags (team 0 first).
+	// Game flags word (the cheats'): nitro never runs out.
+	static constexpr uint32_t GAMEFLAG_INFINITE_NITRO = 0x200;
 	static constexpr uint32_t OBJFLAG_BOUNTY = 0x40000;
 	static constexpr uint32_t OBJFLAG_CHASE_FLAG = 0x80000;
 	static constexpr uint32_t OBJFLAG_TEAM_FLAG_0 = 0x100000;

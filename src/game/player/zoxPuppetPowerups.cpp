@@ -28,7 +28,6 @@ extern zoxCvar sv_canDropGoldenPowerCells;
 namespace {
 
 constexpr uint32_t GAMEFLAG_PRIMARY_CHEATS = 0x20;
-constexpr uint32_t GAMEFLAG_INFINITE_NITRO = 0x200;
 constexpr uint32_t GAMEFLAG_ENDLESS_GOLDEN_POWER_CELL = 0x20000;
 constexpr uint32_t SHIP_BOUNTY = 0x40000;
 constexpr uint32_t SHIP_FLAG = 0x80000;
@@ -77,7 +76,7 @@ bool zoxPlayer::GiveNitro(float amount) {
 }
 
 void zoxPlayer::ConsumeNitro(float amount) {
-	if (GoldenPowerCellActive(m_pActor.Get()) || (GameFlags() & GAMEFLAG_INFINITE_NITRO)) {
+	if (GoldenPowerCellActive(m_pActor.Get()) || (GameFlags() & zoxPuppet::GAMEFLAG_INFINITE_NITRO)) {
 		return;
 	}
 	m_nitro = std::max(m_nitro - amount, 0.0f);
