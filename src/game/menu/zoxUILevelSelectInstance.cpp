@@ -32,8 +32,6 @@ ZOX_IMPLEMENT_CLASS(zoxUILevelSelectInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUILevelDescriptionInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIIntermissionInstance, zoxUIMenuInstance)
 
-float zoxUILevelSelectInstance::fSavedScrollOffset = 0.0f;
-int32_t zoxUILevelSelectInstance::iNumLevelsAdded = 0;
 
 const int32_t zoxUIIntermissionInstance::cheatForIndex[18] = {4, 11, 14, 12, 10, 5, 6, 9, 16, 8, 1, 2, 7, 3, 15, 0, 13, 17};
 
@@ -131,7 +129,7 @@ zoxStr zoxUILevelSelectInstance::LevelPath(const mapInfo_t& level) {
 zoxUILevelSelectInstance::~zoxUILevelSelectInstance() {
 	if (m_pControlMap != nullptr) {
 		if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
-			fSavedScrollOffset = scrollBox->scrollOffset;
+			SaveScrollOffset(scrollBox->scrollOffset);
 		}
 	}
 }
@@ -229,14 +227,17 @@ void zoxUILevelSelectInstance::CreateWindow() {
 		zoxPlatform::cApp->DPrintf("Level select lists %u: %s\n", m_entries.Length(), listed.c_str());
 	}
 	const int32_t added = static_cast<int32_t>(m_entries.Length());
-	if (added < iNumLevelsAdded) {
-		fSavedScrollOffset = 0.0f;
+	zoxUIScreenMemory* memory = Memory();
+	if (memory != nullptr && added < memory->listed) {
+		memory->scrollOffset = 0.0f;
 		m_navigator.SetPos(0, 0);
 	} else {
 		RestoreLastInstancePosition();
-		AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
+		AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
 	}
-	iNumLevelsAdded = added;
+	if (memory != nullptr) {
+		memory->listed = added;
+	}
 }
 
 void UIMenu_OnLevelSelect(zoxUIMenuInstance* menu) {

@@ -60,9 +60,6 @@ public:
 
 	zoxArray<levelSelectInfo_t> m_entries;
 	zoxArray<mapInfo_t*> m_levelList;
-
-	static float fSavedScrollOffset; // NOLINT(readability-identifier-naming)
-	static int32_t iNumLevelsAdded; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUILevelDescriptionInstance : public zoxUIMenuInstance {
