@@ -116,10 +116,7 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	descriptor->color = zoxColor(176, 176, 176, 255);
 	m_pControlMap->AddObject(descriptor, DESCRIPTOR, new zoxUIControlMap::UIRTTI<ag_zox_label>());
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$word_back", PROMPT_SCALE);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", PROMPT_SCALE);
+	AddBackSelectPrompts(column, "$word_back", PROMPT_SCALE);
 	AG_WindowShow(m_pWindow);
 }
 

@@ -86,10 +86,7 @@ zoxUIOptionEnterCheatMenuInstance* EntryScreen(zoxUIMenuInstance* menu) {
 }
 
 void AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool deletePrompt) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu.MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", scale);
-	menu.MakeKeyLabel(prompts, "*menu_select", "$word_select", scale);
+	ag_box* prompts = menu.AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", scale);
 	if (deletePrompt) {
 		menu.MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", scale);
 	}

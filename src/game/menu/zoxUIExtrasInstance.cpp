@@ -139,10 +139,7 @@ void zoxUIUnlockablesInstance::CreateWindow() {
 			GetFont(0.8f));
 	}
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	AG_WindowShow(m_pWindow);
 }
 
@@ -247,10 +244,7 @@ void zoxUIGalleryInstance::CreateWindow() {
 	AG_SeparatorNewHoriz(column);
 	CreateRightPanel(column);
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	AG_WindowShow(m_pWindow);
 }
 

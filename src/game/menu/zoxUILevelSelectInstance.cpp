@@ -56,10 +56,7 @@ zoxStr LevelText(const char* key) {
 }
 
 void AddLevelPrompts(zoxUIMenuInstance& menu, ag_box* parent) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu.MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	menu.MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	menu.AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", 0.8f);
 }
 
 // A caption and its value side by side in an unselectable hot box; the
@@ -110,6 +107,22 @@ void StartSelectedLevel() {
 ag_zox_async_image* GetSPLevelImage(void* parent, zoxFilePath& path, float scale) {
 	path.SetExtension("png");
 	return AG_ZoxAsyncImageNew(parent, path.GetZPFPath().c_str(), 1280, 720, scale, zoxColor::white);
+}
+
+ag_box* AddLevelLine(zoxUIMenuInstance& menu, void* parent, levelSelectInfo_t& entry, float pictureScale,
+	ag_box** column) {
+	entry.nav.text = entry.name.c_str();
+	ag_box* line = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, AG_BOX_HFILL);
+	AG_BoxSetSpacing(line, 0);
+	zoxFilePath picture(entry.path);
+	ag_zox_async_image* image = GetSPLevelImage(line, picture, pictureScale);
+	image->paddingLeft = 8;
+	image->paddingTop = 8;
+	ag_box* details = AG_ZoxHotBoxNew(line, AG_BOX_VERT, AG_BOX_HFILL);
+	if (column != nullptr) {
+		*column = details;
+	}
+	return menu.AddNavigator(details, &entry.nav, 0, 1.0f);
 }
 
 zoxStr GetSPLevelName(const zoxFilePath& path) {
@@ -170,15 +183,8 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	m_navigator.m_pNavigators = nullptr;
 	for (uint32_t i = 0; i < m_entries.Length(); ++i) {
 		levelSelectInfo_t& entry = m_entries[i];
-		entry.nav.text = entry.name.c_str();
-		ag_box* line = AG_ZoxHotBoxNew(scrollBox, AG_BOX_HORIZ, AG_BOX_HFILL);
-		AG_BoxSetSpacing(line, 0);
-		zoxFilePath picture(entry.path);
-		ag_zox_async_image* image = GetSPLevelImage(line, picture, 0.4f);
-		image->paddingLeft = 8;
-		image->paddingTop = 8;
-		ag_box* details = AG_ZoxHotBoxNew(line, AG_BOX_VERT, AG_BOX_HFILL);
-		ag_box* navigator = AddNavigator(details, &entry.nav, 0, 1.0f);
+		ag_box* details = nullptr;
+		ag_box* navigator = AddLevelLine(*this, scrollBox, entry, 0.4f, &details);
 		AG_BoxSetHomogenous(navigator, 1);
 		const bool played = profile->HasLevelBeenPlayed(entry.levelIndex);
 		if (!played) {

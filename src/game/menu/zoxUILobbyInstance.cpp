@@ -109,10 +109,7 @@ zoxPlayer* GamePlayer(int32_t id) {
 }
 
 void Prompts(zoxUIMenuInstance* menu, void* parent, const char* backKey) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu->MakeKeyLabel(prompts, "*menu_back", "menu_activate", backKey, PROMPT_SCALE);
-	menu->MakeKeyLabel(prompts, "*menu_select", "$word_select", PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, backKey, PROMPT_SCALE);
 }
 
 ag_zox_label* Title(void* parent, const char* key, float scale) {

@@ -56,6 +56,8 @@ constexpr const char* MENU_RIGHT = "menu_right";
 constexpr const char* MENU_UP = "menu_up";
 constexpr const char* MENU_DOWN = "menu_down";
 constexpr const char* GO_KEY = "$word_go";
+// Between the prompts of a row.
+constexpr int PROMPT_SPACING = 50;
 constexpr const char* UNBOUND_KEY = "$word_unbound";
 const zoxColor HEADING_COLOUR(255, 255, 0, 255);
 const zoxColor SLIDER_BAR_COLOUR(6, 168, 3, 255);
@@ -885,6 +887,14 @@ void zoxUIMenuInstance::MakeKeyLabel(void* parent, const char* command1, const c
 			}
 		}
 	}
+}
+
+ag_box* zoxUIMenuInstance::AddBackSelectPrompts(void* parent, const char* backKey, float scale) {
+	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
+	AG_BoxSetSpacing(prompts, PROMPT_SPACING);
+	MakeKeyLabel(prompts, MENU_BACK, MENU_ACTIVATE, backKey, scale);
+	MakeKeyLabel(prompts, MENU_SELECT, "$word_select", scale);
+	return prompts;
 }
 
 void zoxUIMenuInstance::MakeUserLabel(void* parent, int user) {

@@ -134,6 +134,9 @@ public:
 	// is.
 	void MakeKeyLabel(void* parent, const char* command, const char* labelKey, float scale);
 	void MakeKeyLabel(void* parent, const char* command1, const char* command2, const char* labelKey, float scale);
+	// The row of prompts under a screen: back (either of its keys) with
+	// `backKey`'s text, then select. Returns the row, for more prompts.
+	ag_box* AddBackSelectPrompts(void* parent, const char* backKey, float scale);
 	// The signed-in user's picture and name; nothing when the slot has none.
 	void MakeUserLabel(void* parent, int user);
 

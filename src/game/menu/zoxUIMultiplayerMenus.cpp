@@ -121,10 +121,7 @@ void OnLobbyType(zoxUIMenuInstance* menu) {
 }
 
 void LobbyPrompts(zoxUIMenuInstance* menu, void* parent, const char* backKey) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu->MakeKeyLabel(prompts, "*menu_back", "menu_activate", backKey, LOBBY_PROMPT_SCALE);
-	menu->MakeKeyLabel(prompts, "*menu_select", "$word_select", LOBBY_PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, backKey, LOBBY_PROMPT_SCALE);
 }
 
 void LobbySetLabel(ag_zox_label* label, const char* text) {

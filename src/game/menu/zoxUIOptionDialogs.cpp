@@ -46,7 +46,6 @@ namespace {
 constexpr float DIALOG_TITLE_SCALE = 1.3f;
 constexpr float DIALOG_PROMPT_SCALE = 0.8f;
 constexpr float DIALOG_SMALL_SCALE = 0.8f;
-constexpr int DIALOG_PROMPT_SPACING = 50;
 constexpr int DIALOG_FIT_PADDING = 32;
 constexpr float DIALOG_SIZE = 0.8f;
 const zoxColor DIALOG_HEADER_COLOUR(255, 255, 0, 255);
@@ -67,10 +66,7 @@ zoxStr DialogText(const char* key) {
 
 void DialogPrompts(zoxUIMenuInstance* menu, ag_box* parent, const char* backKey) {
 	AG_SeparatorNewHoriz(parent);
-	ag_box* row = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(row, DIALOG_PROMPT_SPACING);
-	menu->MakeKeyLabel(row, "*menu_back", "menu_activate", backKey, DIALOG_PROMPT_SCALE);
-	menu->MakeKeyLabel(row, "*menu_select", "$word_select", DIALOG_PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, backKey, DIALOG_PROMPT_SCALE);
 }
 
 ag_zox_label* DialogTitle(void* parent, const char* key, float scale) {
