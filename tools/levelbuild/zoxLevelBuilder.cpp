@@ -761,213 +761,239 @@ std::vector<int> PairPortals(std::vector<group_s>& groups, std::vector<face_s>& 
 	return faceGroup;
 }
 
-}
+// What the build's steps share: the sources as read, the rooms and their
+// faces, and the level's files taking shape.
+struct levelBuild_s {
+	explicit levelBuild_s(diagnostics_s& said) : diagnostics(said) {}
 
-int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
-	const std::string objName = fs::path(request.obj).filename().string();
-	const std::string objFolder = fs::path(request.obj).parent_path().string();
-	std::string objText, sidecarText, why;
-	if (!ReadText(request.obj, objText, &why)) {
-		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read: " + why);
-		return 2;
-	}
+	diagnostics_s& diagnostics;
+	std::string objName;
+	std::string objFolder;
+	std::string sidecarName;
 	levelSidecar_s sidecar;
-	const std::string sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
-	if (!request.sidecar.empty()) {
-		if (!ReadText(request.sidecar, sidecarText, &why)) {
-			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read: " + why);
-			return 2;
-		}
-		ParseSidecar(sidecarText, sidecarName, sidecar, diagnostics);
-	}
-
 	objScan_s scan;
-	const std::string folder = objFolder.empty() ? "." : objFolder;
-	ScanObj(objText, objName,
-		[&folder](const std::string& name, std::string& text, std::string& fault) {
-			std::string path;
-			return SourcePath(folder, name, path, fault) && ReadText(path, text, &fault);
-		},
-		scan, diagnostics);
-	bool objBroken = false;
-	for (const diagnostic_s& item : diagnostics.items) {
-		objBroken |= item.error && (item.file == objName || item.code == "E-MTL-TEXT");
-	}
-	if (objBroken) {
-		return 1;
-	}
-
 	std::vector<face_s> faces;
 	std::vector<group_s> groups;
 	std::map<std::string, std::string> diffuse;  // material -> map_Kd
 	std::map<std::string, int> materialLine;
-	if (!ReadRooms(objFolder, objName, scan, faces, groups, diffuse, materialLine, diagnostics)) {
-		return 1;
-	}
-	const std::string& file = objName;
-
-	zoxLevelWelder welder;
-	FormFaces(faces, sidecar, welder, file, diagnostics);
-	CheckShells(groups, faces, welder, file, diagnostics);
-	const std::vector<int> faceGroup = PairPortals(groups, faces, file, diagnostics);
-
-	// Render batches: per room one texture group per material, in first-use order.
+	// The render batches' pictures in first-use order, and each one's index.
 	std::vector<std::string> textures;
 	std::map<std::string, int> textureIndex;
 	// Each picture by its file name: the bytes copied from the sources, or none to draw it.
 	std::map<std::string, std::optional<std::string>> pictures;
 	mxvFile mxv;
-	for (size_t g = 0; g < groups.size(); ++g) {
-		const group_s& group = groups[g];
-		mxvGroup out;
-		out.name = group.name;
-		const vec3d_t centre = Scale(Add(group.min, group.max), 0.5);
-		const vec3d_t half = Scale(Sub(group.max, group.min), 0.5);
-		out.center = FileAxes(centre);
-		out.halfSize = FileAxes(half);
-		const auto groupSettings = sidecar.groups.find(group.name);
-		const rgba8_t ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8_t{160, 160, 160, 255};
-		std::vector<std::string> order;
-		std::map<std::string, std::vector<int>> byMaterial;
-		for (int f : group.faces) {
-			const face_s& face = faces[f];
-			if (face.kind == faceKind_e::PORTAL || face.kind == faceKind_e::CLIP) {
-				continue;
-			}
-			if (!byMaterial.count(face.material)) {
-				order.push_back(face.material);
-			}
-			byMaterial[face.material].push_back(f);
-		}
-		if (order.empty()) {
-			diagnostics.Error(file, group.line, "E-SHELL-OPEN", "room " + group.name + " has no face to draw");
-		}
-		size_t groupVertices = 0;
-		for (const std::string& material : order) {
-			const auto settings = sidecar.materials.find(material);
-			const int alpha = settings != sidecar.materials.end() ? settings->second.alpha : 255;
-			std::string map = diffuse.count(material) ? diffuse[material] : "";
-			if (map.empty()) {
-				diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
-					"material " + material + " names no picture ('map_Kd' in the MTL file)");
-				continue;
-			}
-			const std::string textureName = fs::path(map).filename().string();
-			if (!textureIndex.count(textureName)) {
-				// The library's line for the picture, or the material's first face.
-				const auto said = scan.pictureLines.find(material);
-				const std::string mapFile = said != scan.pictureLines.end() ? said->second.library : file;
-				const int mapLine = said != scan.pictureLines.end() ? said->second.line : materialLine[material];
-				std::string source, why;
-				std::error_code ignored;
-				if (!SourcePath(objFolder, map, source, why)) {
-					diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE", "material " + material + ": picture '" + map + "' " + why);
-					continue;
-				}
-				if (fs::exists(fs::symlink_status(source, ignored))) {
-					// Copied as it is: it must be a picture the game decodes.
-					std::string bytes;
-					imageDecoded_s decoded;
-					if (!ReadText(source, bytes, &why)) {
-						diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
-							"material " + material + ": picture " + source + " cannot be read: " + why);
-						continue;
-					}
-					if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-							textureName.c_str(), decoded) != IMAGE_READ_OK) {
-						std::string message = decoded.message;
-						while (!message.empty() && message.back() == '\n') {
-							message.pop_back();
-						}
-						diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
-							"material " + material + ": picture " + source + " is not one the game decodes (" + message + ")");
-						continue;
-					}
-					pictures[textureName] = bytes;
-				} else if (sidecar.textures.count(textureName)) {
-					// Drawn now too, so that a check finds a bad picture line before a build does.
-					const sidecarTexture_s& texture = sidecar.textures[textureName];
-					std::vector<uint8_t> pixels;
-					int width = 0, height = 0;
-					if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
-						diagnostics.Error(sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
-					}
-					pictures[textureName] = std::nullopt;
-				} else {
-					diagnostics.Error(file, materialLine[material], "E-MAT-TEXTURE",
-						"material " + material + ": picture " + source +
-							" is missing and the sidecar draws no 'texture " + textureName + "'");
-					continue;
-				}
-				textureIndex[textureName] = static_cast<int>(textures.size());
-				textures.push_back(textureName);
-			}
-			mxvTextureGroup texGroup =
-				BuildTextureGroup(byMaterial[material], faces, ambient, alpha, textureIndex[textureName]);
-			const mxvSection& section = texGroup.sections.back();
-			groupVertices += texGroup.vertices.size();
-			if (texGroup.vertices.size() > 32767 || section.triangles.size() > 32767) {
-				diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
-					"room " + group.name + ", material " + material + ": " + std::to_string(texGroup.vertices.size()) +
-						" vertices and " + std::to_string(section.triangles.size()) +
-						" triangles; a texture group holds at most 32767 of each");
-			}
-			out.textureGroups.push_back(std::move(texGroup));
-		}
-		if (groupVertices > 65535) {
-			diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
-				"room " + group.name + " has " + std::to_string(groupVertices) +
-					" vertices; a room's index buffer reaches 65535");
-		}
-		// Portals: one per opening, its plane facing into this room.
-		AddPortals(group, faces, out.portals);
-		if (groupSettings != sidecar.groups.end()) {
-			if (groupSettings->second.hasUp) {
-				mxv.hasUpVectors = true;
-			}
-			if (groupSettings->second.hasColor) {
-				mxv.hasGroupColors = true;
-			}
-			out.up = FileAxes(Unit(groupSettings->second.up));
-			const rgba8_t& c = groupSettings->second.color;
-			out.color = mxvColor{c[0], c[1], c[2], c[3]};
-		} else {
-			out.up = FileAxes({0, 0, 1});
-		}
-		mxv.groups.push_back(std::move(out));
+	std::vector<nodRecord_s> pathNodes;
+	std::vector<camRecord_s> cameras;
+	levelEntityFiles_s entities;
+};
+
+// The OBJ, its libraries and the sidecar read and scanned, and the rooms
+// formed from them. 0 to go on, else the build's exit code.
+int ReadSources(const levelBuildRequest_s& request, levelBuild_s& build) {
+	diagnostics_s& diagnostics = build.diagnostics;
+	build.objName = fs::path(request.obj).filename().string();
+	build.objFolder = fs::path(request.obj).parent_path().string();
+	std::string objText, sidecarText, why;
+	if (!ReadText(request.obj, objText, &why)) {
+		diagnostics.Error(request.obj, 0, "E-IO", "cannot be read: " + why);
+		return 2;
 	}
-	for (const auto& entry : sidecar.groups) {
-		if (std::none_of(groups.begin(), groups.end(), [&](const group_s& g) { return g.name == entry.first; })) {
-			diagnostics.Error(sidecarName, entry.second.line, "E-REF", "group " + entry.first + " is no room of the OBJ");
+	build.sidecarName = request.sidecar.empty() ? "" : fs::path(request.sidecar).filename().string();
+	if (!request.sidecar.empty()) {
+		if (!ReadText(request.sidecar, sidecarText, &why)) {
+			diagnostics.Error(request.sidecar, 0, "E-IO", "cannot be read: " + why);
+			return 2;
 		}
-	}
-	for (const auto& entry : sidecar.materials) {
-		if (!materialLine.count(entry.first)) {
-			diagnostics.Warning(sidecarName, entry.second.line, "W-UNUSED", "material " + entry.first + " is not used");
-		}
+		ParseSidecar(sidecarText, build.sidecarName, build.sidecar, diagnostics);
 	}
 
-	// Derived tables: who sees whom through openings, and how far sound goes.
-	const size_t G = groups.size();
-	std::vector<std::set<int>> neighbours(G);
-	for (size_t g = 0; g < G; ++g) {
-		for (int destination : groups[g].destinations) {
-			if (destination != static_cast<int>(g)) {
-				neighbours[g].insert(destination);
+	const std::string folder = build.objFolder.empty() ? "." : build.objFolder;
+	ScanObj(objText, build.objName,
+		[&folder](const std::string& name, std::string& text, std::string& fault) {
+			std::string path;
+			return SourcePath(folder, name, path, fault) && ReadText(path, text, &fault);
+		},
+		build.scan, diagnostics);
+	bool objBroken = false;
+	for (const diagnostic_s& item : diagnostics.items) {
+		objBroken |= item.error && (item.file == build.objName || item.code == "E-MTL-TEXT");
+	}
+	if (objBroken) {
+		return 1;
+	}
+	if (!ReadRooms(build.objFolder, build.objName, build.scan, build.faces, build.groups, build.diffuse,
+			build.materialLine, diagnostics)) {
+		return 1;
+	}
+	return 0;
+}
+
+// A material's picture, met for the first time: the source's bytes when the
+// sources hold it (a picture the game must decode), or drawn by the sidecar.
+// False, said, when neither gives one.
+bool TakePicture(levelBuild_s& build, const std::string& material, const std::string& map,
+	const std::string& textureName) {
+	diagnostics_s& diagnostics = build.diagnostics;
+	const std::string& file = build.objName;
+	// The library's line for the picture, or the material's first face.
+	const auto said = build.scan.pictureLines.find(material);
+	const std::string mapFile = said != build.scan.pictureLines.end() ? said->second.library : file;
+	const int mapLine = said != build.scan.pictureLines.end() ? said->second.line : build.materialLine[material];
+	std::string source, why;
+	std::error_code ignored;
+	if (!SourcePath(build.objFolder, map, source, why)) {
+		diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE", "material " + material + ": picture '" + map + "' " + why);
+		return false;
+	}
+	if (fs::exists(fs::symlink_status(source, ignored))) {
+		// Copied as it is: it must be a picture the game decodes.
+		std::string bytes;
+		imageDecoded_s decoded;
+		if (!ReadText(source, bytes, &why)) {
+			diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
+				"material " + material + ": picture " + source + " cannot be read: " + why);
+			return false;
+		}
+		if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+				textureName.c_str(), decoded) != IMAGE_READ_OK) {
+			std::string message = decoded.message;
+			while (!message.empty() && message.back() == '\n') {
+				message.pop_back();
 			}
+			diagnostics.Error(mapFile, mapLine, "E-MAT-TEXTURE",
+				"material " + material + ": picture " + source + " is not one the game decodes (" + message + ")");
+			return false;
+		}
+		build.pictures[textureName] = bytes;
+	} else if (build.sidecar.textures.count(textureName)) {
+		// Drawn now too, so that a check finds a bad picture line before a build does.
+		const sidecarTexture_s& texture = build.sidecar.textures[textureName];
+		std::vector<uint8_t> pixels;
+		int width = 0, height = 0;
+		if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, why)) {
+			diagnostics.Error(build.sidecarName, texture.line, "E-SIDECAR", "texture " + textureName + ": " + why);
+		}
+		build.pictures[textureName] = std::nullopt;
+	} else {
+		diagnostics.Error(file, build.materialLine[material], "E-MAT-TEXTURE",
+			"material " + material + ": picture " + source + " is missing and the sidecar draws no 'texture " +
+				textureName + "'");
+		return false;
+	}
+	build.textureIndex[textureName] = static_cast<int>(build.textures.size());
+	build.textures.push_back(textureName);
+	return true;
+}
+
+// One room of the MXV: its box, a texture group per material in first-use
+// order, its portals and the sidecar's settings for it.
+void AddRoom(levelBuild_s& build, const group_s& group) {
+	diagnostics_s& diagnostics = build.diagnostics;
+	const std::string& file = build.objName;
+	const levelSidecar_s& sidecar = build.sidecar;
+	mxvGroup out;
+	out.name = group.name;
+	const vec3d_t centre = Scale(Add(group.min, group.max), 0.5);
+	const vec3d_t half = Scale(Sub(group.max, group.min), 0.5);
+	out.center = FileAxes(centre);
+	out.halfSize = FileAxes(half);
+	const auto groupSettings = sidecar.groups.find(group.name);
+	const rgba8_t ambient = groupSettings != sidecar.groups.end() ? groupSettings->second.ambient : rgba8_t{160, 160, 160, 255};
+	std::vector<std::string> order;
+	std::map<std::string, std::vector<int>> byMaterial;
+	for (int f : group.faces) {
+		const face_s& face = build.faces[f];
+		if (face.kind == faceKind_e::PORTAL || face.kind == faceKind_e::CLIP) {
+			continue;
+		}
+		if (!byMaterial.count(face.material)) {
+			order.push_back(face.material);
+		}
+		byMaterial[face.material].push_back(f);
+	}
+	if (order.empty()) {
+		diagnostics.Error(file, group.line, "E-SHELL-OPEN", "room " + group.name + " has no face to draw");
+	}
+	size_t groupVertices = 0;
+	for (const std::string& material : order) {
+		const auto settings = sidecar.materials.find(material);
+		const int alpha = settings != sidecar.materials.end() ? settings->second.alpha : 255;
+		const std::string map = build.diffuse.count(material) ? build.diffuse[material] : "";
+		if (map.empty()) {
+			diagnostics.Error(file, build.materialLine[material], "E-MAT-TEXTURE",
+				"material " + material + " names no picture ('map_Kd' in the MTL file)");
+			continue;
+		}
+		const std::string textureName = fs::path(map).filename().string();
+		if (!build.textureIndex.count(textureName) && !TakePicture(build, material, map, textureName)) {
+			continue;
+		}
+		mxvTextureGroup texGroup =
+			BuildTextureGroup(byMaterial[material], build.faces, ambient, alpha, build.textureIndex[textureName]);
+		const mxvSection& section = texGroup.sections.back();
+		groupVertices += texGroup.vertices.size();
+		if (texGroup.vertices.size() > 32767 || section.triangles.size() > 32767) {
+			diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
+				"room " + group.name + ", material " + material + ": " + std::to_string(texGroup.vertices.size()) +
+					" vertices and " + std::to_string(section.triangles.size()) +
+					" triangles; a texture group holds at most 32767 of each");
+		}
+		out.textureGroups.push_back(std::move(texGroup));
+	}
+	if (groupVertices > 65535) {
+		diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
+			"room " + group.name + " has " + std::to_string(groupVertices) +
+				" vertices; a room's index buffer reaches 65535");
+	}
+	// Portals: one per opening, its plane facing into this room.
+	AddPortals(group, build.faces, out.portals);
+	if (groupSettings != sidecar.groups.end()) {
+		if (groupSettings->second.hasUp) {
+			build.mxv.hasUpVectors = true;
+		}
+		if (groupSettings->second.hasColor) {
+			build.mxv.hasGroupColors = true;
+		}
+		out.up = FileAxes(Unit(groupSettings->second.up));
+		const rgba8_t& c = groupSettings->second.color;
+		out.color = mxvColor{c[0], c[1], c[2], c[3]};
+	} else {
+		out.up = FileAxes({0, 0, 1});
+	}
+	build.mxv.groups.push_back(std::move(out));
+}
+
+// The sidecar's groups must be rooms of the OBJ; its unused materials are said.
+void CheckSidecarNames(levelBuild_s& build) {
+	for (const auto& entry : build.sidecar.groups) {
+		if (std::none_of(build.groups.begin(), build.groups.end(), [&](const group_s& g) { return g.name == entry.first; })) {
+			build.diagnostics.Error(build.sidecarName, entry.second.line, "E-REF",
+				"group " + entry.first + " is no room of the OBJ");
 		}
 	}
-	// Nodes: the room centres, then one per opening (its centre), each joined to both rooms' centres.
+	for (const auto& entry : build.sidecar.materials) {
+		if (!build.materialLine.count(entry.first)) {
+			build.diagnostics.Warning(build.sidecarName, entry.second.line, "W-UNUSED",
+				"material " + entry.first + " is not used");
+		}
+	}
+}
+
+constexpr double kUnreachable = 1.0e6;
+
+// How far sound goes from room to room: over a graph of the room centres
+// and one node per opening (its centre), each opening joined to both its
+// rooms' centres; kUnreachable where no way leads.
+std::vector<std::vector<double>> RoomDistances(const levelBuild_s& build, const std::vector<int>& faceGroup) {
+	const std::vector<group_s>& groups = build.groups;
 	std::vector<vec3d_t> nodes;
 	for (const group_s& group : groups) {
 		nodes.push_back(Scale(Add(group.min, group.max), 0.5));
 	}
-	const double unreachable = 1.0e6;
-	std::vector<std::vector<double>> distance;
 	std::vector<std::pair<int, int>> links;
-	for (size_t g = 0; g < G; ++g) {
+	for (size_t g = 0; g < groups.size(); ++g) {
 		for (int p : groups[g].portals) {
-			const face_s& face = faces[p];
+			const face_s& face = build.faces[p];
 			if (face.partner < 0 || faceGroup[face.partner] < static_cast<int>(g)) {
 				continue;  // each opening once
 			}
@@ -981,7 +1007,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 	}
 	const size_t N = nodes.size();
-	distance.assign(N, std::vector<double>(N, unreachable));
+	std::vector<std::vector<double>> distance(N, std::vector<double>(N, kUnreachable));
 	for (size_t i = 0; i < N; ++i) {
 		distance[i][i] = 0.0;
 	}
@@ -996,8 +1022,24 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 		}
 	}
+	return distance;
+}
+
+// The derived tables of each room: its neighbours through openings, every
+// room reachable from it, and how far sound goes to each room.
+void AddReach(levelBuild_s& build, const std::vector<int>& faceGroup) {
+	const size_t G = build.groups.size();
+	std::vector<std::set<int>> neighbours(G);
 	for (size_t g = 0; g < G; ++g) {
-		mxvGroup& out = mxv.groups[g];
+		for (int destination : build.groups[g].destinations) {
+			if (destination != static_cast<int>(g)) {
+				neighbours[g].insert(destination);
+			}
+		}
+	}
+	const std::vector<std::vector<double>> distance = RoomDistances(build, faceGroup);
+	for (size_t g = 0; g < G; ++g) {
+		mxvGroup& out = build.mxv.groups[g];
 		out.connected.assign(neighbours[g].begin(), neighbours[g].end());
 		// Every room reachable through openings, itself first: a conservative set.
 		std::set<int> reach;
@@ -1017,41 +1059,56 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 		for (size_t h = 0; h < G; ++h) {
 			// Exactly 0 means "the same place" to its users: only a room to itself.
-			const double value = h == g ? 0.0 : distance[g][h] >= unreachable ? unreachable : std::max(1.0, distance[g][h]);
+			const double value = h == g ? 0.0 : distance[g][h] >= kUnreachable ? kUnreachable : std::max(1.0, distance[g][h]);
 			out.soundDistances.push_back(static_cast<float>(value));
 		}
 	}
+}
 
-	// Starts: each in the one room whose shell holds it, clear of every face.
-	for (const sidecarStart_s& start : sidecar.starts) {
-		const vec3d_t pos = Scale(start.pos, kUnits);
-		std::vector<int> holders;
-		for (size_t g = 0; g < G; ++g) {
-			if (std::fabs(Winding(faces, groups[g], pos)) >= 0.5) {
-				holders.push_back(static_cast<int>(g));
-			}
+// The rooms whose shells hold a point.
+std::vector<int> HoldingRooms(const levelBuild_s& build, const vec3d_t& pos) {
+	std::vector<int> holders;
+	for (size_t g = 0; g < build.groups.size(); ++g) {
+		if (std::fabs(Winding(build.faces, build.groups[g], pos)) >= 0.5) {
+			holders.push_back(static_cast<int>(g));
 		}
+	}
+	return holders;
+}
+
+// How far a point is from the nearest face of a room.
+double NearestFace(const levelBuild_s& build, int room, const vec3d_t& pos) {
+	double nearest = 1e30;
+	for (int f : build.groups[static_cast<size_t>(room)].faces) {
+		nearest = std::min(nearest, PolygonDistance(build.faces[f], pos));
+	}
+	return nearest;
+}
+
+// Starts: each in the one room whose shell holds it, clear of every face.
+void AddStarts(levelBuild_s& build) {
+	const std::string& sidecarName = build.sidecarName;
+	for (const sidecarStart_s& start : build.sidecar.starts) {
+		const vec3d_t pos = Scale(start.pos, kUnits);
+		const std::vector<int> holders = HoldingRooms(build, pos);
 		if (holders.empty()) {
-			diagnostics.Error(sidecarName, start.line, "E-POS-OUTSIDE", "start lies in no room");
+			build.diagnostics.Error(sidecarName, start.line, "E-POS-OUTSIDE", "start lies in no room");
 			continue;
 		}
 		if (holders.size() > 1) {
-			diagnostics.Error(sidecarName, start.line, "E-POS-AMBIGUOUS", "start lies in more than one room");
+			build.diagnostics.Error(sidecarName, start.line, "E-POS-AMBIGUOUS", "start lies in more than one room");
 			continue;
 		}
-		double nearest = 1e30;
-		for (int f : groups[holders[0]].faces) {
-			nearest = std::min(nearest, PolygonDistance(faces[f], pos));
-		}
+		const double nearest = NearestFace(build, holders[0], pos);
 		if (nearest < kStartClearance) {
-			diagnostics.Error(sidecarName, start.line, "E-START-CLEARANCE",
+			build.diagnostics.Error(sidecarName, start.line, "E-START-CLEARANCE",
 				"start lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least 100)");
 			continue;
 		}
 		const vec3d_t forward = Unit(start.forward);
 		vec3d_t up = Sub(start.up, Scale(forward, Dot(start.up, forward)));
 		if (Length(forward) < 1e-6 || Length(up) < 1e-6) {
-			diagnostics.Error(sidecarName, start.line, "E-SIDECAR", "start: fwd and up are zero or parallel");
+			build.diagnostics.Error(sidecarName, start.line, "E-SIDECAR", "start: fwd and up are zero or parallel");
 			continue;
 		}
 		mxvStart out;
@@ -1059,51 +1116,53 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		out.forward = FileAxes(forward);
 		out.up = FileAxes(Unit(up));
 		out.group = static_cast<uint16_t>(holders[0]);
-		mxv.starts.push_back(out);
+		build.mxv.starts.push_back(out);
 	}
-	// Path nodes and cameras: each in the room named by group=, or else the
-	// one room whose shell holds it; nodes clear of every face by a bike's radius.
-	const auto entityRoom = [&](const vec3d_t& pos, const std::string& named, double clearance, int line,
-								const std::string& what) {
+}
+
+// The room of a path node, camera or entity: the one named by group=, or
+// else the one room whose shell holds it, which it must stand clear of the
+// faces of by `clearance`. -1, said, when there is none.
+int EntityRoom(levelBuild_s& build, const vec3d_t& pos, const std::string& named, double clearance, int line,
+	const std::string& what) {
+	diagnostics_s& diagnostics = build.diagnostics;
+	if (!named.empty()) {
 		int room = -1;
-		if (!named.empty()) {
-			for (size_t g = 0; g < G; ++g) {
-				if (groups[g].name == named) {
-					room = static_cast<int>(g);
-				}
-			}
-			if (room < 0) {
-				diagnostics.Error(sidecarName, line, "E-REF", what + ": group " + named + " is no room of the OBJ");
-			}
-			return room;
-		}
-		std::vector<int> holders;
-		for (size_t g = 0; g < G; ++g) {
-			if (std::fabs(Winding(faces, groups[g], pos)) >= 0.5) {
-				holders.push_back(static_cast<int>(g));
+		for (size_t g = 0; g < build.groups.size(); ++g) {
+			if (build.groups[g].name == named) {
+				room = static_cast<int>(g);
 			}
 		}
-		if (holders.size() != 1) {
-			diagnostics.Error(sidecarName, line, holders.empty() ? "E-POS-OUTSIDE" : "E-POS-AMBIGUOUS",
-				what + (holders.empty() ? " lies in no room" : " lies in more than one room"));
-			return -1;
+		if (room < 0) {
+			diagnostics.Error(build.sidecarName, line, "E-REF", what + ": group " + named + " is no room of the OBJ");
 		}
-		double nearest = 1e30;
-		for (int f : groups[holders[0]].faces) {
-			nearest = std::min(nearest, PolygonDistance(faces[f], pos));
-		}
-		if (nearest < clearance) {
-			diagnostics.Error(sidecarName, line, "E-POS-CLEARANCE",
-				what + " lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least " +
-					std::to_string(static_cast<int>(clearance)) + ")");
-		}
-		return holders[0];
-	};
-	std::vector<nodRecord_s> pathNodes;
+		return room;
+	}
+	const std::vector<int> holders = HoldingRooms(build, pos);
+	if (holders.size() != 1) {
+		diagnostics.Error(build.sidecarName, line, holders.empty() ? "E-POS-OUTSIDE" : "E-POS-AMBIGUOUS",
+			what + (holders.empty() ? " lies in no room" : " lies in more than one room"));
+		return -1;
+	}
+	const double nearest = NearestFace(build, holders[0], pos);
+	if (nearest < clearance) {
+		diagnostics.Error(build.sidecarName, line, "E-POS-CLEARANCE",
+			what + " lies " + std::to_string(static_cast<int>(nearest)) + " world units from a face (at least " +
+				std::to_string(static_cast<int>(clearance)) + ")");
+	}
+	return holders[0];
+}
+
+// Path nodes, clear of every face by a bike's radius, and the links between
+// them both ways.
+void AddPathNodes(levelBuild_s& build) {
+	diagnostics_s& diagnostics = build.diagnostics;
+	const std::string& sidecarName = build.sidecarName;
+	std::vector<nodRecord_s>& pathNodes = build.pathNodes;
 	std::map<std::string, int32_t> nodeIndex;
-	for (const sidecarNode_s& node : sidecar.nodes) {
+	for (const sidecarNode_s& node : build.sidecar.nodes) {
 		const vec3d_t pos = Scale(node.pos, kUnits);
-		const int room = entityRoom(pos, node.group, kNodeClearance, node.line, "node " + node.name);
+		const int room = EntityRoom(build, pos, node.group, kNodeClearance, node.line, "node " + node.name);
 		if (node.mask == 0) {
 			diagnostics.Warning(sidecarName, node.line, "W-NODE-MASK",
 				"node " + node.name + " is on no network (mask=0): no mover will use it");
@@ -1117,7 +1176,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		nodeIndex[node.name] = static_cast<int32_t>(pathNodes.size());
 		pathNodes.push_back(record);
 	}
-	for (const sidecarLink_s& link : sidecar.links) {
+	for (const sidecarLink_s& link : build.sidecar.links) {
 		std::vector<int32_t> chain;
 		for (const std::string& name : link.names) {
 			const auto found = nodeIndex.find(name);
@@ -1144,14 +1203,16 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 		}
 	}
-	std::vector<camRecord_s> cameras;
-	for (const sidecarCamera_s& camera : sidecar.cameras) {
+}
+
+void AddCameras(levelBuild_s& build) {
+	for (const sidecarCamera_s& camera : build.sidecar.cameras) {
 		const vec3d_t pos = Scale(camera.pos, kUnits);
-		const int room = entityRoom(pos, camera.group, 0.0, camera.line, "camera " + camera.name);
+		const int room = EntityRoom(build, pos, camera.group, 0.0, camera.line, "camera " + camera.name);
 		const vec3d_t forward = Unit(camera.dir);
 		const vec3d_t up = Sub(camera.up, Scale(forward, Dot(camera.up, forward)));
 		if (Length(forward) < 1e-6 || Length(up) < 1e-6) {
-			diagnostics.Error(sidecarName, camera.line, "E-SIDECAR", "camera: dir and up are zero or parallel");
+			build.diagnostics.Error(build.sidecarName, camera.line, "E-SIDECAR", "camera: dir and up are zero or parallel");
 			continue;
 		}
 		camRecord_s record;
@@ -1159,40 +1220,35 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		record.position = FileAxes(pos);
 		record.direction = FileAxes(forward);
 		record.up = FileAxes(Unit(up));
-		cameras.push_back(record);
+		build.cameras.push_back(record);
 	}
-	levelEntityFiles_s entities;
+}
+
+// The entity files, and the lighting cells from each room's ambient colour.
+void AddEntitiesAndLighting(levelBuild_s& build) {
 	std::vector<roomBox_s> roomBoxes;
-	for (const group_s& group : groups) {
+	for (const group_s& group : build.groups) {
 		roomBoxes.push_back(roomBox_s{group.min, group.max});
 	}
-	BuildEntityFiles(sidecar, sidecarName, roomBoxes,
-		[&](const vec3d_t& pos, const std::string& group, double clearance, int line, const std::string& what) {
-			return entityRoom(pos, group, clearance, line, what);
+	BuildEntityFiles(build.sidecar, build.sidecarName, roomBoxes,
+		[&build](const vec3d_t& pos, const std::string& group, double clearance, int line, const std::string& what) {
+			return EntityRoom(build, pos, group, clearance, line, what);
 		},
-		entities, diagnostics);
-	{
-		std::vector<std::array<uint8_t, 4>> ambients;
-		for (const group_s& group : groups) {
-			const auto settings = sidecar.groups.find(group.name);
-			ambients.push_back(settings != sidecar.groups.end() ? settings->second.ambient : rgba8_t{160, 160, 160, 255});
-		}
-		AddLightingCells(mxv, ambients);
+		build.entities, build.diagnostics);
+	std::vector<std::array<uint8_t, 4>> ambients;
+	for (const group_s& group : build.groups) {
+		const auto settings = build.sidecar.groups.find(group.name);
+		ambients.push_back(settings != build.sidecar.groups.end() ? settings->second.ambient : rgba8_t{160, 160, 160, 255});
 	}
-	if (G > 32767) {
-		diagnostics.Error(file, 0, "E-LIMIT-GROUPS", "more than 32767 rooms");
-	}
-	mxv.textures = textures;
+	AddLightingCells(build.mxv, ambients);
+}
 
-	if (diagnostics.Failed()) {
-		return 1;
-	}
-
-	// Collision: every wall, clip and portal face closes its room; every portal face is also a portal.
-	zoxMorvaneBSPCompiler compiler(static_cast<uint32_t>(G));
-	for (size_t g = 0; g < G; ++g) {
-		for (int f : groups[g].faces) {
-			const face_s& face = faces[f];
+// Collision: every wall, clip and portal face closes its room; every portal
+// face is also a portal.
+void CompileCollision(const levelBuild_s& build, zoxMorvaneBSPCompiler& compiler) {
+	for (size_t g = 0; g < build.groups.size(); ++g) {
+		for (int f : build.groups[g].faces) {
+			const face_s& face = build.faces[f];
 			if (face.kind == faceKind_e::DETAIL) {
 				continue;
 			}
@@ -1210,14 +1266,19 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		}
 	}
 	compiler.BuildBSP();
-	for (size_t g = 0; g < G; ++g) {
-		// Each of the compiler's portal triangles (it drops slivers of a fan)
-		// belongs to the portal face that holds its corners.
+}
+
+// Each of the compiler's portal triangles (it drops slivers of a fan)
+// belongs to the portal face that holds its corners, and must lead where
+// that face does.
+void CheckPortalLinks(levelBuild_s& build, const zoxMorvaneBSPCompiler& compiler) {
+	const std::vector<group_s>& groups = build.groups;
+	for (size_t g = 0; g < groups.size(); ++g) {
 		const zoxArray<zoxMorvaneBSPCompiler::portal_s>& portals = compiler.Portals(static_cast<uint32_t>(g));
 		for (uint32_t t = 0; t < portals.Length(); ++t) {
 			const zoxMorvaneBSPCompiler::portal_s& portal = portals[t];
 			for (size_t i = 0; i < groups[g].portals.size(); ++i) {
-				const face_s& face = faces[groups[g].portals[i]];
+				const face_s& face = build.faces[groups[g].portals[i]];
 				bool holds = portal.polygon.Get() != nullptr;
 				for (uint32_t c = 0; holds && c < portal.polygon->NumPoints(); ++c) {
 					const zoxVec5& corner = (*portal.polygon)[c];
@@ -1231,7 +1292,7 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 				}
 				if (portal.pLinkedPortal == &portal ||
 					static_cast<int>(portal.pLinkedPortal->group) != groups[g].destinations[i]) {
-					diagnostics.Error(file, face.line, "E-PORTAL-LINK",
+					build.diagnostics.Error(build.objName, face.line, "E-PORTAL-LINK",
 						"the compiler links this portal of room " + groups[g].name + " to room " +
 							groups[portal.pLinkedPortal->group].name + ", not to room " +
 							groups[groups[g].destinations[i]].name);
@@ -1240,14 +1301,50 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 			}
 		}
 	}
+}
+
+}
+
+int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
+	levelBuild_s build(diagnostics);
+	if (const int failed = ReadSources(request, build)) {
+		return failed;
+	}
+	const std::string& file = build.objName;
+	zoxLevelWelder welder;
+	FormFaces(build.faces, build.sidecar, welder, file, diagnostics);
+	CheckShells(build.groups, build.faces, welder, file, diagnostics);
+	const std::vector<int> faceGroup = PairPortals(build.groups, build.faces, file, diagnostics);
+
+	for (const group_s& group : build.groups) {
+		AddRoom(build, group);
+	}
+	CheckSidecarNames(build);
+	AddReach(build, faceGroup);
+	AddStarts(build);
+	AddPathNodes(build);
+	AddCameras(build);
+	AddEntitiesAndLighting(build);
+	const size_t G = build.groups.size();
+	if (G > 32767) {
+		diagnostics.Error(file, 0, "E-LIMIT-GROUPS", "more than 32767 rooms");
+	}
+	build.mxv.textures = build.textures;
+	if (diagnostics.Failed()) {
+		return 1;
+	}
+
+	zoxMorvaneBSPCompiler compiler(static_cast<uint32_t>(G));
+	CompileCollision(build, compiler);
+	CheckPortalLinks(build, compiler);
 	if (diagnostics.Failed()) {
 		return 1;
 	}
 	if (!request.write) {
 		return 0;
 	}
-
-	return WriteLevel(request, sidecar, sidecarName, mxv, entities, pathNodes, cameras, pictures, compiler, diagnostics);
+	return WriteLevel(request, build.sidecar, build.sidecarName, build.mxv, build.entities, build.pathNodes,
+		build.cameras, build.pictures, compiler, diagnostics);
 }
 
 }

@@ -61,6 +61,313 @@ const std::vector<std::string>& SidecarLanguages() {
 	return languages;
 }
 
+namespace {
+
+// One line of the sidecar past its keyword: its words without a key and
+// its keys, and what it says about itself.
+struct sidecarLine_s {
+	const std::string& fileName;
+	diagnostics_s& diagnostics;
+	int number;
+	std::string keyword;
+	std::vector<token_s> positional;
+	std::map<std::string, std::string> keys;
+
+	void Error(const std::string& message) {
+		diagnostics.Error(fileName, number, "E-SIDECAR", keyword + ": " + message);
+	}
+	// Keys the keyword takes; every other key is an error.
+	bool Allow(std::initializer_list<const char*> allowed) {
+		const std::set<std::string> names(allowed.begin(), allowed.end());
+		bool ok = true;
+		for (const auto& entry : keys) {
+			if (!names.count(entry.first)) {
+				Error("unknown key '" + entry.first + "'");
+				ok = false;
+			}
+		}
+		return ok;
+	}
+	bool PositionalCount(size_t count, const char* what) {
+		if (positional.size() != count) {
+			Error(std::string("wants ") + what);
+			return false;
+		}
+		return true;
+	}
+};
+
+// level NAME
+void ParseLevelLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::vector<token_s>& positional = line.positional;
+	if (line.Allow({}) && line.PositionalCount(1, "one name") && !SidecarName(positional[0].value)) {
+		line.Error("'" + positional[0].value + "' is not a name");
+	} else if (positional.size() == 1) {
+		out.level = positional[0].value;
+	}
+}
+
+// title and desc, in English or (a language first) a copy's.
+void ParseTextLine(sidecarLine_s& line, levelSidecar_s& out, bool& titled) {
+	std::vector<token_s>& positional = line.positional;
+	const std::string& keyword = line.keyword;
+	// A language copy names its language first.
+	std::string language;
+	if (!positional.empty() && !positional[0].quoted) {
+		const std::vector<std::string>& languages = SidecarLanguages();
+		language = positional[0].value;
+		if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
+			line.Error("'" + language + "' is not a language: fr, de, it or es");
+			return;
+		}
+		positional.erase(positional.begin());
+	}
+	if (!line.Allow({}) || positional.empty() || (keyword == "title" && positional.size() != 1)) {
+		line.Error(keyword == "title" ? "wants one quoted text" : "wants quoted texts, one a line");
+		return;
+	}
+	bool ok = true;
+	for (const token_s& token : positional) {
+		if (!token.quoted) {
+			line.Error("'" + token.value + "': texts are quoted");
+			ok = false;
+		} else if (token.value.find('~') != std::string::npos) {
+			line.diagnostics.Error(line.fileName, line.number, "E-TEXT", keyword + ": '~' is the file's own line break");
+			ok = false;
+		}
+	}
+	if (!ok) {
+		return;
+	}
+	if (!language.empty()) {
+		if (keyword == "title" && !out.titles.emplace(language, positional[0].value).second) {
+			line.Error("given twice");
+		}
+		for (size_t i = 0; keyword == "desc" && i < positional.size(); ++i) {
+			out.descriptions[language].push_back(positional[i].value);
+		}
+	} else if (keyword == "title") {
+		if (titled) {
+			line.Error("given twice");
+		}
+		titled = true;
+		out.title = positional[0].value;
+	} else {
+		for (const token_s& token : positional) {
+			out.description.push_back(token.value);
+		}
+	}
+}
+
+// start pos= fwd= up=
+void ParseStartLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::map<std::string, std::string>& keys = line.keys;
+	const int number = line.number;
+	if (!line.Allow({"pos", "fwd", "up"}) || !line.PositionalCount(0, "only pos=, fwd= and up=")) {
+		return;
+	}
+	sidecarStart_s start;
+	start.line = number;
+	bool ok = true;
+	for (const auto& [key, target] : {std::pair<const char*, vec3d_t*>{"pos", &start.pos},
+			 {"fwd", &start.forward}, {"up", &start.up}}) {
+		const auto found = keys.find(key);
+		if (found == keys.end()) {
+			line.Error(std::string("missing key '") + key + "'");
+			ok = false;
+		} else if (!Vector(found->second, *target)) {
+			line.Error(std::string("key '") + key + "': '" + found->second + "' is not x,y,z");
+			ok = false;
+		}
+	}
+	if (ok) {
+		out.starts.push_back(start);
+	}
+}
+
+// group NAME ambient= up= color=
+void ParseGroupLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::vector<token_s>& positional = line.positional;
+	std::map<std::string, std::string>& keys = line.keys;
+	const int number = line.number;
+	if (!line.Allow({"ambient", "up", "color"}) || !line.PositionalCount(1, "one group name")) {
+		return;
+	}
+	sidecarGroup_s group;
+	group.line = number;
+	if (keys.count("ambient") && !(group.hasAmbient = Colour(keys["ambient"], group.ambient))) {
+		line.Error("key 'ambient': '" + keys["ambient"] + "' is not r,g,b[,a]");
+	}
+	if (keys.count("color") && !(group.hasColor = Colour(keys["color"], group.color))) {
+		line.Error("key 'color': '" + keys["color"] + "' is not r,g,b[,a]");
+	}
+	if (keys.count("up") && !(group.hasUp = Vector(keys["up"], group.up))) {
+		line.Error("key 'up': '" + keys["up"] + "' is not x,y,z");
+	}
+	if (!out.groups.emplace(positional[0].value, group).second) {
+		line.Error("group " + positional[0].value + " is given twice");
+	}
+}
+
+// material NAME alpha=A, or detail, or clip
+void ParseMaterialLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::vector<token_s>& positional = line.positional;
+	std::map<std::string, std::string>& keys = line.keys;
+	const int number = line.number;
+	if (!line.Allow({"alpha"}) || positional.empty() || positional.size() > 2 || !SidecarName(positional[0].value)) {
+		line.Error("wants a material name, then alpha=A, detail or clip");
+		return;
+	}
+	sidecarMaterial_s material;
+	material.line = number;
+	if (positional.size() == 2) {
+		material.detail = positional[1].value == "detail";
+		material.clip = positional[1].value == "clip";
+		if (!material.detail && !material.clip) {
+			line.Error("'" + positional[1].value + "' is neither detail nor clip");
+			return;
+		}
+	}
+	if (keys.count("alpha")) {
+		double alpha;
+		if (!SidecarNumber(keys["alpha"], alpha) || alpha < 0 || alpha > 255 || alpha != std::floor(alpha)) {
+			line.Error("key 'alpha': '" + keys["alpha"] + "' is not 0-255");
+			return;
+		}
+		material.alpha = static_cast<int>(alpha);
+	} else if (positional.size() == 1) {
+		line.Error("missing key 'alpha' (or detail, or clip)");
+		return;
+	}
+	if (!out.materials.emplace(positional[0].value, material).second) {
+		line.Error("material " + positional[0].value + " is given twice");
+	}
+}
+
+// texture FILE KIND keys...: a picture the build draws
+void ParseTextureLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::vector<token_s>& positional = line.positional;
+	std::map<std::string, std::string>& keys = line.keys;
+	const int number = line.number;
+	if (positional.size() != 2 || !FileName(positional[0].value)) {
+		line.Error("wants a file name and a kind");
+		return;
+	}
+	sidecarTexture_s texture;
+	texture.line = number;
+	texture.kind = positional[1].value;
+	texture.keys = keys;
+	if (!out.textures.emplace(positional[0].value, texture).second) {
+		line.Error("texture " + positional[0].value + " is given twice");
+	}
+}
+
+// node NAME pos= mask= flags= value= group=, camera NAME pos= dir= up= group=
+void ParseNodeOrCameraLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::vector<token_s>& positional = line.positional;
+	std::map<std::string, std::string>& keys = line.keys;
+	const std::string& keyword = line.keyword;
+	const int number = line.number;
+	const bool isNode = keyword == "node";
+	if (!(isNode ? line.Allow({"pos", "mask", "flags", "value", "group"}) : line.Allow({"pos", "dir", "up", "group"})) ||
+		!line.PositionalCount(1, "one name")) {
+		return;
+	}
+	if (!SidecarName(positional[0].value)) {
+		line.Error("'" + positional[0].value + "' is not a name");
+		return;
+	}
+	const bool taken = isNode ? std::any_of(out.nodes.begin(), out.nodes.end(),
+									[&](const sidecarNode_s& n) { return n.name == positional[0].value; })
+							  : std::any_of(out.cameras.begin(), out.cameras.end(),
+									[&](const sidecarCamera_s& c) { return c.name == positional[0].value; });
+	if (taken) {
+		line.Error(keyword + " " + positional[0].value + " is given twice");
+		return;
+	}
+	vec3d_t vectors[3] = {};
+	const char* vectorKeys[3] = {"pos", "dir", "up"};
+	bool ok = true;
+	for (int k = 0; k < (isNode ? 1 : 3); ++k) {
+		const auto found = keys.find(vectorKeys[k]);
+		if (found == keys.end()) {
+			line.Error(std::string("missing key '") + vectorKeys[k] + "'");
+			ok = false;
+		} else if (!Vector(found->second, vectors[k])) {
+			line.Error(std::string("key '") + vectorKeys[k] + "': '" + found->second + "' is not x,y,z");
+			ok = false;
+		}
+	}
+	if (keys.count("group") && !SidecarName(keys["group"])) {
+		line.Error("key 'group': '" + keys["group"] + "' is not a name");
+		ok = false;
+	}
+	uint32_t numbers[3] = {1, 0, 0};
+	const char* numberKeys[3] = {"mask", "flags", "value"};
+	for (int k = 0; isNode && k < 3; ++k) {
+		double value;
+		if (!keys.count(numberKeys[k])) {
+			continue;
+		}
+		if (!SidecarNumber(keys[numberKeys[k]], value) || value < 0 || value != std::floor(value) ||
+			value > (k == 1 ? 65535.0 : 4294967295.0)) {
+			line.Error(std::string("key '") + numberKeys[k] + "': '" + keys[numberKeys[k]] +
+				"' is not a whole number in range");
+			ok = false;
+		} else {
+			numbers[k] = static_cast<uint32_t>(value);
+		}
+	}
+	if (!ok) {
+		return;
+	}
+	if (isNode) {
+		sidecarNode_s node;
+		node.line = number;
+		node.name = positional[0].value;
+		node.pos = vectors[0];
+		node.mask = numbers[0];
+		node.flags = numbers[1];
+		node.value = numbers[2];
+		node.group = keys.count("group") ? keys["group"] : "";
+		out.nodes.push_back(node);
+	} else {
+		sidecarCamera_s camera;
+		camera.line = number;
+		camera.name = positional[0].value;
+		camera.pos = vectors[0];
+		camera.dir = vectors[1];
+		camera.up = vectors[2];
+		camera.group = keys.count("group") ? keys["group"] : "";
+		out.cameras.push_back(camera);
+	}
+}
+
+// link NODE NODE...: path links both ways
+void ParseLinkLine(sidecarLine_s& line, levelSidecar_s& out) {
+	std::vector<token_s>& positional = line.positional;
+	const int number = line.number;
+	if (!line.Allow({}) || positional.size() < 2) {
+		line.Error("wants two node names or more");
+		return;
+	}
+	sidecarLink_s link;
+	link.line = number;
+	bool ok = true;
+	for (const token_s& token : positional) {
+		if (!SidecarName(token.value)) {
+			line.Error("'" + token.value + "' is not a name");
+			ok = false;
+		}
+		link.names.push_back(token.value);
+	}
+	if (ok) {
+		out.links.push_back(link);
+	}
+}
+
+}
+
 bool ParseSidecar(const std::string& text, const std::string& fileName, levelSidecar_s& out,
 	diagnostics_s& diagnostics) {
 	const size_t before = diagnostics.items.size();
@@ -82,9 +389,6 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			continue;
 		}
 		const std::string keyword = tokens[0].value;
-		const auto error = [&](const std::string& message) {
-			diagnostics.Error(fileName, number, "E-SIDECAR", keyword + ": " + message);
-		};
 		if (!tokens[0].key.empty() || tokens[0].quoted) {
 			diagnostics.Error(fileName, number, "E-SIDECAR", "a line begins with its keyword");
 			continue;
@@ -101,257 +405,30 @@ bool ParseSidecar(const std::string& text, const std::string& fileName, levelSid
 			if (tokens[i].key.empty()) {
 				positional.push_back(tokens[i]);
 			} else if (!keys.emplace(tokens[i].key, tokens[i].value).second) {
-				error("key '" + tokens[i].key + "' is given twice");
+				diagnostics.Error(fileName, number, "E-SIDECAR", keyword + ": key '" + tokens[i].key + "' is given twice");
 				damaged = true;
 			}
 		}
 		if (damaged) {
 			continue;
 		}
-		// Keys the keyword takes; every other key is an error.
-		const auto allow = [&](std::initializer_list<const char*> allowed) {
-			const std::set<std::string> names(allowed.begin(), allowed.end());
-			bool ok = true;
-			for (const auto& entry : keys) {
-				if (!names.count(entry.first)) {
-					error("unknown key '" + entry.first + "'");
-					ok = false;
-				}
-			}
-			return ok;
-		};
-		const auto positionalCount = [&](size_t count, const char* what) {
-			if (positional.size() != count) {
-				error(std::string("wants ") + what);
-				return false;
-			}
-			return true;
-		};
+		sidecarLine_s said{fileName, diagnostics, number, keyword, std::move(positional), std::move(keys)};
 		if (keyword == "level") {
-			if (allow({}) && positionalCount(1, "one name") && !SidecarName(positional[0].value)) {
-				error("'" + positional[0].value + "' is not a name");
-			} else if (positional.size() == 1) {
-				out.level = positional[0].value;
-			}
+			ParseLevelLine(said, out);
 		} else if (keyword == "title" || keyword == "desc") {
-			// A language copy names its language first.
-			std::string language;
-			if (!positional.empty() && !positional[0].quoted) {
-				const std::vector<std::string>& languages = SidecarLanguages();
-				language = positional[0].value;
-				if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
-					error("'" + language + "' is not a language: fr, de, it or es");
-					continue;
-				}
-				positional.erase(positional.begin());
-			}
-			if (!allow({}) || positional.empty() || (keyword == "title" && positional.size() != 1)) {
-				error(keyword == "title" ? "wants one quoted text" : "wants quoted texts, one a line");
-				continue;
-			}
-			bool ok = true;
-			for (const token_s& token : positional) {
-				if (!token.quoted) {
-					error("'" + token.value + "': texts are quoted");
-					ok = false;
-				} else if (token.value.find('~') != std::string::npos) {
-					diagnostics.Error(fileName, number, "E-TEXT", keyword + ": '~' is the file's own line break");
-					ok = false;
-				}
-			}
-			if (!ok) {
-				continue;
-			}
-			if (!language.empty()) {
-				if (keyword == "title" && !out.titles.emplace(language, positional[0].value).second) {
-					error("given twice");
-				}
-				for (size_t i = 0; keyword == "desc" && i < positional.size(); ++i) {
-					out.descriptions[language].push_back(positional[i].value);
-				}
-			} else if (keyword == "title") {
-				if (titled) {
-					error("given twice");
-				}
-				titled = true;
-				out.title = positional[0].value;
-			} else {
-				for (const token_s& token : positional) {
-					out.description.push_back(token.value);
-				}
-			}
+			ParseTextLine(said, out, titled);
 		} else if (keyword == "start") {
-			if (!allow({"pos", "fwd", "up"}) || !positionalCount(0, "only pos=, fwd= and up=")) {
-				continue;
-			}
-			sidecarStart_s start;
-			start.line = number;
-			bool ok = true;
-			for (const auto& [key, target] : {std::pair<const char*, vec3d_t*>{"pos", &start.pos},
-					 {"fwd", &start.forward}, {"up", &start.up}}) {
-				const auto found = keys.find(key);
-				if (found == keys.end()) {
-					error(std::string("missing key '") + key + "'");
-					ok = false;
-				} else if (!Vector(found->second, *target)) {
-					error(std::string("key '") + key + "': '" + found->second + "' is not x,y,z");
-					ok = false;
-				}
-			}
-			if (ok) {
-				out.starts.push_back(start);
-			}
+			ParseStartLine(said, out);
 		} else if (keyword == "group") {
-			if (!allow({"ambient", "up", "color"}) || !positionalCount(1, "one group name")) {
-				continue;
-			}
-			sidecarGroup_s group;
-			group.line = number;
-			if (keys.count("ambient") && !(group.hasAmbient = Colour(keys["ambient"], group.ambient))) {
-				error("key 'ambient': '" + keys["ambient"] + "' is not r,g,b[,a]");
-			}
-			if (keys.count("color") && !(group.hasColor = Colour(keys["color"], group.color))) {
-				error("key 'color': '" + keys["color"] + "' is not r,g,b[,a]");
-			}
-			if (keys.count("up") && !(group.hasUp = Vector(keys["up"], group.up))) {
-				error("key 'up': '" + keys["up"] + "' is not x,y,z");
-			}
-			if (!out.groups.emplace(positional[0].value, group).second) {
-				error("group " + positional[0].value + " is given twice");
-			}
+			ParseGroupLine(said, out);
 		} else if (keyword == "material") {
-			if (!allow({"alpha"}) || positional.empty() || positional.size() > 2 || !SidecarName(positional[0].value)) {
-				error("wants a material name, then alpha=A, detail or clip");
-				continue;
-			}
-			sidecarMaterial_s material;
-			material.line = number;
-			if (positional.size() == 2) {
-				material.detail = positional[1].value == "detail";
-				material.clip = positional[1].value == "clip";
-				if (!material.detail && !material.clip) {
-					error("'" + positional[1].value + "' is neither detail nor clip");
-					continue;
-				}
-			}
-			if (keys.count("alpha")) {
-				double alpha;
-				if (!SidecarNumber(keys["alpha"], alpha) || alpha < 0 || alpha > 255 || alpha != std::floor(alpha)) {
-					error("key 'alpha': '" + keys["alpha"] + "' is not 0-255");
-					continue;
-				}
-				material.alpha = static_cast<int>(alpha);
-			} else if (positional.size() == 1) {
-				error("missing key 'alpha' (or detail, or clip)");
-				continue;
-			}
-			if (!out.materials.emplace(positional[0].value, material).second) {
-				error("material " + positional[0].value + " is given twice");
-			}
+			ParseMaterialLine(said, out);
 		} else if (keyword == "texture") {
-			if (positional.size() != 2 || !FileName(positional[0].value)) {
-				error("wants a file name and a kind");
-				continue;
-			}
-			sidecarTexture_s texture;
-			texture.line = number;
-			texture.kind = positional[1].value;
-			texture.keys = keys;
-			if (!out.textures.emplace(positional[0].value, texture).second) {
-				error("texture " + positional[0].value + " is given twice");
-			}
+			ParseTextureLine(said, out);
 		} else if (keyword == "node" || keyword == "camera") {
-			const bool isNode = keyword == "node";
-			if (!(isNode ? allow({"pos", "mask", "flags", "value", "group"}) : allow({"pos", "dir", "up", "group"})) ||
-				!positionalCount(1, "one name")) {
-				continue;
-			}
-			if (!SidecarName(positional[0].value)) {
-				error("'" + positional[0].value + "' is not a name");
-				continue;
-			}
-			const bool taken = isNode ? std::any_of(out.nodes.begin(), out.nodes.end(),
-											[&](const sidecarNode_s& n) { return n.name == positional[0].value; })
-									  : std::any_of(out.cameras.begin(), out.cameras.end(),
-											[&](const sidecarCamera_s& c) { return c.name == positional[0].value; });
-			if (taken) {
-				error(keyword + " " + positional[0].value + " is given twice");
-				continue;
-			}
-			vec3d_t vectors[3] = {};
-			const char* vectorKeys[3] = {"pos", "dir", "up"};
-			bool ok = true;
-			for (int k = 0; k < (isNode ? 1 : 3); ++k) {
-				const auto found = keys.find(vectorKeys[k]);
-				if (found == keys.end()) {
-					error(std::string("missing key '") + vectorKeys[k] + "'");
-					ok = false;
-				} else if (!Vector(found->second, vectors[k])) {
-					error(std::string("key '") + vectorKeys[k] + "': '" + found->second + "' is not x,y,z");
-					ok = false;
-				}
-			}
-			if (keys.count("group") && !SidecarName(keys["group"])) {
-				error("key 'group': '" + keys["group"] + "' is not a name");
-				ok = false;
-			}
-			uint32_t numbers[3] = {1, 0, 0};
-			const char* numberKeys[3] = {"mask", "flags", "value"};
-			for (int k = 0; isNode && k < 3; ++k) {
-				double number;
-				if (!keys.count(numberKeys[k])) {
-					continue;
-				}
-				if (!SidecarNumber(keys[numberKeys[k]], number) || number < 0 || number != std::floor(number) ||
-					number > (k == 1 ? 65535.0 : 4294967295.0)) {
-					error(std::string("key '") + numberKeys[k] + "': '" + keys[numberKeys[k]] +
-						  "' is not a whole number in range");
-					ok = false;
-				} else {
-					numbers[k] = static_cast<uint32_t>(number);
-				}
-			}
-			if (!ok) {
-				continue;
-			}
-			if (isNode) {
-				sidecarNode_s node;
-				node.line = number;
-				node.name = positional[0].value;
-				node.pos = vectors[0];
-				node.mask = numbers[0];
-				node.flags = numbers[1];
-				node.value = numbers[2];
-				node.group = keys.count("group") ? keys["group"] : "";
-				out.nodes.push_back(node);
-			} else {
-				sidecarCamera_s camera;
-				camera.line = number;
-				camera.name = positional[0].value;
-				camera.pos = vectors[0];
-				camera.dir = vectors[1];
-				camera.up = vectors[2];
-				camera.group = keys.count("group") ? keys["group"] : "";
-				out.cameras.push_back(camera);
-			}
+			ParseNodeOrCameraLine(said, out);
 		} else if (keyword == "link") {
-			if (!allow({}) || positional.size() < 2) {
-				error("wants two node names or more");
-				continue;
-			}
-			sidecarLink_s link;
-			link.line = number;
-			bool ok = true;
-			for (const token_s& token : positional) {
-				if (!SidecarName(token.value)) {
-					error("'" + token.value + "' is not a name");
-					ok = false;
-				}
-				link.names.push_back(token.value);
-			}
-			if (ok) {
-				out.links.push_back(link);
-			}
+			ParseLinkLine(said, out);
 		} else if (!ParseSidecarEntity(keyword, tokens, RawSidecarWords(line), number, fileName, out, diagnostics)) {
 			diagnostics.Error(fileName, number, "E-SIDECAR", "unknown keyword '" + keyword + "'");
 		}

@@ -57,7 +57,7 @@ const char* const BLANK_DESCRIPTION = "                                         
 
 }
 
-uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS] = {
+const uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS] = {
 	Check("cb1", "$LT_MENU_NEW_ValidPickups1", "sv_allowharrow"),
 	Check("cb2", "$LT_MENU_NEW_ValidPickups2", "sv_allowemberline"),
 	Check("cb3", "$LT_MENU_NEW_ValidPickups3", "sv_allowshockwell"),
@@ -79,8 +79,6 @@ uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS] = {
 	Check("cbJ", "$LT_MENU_NEW_ValidPickups19", "sv_allowgoldenpc"),
 };
 
-float zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
-
 zoxMPItemMenuInstance::zoxMPItemMenuInstance() {
 	m_pTitle = zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString("$LT_MENU_NEW_ValidPickups0")
 												: "$LT_MENU_NEW_ValidPickups0";
@@ -95,9 +93,9 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	// The pickups' rows take the room the description and the prompts leave
 	// and scroll the rest: asking for every row squashed those to nothing.
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
-	AddControls(scrollBox, g_pickupMenuControls, ROWS, true);
+	uiMenuControl_t* rows = AddControls(scrollBox, g_pickupMenuControls, ROWS, true);
 	for (int32_t i = 0; i < ROWS; ++i) {
-		uiMenuControl_t& row = g_pickupMenuControls[i];
+		uiMenuControl_t& row = rows[i];
 		if (PickupNamesSetting(row.cvar)) {
 			continue;
 		}
@@ -109,7 +107,7 @@ void zoxMPItemMenuInstance::CreateWindow() {
 			AG_WidgetDisable(row.widget);
 		}
 	}
-	AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
+	AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
 	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
 	m_navigator.SetPos(0, 0);
 	ag_box* below = AG_BoxNewVert(column, AG_BOX_HFILL);
@@ -118,10 +116,7 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	descriptor->color = zoxColor(176, 176, 176, 255);
 	m_pControlMap->AddObject(descriptor, DESCRIPTOR, new zoxUIControlMap::UIRTTI<ag_zox_label>());
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$word_back", PROMPT_SCALE);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", PROMPT_SCALE);
+	AddBackSelectPrompts(column, "$word_back", PROMPT_SCALE);
 	AG_WindowShow(m_pWindow);
 }
 
@@ -147,12 +142,6 @@ void zoxMPItemMenuInstance::FocusChanged(ag_box*, uiMenuControl_t* row) {
 
 void zoxMPItemMenuInstance::OnExit() {
 	if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
-		fSavedScrollOffset = scrollBox->scrollOffset;
-	}
-	// The rows are shared: no line of this screen's outlives it.
-	for (int32_t i = 0; i < ROWS; ++i) {
-		if (!m_unavailable[i].IsEmpty() && g_pickupMenuControls[i].description == m_unavailable[i].c_str()) {
-			g_pickupMenuControls[i].description = nullptr;
-		}
+		SaveScrollOffset(scrollBox->scrollOffset);
 	}
 }

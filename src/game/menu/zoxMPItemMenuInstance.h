@@ -33,11 +33,10 @@ public:
 	static bool PickupNamesSetting(const char* setting);
 
 	// The list's scroll offset, kept for the next opening.
-	static float fSavedScrollOffset;  // NOLINT(readability-identifier-naming)
 
 	const char* m_pTitle = nullptr;
 	// The description lines of the rows no pickup answers to.
 	zoxStr m_unavailable[ROWS];
 };
 
-extern uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS];  // NOLINT(readability-identifier-naming)
+extern const uiMenuControl_t g_pickupMenuControls[zoxMPItemMenuInstance::ROWS];  // NOLINT(readability-identifier-naming)

@@ -20,7 +20,6 @@
 #include "ui/zoxUIUtils.h"
 
 #include <cstring>
-#include <memory>
 
 ZOX_IMPLEMENT_CLASS(zoxUICheatsMenuInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIOptionEnterCheatMenuInstance, zoxUIMenuInstance)
@@ -28,7 +27,7 @@ ZOX_IMPLEMENT_CLASS(zoxUIOptionEnterCheatMenuInstance, zoxUIMenuInstance)
 #define ZOX_CHEAT_ROW(type, widget, label, target) \
 	{type, widget, label, target, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0}
 
-uiMenuControl_t g_cheatMenuControls[zoxUICheatsMenuInstance::ROW_COUNT] = {
+const uiMenuControl_t g_cheatMenuControls[zoxUICheatsMenuInstance::ROW_COUNT] = {
 	ZOX_CHEAT_ROW(UI_MENU_CHECKBOX, "cb_invn", "$cheat_invincibility", "cvar_invincibility"),
 	ZOX_CHEAT_ROW(UI_MENU_BUTTON, "cb_allw", "$cheat_allweapons", "giveweapons"),
 	ZOX_CHEAT_ROW(UI_MENU_CHECKBOX, "cb_infa", "$cheat_infiniteammo", "cvar_infiniteammo"),
@@ -49,42 +48,30 @@ uiMenuControl_t g_cheatMenuControls[zoxUICheatsMenuInstance::ROW_COUNT] = {
 	ZOX_CHEAT_ROW(UI_MENU_CHECKBOX, "cb_nash", "$cheat_supernashram", "cvar_supernashram"),
 };
 
-uiMenuControl_t g_cheatMenuDummy[1] = {
+const uiMenuControl_t g_cheatMenuDummy[1] = {
 	{UI_MENU_BUTTON, "cb1", "$cheat_none", nullptr, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 #undef ZOX_CHEAT_ROW
 
-menuNavigator_t g_cheatMenuNavigators[zoxUIOptionEnterCheatMenuInstance::KEY_COUNT] = {
-	{"A", nullptr, 0, 0, nullptr}, {"B", nullptr, 1, 0, nullptr}, {"C", nullptr, 2, 0, nullptr},
-	{"D", nullptr, 3, 0, nullptr}, {"E", nullptr, 4, 0, nullptr}, {"F", nullptr, 5, 0, nullptr},
-	{"G", nullptr, 6, 0, nullptr}, {"H", nullptr, 0, 1, nullptr}, {"I", nullptr, 1, 1, nullptr},
-	{"J", nullptr, 2, 1, nullptr}, {"K", nullptr, 3, 1, nullptr}, {"L", nullptr, 4, 1, nullptr},
-	{"M", nullptr, 5, 1, nullptr}, {"N", nullptr, 6, 1, nullptr}, {"O", nullptr, 0, 2, nullptr},
-	{"P", nullptr, 1, 2, nullptr}, {"Q", nullptr, 2, 2, nullptr}, {"R", nullptr, 3, 2, nullptr},
-	{"S", nullptr, 4, 2, nullptr}, {"T", nullptr, 5, 2, nullptr}, {"U", nullptr, 6, 2, nullptr},
-	{"V", nullptr, 0, 3, nullptr}, {"W", nullptr, 1, 3, nullptr}, {"X", nullptr, 2, 3, nullptr},
-	{"Y", nullptr, 3, 3, nullptr}, {"Z", nullptr, 4, 3, nullptr}, {"Back", nullptr, 5, 3, nullptr},
-	{"Enter", nullptr, 6, 3, nullptr},
+// The keyboard: a letter each, then "Back" and "Enter", seven to a line.
+#define ZOX_CHEAT_KEY(text, col, row) {text, nullptr, col, row, &UIMenu_OnSelectCheatChar}
+const menuNavigator_t g_cheatMenuNavigators[zoxUIOptionEnterCheatMenuInstance::KEY_COUNT] = {
+	ZOX_CHEAT_KEY("A", 0, 0), ZOX_CHEAT_KEY("B", 1, 0), ZOX_CHEAT_KEY("C", 2, 0), ZOX_CHEAT_KEY("D", 3, 0),
+	ZOX_CHEAT_KEY("E", 4, 0), ZOX_CHEAT_KEY("F", 5, 0), ZOX_CHEAT_KEY("G", 6, 0), ZOX_CHEAT_KEY("H", 0, 1),
+	ZOX_CHEAT_KEY("I", 1, 1), ZOX_CHEAT_KEY("J", 2, 1), ZOX_CHEAT_KEY("K", 3, 1), ZOX_CHEAT_KEY("L", 4, 1),
+	ZOX_CHEAT_KEY("M", 5, 1), ZOX_CHEAT_KEY("N", 6, 1), ZOX_CHEAT_KEY("O", 0, 2), ZOX_CHEAT_KEY("P", 1, 2),
+	ZOX_CHEAT_KEY("Q", 2, 2), ZOX_CHEAT_KEY("R", 3, 2), ZOX_CHEAT_KEY("S", 4, 2), ZOX_CHEAT_KEY("T", 5, 2),
+	ZOX_CHEAT_KEY("U", 6, 2), ZOX_CHEAT_KEY("V", 0, 3), ZOX_CHEAT_KEY("W", 1, 3), ZOX_CHEAT_KEY("X", 2, 3),
+	ZOX_CHEAT_KEY("Y", 3, 3), ZOX_CHEAT_KEY("Z", 4, 3), {"Back", nullptr, 5, 3, &UIMenu_OnDeleteChar},
+	{"Enter", nullptr, 6, 3, &UIMenu_OnCheatEnter},
 };
-
-uiMenuControl_t* zoxUICheatsMenuInstance::pDynamicControls = nullptr;
-uint32_t zoxUICheatsMenuInstance::sizeDynamicControls = 0;
-float zoxUICheatsMenuInstance::fScrollOffset = 0.0f;
+#undef ZOX_CHEAT_KEY
 
 namespace {
 
-constexpr int32_t LETTERS = 26;
-constexpr int32_t BACK_KEY = 26;
-constexpr int32_t ENTER_KEY = 27;
 constexpr int AGAR_BACKSPACE = 8;
 constexpr int AGAR_DELETE = 127;
-
-// The rows of the opening before: a screen of the class still going while
-// the next is built (the menu stack builds before it lets go) keeps its
-// rows until the opening after.
-std::unique_ptr<uiMenuControl_t[]> s_currentRows;
-std::unique_ptr<uiMenuControl_t[]> s_previousRows;
 
 zoxStr CheatText(const char* key) {
 	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(key) : key);
@@ -99,10 +86,7 @@ zoxUIOptionEnterCheatMenuInstance* EntryScreen(zoxUIMenuInstance* menu) {
 }
 
 void AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool deletePrompt) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu.MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", scale);
-	menu.MakeKeyLabel(prompts, "*menu_select", "$word_select", scale);
+	ag_box* prompts = menu.AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", scale);
 	if (deletePrompt) {
 		menu.MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", scale);
 	}
@@ -130,41 +114,32 @@ void zoxUICheatsMenuInstance::CreateWindow() {
 	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$cheat_disach").c_str(), GetFont(0.75f));
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
-	AG_ZoxScrollBoxSetOffset(scrollBox, fScrollOffset);
+	AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
 	m_pControlMap->AddObject(scrollBox, SCROLL_BOX, new zoxUIControlMap::UIRTTI<AG_ZoxScrollBox>());
 
+	// The cheats unlocked now, in order.
 	const zoxCheatManager* cheats = zoxGame::cCheatManager;
+	uiMenuControl_t unlocked[ROW_COUNT];
 	uint32_t count = 0;
 	for (int32_t cheat = 0; cheat < ROW_COUNT; ++cheat) {
 		if (cheat != zoxCheatManager::CHEAT_ALTMODELS && cheats->IsUnlocked(static_cast<zoxCheatManager::cheat_e>(cheat))) {
-			++count;
-		}
-	}
-	s_previousRows = std::move(s_currentRows);
-	s_currentRows.reset(count > 0 ? new uiMenuControl_t[count] : nullptr);
-	pDynamicControls = s_currentRows.get();
-	sizeDynamicControls = count;
-	uint32_t next = 0;
-	for (int32_t cheat = 0; cheat < ROW_COUNT; ++cheat) {
-		if (cheat != zoxCheatManager::CHEAT_ALTMODELS && cheats->IsUnlocked(static_cast<zoxCheatManager::cheat_e>(cheat))) {
-			pDynamicControls[next++] = g_cheatMenuControls[cheat];
+			unlocked[count++] = g_cheatMenuControls[cheat];
 		}
 	}
 	if (zoxPlatform::cApp != nullptr) {
 		zoxStr offered;
 		for (uint32_t i = 0; i < count; ++i) {
 			offered += i > 0 ? ", " : "";
-			offered += pDynamicControls[i].name;
+			offered += unlocked[i].name;
 		}
 		zoxPlatform::cApp->DPrintf("Cheats menu offers %u: %s\n", count, offered.c_str());
 	}
 	if (count > 0) {
-		AddControls(scrollBox, pDynamicControls, count, true);
+		const uiMenuControl_t* rows = AddControls(scrollBox, unlocked, count, true);
 		// A translation may mark a row with the font's colour escape.
 		for (uint32_t i = 0; i < count; ++i) {
-			if (std::strstr(CheatText(pDynamicControls[i].label).c_str(), "\x14" "4") != nullptr &&
-				pDynamicControls[i].labelWidget != nullptr) {
-				static_cast<ag_zox_label*>(pDynamicControls[i].labelWidget)->color = zoxColor(255, 255, 0, 255);
+			if (std::strstr(CheatText(rows[i].label).c_str(), "\x14" "4") != nullptr && rows[i].labelWidget != nullptr) {
+				static_cast<ag_zox_label*>(rows[i].labelWidget)->color = zoxColor(255, 255, 0, 255);
 			}
 		}
 	} else {
@@ -182,7 +157,7 @@ bool zoxUICheatsMenuInstance::OnKeyDown(int, int key) {
 
 void zoxUICheatsMenuInstance::OnExit() {
 	if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
-		fScrollOffset = scrollBox->scrollOffset;
+		SaveScrollOffset(scrollBox->scrollOffset);
 	}
 }
 
@@ -214,10 +189,6 @@ void zoxUIOptionEnterCheatMenuInstance::CreateWindow() {
 	AG_BoxSetSpacing(keyboard, 0);
 	AG_BoxSetVertAlign(keyboard, AG_BOX_BOTTOM);
 	AG_SeparatorNewHoriz(keyboard);
-	for (int32_t i = 0; i < KEY_COUNT; ++i) {
-		g_cheatMenuNavigators[i].callback =
-			i < LETTERS ? &UIMenu_OnSelectCheatChar : (i == BACK_KEY ? &UIMenu_OnDeleteChar : &UIMenu_OnCheatEnter);
-	}
 	m_navigator.m_pNavigators = g_cheatMenuNavigators;
 	for (int32_t keyRow = 0; keyRow < 4; ++keyRow) {
 		ag_box* line = AG_BoxNewHoriz(keyboard, AG_BOX_HOMOGENOUS | AG_BOX_HFILL);

@@ -42,11 +42,6 @@ public:
 	void CreateWindow() override;
 	bool OnKeyDown(int agarKey, int key) override;
 	void OnExit() override;
-
-	// The rows of the current opening (the cheats unlocked then, in order).
-	static uiMenuControl_t* pDynamicControls; // NOLINT(readability-identifier-naming)
-	static uint32_t sizeDynamicControls; // NOLINT(readability-identifier-naming)
-	static float fScrollOffset; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUIOptionEnterCheatMenuInstance : public zoxUIMenuInstance {
@@ -83,9 +78,9 @@ bool TakeSelectKey(int key);
 }
 
 // The menus reach these tables and callbacks by these names.
-extern uiMenuControl_t g_cheatMenuControls[zoxUICheatsMenuInstance::ROW_COUNT]; // NOLINT(readability-identifier-naming)
-extern uiMenuControl_t g_cheatMenuDummy[1]; // NOLINT(readability-identifier-naming)
-extern menuNavigator_t g_cheatMenuNavigators[zoxUIOptionEnterCheatMenuInstance::KEY_COUNT]; // NOLINT(readability-identifier-naming)
+extern const uiMenuControl_t g_cheatMenuControls[zoxUICheatsMenuInstance::ROW_COUNT]; // NOLINT(readability-identifier-naming)
+extern const uiMenuControl_t g_cheatMenuDummy[1]; // NOLINT(readability-identifier-naming)
+extern const menuNavigator_t g_cheatMenuNavigators[zoxUIOptionEnterCheatMenuInstance::KEY_COUNT]; // NOLINT(readability-identifier-naming)
 void UIMenu_OnSelectCheatChar(zoxUIMenuInstance* menu); // NOLINT(readability-identifier-naming)
 void UIMenu_OnDeleteChar(zoxUIMenuInstance* menu); // NOLINT(readability-identifier-naming)
 void UIMenu_OnCheatEnter(zoxUIMenuInstance* menu); // NOLINT(readability-identifier-naming)

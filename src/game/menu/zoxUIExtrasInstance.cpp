@@ -30,14 +30,13 @@ const menuNavigator_t g_extraMenuNavigators[1] = {
 	{"$extras_gallery_title", "zoxUIGalleryInstance", 0, 0, nullptr},
 };
 
-zoxUINavigatorGroup g_extraNavigatorGroup = {zoxStr("$extras_title"), zoxStr(), g_extraMenuNavigators, 1};
+const zoxUINavigatorGroup g_extraNavigatorGroup = {zoxStr("$extras_title"), g_extraMenuNavigators, 1};
 
-uiMenuControl_t g_optionGalleryMenuControls[1] = {
+const uiMenuControl_t g_optionGalleryMenuControls[1] = {
 	{UI_MENU_CYCLEBOX, "cycle_item", "$extras_gallery_item", "mn_galleryviewitem", 1, 0, nullptr, nullptr, nullptr,
 		nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-uiMenuOptionList_t zoxUIGalleryInstance::cItemOpts = {nullptr, nullptr, 0};
 
 namespace {
 
@@ -140,10 +139,7 @@ void zoxUIUnlockablesInstance::CreateWindow() {
 			GetFont(0.8f));
 	}
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	AG_WindowShow(m_pWindow);
 }
 
@@ -222,10 +218,6 @@ zoxUIGalleryInstance::~zoxUIGalleryInstance() {
 		SafeUnsetEvent(m_pViewport, agEvents::ZoxViewportDraw.name);
 	}
 	Clear();
-	// The table outlives the screen: its row goes back to no choices.
-	if (g_optionGalleryMenuControls[0].options == &cItemOpts) {
-		g_optionGalleryMenuControls[0].options = nullptr;
-	}
 }
 
 void zoxUIGalleryInstance::InitGalleryItems() {
@@ -237,7 +229,7 @@ void zoxUIGalleryInstance::Clear() {
 	m_galleryIndexes.clear();
 	m_galleryNamePointers.clear();
 	m_galleryIndexPointers.clear();
-	cItemOpts = {nullptr, nullptr, 0};
+	m_itemOptions = {nullptr, nullptr, 0};
 	m_viewItem = 0;
 	m_shownItem = -1;
 }
@@ -252,10 +244,7 @@ void zoxUIGalleryInstance::CreateWindow() {
 	AG_SeparatorNewHoriz(column);
 	CreateRightPanel(column);
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	AG_WindowShow(m_pWindow);
 }
 
@@ -270,9 +259,10 @@ void zoxUIGalleryInstance::CreateRightPanel(ag_box* parent) {
 		m_galleryNamePointers.push_back(m_galleryNames[i].c_str());
 		m_galleryIndexPointers.push_back(m_galleryIndexes[i].c_str());
 	}
-	cItemOpts = {m_galleryIndexPointers.data(), m_galleryNamePointers.data(), count};
-	g_optionGalleryMenuControls[0].options = &cItemOpts;
-	AddControls(parent, g_optionGalleryMenuControls, 1, false);
+	m_itemOptions = {m_galleryIndexPointers.data(), m_galleryNamePointers.data(), count};
+	uiMenuControl_t* rows = CopyRows(g_optionGalleryMenuControls, 1);
+	rows[0].options = &m_itemOptions;
+	AddRows(parent, rows, 1, false);
 
 	ag_box* halves = AG_BoxNewHoriz(parent, AG_BOX_EXPAND);
 	AG_BoxSetHomogenous(halves, 1);

@@ -131,10 +131,10 @@ public:
 	std::vector<const char*> m_galleryIndexPointers;
 
 	// The cycle box's choices.
-	static uiMenuOptionList_t cItemOpts; // NOLINT(readability-identifier-naming)
+	uiMenuOptionList_t m_itemOptions = {nullptr, nullptr, 0};
 };
 
 // The menus reach these tables by these names.
-extern zoxUINavigatorGroup g_extraNavigatorGroup; // NOLINT(readability-identifier-naming)
+extern const zoxUINavigatorGroup g_extraNavigatorGroup; // NOLINT(readability-identifier-naming)
 extern const menuNavigator_t g_extraMenuNavigators[1]; // NOLINT(readability-identifier-naming)
-extern uiMenuControl_t g_optionGalleryMenuControls[1]; // NOLINT(readability-identifier-naming)
+extern const uiMenuControl_t g_optionGalleryMenuControls[1]; // NOLINT(readability-identifier-naming)

@@ -111,10 +111,7 @@ void zoxUIInGameMenuInstance::CreateWindow() {
 		}
 	}
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	RestoreLastInstancePosition();
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);
@@ -183,10 +180,7 @@ void zoxUIMissionInstance::CreateWindow() {
 	body->color = zoxColor(0, 255, 255, 255);
 	AddNavigators(column, g_missionNavigator, 1, 1, 1.0f);
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	RestoreLastInstancePosition();
 	// Laid out again with every widget in it: before, the text box had no
 	// width and the briefing wrapped after each word down to its first.

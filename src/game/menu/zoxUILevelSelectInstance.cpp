@@ -32,8 +32,6 @@ ZOX_IMPLEMENT_CLASS(zoxUILevelSelectInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUILevelDescriptionInstance, zoxUIMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIIntermissionInstance, zoxUIMenuInstance)
 
-float zoxUILevelSelectInstance::fSavedScrollOffset = 0.0f;
-int32_t zoxUILevelSelectInstance::iNumLevelsAdded = 0;
 
 const int32_t zoxUIIntermissionInstance::cheatForIndex[18] = {4, 11, 14, 12, 10, 5, 6, 9, 16, 8, 1, 2, 7, 3, 15, 0, 13, 17};
 
@@ -58,10 +56,7 @@ zoxStr LevelText(const char* key) {
 }
 
 void AddLevelPrompts(zoxUIMenuInstance& menu, ag_box* parent) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu.MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	menu.MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	menu.AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", 0.8f);
 }
 
 // A caption and its value side by side in an unselectable hot box; the
@@ -114,6 +109,22 @@ ag_zox_async_image* GetSPLevelImage(void* parent, zoxFilePath& path, float scale
 	return AG_ZoxAsyncImageNew(parent, path.GetZPFPath().c_str(), 1280, 720, scale, zoxColor::white);
 }
 
+ag_box* AddLevelLine(zoxUIMenuInstance& menu, void* parent, levelSelectInfo_t& entry, float pictureScale,
+	ag_box** column) {
+	entry.nav.text = entry.name.c_str();
+	ag_box* line = AG_ZoxHotBoxNew(parent, AG_BOX_HORIZ, AG_BOX_HFILL);
+	AG_BoxSetSpacing(line, 0);
+	zoxFilePath picture(entry.path);
+	ag_zox_async_image* image = GetSPLevelImage(line, picture, pictureScale);
+	image->paddingLeft = 8;
+	image->paddingTop = 8;
+	ag_box* details = AG_ZoxHotBoxNew(line, AG_BOX_VERT, AG_BOX_HFILL);
+	if (column != nullptr) {
+		*column = details;
+	}
+	return menu.AddNavigator(details, &entry.nav, 0, 1.0f);
+}
+
 zoxStr GetSPLevelName(const zoxFilePath& path) {
 	zoxFilePath text(path);
 	text.SetExtension("mis");
@@ -131,7 +142,7 @@ zoxStr zoxUILevelSelectInstance::LevelPath(const mapInfo_t& level) {
 zoxUILevelSelectInstance::~zoxUILevelSelectInstance() {
 	if (m_pControlMap != nullptr) {
 		if (auto* scrollBox = static_cast<AG_ZoxScrollBox*>(m_pControlMap->ObjectForName(SCROLL_BOX, nullptr))) {
-			fSavedScrollOffset = scrollBox->scrollOffset;
+			SaveScrollOffset(scrollBox->scrollOffset);
 		}
 	}
 }
@@ -172,15 +183,8 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	m_navigator.m_pNavigators = nullptr;
 	for (uint32_t i = 0; i < m_entries.Length(); ++i) {
 		levelSelectInfo_t& entry = m_entries[i];
-		entry.nav.text = entry.name.c_str();
-		ag_box* line = AG_ZoxHotBoxNew(scrollBox, AG_BOX_HORIZ, AG_BOX_HFILL);
-		AG_BoxSetSpacing(line, 0);
-		zoxFilePath picture(entry.path);
-		ag_zox_async_image* image = GetSPLevelImage(line, picture, 0.4f);
-		image->paddingLeft = 8;
-		image->paddingTop = 8;
-		ag_box* details = AG_ZoxHotBoxNew(line, AG_BOX_VERT, AG_BOX_HFILL);
-		ag_box* navigator = AddNavigator(details, &entry.nav, 0, 1.0f);
+		ag_box* details = nullptr;
+		ag_box* navigator = AddLevelLine(*this, scrollBox, entry, 0.4f, &details);
 		AG_BoxSetHomogenous(navigator, 1);
 		const bool played = profile->HasLevelBeenPlayed(entry.levelIndex);
 		if (!played) {
@@ -229,14 +233,17 @@ void zoxUILevelSelectInstance::CreateWindow() {
 		zoxPlatform::cApp->DPrintf("Level select lists %u: %s\n", m_entries.Length(), listed.c_str());
 	}
 	const int32_t added = static_cast<int32_t>(m_entries.Length());
-	if (added < iNumLevelsAdded) {
-		fSavedScrollOffset = 0.0f;
+	zoxUIScreenMemory* memory = Memory();
+	if (memory != nullptr && added < memory->listed) {
+		memory->scrollOffset = 0.0f;
 		m_navigator.SetPos(0, 0);
 	} else {
 		RestoreLastInstancePosition();
-		AG_ZoxScrollBoxSetOffset(scrollBox, fSavedScrollOffset);
+		AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
 	}
-	iNumLevelsAdded = added;
+	if (memory != nullptr) {
+		memory->listed = added;
+	}
 }
 
 void UIMenu_OnLevelSelect(zoxUIMenuInstance* menu) {

@@ -60,9 +60,6 @@ public:
 
 	zoxArray<levelSelectInfo_t> m_entries;
 	zoxArray<mapInfo_t*> m_levelList;
-
-	static float fSavedScrollOffset; // NOLINT(readability-identifier-naming)
-	static int32_t iNumLevelsAdded; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUILevelDescriptionInstance : public zoxUIMenuInstance {
@@ -99,6 +96,11 @@ public:
 // The level's picture: an asynchronous image of the path with extension
 // "png", asked at 1280 x 720.
 ag_zox_async_image* GetSPLevelImage(void* parent, zoxFilePath& path, float scale); // NOLINT(readability-identifier-naming)
+// A level's line in a level list: its picture at `pictureScale` beside a
+// column that starts with the entry (which shows the entry's name). Returns
+// the entry's box; `column`, when given, receives the column.
+ag_box* AddLevelLine(zoxUIMenuInstance& menu, void* parent, levelSelectInfo_t& entry, float pictureScale,
+	ag_box** column = nullptr);
 // The translated display name from the level's mission text.
 zoxStr GetSPLevelName(const zoxFilePath& path); // NOLINT(readability-identifier-naming)
 

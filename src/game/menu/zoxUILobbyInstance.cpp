@@ -109,10 +109,7 @@ zoxPlayer* GamePlayer(int32_t id) {
 }
 
 void Prompts(zoxUIMenuInstance* menu, void* parent, const char* backKey) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu->MakeKeyLabel(prompts, "*menu_back", "menu_activate", backKey, PROMPT_SCALE);
-	menu->MakeKeyLabel(prompts, "*menu_select", "$word_select", PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, backKey, PROMPT_SCALE);
 }
 
 ag_zox_label* Title(void* parent, const char* key, float scale) {
@@ -132,19 +129,20 @@ zoxStr PicturePath(const zoxStr& levelPath) {
 void RowKeyDown(AG_Event* event) {
 	const auto* box = static_cast<ag_box*>(AG_SELF());
 	if (AG_ZoxHotBoxHighlighted(box) && Bound(zoxUI::ZoxKeyForAgarKey(AG_INT(3)), "*menu_select")) {
-		zoxUILobbyInstance::ActivateRow(AG_INT(2));
+		static_cast<zoxUILobbyInstance*>(AG_PTR(1))->ActivateRow(AG_INT(2));
 	}
 }
 
 void RowMouseDown(AG_Event* event) {
 	const auto* box = static_cast<ag_box*>(AG_SELF());
 	if (AG_INT(3) == 1 && AG_ZoxHotBoxHighlighted(box)) {
-		zoxUILobbyInstance::ActivateRow(AG_INT(2));
+		static_cast<zoxUILobbyInstance*>(AG_PTR(1))->ActivateRow(AG_INT(2));
 	}
 }
 
 void OnTeamEntry(zoxUIMenuInstance*) {
-	zoxUITeamInstance::m_playerNum = zoxUIPlayerContextInstance::m_playerNum;
+	zoxUILobbyState& lobby = zoxGame::cMenuManager->State().lobby;
+	lobby.teamPlayer = lobby.contextPlayer;
 	zoxGame::cMenuManager->PushMenu("zoxUITeamInstance");
 }
 
@@ -153,7 +151,7 @@ void OnTeamEntry(zoxUIMenuInstance*) {
 void OnKick(zoxUIMenuInstance*) {
 	zoxNetwork* net = zoxNetwork::cNet;
 	if (net != nullptr && net->IsServer()) {
-		net->Kick(zoxUIPlayerContextInstance::m_playerNum);
+		net->Kick(zoxGame::cMenuManager->State().lobby.contextPlayer);
 	}
 	zoxGame::cMenuManager->PopMenu();
 }
@@ -163,7 +161,8 @@ void OnTeamChoice(zoxUIMenuInstance* menu) {
 		return;
 	}
 	if (zoxNetworkMessages::cMessages != nullptr) {
-		zoxNetworkMessages::cMessages->SetTeamNumber(zoxUITeamInstance::m_playerNum, menu->m_pActiveNavigator->row);
+		zoxNetworkMessages::cMessages->SetTeamNumber(zoxGame::cMenuManager->State().lobby.teamPlayer,
+			menu->m_pActiveNavigator->row);
 	}
 	zoxGame::cMenuManager->PopMenu();
 }
@@ -223,10 +222,6 @@ void OnLobbyPrivacy(zoxCvar& variable) {
 }
 
 
-zoxArray<playerInfo_t> zoxUILobbyInstance::m_PlayerInfos;
-bool zoxUILobbyInstance::leaveLobby = false;
-int32_t zoxUIPlayerContextInstance::m_playerNum = 0;
-int32_t zoxUITeamInstance::m_playerNum = 0;
 
 const menuNavigator_t zoxUILobbyInstance::g_StartNavigator[3] = {
 	{"$LT_MENU_LevelSelect0", "zoxUIMPLevelSelectInstance", 0, FIRST_ENTRY_ROW, nullptr},
@@ -234,7 +229,7 @@ const menuNavigator_t zoxUILobbyInstance::g_StartNavigator[3] = {
 	{"$LT_MENU_NEW_CreateGame1", nullptr, 0, FIRST_ENTRY_ROW + 2, &OnStart},
 };
 
-menuNavigator_t g_teamNavigators[4] = {
+const menuNavigator_t g_teamNavigators[4] = {
 	{zoxMorvaneGame::GetTeamName(0), nullptr, 0, 0, &lobbyScreen::OnTeamChoice},
 	{zoxMorvaneGame::GetTeamName(1), nullptr, 0, 1, &lobbyScreen::OnTeamChoice},
 	{zoxMorvaneGame::GetTeamName(2), nullptr, 0, 2, &lobbyScreen::OnTeamChoice},
@@ -251,7 +246,7 @@ const menuNavigator_t g_optionLobbyNavigator[1] = {
 	{"$LT_MENU_NEW_ValidPickups0", "zoxMPItemMenuInstance", 0, zoxUILobbyOptionsMenuInstance::ROWS, nullptr},
 };
 
-uiMenuControl_t g_optionLobbyControls[zoxUILobbyOptionsMenuInstance::ROWS] = {
+const uiMenuControl_t g_optionLobbyControls[zoxUILobbyOptionsMenuInstance::ROWS] = {
 	lobbyScreen::Row(UI_MENU_CYCLEBOX, "sb1", "$mp_lobby_gamemode", "sv_gamemode", 0, &lobbyScreen::kModes),
 	lobbyScreen::Row(UI_MENU_CYCLEBOX, "sb2", "$mp_lobby_timelimit", "sv_timelimit", 1, &lobbyScreen::kTimes),
 	lobbyScreen::Row(UI_MENU_CYCLEBOX, "sb3", "$mp_lobby_pointlimit", "sv_pointlimit", 2, &lobbyScreen::kPoints),
@@ -271,8 +266,8 @@ zoxStr GetMPLevelName(const zoxFilePath& path) {
 
 void zoxUILobbyInstance::CreateWindow() {
 	// A leave answered on an earlier lobby must not end this one.
-	leaveLobby = false;
-	m_PlayerInfos.Empty();
+	zoxGame::cMenuManager->State().lobby.leaveAsked = false;
+	m_playerInfos.Empty();
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.9f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
@@ -286,7 +281,7 @@ void zoxUILobbyInstance::CreateWindow() {
 
 	m_navigator.ClearHotBoxFrames();
 	for (int32_t i = 0; i < ROWS; ++i) {
-		playerInfo_t& info = m_PlayerInfos.Add(playerInfo_t{});
+		playerInfo_t& info = m_playerInfos.Add(playerInfo_t{});
 		info.pPlayer = lobbyScreen::GamePlayer(i);
 		ag_box* row = AG_ZoxHotBoxNew(list, AG_BOX_HORIZ, lobbyScreen::HOT_ROW);
 		row->wid.flags |= AG_WIDGET_UNFOCUSED_KEYDOWN;
@@ -406,8 +401,8 @@ void zoxUILobbyInstance::UpdateRow(int32_t row, playerInfo_t& info) {
 }
 
 void zoxUILobbyInstance::Tick() {
-	if (leaveLobby) {
-		leaveLobby = false;
+	if (bool& leave = zoxGame::cMenuManager->State().lobby.leaveAsked; leave) {
+		leave = false;
 		zoxNetwork::cNet->Shutdown(false);
 		zoxGame::cMenuManager->PopMenu();
 		return;
@@ -432,18 +427,18 @@ void zoxUILobbyInstance::Tick() {
 		zoxPlatform::cApp->DPrintf("Lobby %s\n", m_pointLimitText.c_str());
 	}
 
-	if (m_PlayerInfos.Length() == static_cast<uint32_t>(ROWS)) {
+	if (m_playerInfos.Length() == static_cast<uint32_t>(ROWS)) {
 		const bool joined = lobbyScreen::JoinedLobby() != nullptr;
 		int32_t top = 0;
 		int32_t bottom = ROWS - 1;
 		for (int32_t i = 0; i < ROWS; ++i) {
-			UpdateRow(i, m_PlayerInfos[static_cast<uint32_t>(i)]);
+			UpdateRow(i, m_playerInfos[static_cast<uint32_t>(i)]);
 			zoxPlayer* player = lobbyScreen::GamePlayer(i);
 			if (player != nullptr && player->m_bPresent) {
-				m_PlayerInfos[static_cast<uint32_t>(top++)].pPlayer = player;
+				m_playerInfos[static_cast<uint32_t>(top++)].pPlayer = player;
 				continue;
 			}
-			playerInfo_t& free = m_PlayerInfos[static_cast<uint32_t>(bottom--)];
+			playerInfo_t& free = m_playerInfos[static_cast<uint32_t>(bottom--)];
 			free.pPlayer = player;
 			if (!joined) {
 				continue;
@@ -468,13 +463,13 @@ void zoxUILobbyInstance::Tick() {
 }
 
 void zoxUILobbyInstance::ActivateRow(int32_t row) {
-	if (row < 0 || row >= ROWS || static_cast<uint32_t>(row) >= m_PlayerInfos.Length()) {
+	if (row < 0 || row >= ROWS || static_cast<uint32_t>(row) >= m_playerInfos.Length()) {
 		return;
 	}
-	const playerInfo_t& info = m_PlayerInfos[static_cast<uint32_t>(row)];
+	const playerInfo_t& info = m_playerInfos[static_cast<uint32_t>(row)];
 	PlayMenuSound(ACTIVATE_SOUND);
 	if (info.bInUse && info.pPlayer != nullptr) {
-		zoxUIPlayerContextInstance::m_playerNum = info.pPlayer->m_playerID;
+		zoxGame::cMenuManager->State().lobby.contextPlayer = info.pPlayer->m_playerID;
 		zoxGame::cMenuManager->PushMenu("zoxUIPlayerContextInstance");
 	} else if (zoxSocialLobby* lobby = lobbyScreen::JoinedLobby()) {
 		lobby->invite();
@@ -485,7 +480,7 @@ bool zoxUILobbyInstance::OnKeyDown(int, int key) {
 	if (!lobbyScreen::Bound(key, "*menu_back") && !lobbyScreen::Bound(key, "menu_activate")) {
 		return false;
 	}
-	auto yes = [] { leaveLobby = true; };
+	auto yes = [] { zoxGame::cMenuManager->State().lobby.leaveAsked = true; };
 	auto no = [] {};
 	zoxGame::cMenuManager->Confirm(
 		"$mp_lobby_leavelobby", new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no), false);
@@ -509,7 +504,7 @@ void OnStart(zoxUIMenuInstance*) {
 // Player context and team choice
 
 void zoxUIPlayerContextInstance::CreateWindow() {
-	zoxPlayer* player = lobbyScreen::GamePlayer(m_playerNum);
+	zoxPlayer* player = lobbyScreen::GamePlayer(zoxGame::cMenuManager->State().lobby.contextPlayer);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
@@ -533,7 +528,7 @@ void zoxUIPlayerContextInstance::CreateWindow() {
 }
 
 void zoxUIPlayerContextInstance::OnExit() {
-	zoxPlayer* player = lobbyScreen::GamePlayer(m_playerNum);
+	zoxPlayer* player = lobbyScreen::GamePlayer(zoxGame::cMenuManager->State().lobby.contextPlayer);
 	if (player == nullptr) {
 		return;
 	}
@@ -591,20 +586,20 @@ void zoxUILobbyOptionsMenuInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, m_pTitle, GetFont(lobbyScreen::OPTIONS_TITLE_SCALE));
 	zoxSocialLobby* lobby = lobbyScreen::JoinedLobby();
-	if (lobby != nullptr && !lobby->IsMatchmaking()) {
+	// The privacy row is for a lobby of one's own only.
+	const bool privacyRow = lobby != nullptr && !lobby->IsMatchmaking();
+	if (privacyRow) {
 		const zoxSocialLobby::lobbyAccess_e privacy = lobby->GetPrivacy();
 		lobbyScreen::lobby_privacy.SetNewStringValue(privacy == zoxSocialLobby::ACCESS_FRIENDS ? "1"
 				: privacy == zoxSocialLobby::ACCESS_DEFAULT							? "2"
 																					: "0",
 			true, false);
-		AddControls(column, g_optionLobbyControls, ROWS, true);
-	} else {
-		AddControls(column, g_optionLobbyControls, ROWS - 1, true);
 	}
+	uiMenuControl_t* rows = AddControls(column, g_optionLobbyControls, privacyRow ? ROWS : ROWS - 1, true);
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetHorizAlign(entries, AG_BOX_CENTER);
 	AddNavigators(entries, g_optionLobbyNavigator, 1, 1, 1.0f);
-	g_optionLobbyControls[0].description = "";
+	rows[0].description = "";
 	m_navigator.SetPos(0, 0);
 	AG_SeparatorNewHoriz(column);
 	ag_zox_label* descriptor =

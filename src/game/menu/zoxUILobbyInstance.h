@@ -65,9 +65,7 @@ public:
 	bool OnKeyDown(int agarKey, int key) override;
 
 	// Rebuilt with ROWS rows at every opening.
-	static zoxArray<playerInfo_t> m_PlayerInfos; // NOLINT(readability-identifier-naming)
-	// Set by the leave confirmation; the next tick acts on it.
-	static bool leaveLobby; // NOLINT(readability-identifier-naming)
+	zoxArray<playerInfo_t> m_playerInfos;
 	// Level select, game settings, start: only on the hosting machine.
 	static const menuNavigator_t g_StartNavigator[3]; // NOLINT(readability-identifier-naming)
 
@@ -86,7 +84,7 @@ public:
 
 	// Row i acts as if selected: the context menu of its player, or an
 	// invitation in a joined lobby.
-	static void ActivateRow(int32_t row);
+	void ActivateRow(int32_t row);
 
 private:
 	void UpdateRow(int32_t row, playerInfo_t& info);
@@ -99,8 +97,6 @@ class zoxUIPlayerContextInstance : public zoxUIMenuInstance {
 public:
 	void CreateWindow() override;
 	void OnExit() override;
-
-	static int32_t m_playerNum; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUITeamInstance : public zoxUIMenuInstance {
@@ -108,8 +104,6 @@ class zoxUITeamInstance : public zoxUIMenuInstance {
 
 public:
 	void CreateWindow() override;
-
-	static int32_t m_playerNum; // NOLINT(readability-identifier-naming)
 };
 
 class zoxUILobbyOptionsMenuInstance : public zoxUIMenuInstance {
@@ -137,7 +131,7 @@ zoxStr GetMPLevelName(const zoxFilePath& path); // NOLINT(readability-identifier
 // The lobby's start entry: every machine into the chosen level.
 void OnStart(zoxUIMenuInstance* menu); // NOLINT(readability-identifier-naming)
 
-extern menuNavigator_t g_teamNavigators[4]; // NOLINT(readability-identifier-naming)
+extern const menuNavigator_t g_teamNavigators[4]; // NOLINT(readability-identifier-naming)
 extern const menuNavigator_t g_playerContextNavigators[3]; // NOLINT(readability-identifier-naming)
 extern const menuNavigator_t g_optionLobbyNavigator[1]; // NOLINT(readability-identifier-naming)
-extern uiMenuControl_t g_optionLobbyControls[zoxUILobbyOptionsMenuInstance::ROWS]; // NOLINT(readability-identifier-naming)
+extern const uiMenuControl_t g_optionLobbyControls[zoxUILobbyOptionsMenuInstance::ROWS]; // NOLINT(readability-identifier-naming)

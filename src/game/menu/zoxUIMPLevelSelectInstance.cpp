@@ -51,23 +51,11 @@ void zoxUIMPLevelSelectInstance::CreateWindow() {
 		m_entries.Add(entry);
 	}
 	for (uint32_t i = 0; i < m_entries.Length(); ++i) {
-		levelSelectInfo_t& entry = m_entries[i];
-		entry.nav.text = entry.name.c_str();
-		ag_box* line = AG_ZoxHotBoxNew(scrollBox, AG_BOX_HORIZ, AG_BOX_HFILL);
-		AG_BoxSetSpacing(line, 0);
-		zoxFilePath picture(entry.path);
-		ag_zox_async_image* image = GetSPLevelImage(line, picture, 0.25f);
-		image->paddingLeft = 8;
-		image->paddingTop = 8;
-		ag_box* details = AG_ZoxHotBoxNew(line, AG_BOX_VERT, AG_BOX_HFILL);
-		AddNavigator(details, &entry.nav, 0, 1.0f);
+		AddLevelLine(*this, scrollBox, m_entries[i], 0.25f);
 	}
 	m_navigator.SetPos(0, 0);
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	AG_WindowShow(m_pWindow);
 }
 

@@ -7,8 +7,8 @@
   bound to a console variable (drop box, check box, slider, cycle box), a
   button that runs a console command, a key binding, or a yellow heading.
   A row of kind UI_MENU_END ends a table early. Building a row fills in
-  `widget`, `labelWidget` and `description`, so a table is built by one
-  screen at a time.
+  `widget`, `labelWidget` and `description`, so a screen builds its own
+  copy of a table.
 
   menuNavigator_t is one selectable text entry: it opens another screen by
   run-time class name, calls a function, or both.

@@ -37,15 +37,12 @@
 #include "ui/zoxUIUtils.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 ZOX_IMPLEMENT_CLASS(zoxUIMenuInstance, zoxObject)
-
-zoxTMap<lastPos_t, zoxStr, const char*>* zoxUIMenuInstance::cLastPosMap =
-	new zoxTMap<lastPos_t, zoxStr, const char*>();
 
 namespace {
 
@@ -59,17 +56,13 @@ constexpr const char* MENU_RIGHT = "menu_right";
 constexpr const char* MENU_UP = "menu_up";
 constexpr const char* MENU_DOWN = "menu_down";
 constexpr const char* GO_KEY = "$word_go";
+// Between the prompts of a row.
+constexpr int PROMPT_SPACING = 50;
 constexpr const char* UNBOUND_KEY = "$word_unbound";
 const zoxColor HEADING_COLOUR(255, 255, 0, 255);
 const zoxColor SLIDER_BAR_COLOUR(6, 168, 3, 255);
 // A float cycle box takes the first value this close to the variable.
 constexpr float CYCLE_MATCH = 0.00001f;
-
-// The slider ranges screens made and still hold.
-std::unordered_set<const uiMenuSliderRange_t*>& LiveRanges() {
-	static std::unordered_set<const uiMenuSliderRange_t*> ranges;
-	return ranges;
-}
 
 // A cycle-box row without a list gets this empty one.
 const uiMenuOptionList_t dummyOpt = {nullptr, nullptr, 0};
@@ -401,22 +394,17 @@ zoxUIMenuInstance::~zoxUIMenuInstance() {
 	// The navigator drops its handlers on boxes the window still holds.
 	m_navigator.Reset();
 	delete m_pControlMap;
-	// The rows outlive the screen: nothing of it may stay in them. A row
-	// another screen has built since (a second copy of this screen made
-	// before this one went) is that screen's.
+	// A caller's rows outlive the screen: nothing of it may stay in them.
 	for (const builtRow_s& built : m_builtRows) {
 		if (built.row->labelWidget == built.label) {
 			built.row->widget = nullptr;
 			built.row->labelWidget = nullptr;
 		}
-	}
-	for (const std::unique_ptr<uiMenuSliderRange_t>& range : m_ownedRanges) {
-		for (const builtRow_s& built : m_builtRows) {
+		for (const std::unique_ptr<uiMenuSliderRange_t>& range : m_ownedRanges) {
 			if (built.row->range == range.get()) {
 				built.row->range = nullptr;
 			}
 		}
-		LiveRanges().erase(range.get());
 	}
 }
 
@@ -445,7 +433,20 @@ void zoxUIMenuInstance::SafeUnsetEvent(const void* object, const char* eventName
 // ---------------------------------------------------------------------------
 // Rows
 
-void zoxUIMenuInstance::AddControls(void* parent, uiMenuControl_t* table, size_t count, bool renumber) {
+uiMenuControl_t* zoxUIMenuInstance::CopyRows(const uiMenuControl_t* table, size_t count) {
+	m_ownedRows.push_back(std::make_unique<uiMenuControl_t[]>(count));
+	uiMenuControl_t* rows = m_ownedRows.back().get();
+	std::copy(table, table + count, rows);
+	return rows;
+}
+
+uiMenuControl_t* zoxUIMenuInstance::AddControls(void* parent, const uiMenuControl_t* table, size_t count, bool renumber) {
+	uiMenuControl_t* rows = CopyRows(table, count);
+	AddRows(parent, rows, count, renumber);
+	return rows;
+}
+
+void zoxUIMenuInstance::AddRows(void* parent, uiMenuControl_t* table, size_t count, bool renumber) {
 	m_pControls = table;
 	m_numControls = count;
 	for (size_t i = 0; i < count; ++i) {
@@ -589,12 +590,9 @@ void zoxUIMenuInstance::NewSlider(ag_box* parent, uiMenuControl_t& row) {
 	if (row.step == nullptr) {
 		row.step = &noStep;
 	}
-	// A range another screen made stays that screen's: it goes with it.
-	if (row.range == nullptr || LiveRanges().count(row.range) != 0) {
-		m_ownedRanges.push_back(std::make_unique<uiMenuSliderRange_t>());
-		row.range = m_ownedRanges.back().get();
-		LiveRanges().insert(row.range);
-	}
+	// The bar edits the range, so each build makes one of its own.
+	m_ownedRanges.push_back(std::make_unique<uiMenuSliderRange_t>());
+	row.range = m_ownedRanges.back().get();
 	uiMenuSliderRange_t& range = *row.range;
 	range.isFloat = IsFloat(*variable) ? 1 : 0;
 	const unsigned flags =
@@ -891,6 +889,14 @@ void zoxUIMenuInstance::MakeKeyLabel(void* parent, const char* command1, const c
 	}
 }
 
+ag_box* zoxUIMenuInstance::AddBackSelectPrompts(void* parent, const char* backKey, float scale) {
+	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
+	AG_BoxSetSpacing(prompts, PROMPT_SPACING);
+	MakeKeyLabel(prompts, MENU_BACK, MENU_ACTIVATE, backKey, scale);
+	MakeKeyLabel(prompts, MENU_SELECT, "$word_select", scale);
+	return prompts;
+}
+
 void zoxUIMenuInstance::MakeUserLabel(void* parent, int user) {
 	if (zoxSocial::cSignIn == nullptr || !zoxSocial::cSignIn->IsUserValid(user)) {
 		return;
@@ -905,14 +911,35 @@ void zoxUIMenuInstance::MakeUserLabel(void* parent, int user) {
 // ---------------------------------------------------------------------------
 // Cursor memory
 
+zoxUIScreenMemory* zoxUIMenuInstance::Memory() {
+	if (zoxGame::cMenuManager == nullptr) {
+		return nullptr;
+	}
+	return &zoxGame::cMenuManager->State().screens.FindAdd(GetInfo()->ClassName());
+}
+
+float zoxUIMenuInstance::SavedScrollOffset() {
+	const zoxUIScreenMemory* memory = Memory();
+	return memory != nullptr ? memory->scrollOffset : 0.0f;
+}
+
+void zoxUIMenuInstance::SaveScrollOffset(float offset) {
+	if (zoxUIScreenMemory* memory = Memory()) {
+		memory->scrollOffset = offset;
+	}
+}
+
 void zoxUIMenuInstance::SavePosition() {
-	lastPos_t& pos = cLastPosMap->FindAdd(GetInfo()->ClassName());
-	m_navigator.GetPos(pos.col, pos.row);
+	if (zoxUIScreenMemory* memory = Memory()) {
+		m_navigator.GetPos(memory->col, memory->row);
+		memory->hasCursor = true;
+	}
 }
 
 void zoxUIMenuInstance::RestoreLastInstancePosition() {
-	if (const lastPos_t* pos = cLastPosMap->Find(GetInfo()->ClassName())) {
-		m_navigator.SetPos(pos->col, pos->row);
+	const zoxUIScreenMemory* memory = Memory();
+	if (memory != nullptr && memory->hasCursor) {
+		m_navigator.SetPos(memory->col, memory->row);
 	} else if (m_defaultCol >= 0 && m_defaultRow >= 0) {
 		m_navigator.SetPos(m_defaultCol, m_defaultRow);
 	}

@@ -33,14 +33,14 @@
   ("sounds/generic/compsel.wav"), unpositioned at half snd_volume.
 
   Cursor memory: SavePosition keeps the grid cursor under the screen's class
-  name for the whole run; RestoreLastInstancePosition puts it back (or on
+  name in the menu manager's record (zoxUIMenuState); RestoreLastInstancePosition puts it back (or on
   the default cell), so a screen re-created by the menu stack reopens where
   the player left it.
 
-  Life: the menu stack holds the one reference (AddRef / Release). Building
-  fills the rows' widget fields; destroying the screen clears them again,
-  and drops the slider ranges it made, so a table can be built again by the
-  next screen. The handlers of the window, rows and entries are emptied
+  Life: the menu stack holds the one reference (AddRef / Release). A screen
+  builds its own copy of a table's rows (building fills a row's widget
+  fields); rows a caller hands in are emptied again when the screen goes,
+  slider ranges and all. The handlers of the window, rows and entries are emptied
   first, so an event already queued or being delivered (a key that opened
   the next screen from an entry) never reaches a destroyed screen.
 
@@ -60,15 +60,12 @@
 #include <vector>
 
 class zoxUIControlMap;
+struct zoxUIScreenMemory;
 struct ag_window;
 struct ag_box;
 struct ag_font;
 class zoxTextureRenderResource;
 
-struct lastPos_t {
-	int32_t col;
-	int32_t row;
-};
 
 class zoxUIMenuInstance : public zoxObject, public zoxUIMenuNavigatorOwner {
 	ZOX_DECLARE_CLASS(zoxUIMenuInstance)
@@ -107,9 +104,17 @@ public:
 	virtual bool OnKeyDown(int agarKey, int key) { return false; }
 	virtual void OnBindingActivated() {}
 
-	// Builds the rows of a settings table, stopping at a UI_MENU_END row;
-	// `renumber` makes each row's navigator row its table index.
-	void AddControls(void* parent, uiMenuControl_t* table, size_t count, bool renumber);
+	// Builds the screen's own copy of a settings table's rows, stopping at a
+	// UI_MENU_END row; `renumber` makes each row's navigator row its table
+	// index. The tables are constants every screen shares, and building
+	// fills a row in. Returns the screen's rows.
+	uiMenuControl_t* AddControls(void* parent, const uiMenuControl_t* table, size_t count, bool renumber);
+	// A copy of a table the screen keeps, for a screen that gives a row a
+	// list of its own before building the rows with AddRows.
+	uiMenuControl_t* CopyRows(const uiMenuControl_t* table, size_t count);
+	// Builds rows the caller keeps alive as long as the screen; the
+	// screen's end empties what building filled in.
+	void AddRows(void* parent, uiMenuControl_t* rows, size_t count, bool renumber);
 	// align: 0 left, 1 centre, 2 right; scale of the base font size.
 	void AddNavigators(void* parent, const menuNavigator_t* table, unsigned count, int align, float scale);
 	ag_box* AddNavigator(void* parent, const menuNavigator_t* nav, int align, float scale);
@@ -129,6 +134,9 @@ public:
 	// is.
 	void MakeKeyLabel(void* parent, const char* command, const char* labelKey, float scale);
 	void MakeKeyLabel(void* parent, const char* command1, const char* command2, const char* labelKey, float scale);
+	// The row of prompts under a screen: back (either of its keys) with
+	// `backKey`'s text, then select. Returns the row, for more prompts.
+	ag_box* AddBackSelectPrompts(void* parent, const char* backKey, float scale);
 	// The signed-in user's picture and name; nothing when the slot has none.
 	void MakeUserLabel(void* parent, int user);
 
@@ -147,6 +155,12 @@ public:
 	// the screen goes, popped or replaced by another.
 	virtual void SavePosition();
 	void RestoreLastInstancePosition();
+	// What the menu stack keeps of this screen's class between openings;
+	// null for a screen made outside a stack, which remembers nothing.
+	zoxUIScreenMemory* Memory();
+	// The scroll offset the class last went with (0 at first), and keeping one.
+	float SavedScrollOffset();
+	void SaveScrollOffset(float offset);
 
 	// Empties the handler of every event of that name on the object; the
 	// entries stay, so a delivery under way skips them.
@@ -173,8 +187,6 @@ public:
 	int32_t m_defaultRow = 0;
 	int32_t m_refCount = 0;
 
-	// Class name -> last cursor, for the whole run.
-	static zoxTMap<lastPos_t, zoxStr, const char*>* cLastPosMap;
 
 	// The steps of the keys, public for the screens that raise them.
 	void RowKeyDown(uiMenuControl_t& row, ag_box* box, int agarKey);
@@ -189,6 +201,7 @@ private:
 		void* label;
 	};
 	std::vector<builtRow_s> m_builtRows;
+	std::vector<std::unique_ptr<uiMenuControl_t[]>> m_ownedRows;
 	// Boxes whose handlers name this screen: emptied when it goes, since a
 	// key already being delivered may still reach them.
 	std::vector<ag_box*> m_handledBoxes;

@@ -190,16 +190,24 @@ void zoxUIMenuManagerLocal::PushMenu(const char* className) {
 	Replace(menu);
 }
 
-void zoxUIMenuManagerLocal::PopMenu() {
-	if (m_pActive == nullptr) {
+void zoxUIMenuManagerLocal::CloseActive() {
+	zoxUIMenuInstance* closing = m_pActive;
+	if (closing == nullptr) {
 		return;
 	}
-	zoxUIMenuInstance* closing = m_pActive;
+	// No longer the active screen while it exits and goes.
 	m_pActive = nullptr;
 	closing->SavePosition();
 	closing->OnExit();
 	Report("closed", closing);
 	closing->Release();
+}
+
+void zoxUIMenuManagerLocal::PopMenu() {
+	if (m_pActive == nullptr) {
+		return;
+	}
+	CloseActive();
 	while (!m_stack.IsEmpty()) {
 		const zoxRTTI* record = m_stack.Last();
 		m_stack.RemoveAt(m_stack.Length() - 1, 1);
@@ -299,14 +307,7 @@ void zoxUIMenuManagerLocal::DoBinding(const char* name, const uiMenuBindingInfo_
 }
 
 void zoxUIMenuManagerLocal::Clear() {
-	if (m_pActive != nullptr) {
-		zoxUIMenuInstance* closing = m_pActive;
-		m_pActive = nullptr;
-		closing->SavePosition();
-		closing->OnExit();
-		Report("closed", closing);
-		closing->Release();
-	}
+	CloseActive();
 	m_stack.Empty();
 	if (zoxGame::cLocal != nullptr) {
 		zoxGame::cLocal->SetPaused(false);

@@ -79,6 +79,8 @@ private:
 	// A screen of that class, or the "pObject" assertion and null.
 	static zoxUIMenuInstance* Make(const zoxRTTI* record, int32_t line);
 	void Replace(zoxUIMenuInstance* menu);
+	// The active screen keeps its place, exits and goes; none is active after.
+	void CloseActive();
 	// The active screen's class is remembered, its cursor kept and the prompt
 	// made active over it.
 	void OpenPrompt(zoxUIMenuInstance* prompt);

@@ -45,7 +45,7 @@ const zoxColor kLobbyCaptionColour(192, 192, 192, 255);
 constexpr float LOBBY_TITLE_SCALE = 1.3f;
 constexpr float LOBBY_PROMPT_SCALE = 0.8f;
 constexpr float LOBBY_STATUS_SCALE = 0.75f;
-// Lobby entry rows start at g_lobbyNavPos times this.
+// Lobby entry rows start at the multiplayer record's lobbyNavPos times this.
 constexpr int32_t LOBBY_ROWS_PER_NAV_POS = 5;
 constexpr int32_t LOBBY_HOST_ROW = 4;
 // Box flags: fill across; homogeneous and fill across.
@@ -115,15 +115,13 @@ void LobbyEntryMouseDown(AG_Event* event) {
 }
 
 void OnLobbyType(zoxUIMenuInstance* menu) {
-	g_publicSearchType = menu->m_pActiveNavigator != nullptr ? menu->m_pActiveNavigator->row : 0;
+	zoxGame::cMenuManager->State().multiplayer.publicSearchType =
+		menu->m_pActiveNavigator != nullptr ? menu->m_pActiveNavigator->row : 0;
 	zoxGame::cMenuManager->PushMenu("zoxUIPublicLobbyInstance");
 }
 
 void LobbyPrompts(zoxUIMenuInstance* menu, void* parent, const char* backKey) {
-	ag_box* prompts = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	menu->MakeKeyLabel(prompts, "*menu_back", "menu_activate", backKey, LOBBY_PROMPT_SCALE);
-	menu->MakeKeyLabel(prompts, "*menu_select", "$word_select", LOBBY_PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, backKey, LOBBY_PROMPT_SCALE);
 }
 
 void LobbySetLabel(ag_zox_label* label, const char* text) {
@@ -153,8 +151,6 @@ ag_zox_label* LobbyField(void* parent, const char* captionKey, const zoxLabelFon
 
 }
 
-int32_t g_publicSearchType = 0;
-uint8_t g_lobbyNavPos = 0;
 
 const menuNavigator_t g_MultiNavigator[4] = {
 	{"$mp_lobby_public", "zoxUIPublicLobbyTypeInstance", 0, 2, nullptr},
@@ -185,7 +181,7 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	AG_BoxSetSpacing(entries, 0);
 	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
 	AddNavigators(entries, g_MultiNavigator, 4, 1, 1.0f);
-	g_lobbyNavPos = 1;
+	zoxGame::cMenuManager->State().multiplayer.lobbyNavPos = 1;
 	AG_SeparatorNewHoriz(column);
 	AG_SeparatorNewHoriz(column);
 	m_navigator.SetPos(0, LOBBY_HOST_ROW);
@@ -429,7 +425,7 @@ zoxUIPublicLobbyInstance::~zoxUIPublicLobbyInstance() {
 }
 
 void zoxUIPublicLobbyInstance::AddEntry(lobbySelectInfo_t& info, uint32_t index) {
-	const int row = g_lobbyNavPos * LOBBY_ROWS_PER_NAV_POS + static_cast<int>(index);
+	const int row = zoxGame::cMenuManager->State().multiplayer.lobbyNavPos * LOBBY_ROWS_PER_NAV_POS + static_cast<int>(index);
 	ag_box* box = MakeNewEntry(info, this, m_pScrollBox, row, GetFont(ENTRY_SCALE));
 	m_navigator.AddHotBox(box, 0, row);
 }
@@ -441,7 +437,8 @@ void zoxUIPublicLobbyInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	LobbyTitle(column, "$mp_lobby_public");
 	AG_SeparatorNewHoriz(column);
-	g_lobbyNavPos = 0;
+	zoxUIMultiplayerState& multiplayer = zoxGame::cMenuManager->State().multiplayer;
+	multiplayer.lobbyNavPos = 0;
 	m_pScrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	m_pScrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
 	m_pListStatus = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "", GetFont(LOBBY_STATUS_SCALE));
@@ -451,7 +448,7 @@ void zoxUIPublicLobbyInstance::CreateWindow() {
 
 	// The list arrives in later ticks: the screen is not held up for it.
 	zoxSocialLobbyMgr* list = zoxSocialLobbyMgr::cManager;
-	list->refresh(false, g_publicSearchType);
+	list->refresh(false, multiplayer.publicSearchType);
 	m_dRequestTime = zoxPlatform::cTimer->GetSeconds();
 	m_bAwaitingList = list->getState() == zoxSocialLobbyMgr::STATE_REQUESTING;
 	const uint32_t count = list->getNumLobbies();

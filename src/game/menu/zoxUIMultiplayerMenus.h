@@ -66,11 +66,6 @@ struct lobbySelectInfo_t {
 	ag_zox_label* pLevelLabel = nullptr;
 };
 
-// The game mode the browser looks for, 0 for any; kept for the run.
-extern int32_t g_publicSearchType;
-// The first navigator row of the lobby entries, divided by five.
-extern uint8_t g_lobbyNavPos;
-
 extern const menuNavigator_t g_MultiNavigator[4];
 extern const menuNavigator_t g_publicLobbyTypeNavigators[7];
 

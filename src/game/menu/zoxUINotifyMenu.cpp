@@ -75,10 +75,7 @@ ag_box* EntryColumn(ag_box* parent) {
 // "back - Cancel" and "select - Select" under a separator.
 void KeyPrompts(zoxUIMenuInstance* menu, ag_box* parent) {
 	AG_SeparatorNewHoriz(parent);
-	ag_box* row = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(row, 50);
-	menu->MakeKeyLabel(row, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", PROMPT_SCALE);
-	menu->MakeKeyLabel(row, "*menu_select", "$word_select", PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", PROMPT_SCALE);
 }
 
 ag_zox_label* CentredLabel(void* parent, const char* text, float scale) {

@@ -46,7 +46,6 @@ namespace {
 constexpr float DIALOG_TITLE_SCALE = 1.3f;
 constexpr float DIALOG_PROMPT_SCALE = 0.8f;
 constexpr float DIALOG_SMALL_SCALE = 0.8f;
-constexpr int DIALOG_PROMPT_SPACING = 50;
 constexpr int DIALOG_FIT_PADDING = 32;
 constexpr float DIALOG_SIZE = 0.8f;
 const zoxColor DIALOG_HEADER_COLOUR(255, 255, 0, 255);
@@ -67,10 +66,7 @@ zoxStr DialogText(const char* key) {
 
 void DialogPrompts(zoxUIMenuInstance* menu, ag_box* parent, const char* backKey) {
 	AG_SeparatorNewHoriz(parent);
-	ag_box* row = AG_BoxNewHoriz(parent, 0);
-	AG_BoxSetSpacing(row, DIALOG_PROMPT_SPACING);
-	menu->MakeKeyLabel(row, "*menu_back", "menu_activate", backKey, DIALOG_PROMPT_SCALE);
-	menu->MakeKeyLabel(row, "*menu_select", "$word_select", DIALOG_PROMPT_SCALE);
+	menu->AddBackSelectPrompts(parent, backKey, DIALOG_PROMPT_SCALE);
 }
 
 ag_zox_label* DialogTitle(void* parent, const char* key, float scale) {
@@ -123,12 +119,12 @@ const uiMenuSliderStep_t kBrightnessStep = {0, 0, 0.1f};
 // ---------------------------------------------------------------------------
 // Tables
 
-uiMenuControl_t g_optionSkinSelectionMenuControls[] = {
+const uiMenuControl_t g_optionSkinSelectionMenuControls[] = {
 	{UI_MENU_CYCLEBOX, "db1", "$LT_MENU_NEW_ChoosePlayer0", "g_playerSkin", 0, 0, nullptr, nullptr, nullptr, nullptr,
 		nullptr, nullptr, nullptr, 0},
 };
 
-uiMenuControl_t g_optionBrightnessMenuControls[] = {
+const uiMenuControl_t g_optionBrightnessMenuControls[] = {
 	{UI_MENU_SLIDER, "sl1", "$options_video_dispbrightness", "r_brightness", 0, 0, nullptr, &kBrightnessStep, nullptr,
 		nullptr, nullptr, nullptr, nullptr, 0},
 };
@@ -145,18 +141,11 @@ const uint32_t LANGUAGE_NAVIGATOR_COUNT = sizeof(g_languageMenuNavigators) / siz
 // ---------------------------------------------------------------------------
 // Bike computer
 
-std::vector<menuNavigator_t> zoxUIOptionBikeComputerDlg::nncNavigators[VOICE_LANGUAGES];
-std::vector<zoxStr> zoxUIOptionBikeComputerDlg::nnstrVoiceNames[VOICE_LANGUAGES];
-std::vector<zoxStr> zoxUIOptionBikeComputerDlg::nnstrVoiceValues[VOICE_LANGUAGES];
-std::vector<zoxStr> zoxUIOptionBikeComputerDlg::nnstrPreviewSfx[VOICE_LANGUAGES];
-bool zoxUIOptionBikeComputerDlg::bNavigatorsBuilt = false;
-int32_t zoxUIOptionBikeComputerDlg::eCurLanguage = 0;
-
-void zoxUIOptionBikeComputerDlg::BuildLists() {
-	if (bNavigatorsBuilt) {
-		return;
-	}
-	bNavigatorsBuilt = true;
+void zoxUIOptionBikeComputerDlg::BuildLists(int32_t language) {
+	m_voiceNames.clear();
+	m_voiceValues.clear();
+	m_previews.clear();
+	m_entries.clear();
 	zoxBikeComputerDefinition* defs = zoxMorvaneGame::GetBikeComputerDefs();
 	if (defs == nullptr) {
 		return;
@@ -165,26 +154,20 @@ void zoxUIOptionBikeComputerDlg::BuildLists() {
 		const bikeCompInfo_s& voice = node.m_value;
 		const bool recorded[VOICE_LANGUAGES] = {voice.bEnglish, voice.bFrench, voice.bGerman};
 		const zoxStr* preview[VOICE_LANGUAGES] = {&voice.previewEn, &voice.previewFr, &voice.previewDe};
-		for (int32_t language = 0; language < VOICE_LANGUAGES; ++language) {
-			if (!recorded[language]) {
-				continue;
-			}
-			nnstrVoiceNames[language].push_back(voice.display);
-			nnstrVoiceValues[language].push_back(voice.prefix);
-			nnstrPreviewSfx[language].push_back(*preview[language]);
+		if (!recorded[language]) {
+			continue;
 		}
+		m_voiceNames.push_back(voice.display);
+		m_voiceValues.push_back(voice.prefix);
+		m_previews.push_back(*preview[language]);
 	}
-	// The entries point into the name lists, complete only now.
-	for (int32_t language = 0; language < VOICE_LANGUAGES; ++language) {
-		for (size_t i = 0; i < nnstrVoiceNames[language].size(); ++i) {
-			nncNavigators[language].push_back(
-				{nnstrVoiceNames[language][i].c_str(), nullptr, 0, static_cast<int32_t>(i), &OnChoose});
-		}
+	// The entries point into the name list, complete only now.
+	for (size_t i = 0; i < m_voiceNames.size(); ++i) {
+		m_entries.push_back({m_voiceNames[i].c_str(), nullptr, 0, static_cast<int32_t>(i), &OnChoose});
 	}
 }
 
 void zoxUIOptionBikeComputerDlg::CreateWindow() {
-	BuildLists();
 	ag_box* column = DialogColumn(this);
 	ag_box* top = AG_BoxNewVert(column, AG_BOX_HFILL);
 	ag_zox_label* title = DialogTitle(top, "$LT_MENU_SelectBikeComputer0", DIALOG_TITLE_SCALE);
@@ -192,10 +175,9 @@ void zoxUIOptionBikeComputerDlg::CreateWindow() {
 	UpdateCurrentSetting(top);
 	ag_box* entries = DialogEntryColumn(column);
 	zoxCvar* language = DialogSetting("snd_voicelanguage");
-	eCurLanguage = VoiceLanguage(language != nullptr ? language->GetInt() : 0);
-	const std::vector<menuNavigator_t>& navigators = nncNavigators[eCurLanguage];
-	if (!navigators.empty()) {
-		AddNavigators(entries, navigators.data(), static_cast<unsigned>(navigators.size()), 1, 1.0f);
+	BuildLists(VoiceLanguage(language != nullptr ? language->GetInt() : 0));
+	if (!m_entries.empty()) {
+		AddNavigators(entries, m_entries.data(), static_cast<unsigned>(m_entries.size()), 1, 1.0f);
 	}
 	DialogPrompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);
@@ -248,18 +230,18 @@ void zoxUIOptionBikeComputerDlg::UpdateCurrentSetting(ag_box* boxHeader) {
 }
 
 void zoxUIOptionBikeComputerDlg::OnChoose(zoxUIMenuInstance* menu) {
-	const menuNavigator_t* chosen = menu != nullptr ? menu->m_pActiveNavigator : nullptr;
-	if (chosen == nullptr) {
+	if (menu == nullptr || menu->m_pActiveNavigator == nullptr || !menu->InstanceOf(info)) {
 		return;
 	}
-	const size_t index = static_cast<size_t>(chosen->row);
-	if (index >= nnstrVoiceValues[eCurLanguage].size()) {
+	const auto* dialog = static_cast<const zoxUIOptionBikeComputerDlg*>(menu);
+	const size_t index = static_cast<size_t>(menu->m_pActiveNavigator->row);
+	if (index >= dialog->m_voiceValues.size()) {
 		return;
 	}
 	if (zoxCvar* setting = DialogSetting("g_bikecompname")) {
-		setting->Set(nnstrVoiceValues[eCurLanguage][index].c_str());
+		setting->Set(dialog->m_voiceValues[index].c_str());
 	}
-	const zoxStr& preview = nnstrPreviewSfx[eCurLanguage][index];
+	const zoxStr& preview = dialog->m_previews[index];
 	if (!preview.IsEmpty()) {
 		PlayMenuSound(zoxStr::Format("sounds/bikecomp/%s.wav", preview.c_str()));
 	}
@@ -391,12 +373,6 @@ const zoxColor zoxUIOptionSkinSelectionMenuInstance::STOCK_COLOUR(192, 192, 192,
 const zoxColor zoxUIOptionSkinSelectionMenuInstance::BETTER_COLOUR(0, 192, 0, 255);
 const zoxColor zoxUIOptionSkinSelectionMenuInstance::WORSE_COLOUR(192, 0, 0, 255);
 
-std::vector<zoxStr> zoxUIOptionSkinSelectionMenuInstance::g_nstrPlayerSkinNames;
-std::vector<zoxStr> zoxUIOptionSkinSelectionMenuInstance::g_nstrPlayerSkinValues;
-std::vector<const char*> zoxUIOptionSkinSelectionMenuInstance::g_szPlayerSkinDispNames;
-std::vector<const char*> zoxUIOptionSkinSelectionMenuInstance::g_szPlayerSkinIndexes;
-uint32_t zoxUIOptionSkinSelectionMenuInstance::g_dwNumPlayerSkins = 0;
-uiMenuOptionList_t zoxUIOptionSkinSelectionMenuInstance::skinOpts = {nullptr, nullptr, 0};
 
 zoxUIOptionSkinSelectionMenuInstance::zoxUIOptionSkinSelectionMenuInstance() {
 	m_titleText = DialogText("$LT_MENU_NEW_Setup0");
@@ -407,10 +383,6 @@ zoxUIOptionSkinSelectionMenuInstance::zoxUIOptionSkinSelectionMenuInstance() {
 zoxUIOptionSkinSelectionMenuInstance::~zoxUIOptionSkinSelectionMenuInstance() {
 	if (m_pViewport != nullptr) {
 		SafeUnsetEvent(m_pViewport, agEvents::ZoxViewportDraw.name);
-	}
-	// The table outlives the screen: its row goes back to no choices.
-	if (g_optionSkinSelectionMenuControls[0].options == &skinOpts) {
-		g_optionSkinSelectionMenuControls[0].options = nullptr;
 	}
 }
 
@@ -446,10 +418,10 @@ void zoxUIOptionSkinSelectionMenuInstance::CreateWindow() {
 }
 
 void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
-	g_nstrPlayerSkinNames.clear();
-	g_nstrPlayerSkinValues.clear();
-	g_szPlayerSkinDispNames.clear();
-	g_szPlayerSkinIndexes.clear();
+	m_skinNames.clear();
+	m_skinValues.clear();
+	m_skinNamePointers.clear();
+	m_skinValuePointers.clear();
 	m_pSkin = nullptr;
 	m_skinName.Clear();
 
@@ -466,26 +438,26 @@ void zoxUIOptionSkinSelectionMenuInstance::BuildPanel(ag_box* parent) {
 				zoxGame::cProfile->GetIStat(zoxStr::Format("stat.skin_%d", skin->statID)) == 0)) {
 			continue;
 		}
-		g_nstrPlayerSkinNames.push_back(skin->prettyName);
-		g_nstrPlayerSkinValues.push_back(name);
+		m_skinNames.push_back(skin->prettyName);
+		m_skinValues.push_back(name);
 	}
-	for (size_t i = 0; i < g_nstrPlayerSkinNames.size(); ++i) {
-		g_szPlayerSkinDispNames.push_back(g_nstrPlayerSkinNames[i].c_str());
-		g_szPlayerSkinIndexes.push_back(g_nstrPlayerSkinValues[i].c_str());
+	for (size_t i = 0; i < m_skinNames.size(); ++i) {
+		m_skinNamePointers.push_back(m_skinNames[i].c_str());
+		m_skinValuePointers.push_back(m_skinValues[i].c_str());
 	}
-	g_dwNumPlayerSkins = static_cast<uint32_t>(g_nstrPlayerSkinNames.size());
 	if (zoxPlatform::cApp != nullptr) {
 		zoxStr offered;
-		for (const zoxStr& value : g_nstrPlayerSkinValues) {
+		for (const zoxStr& value : m_skinValues) {
 			offered += " ";
 			offered += value;
 		}
 		zoxPlatform::cApp->DPrintf("Biker selection offers:%s\n", offered.c_str());
 	}
-	skinOpts = {g_szPlayerSkinIndexes.data(), g_szPlayerSkinDispNames.data(), g_dwNumPlayerSkins};
-	g_optionSkinSelectionMenuControls[0].options = &skinOpts;
-	g_optionSkinSelectionMenuControls[0].flags |= UI_MENU_CONTROL_SILENT;
-	AddControls(parent, g_optionSkinSelectionMenuControls, 1, true);
+	m_skinOptions = {m_skinValuePointers.data(), m_skinNamePointers.data(), m_skinNames.size()};
+	uiMenuControl_t* rows = CopyRows(g_optionSkinSelectionMenuControls, 1);
+	rows[0].options = &m_skinOptions;
+	rows[0].flags |= UI_MENU_CONTROL_SILENT;
+	AddRows(parent, rows, 1, true);
 
 	ag_box* halves = AG_BoxNewHoriz(parent, AG_BOX_EXPAND);
 	ag_box* left = AG_BoxNewVert(halves, AG_BOX_VFILL);

@@ -44,8 +44,8 @@ struct ag_zox_label;
 struct bikeMod_t;
 struct playerSkinInfo_s;
 
-extern uiMenuControl_t g_optionSkinSelectionMenuControls[];
-extern uiMenuControl_t g_optionBrightnessMenuControls[];
+extern const uiMenuControl_t g_optionSkinSelectionMenuControls[];
+extern const uiMenuControl_t g_optionBrightnessMenuControls[];
 extern const menuNavigator_t g_languageMenuNavigators[];
 extern const uint32_t LANGUAGE_NAVIGATOR_COUNT;
 
@@ -58,8 +58,8 @@ public:
 	void Tick() override;
 	void UpdateCurrentSetting(ag_box* boxHeader);
 	static void OnChoose(zoxUIMenuInstance* menu);
-	// Builds the class-wide lists once.
-	static void BuildLists();
+	// The voices recorded in a voice language (a list index), from the definitions.
+	void BuildLists(int32_t language);
 	// snd_voicelanguage as a list index.
 	static int32_t VoiceLanguage(int32_t setting) { return setting >= 0 && setting < VOICE_LANGUAGES ? setting : 0; }
 	// The display name of the voice whose prefix is name, else name.
@@ -68,13 +68,12 @@ public:
 	ag_zox_label* m_pHeader = nullptr;
 	zoxStr m_currentName;
 
-	// The lists, per voice language, under their documented names.
-	static std::vector<menuNavigator_t> nncNavigators[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
-	static std::vector<zoxStr> nnstrVoiceNames[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
-	static std::vector<zoxStr> nnstrVoiceValues[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
-	static std::vector<zoxStr> nnstrPreviewSfx[VOICE_LANGUAGES];  // NOLINT(readability-identifier-naming)
-	static bool bNavigatorsBuilt;  // NOLINT(readability-identifier-naming)
-	static int32_t eCurLanguage;  // NOLINT(readability-identifier-naming)
+	// The voices offered: shown name, prefix (the setting's value) and
+	// preview sound of each, and an entry each pointing at its name.
+	std::vector<zoxStr> m_voiceNames;
+	std::vector<zoxStr> m_voiceValues;
+	std::vector<zoxStr> m_previews;
+	std::vector<menuNavigator_t> m_entries;
 
 private:
 	ag_box* m_pHeaderBox = nullptr;
@@ -139,13 +138,13 @@ public:
 	ag_zox_image* m_pPortrait = nullptr;
 	float m_voiceDelay = 0.0f;
 
-	// The riders offered, under their documented names.
-	static std::vector<zoxStr> g_nstrPlayerSkinNames;  // NOLINT(readability-identifier-naming)
-	static std::vector<zoxStr> g_nstrPlayerSkinValues;  // NOLINT(readability-identifier-naming)
-	static std::vector<const char*> g_szPlayerSkinDispNames;  // NOLINT(readability-identifier-naming)
-	static std::vector<const char*> g_szPlayerSkinIndexes;  // NOLINT(readability-identifier-naming)
-	static uint32_t g_dwNumPlayerSkins;  // NOLINT(readability-identifier-naming)
-	static uiMenuOptionList_t skinOpts;  // NOLINT(readability-identifier-naming)
+	// The riders offered: their shown names and skin names, and the list
+	// the cycle box reads them through.
+	std::vector<zoxStr> m_skinNames;
+	std::vector<zoxStr> m_skinValues;
+	std::vector<const char*> m_skinNamePointers;
+	std::vector<const char*> m_skinValuePointers;
+	uiMenuOptionList_t m_skinOptions = {nullptr, nullptr, 0};
 
 private:
 	void ShowSkin(const char* name);

@@ -40,8 +40,8 @@ const menuNavigator_t g_optionMenuNavigators[] = {
 };
 const uint32_t OPTION_MENU_NAVIGATOR_COUNT = sizeof(g_optionMenuNavigators) / sizeof(g_optionMenuNavigators[0]);
 
-zoxUINavigatorGroup g_optionNavigatorGroup = {
-	zoxStr("$LT_MENU_NEW_Options0"), zoxStr(), g_optionMenuNavigators, OPTION_MENU_NAVIGATOR_COUNT};
+const zoxUINavigatorGroup g_optionNavigatorGroup = {
+	zoxStr("$LT_MENU_NEW_Options0"), g_optionMenuNavigators, OPTION_MENU_NAVIGATOR_COUNT};
 
 namespace {
 
@@ -73,8 +73,12 @@ bool IsOptionPage(const char* className) {
 // Opening
 
 const char* zoxUIOptionMenuInstance::PageToOpen() {
-	const char* last = g_optionNavigatorGroup.currentPage.c_str();
-	return IsOptionPage(last) ? last : FIRST_PAGE;
+	if (zoxGame::cMenuManager == nullptr) {
+		return FIRST_PAGE;
+	}
+	const std::map<const zoxUINavigatorGroup*, zoxStr>& pages = zoxGame::cMenuManager->State().groupPages;
+	const auto last = pages.find(&g_optionNavigatorGroup);
+	return last != pages.end() && IsOptionPage(last->second.c_str()) ? last->second.c_str() : FIRST_PAGE;
 }
 
 void zoxUIOptionMenuInstance::Instantiate() {
@@ -143,13 +147,13 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 	CreateRightPanelInputs(prompts);
 
 	AG_WindowShow(m_pWindow);
-	if (GetInfo() != &zoxUIOptionMenuInstance::info) {
-		m_pGroup->currentPage = GetInfo()->ClassName();
+	if (GetInfo() != &zoxUIOptionMenuInstance::info && zoxGame::cMenuManager != nullptr) {
+		zoxGame::cMenuManager->State().groupPages[m_pGroup] = GetInfo()->ClassName();
 	}
 	RestoreLastInstancePosition();
 	// After the cursor: its row was scrolled to when it was left, and the
 	// rows are all in the box by now.
-	AG_ZoxScrollBoxSetOffset(scrollBox, GetSavedScrollOffset());
+	AG_ZoxScrollBoxSetOffset(scrollBox, KeepsScroll() ? SavedScrollOffset() : 0.0f);
 	if (zoxPlatform::cApp != nullptr) {
 		// With developer 1, for tests and scripts to follow the page's place.
 		zoxPlatform::cApp->DPrintf("Option page scroll: %s at %.0f\n", ClassName(), scrollBox->scrollOffset);
@@ -158,7 +162,7 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 
 void zoxUIOptionMenuInstance::SavePosition() {
 	zoxUIMenuInstance::SavePosition();
-	if (AG_ZoxScrollBox* scrollBox = ScrollBox()) {
+	if (AG_ZoxScrollBox* scrollBox = ScrollBox(); scrollBox != nullptr && KeepsScroll()) {
 		SaveScrollOffset(scrollBox->scrollOffset);
 		if (zoxPlatform::cApp != nullptr) {
 			zoxPlatform::cApp->DPrintf("Option page left: %s at %.0f\n", ClassName(), scrollBox->scrollOffset);
@@ -195,7 +199,7 @@ void zoxUIOptionMenuInstance::OnExit() {
 	if (zoxPlatform::cApp != nullptr && (zoxPlatform::cApp->GetPlatformType() & WRITE_CONFIG_PLATFORMS) != 0) {
 		zoxPlatform::cApp->WriteConfigFile(zoxPlatformApp::USER_CONFIG);
 	}
-	if (AG_ZoxScrollBox* scrollBox = ScrollBox()) {
+	if (AG_ZoxScrollBox* scrollBox = ScrollBox(); scrollBox != nullptr && KeepsScroll()) {
 		SaveScrollOffset(scrollBox->scrollOffset);
 	}
 }

@@ -30,15 +30,14 @@ struct AG_ZoxScrollBox;
 struct ag_zox_label;
 
 // One set of navigator entries shown as the left panel of option-style
-// screens, and the class of the page shown last.
+// screens; the menu manager's record keeps the page each showed last.
 struct zoxUINavigatorGroup {
 	zoxStr title;
-	zoxStr currentPage;
 	const menuNavigator_t* navigators;
 	uint32_t count;
 };
 
-extern zoxUINavigatorGroup g_optionNavigatorGroup;
+extern const zoxUINavigatorGroup g_optionNavigatorGroup;
 extern const menuNavigator_t g_optionMenuNavigators[];
 extern const uint32_t OPTION_MENU_NAVIGATOR_COUNT;
 
@@ -74,8 +73,8 @@ public:
 	virtual void CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {}
 	virtual void CreateRightPanelDescription(ag_box* parent);
 	virtual void CreateRightPanelInputs(ag_box* parent);
-	virtual float GetSavedScrollOffset() const { return 0.0f; }
-	virtual void SaveScrollOffset(float offset) {}
+	// Whether the page reopens scrolled where it was left (the frame alone does not).
+	virtual bool KeepsScroll() const { return false; }
 
 	// Whether the entry opens a registered screen or calls a function.
 	static bool CanOpen(const menuNavigator_t& nav);
@@ -89,7 +88,7 @@ public:
 
 	// Already translated; null shows an empty title.
 	const char* m_pTitle = nullptr;
-	zoxUINavigatorGroup* m_pGroup = nullptr;
+	const zoxUINavigatorGroup* m_pGroup = nullptr;
 
 protected:
 	// Translates a page's title key into m_pTitle.
@@ -99,12 +98,10 @@ private:
 	zoxStr m_title;
 };
 
-// The pages. Each keeps its scroll offset in a static for the whole run.
+// The pages: each reopens scrolled where it was left.
 #define ZOX_OPTION_PAGE_SCROLL_MEMORY \
 public: \
-	float GetSavedScrollOffset() const override { return fSavedScrollOffset; } \
-	void SaveScrollOffset(float offset) override { fSavedScrollOffset = offset; } \
-	static float fSavedScrollOffset;
+	bool KeepsScroll() const override { return true; }
 
 class zoxUIOptionInputMenuInstance : public zoxUIOptionMenuInstance {
 	ZOX_DECLARE_CLASS(zoxUIOptionInputMenuInstance)
@@ -160,11 +157,11 @@ public:
 };
 
 // The settings tables of the pages (the video page's is with it).
-extern uiMenuControl_t g_optionInputMenuControls[];
-extern uiMenuControl_t g_optionBindingMenuControls[];
-extern uiMenuControl_t g_optionGameplayMenuControls[];
-extern uiMenuControl_t g_optionGraphicsMenuControls[];
-extern uiMenuControl_t g_optionAudioMenuControls[];
+extern const uiMenuControl_t g_optionInputMenuControls[];
+extern const uiMenuControl_t g_optionBindingMenuControls[];
+extern const uiMenuControl_t g_optionGameplayMenuControls[];
+extern const uiMenuControl_t g_optionGraphicsMenuControls[];
+extern const uiMenuControl_t g_optionAudioMenuControls[];
 extern const uint32_t OPTION_INPUT_CONTROL_COUNT;
 extern const uint32_t OPTION_BINDING_CONTROL_COUNT;
 extern const uint32_t OPTION_GAMEPLAY_CONTROL_COUNT;

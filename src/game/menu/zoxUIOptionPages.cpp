@@ -25,11 +25,6 @@ ZOX_IMPLEMENT_CLASS(zoxUIOptionGameplayMenuInstance, zoxUIOptionMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIOptionGraphicsMenuInstance, zoxUIOptionMenuInstance)
 ZOX_IMPLEMENT_CLASS(zoxUIOptionAudioMenuInstance, zoxUIOptionMenuInstance)
 
-float zoxUIOptionInputMenuInstance::fSavedScrollOffset = 0.0f;
-float zoxUIOptionBindingMenuInstance::fSavedScrollOffset = 0.0f;
-float zoxUIOptionGameplayMenuInstance::fSavedScrollOffset = 0.0f;
-float zoxUIOptionGraphicsMenuInstance::fSavedScrollOffset = 0.0f;
-float zoxUIOptionAudioMenuInstance::fSavedScrollOffset = 0.0f;
 
 namespace {
 
@@ -114,7 +109,7 @@ const uiMenuBindingInfo_t kBindScreenshot = {-1, "screenshot"};
 // ---------------------------------------------------------------------------
 // Tables
 
-uiMenuControl_t g_optionInputMenuControls[] = {
+const uiMenuControl_t g_optionInputMenuControls[] = {
 	Heading("lbm", "$options_input_mouse"),
 	Slider("sb1", "$options_input_mxsens", "cl_msensitivityx", &kMouseStep),
 	Slider("sb2", "$options_input_mysens", "cl_msensitivityy", &kMouseStep),
@@ -133,7 +128,7 @@ uiMenuControl_t g_optionInputMenuControls[] = {
 };
 const uint32_t OPTION_INPUT_CONTROL_COUNT = sizeof(g_optionInputMenuControls) / sizeof(g_optionInputMenuControls[0]);
 
-uiMenuControl_t g_optionBindingMenuControls[] = {
+const uiMenuControl_t g_optionBindingMenuControls[] = {
 	Binding("bc_fp", "$LT_MENU_NEW_PrimaryWeaponKeys1", &kBindFirePrimary),
 	Binding("bc_fs", "$LT_MENU_NEW_SecondaryWeaponKeys1", &kBindFireSecondary),
 	Binding("bc_fw", "$LT_MENU_NEW_ConfigureKeyboard13", &kBindForward),
@@ -170,7 +165,7 @@ uiMenuControl_t g_optionBindingMenuControls[] = {
 const uint32_t OPTION_BINDING_CONTROL_COUNT =
 	sizeof(g_optionBindingMenuControls) / sizeof(g_optionBindingMenuControls[0]);
 
-uiMenuControl_t g_optionAudioMenuControls[] = {
+const uiMenuControl_t g_optionAudioMenuControls[] = {
 	Slider("sb7", "$LT_MENU_NEW_Sound2", "snd_volume", &kVolumeStep),
 	Slider("sb8", "$options_sound_musvol", "snd_musicvolume", &kVolumeStep),
 	Slider("sb9", "$LT_MENU_NEW_Sound6", "g_voicevolume", &kVolumeStep),
@@ -183,7 +178,7 @@ uiMenuControl_t g_optionAudioMenuControls[] = {
 };
 const uint32_t OPTION_AUDIO_CONTROL_COUNT = sizeof(g_optionAudioMenuControls) / sizeof(g_optionAudioMenuControls[0]);
 
-uiMenuControl_t g_optionGameplayMenuControls[] = {
+const uiMenuControl_t g_optionGameplayMenuControls[] = {
 	Check("cb2", "$options_gameplay_showmovieintro", "g_showintromovie"),
 	Check("cb10", "$options_gameplay_showhud", "hud_show"),
 	Check("cb11", "$options_gameplay_idlebobbing", "cl_idlebobbing"),
@@ -198,7 +193,7 @@ uiMenuControl_t g_optionGameplayMenuControls[] = {
 const uint32_t OPTION_GAMEPLAY_CONTROL_COUNT =
 	sizeof(g_optionGameplayMenuControls) / sizeof(g_optionGameplayMenuControls[0]);
 
-uiMenuControl_t g_optionGraphicsMenuControls[] = {
+const uiMenuControl_t g_optionGraphicsMenuControls[] = {
 	Cycle("cb21", "$options_graphics_anisotropic", "r_rhimaxanisotropic", &kAnisotropyOptions),
 	Check("cb20", "$options_graphics_bloodecals", "r_showDeferredBloodDecals"),
 	Cycle("cb1", "$options_graphics_aa", "r_antialiasing", &kAntialiasOptions),

@@ -14,7 +14,6 @@ using namespace zoxUIOptionRows;
 
 ZOX_IMPLEMENT_CLASS(zoxUIOptionVideoMenuInstance, zoxUIOptionMenuInstance)
 
-float zoxUIOptionVideoMenuInstance::fSavedScrollOffset = 0.0f;
 
 namespace {
 
@@ -115,7 +114,7 @@ namespace {
 const uiMenuOptionList_t kFpsOptions = {g_fpsValues, kFpsLabels, sizeof(kFpsLabels) / sizeof(kFpsLabels[0])};
 }
 
-uiMenuControl_t g_optionVideoMenuControls[] = {
+const uiMenuControl_t g_optionVideoMenuControls[] = {
 	Cycle("cb4", "$options_graphics_api", "r_rhirenderfamily", &kApiOptions),
 	Cycle("cb1", "$options_video_window", "menu_videoMode", &kWindowOptions),
 	Cycle("sb2", "$options_video_vsync", "v_vsync", &kSwitchOptions),
@@ -219,16 +218,6 @@ void zoxUIOptionVideoMenuInstance::Clear() {
 	m_displays.Clear();
 	m_resolutions.Clear();
 	m_frameRates.Clear();
-	// The table outlives the page: its rows go back to their own choices,
-	// unless another video page has given them its lists since.
-	const auto giveBack = [](int32_t row, const uiMenuOptionList_t& mine, const uiMenuOptionList_t* own) {
-		if (g_optionVideoMenuControls[row].options == &mine) {
-			g_optionVideoMenuControls[row].options = own;
-		}
-	};
-	giveBack(FPS_ROW, m_frameRates.list, &kFpsOptions);
-	giveBack(DISPLAY_ROW, m_displays.list, nullptr);
-	giveBack(RESOLUTION_ROW, m_resolutions.list, nullptr);
 }
 
 void zoxUIOptionVideoMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scrollBox) {
@@ -253,10 +242,11 @@ void zoxUIOptionVideoMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scr
 
 	m_frameRates.Set(FrameRateChoices(v_refresh.GetInt()));
 
-	g_optionVideoMenuControls[FPS_ROW].options = &m_frameRates.list;
-	g_optionVideoMenuControls[DISPLAY_ROW].options = &m_displays.list;
-	g_optionVideoMenuControls[RESOLUTION_ROW].options = &m_resolutions.list;
-	AddControls(scrollBox, g_optionVideoMenuControls, OPTION_VIDEO_CONTROL_COUNT, true);
+	uiMenuControl_t* rows = CopyRows(g_optionVideoMenuControls, OPTION_VIDEO_CONTROL_COUNT);
+	rows[FPS_ROW].options = &m_frameRates.list;
+	rows[DISPLAY_ROW].options = &m_displays.list;
+	rows[RESOLUTION_ROW].options = &m_resolutions.list;
+	AddRows(scrollBox, rows, OPTION_VIDEO_CONTROL_COUNT, true);
 	AddEntry(scrollBox, &g_optionVideoBrightnessSetting);
 	AddEntry(scrollBox, &g_optionVideoApplyChanges);
 	m_defaultRow = 4;

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <vector>
 
-extern uiMenuControl_t g_optionVideoMenuControls[];
+extern const uiMenuControl_t g_optionVideoMenuControls[];
 extern const uint32_t OPTION_VIDEO_CONTROL_COUNT;
 extern const menuNavigator_t g_optionVideoBrightnessSetting;
 extern const menuNavigator_t g_optionVideoApplyChanges;

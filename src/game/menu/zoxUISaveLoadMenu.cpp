@@ -146,10 +146,7 @@ void zoxUISlotMenuInstance::BuildSlotWindow(const char* titleKey, int32_t entrie
 		m_labels[entry] = box->wid.obj.firstChild;
 	}
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$word_exit", 0.6f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.6f);
+	ag_box* prompts = AddBackSelectPrompts(column, "$word_exit", 0.6f);
 	MakeKeyLabel(prompts, "menu_delete", "$phrase_deletesel", 0.6f);
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);

@@ -59,10 +59,7 @@ void zoxUISplitscreenSelectInstance::CreateWindow() {
 	m_navigator.m_pNavigators = g_StartNavigator;
 	AddNavigators(start, g_StartNavigator, 1, 1, 1.0f);
 	AG_SeparatorNewHoriz(column);
-	ag_box* prompts = AG_BoxNewHoriz(column, 0);
-	AG_BoxSetSpacing(prompts, 50);
-	MakeKeyLabel(prompts, "*menu_back", "menu_activate", "$LT_MENU_NEW_Start7", 0.8f);
-	MakeKeyLabel(prompts, "*menu_select", "$word_select", 0.8f);
+	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
 	RestoreLastInstancePosition();
 	AG_WindowShow(m_pWindow);
 }

@@ -12,6 +12,7 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxMPItemMenuInstance.h"
+#include "support/RecordingMenus.h"
 #include "support/VeraFont.h"
 #include "ui/zoxUICheckbox.h"
 #include "ui/zoxUIControlMap.h"
@@ -38,7 +39,6 @@ protected:
 		files.Set(zoxUIMenuInstance::FONT_FILE, agtest::ReadWholeFile(agtest::VeraPath()));
 		app.app.m_iWidth = 1280;
 		app.app.m_iHeight = 960;
-		zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
 		NamePickups({});
 	}
 	// A pickup definition naming each row's setting but those of the rows left out.
@@ -57,7 +57,6 @@ protected:
 			zoxCvar* setting = zox::cCvars->Get(row.cvar);
 			setting->Force(setting->GetDefault());
 		}
-		zoxMPItemMenuInstance::fSavedScrollOffset = 0.0f;
 		WidgetClassesTest::TearDown();
 	}
 	void Open() {
@@ -82,13 +81,16 @@ protected:
 		return label != nullptr ? label->text.c_str() : "(none)";
 	}
 
+	ScopedRecordingMenus stack;
 	zoxMPItemMenuInstance* menu = nullptr;
 };
 
 TEST_F(zoxMPItemMenuTest, AFreshStartAllowsEveryPickupButTheConeMineAndInvulnerability) {
 	Open();
-	for (const uiMenuControl_t& row : g_pickupMenuControls) {
+	for (int32_t i = 0; i < zoxMPItemMenuInstance::ROWS; ++i) {
+		const uiMenuControl_t& row = menu->m_pControls[i];
 		SCOPED_TRACE(row.cvar);
+		EXPECT_STREQ(row.cvar, g_pickupMenuControls[i].cvar) << "the screen builds its table";
 		const zoxCvar* setting = zox::cCvars->Get(row.cvar);
 		ASSERT_NE(setting, nullptr);
 		const bool off = std::string(row.cvar) == "sv_allowconemine" || std::string(row.cvar) == "sv_allowinvuln";
@@ -135,14 +137,14 @@ TEST_F(zoxMPItemMenuTest, ARowNoPickupAnswersToIsUnavailableAndSaysWhy) {
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.row);
-		ASSERT_NE(g_pickupMenuControls[c.row].widget, nullptr);
-		EXPECT_EQ(AG_WidgetDisabled(g_pickupMenuControls[c.row].widget), c.unavailable);
+		ASSERT_NE(menu->m_pControls[c.row].widget, nullptr);
+		EXPECT_EQ(AG_WidgetDisabled(menu->m_pControls[c.row].widget), c.unavailable);
 		menu->Navigation().SetPos(0, c.row);
 		EXPECT_EQ(Description(), c.description);
 	}
 	NamePickups({});
 	Open();
-	EXPECT_FALSE(AG_WidgetDisabled(g_pickupMenuControls[0].widget));
+	EXPECT_FALSE(AG_WidgetDisabled(menu->m_pControls[0].widget));
 	menu->Navigation().SetPos(0, 0);
 	EXPECT_EQ(Description(), "Allow Harrow spawns");
 }
@@ -153,7 +155,9 @@ TEST_F(zoxMPItemMenuTest, TheScreenReopensWhereItsListWasScrolled) {
 	ASSERT_NE(list, nullptr);
 	AG_ZoxScrollBoxSetOffset(list, 120.0f);
 	Close();
-	EXPECT_FLOAT_EQ(zoxMPItemMenuInstance::fSavedScrollOffset, 120.0f);
+	const zoxUIScreenMemory* kept = stack.menus.State().screens.Find("zoxMPItemMenuInstance");
+	ASSERT_NE(kept, nullptr) << "the menu stack keeps it";
+	EXPECT_FLOAT_EQ(kept->scrollOffset, 120.0f);
 	Open();
 	list = static_cast<AG_ZoxScrollBox*>(menu->m_pControlMap->ObjectForName(zoxMPItemMenuInstance::SCROLL_BOX, nullptr));
 	ASSERT_NE(list, nullptr);

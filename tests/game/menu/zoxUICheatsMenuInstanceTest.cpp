@@ -29,7 +29,6 @@ protected:
 		}
 		game.SetCheatFlags(0);
 		m_achievementsDisabled = zoxSocial::cManager->AchievementsDisabled();
-		zoxUICheatsMenuInstance::fScrollOffset = 0.0f;
 	}
 	void TearDown() override {
 		CampaignMenusTest::TearDown();

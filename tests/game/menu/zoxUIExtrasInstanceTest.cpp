@@ -110,7 +110,7 @@ TEST_F(ExtrasTest, TheGalleryListsEveryEnemyWithAGalleryIdByIdWithItsKills) {
 		}
 		Open("zoxUIGalleryInstance");
 		EXPECT_EQ(Listed(), c.listed);
-		EXPECT_EQ(zoxUIGalleryInstance::cItemOpts.count, c.listed.size()) << "the cycle box offers the list";
+		EXPECT_EQ(Gallery()->m_pControls[0].options->count, c.listed.size()) << "the cycle box offers the list";
 	}
 }
 

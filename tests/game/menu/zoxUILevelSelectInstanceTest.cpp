@@ -37,8 +37,6 @@ protected:
 		}
 		m_achievementsDisabled = zoxSocial::cManager->AchievementsDisabled();
 		zoxGame::Session().pendingLevel.Clear();
-		zoxUILevelSelectInstance::fSavedScrollOffset = 0.0f;
-		zoxUILevelSelectInstance::iNumLevelsAdded = 0;
 	}
 	void TearDown() override {
 		CampaignMenusTest::TearDown();

@@ -84,7 +84,6 @@ protected:
 		}
 		zoxSocialLobby::cLobby = m_previousLobby;
 		zoxNetworkMessages::cMessages = m_previousMessages;
-		zoxUILobbyInstance::leaveLobby = false;
 		CampaignMenusTest::TearDown();
 	}
 
@@ -103,10 +102,11 @@ protected:
 		return screen;
 	}
 	static std::string Text(const ag_zox_label* label) { return label != nullptr ? label->text.c_str() : "(none)"; }
-	static std::vector<std::string> Column(ag_zox_label* playerInfo_t::*label) {
+	const zoxArray<playerInfo_t>& Rows() { return static_cast<zoxUILobbyInstance*>(menu)->m_playerInfos; }
+	std::vector<std::string> Column(ag_zox_label* playerInfo_t::*label) {
 		std::vector<std::string> texts;
-		for (uint32_t i = 0; i < zoxUILobbyInstance::m_PlayerInfos.Length(); ++i) {
-			texts.push_back(Text(zoxUILobbyInstance::m_PlayerInfos[i].*label));
+		for (uint32_t i = 0; i < Rows().Length(); ++i) {
+			texts.push_back(Text(Rows()[i].*label));
 		}
 		return texts;
 	}
@@ -167,7 +167,7 @@ TEST_F(LobbyScreenTest, SelectingARowOpensItsPlayersContextMenuOrInvitesAFriend)
 	screen->Navigation().SetPos(0, 1);
 	Key(AG_KEY_RETURN);
 	EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{"zoxUIPlayerContextInstance"});
-	EXPECT_EQ(zoxUIPlayerContextInstance::m_playerNum, 3);
+	EXPECT_EQ(stack.menus.State().lobby.contextPlayer, 3);
 	screen->Navigation().SetPos(0, 2);
 	Key(AG_KEY_RETURN);
 	EXPECT_EQ(lobby.invites, 1) << "the free row invites";
@@ -191,7 +191,7 @@ TEST_F(LobbyScreenTest, NamesAreColouredByWhoseTheyAreAndTeamsShowOnlyInTeamGame
 		SCOPED_TRACE(c.mode);
 		Set("sv_gamemode", c.mode);
 		OpenLobby();
-		const auto& rows = zoxUILobbyInstance::m_PlayerInfos;
+		const auto& rows = Rows();
 		EXPECT_EQ(Text(rows[0].pTeamLabel), c.teams[0]);
 		EXPECT_EQ(Text(rows[1].pTeamLabel), c.teams[1]);
 		if (!c.teams[1].empty()) {
@@ -205,7 +205,7 @@ TEST_F(LobbyScreenTest, NamesAreColouredByWhoseTheyAreAndTeamsShowOnlyInTeamGame
 	Set("sv_gamemode", "2");
 	game.GetPlayer(1)->m_team = -1;
 	OpenLobby();
-	EXPECT_EQ(Text(zoxUILobbyInstance::m_PlayerInfos[1].pTeamLabel), "");
+	EXPECT_EQ(Text(Rows()[1].pTeamLabel), "");
 }
 
 TEST_F(LobbyScreenTest, OnlyTheHostIsOfferedTheLevelTheSettingsAndTheStart) {
@@ -264,7 +264,7 @@ TEST_F(LobbyScreenTest, LeavingAsksFirstAndTheNextTickEndsTheSession) {
 		EXPECT_EQ(stack.menus.pops, c.pops);
 	}
 	// A leave left over from an earlier lobby does not end the next one.
-	zoxUILobbyInstance::leaveLobby = true;
+	stack.menus.State().lobby.leaveAsked = true;
 	network.net.shutdowns = 0;
 	OpenLobby();
 	EXPECT_EQ(network.net.shutdowns, 0);
@@ -301,7 +301,7 @@ TEST_F(LobbyScreenTest, TheContextMenuOffersTeamAndBikerForOnesOwnPlayerAndKickO
 		SCOPED_TRACE(c.what);
 		network.net.server = c.server;
 		network.net.client = !c.server;
-		zoxUIPlayerContextInstance::m_playerNum = c.player;
+		stack.menus.State().lobby.contextPlayer = c.player;
 		Open("zoxUIPlayerContextInstance");
 		std::vector<std::string> offered;
 		for (const char* entry : {"Team", "Biker", "Kick"}) {
@@ -313,7 +313,7 @@ TEST_F(LobbyScreenTest, TheContextMenuOffersTeamAndBikerForOnesOwnPlayerAndKickO
 	}
 	network.net.server = true;
 	network.net.client = false;
-	zoxUIPlayerContextInstance::m_playerNum = 3;
+	stack.menus.State().lobby.contextPlayer = 3;
 	Open("zoxUIPlayerContextInstance");
 	Key(AG_KEY_RETURN);
 	EXPECT_EQ(network.net.kicked, std::vector<int32_t>{3});
@@ -322,11 +322,11 @@ TEST_F(LobbyScreenTest, TheContextMenuOffersTeamAndBikerForOnesOwnPlayerAndKickO
 
 TEST_F(LobbyScreenTest, ATeamChoiceGoesThroughTheGameMessagesForTheContextsPlayer) {
 	Present({0});
-	zoxUIPlayerContextInstance::m_playerNum = 0;
+	stack.menus.State().lobby.contextPlayer = 0;
 	Open("zoxUIPlayerContextInstance");
 	Key(AG_KEY_RETURN);
 	EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{"zoxUITeamInstance"});
-	EXPECT_EQ(zoxUITeamInstance::m_playerNum, 0);
+	EXPECT_EQ(stack.menus.State().lobby.teamPlayer, 0);
 	Open("zoxUITeamInstance");
 	Key(AG_KEY_DOWN);
 	Key(AG_KEY_DOWN);

@@ -93,7 +93,7 @@ protected:
 		menu->AddRef();
 		column = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
 		AG_BoxSetSpacing(column, 4);
-		menu->AddControls(column, rows.data(), rows.size(), true);
+		menu->AddRows(column, rows.data(), rows.size(), true);
 		menu->MakeKeyLabel(column, "mtgl_unbound_command", "$word_select", 1.0f);
 		AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{112, 84, 800, 600}, 0);
 		menu->CreateWindow();

@@ -120,7 +120,7 @@ protected:
 		menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
 		menu->AddRef();
 		column = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
-		menu->AddControls(column, table.data(), table.size(), renumber);
+		menu->AddRows(column, table.data(), table.size(), renumber);
 		AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
 		menu->CreateWindow();
 		Advance();
@@ -221,6 +221,40 @@ TEST_F(zoxUIMenuInstanceTest, EveryRowKindIsBuiltInTableOrderUpToTheEndRow) {
 		EXPECT_EQ(row.labelWidget, nullptr) << row.name;
 	}
 	EXPECT_EQ(rows[SLIDER_ROW].range, nullptr) << "the range the screen made went with it";
+}
+
+// A screen's table is a constant every screen of its kind shares (the menu
+// stack builds the next copy of a screen before the last one goes): each
+// screen fills rows of its own and the table stays as written.
+TEST_F(zoxUIMenuInstanceTest, TwoScreensBuiltFromOneTableEachFillRowsOfTheirOwn) {
+	const std::vector<uiMenuControl_t> table = EveryKind();
+	zoxUIMenuInstance* screens[2] = {};
+	const uiMenuControl_t* built[2] = {};
+	for (int i = 0; i < 2; ++i) {
+		screens[i] = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+		screens[i]->AddRef();
+		ag_box* box = AG_BoxNewVert(screens[i]->m_pWindow, AG_BOX_EXPAND);
+		built[i] = screens[i]->AddControls(box, table.data(), table.size(), true);
+		EXPECT_EQ(screens[i]->m_pControls, built[i]);
+	}
+	for (int row = 0; row < BUILT_ROWS; ++row) {
+		SCOPED_TRACE(table[row].name);
+		EXPECT_EQ(table[row].labelWidget, nullptr) << "the table is left as written";
+		EXPECT_EQ(table[row].widget, nullptr);
+		EXPECT_EQ(built[0][row].row, row) << "the copy is renumbered, not the table";
+		ASSERT_NE(built[0][row].labelWidget, nullptr);
+		EXPECT_NE(built[0][row].labelWidget, built[1][row].labelWidget);
+	}
+	EXPECT_EQ(table[LABEL_ROW].row, 9);
+	EXPECT_EQ(table[SLIDER_ROW].range, nullptr);
+	ASSERT_NE(built[1][SLIDER_ROW].range, nullptr);
+	EXPECT_NE(built[0][SLIDER_ROW].range, built[1][SLIDER_ROW].range) << "a range each";
+	screens[0]->Release();
+	Advance();
+	EXPECT_NE(built[1][CYCLE_ROW].widget, nullptr) << "the first screen's end leaves the second its controls";
+	EXPECT_TRUE(built[1][SLIDER_ROW].range->isFloat);
+	screens[1]->Release();
+	Advance();
 }
 
 TEST_F(zoxUIMenuInstanceTest, WithoutRenumberingRowsKeepTheirCells) {
@@ -564,13 +598,19 @@ TEST_F(zoxUIMenuInstanceTest, ARecreatedScreenReopensOnItsRememberedRow) {
 	menu->RestoreLastInstancePosition();
 	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, BINDING_ROW}));
 	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(BINDING_ROW)));
-	const lastPos_t* kept = zoxUIMenuInstance::cLastPosMap->Find("zoxUIMenuInstance");
-	ASSERT_NE(kept, nullptr);
+	const zoxUIScreenMemory* kept = stack.menus.State().screens.Find("zoxUIMenuInstance");
+	ASSERT_NE(kept, nullptr) << "the menu stack keeps it";
 	EXPECT_EQ((std::pair<int, int>{kept->col, kept->row}), (std::pair<int, int>{0, BINDING_ROW}));
+
+	// A menu stack made anew (a new game) remembers nothing.
+	ScopedRecordingMenus fresh;
+	menu->m_defaultCol = 0;
+	menu->m_defaultRow = CHECKBOX_ROW;
+	menu->RestoreLastInstancePosition();
+	EXPECT_EQ(Cursor(), (std::pair<int, int>{0, CHECKBOX_ROW})) << "on its default cell";
 }
 
 TEST_F(zoxUIMenuInstanceTest, ScreensWithoutAMemoryTakeTheirDefaultCellOrStayPut) {
-	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIMenuInstance");
 	struct default_s {
 		int col, row;
 		std::pair<int, int> cursor;
@@ -698,7 +738,7 @@ TEST_F(zoxUIMenuInstanceTest, AKeyThatEndsTheScreenFromAnEntryReachesNothingOfIt
 	menu->AddRef();
 	ag_box* box = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
 	menu->AddNavigators(box, entries, 1, 0, 1.0f);
-	menu->AddControls(box, rows.data(), rows.size(), false);
+	menu->AddRows(box, rows.data(), rows.size(), false);
 	ag_box* rowBox = menu->Navigation().Navigator().BoxAt(0, 1);
 	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
 	menu->CreateWindow();

@@ -120,7 +120,6 @@ protected:
 		zoxGame::cMenuManager = &menus;
 		zoxUI::m_bDoBinding = false;
 		s_okCalls = 0;
-		zoxUIMenuInstance::cLastPosMap->Empty();
 	}
 	void TearDown() override {
 		menus.Clear();

@@ -110,14 +110,12 @@ protected:
 		zoxSocialLobby::cLobby = &lobby;
 		m_previousTimer = zoxPlatform::cTimer;
 		zoxPlatform::cTimer = &timer;
-		g_publicSearchType = 0;
 	}
 	void TearDown() override {
 		Close();
 		zoxSocialLobbyMgr::cManager = m_previousList;
 		zoxSocialLobby::cLobby = m_previousLobby;
 		zoxPlatform::cTimer = m_previousTimer;
-		g_publicSearchType = 0;
 		WidgetClassesTest::TearDown();
 	}
 
@@ -208,7 +206,7 @@ TEST_F(zoxUIMultiplayerMenusTest, HostingOpensTheLobbyScreenOnlyWhenTheServerRun
 		Open<zoxUIMultiplayerInstance>("zoxUIMultiplayerInstance");
 		stack.menus.open = true;
 		EXPECT_EQ(Cursor(), std::make_pair(0, 4)) << "the screen opens on the host entry";
-		EXPECT_EQ(g_lobbyNavPos, 1);
+		EXPECT_EQ(stack.menus.State().multiplayer.lobbyNavPos, 1);
 		Key(AG_KEY_RETURN);
 		EXPECT_EQ(network.net.serversStarted, (std::vector<std::pair<int32_t, int32_t>>{{NET_CONNECT_MANAGED, 5029}}));
 		EXPECT_EQ(stack.menus.pushed, c.pushed);
@@ -302,13 +300,13 @@ TEST_F(zoxUIMultiplayerMenusTest, EachLobbyTypeEntryOpensTheBrowserForItsGameMod
 			Key(AG_KEY_DOWN);
 		}
 		Key(AG_KEY_RETURN);
-		EXPECT_EQ(g_publicSearchType, mode);
+		EXPECT_EQ(stack.menus.State().multiplayer.publicSearchType, mode);
 		EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{"zoxUIPublicLobbyInstance"});
 	}
 }
 
 TEST_F(zoxUIMultiplayerMenusTest, TheBrowserOpensAtOnceAndShowsTheLobbiesInTheTickAfterTheyArrive) {
-	g_publicSearchType = 3;
+	stack.menus.State().multiplayer.publicSearchType = 3;
 	auto* browser = Open<zoxUIPublicLobbyInstance>("zoxUIPublicLobbyInstance");
 	EXPECT_EQ(list.refreshes, (std::vector<std::pair<bool, int32_t>>{{false, 3}}));
 	EXPECT_EQ(list.updates, 0) << "building the screen waits for nothing";

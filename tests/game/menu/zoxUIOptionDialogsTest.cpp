@@ -274,12 +274,12 @@ TEST_F(zoxUIOptionDialogsTest, TheBikerSelectionOffersUnlockedRidersAndSpeaksASe
 	zoxGame::cProfile->ClearStat("stat.skin_98");
 
 	std::vector<std::string> offered;
-	for (const zoxStr& value : zoxUIOptionSkinSelectionMenuInstance::g_nstrPlayerSkinValues) {
+	for (const zoxStr& value : screen->m_skinValues) {
 		offered.emplace_back(value.c_str());
 	}
 	std::sort(offered.begin(), offered.end());
 	EXPECT_EQ(offered, (std::vector<std::string>{"Skin_Didizorid", "earned", "kestrel"}));
-	EXPECT_EQ(g_optionSkinSelectionMenuControls[0].options->count, 3u);
+	EXPECT_EQ(screen->m_pControls[0].options->count, 3u);
 
 	screen->Tick();
 	EXPECT_STREQ(screen->m_skinName.c_str(), "Skin_Didizorid");
@@ -307,7 +307,34 @@ TEST_F(zoxUIOptionDialogsTest, TheBikerSelectionOffersUnlockedRidersAndSpeaksASe
 	screen->Tick();
 	EXPECT_EQ(Played("kestrel_EX"), 1u) << "once";
 	Close();
-	EXPECT_EQ(g_optionSkinSelectionMenuControls[0].options, nullptr) << "the table lets go of the screen's list";
+	EXPECT_EQ(g_optionSkinSelectionMenuControls[0].options, nullptr) << "the screen's list went into its own row, not the shared table";
+}
+
+// Each opening lists the voices of the definitions loaded then: a list kept
+// from an earlier load would offer voices the game no longer has.
+TEST_F(zoxUIOptionDialogsTest, TheBikeComputerListsTheVoicesOfTheDefinitionsLoadedNow) {
+	zox::cCvars->Get("snd_voicelanguage")->Set("0");
+	const struct {
+		const char* file;
+		std::vector<std::string> names;
+	} loads[] = {
+		{"first\n{\n\tprefix FST\n\tdisplay \"First\"\n\tbEnglish 1\n}\n", {"First"}},
+		{"second\n{\n\tprefix SND\n\tdisplay \"Second\"\n\tbEnglish 1\n}\n", {"Second"}},
+	};
+	for (const auto& load : loads) {
+		SCOPED_TRACE(load.names[0]);
+		g_cBikeCompDefs.Clear();
+		files.Set("defs/bikeComputerVoices.txt", load.file);
+		g_cBikeCompDefs.OnGameStart();
+		auto* dialog = Open<zoxUIOptionBikeComputerDlg>("zoxUIOptionBikeComputerDlg");
+		std::vector<std::string> names;
+		for (const menuNavigator_t& entry : dialog->m_entries) {
+			names.emplace_back(entry.text);
+		}
+		EXPECT_EQ(names, load.names);
+		Close();
+	}
+	g_cBikeCompDefs.Clear();
 }
 
 TEST_F(zoxUIOptionDialogsTest, TheBikeComputerListsTheVoicesOfTheVoiceLanguageEnglishForAnyOther) {
@@ -315,7 +342,6 @@ TEST_F(zoxUIOptionDialogsTest, TheBikeComputerListsTheVoicesOfTheVoiceLanguageEn
 		"both\n{\n\tprefix BTH\n\tdisplay \"Both\"\n\tbEnglish 1\n\tbFrench 1\n\tpreviewEn bth_en\n\tpreviewFr bth_fr\n}\n"
 		"french\n{\n\tprefix FRA\n\tdisplay \"Only French\"\n\tbFrench 1\n\tpreviewFr fra_fr\n}\n");
 	g_cBikeCompDefs.OnGameStart();
-	zoxUIOptionBikeComputerDlg::bNavigatorsBuilt = false;
 	const struct {
 		const char* language;
 		std::vector<std::string> names;
@@ -330,8 +356,7 @@ TEST_F(zoxUIOptionDialogsTest, TheBikeComputerListsTheVoicesOfTheVoiceLanguageEn
 		SCOPED_TRACE(c.language);
 		zox::cCvars->Get("snd_voicelanguage")->Set(c.language);
 		auto* dialog = Open<zoxUIOptionBikeComputerDlg>("zoxUIOptionBikeComputerDlg");
-		const std::vector<menuNavigator_t>& shown =
-			zoxUIOptionBikeComputerDlg::nncNavigators[zoxUIOptionBikeComputerDlg::eCurLanguage];
+		const std::vector<menuNavigator_t>& shown = dialog->m_entries;
 		std::vector<std::string> names;
 		for (const menuNavigator_t& entry : shown) {
 			names.emplace_back(entry.text);
@@ -359,13 +384,6 @@ TEST_F(zoxUIOptionDialogsTest, TheBikeComputerListsTheVoicesOfTheVoiceLanguageEn
 	zox::cCommands->Execute("mn_chooseBikeComputer");
 	EXPECT_EQ(stack.menus.pushed, (std::vector<std::string>{"zoxUIOptionBikeComputerDlg"}));
 	g_cBikeCompDefs.Clear();
-	for (int language = 0; language < zoxUIOptionBikeComputerDlg::VOICE_LANGUAGES; ++language) {
-		zoxUIOptionBikeComputerDlg::nncNavigators[language].clear();
-		zoxUIOptionBikeComputerDlg::nnstrVoiceNames[language].clear();
-		zoxUIOptionBikeComputerDlg::nnstrVoiceValues[language].clear();
-		zoxUIOptionBikeComputerDlg::nnstrPreviewSfx[language].clear();
-	}
-	zoxUIOptionBikeComputerDlg::bNavigatorsBuilt = false;
 }
 
 }

@@ -69,7 +69,6 @@ protected:
 		snd_volume.Set(savedVolume.c_str());
 		zox::cCvars->Get("snd_voicelanguage")->Set(savedVoice.c_str());
 		zox::cActions->ClearAllBinds();
-		g_optionNavigatorGroup.currentPage.Clear();
 		UIGLTest::TearDown();
 	}
 	void Open(const char* className) {
@@ -209,7 +208,7 @@ TEST_F(OptionPagesGL, TheBindingsPageScrolledToItsEndShowsItsLastRowsClear) {
 	int row = 0;
 	menu->Navigation().GetPos(col, row);
 	EXPECT_EQ(row, static_cast<int>(OPTION_BINDING_CONTROL_COUNT) - 1);
-	const ag_widget* last = static_cast<ag_widget*>(g_optionBindingMenuControls[row].labelWidget);
+	const ag_widget* last = static_cast<ag_widget*>(menu->m_pControls[row].labelWidget);
 	EXPECT_TRUE(Inside(last->rView, menu->ScrollBox()->wid.rView)) << "the focused row is scrolled into view";
 	ExpectTextsClear("bindings, end");
 }
@@ -223,7 +222,7 @@ TEST_F(OptionPagesGL, SelectThenRightOnTheVolumeRowRaisesItByOneStepAndShowsIt) 
 	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.55f) << "a twentieth of the range";
 	Settle();
 	SaveOpaqueShot("options_audio_volume");
-	const ag_widget* bar = static_cast<ag_widget*>(g_optionAudioMenuControls[0].widget);
+	const ag_widget* bar = static_cast<ag_widget*>(menu->m_pControls[0].widget);
 	screen.Read();
 	auto green = [](const rgba_t& c) { return c[1] > 120 && c[0] < 60 && c[2] < 60; };
 	const int filled = screen.Count(bar->rView.x1, bar->rView.y1, bar->rView.w, bar->rView.h, green);
@@ -234,7 +233,7 @@ TEST_F(OptionPagesGL, TheVoiceLanguageRowDrawsFrancais) {
 	zox::cCvars->Get("snd_voicelanguage")->Set("1");
 	Open("zoxUIOptionAudioMenuInstance");
 	SaveOpaqueShot("options_audio_french");
-	const ag_zox_cycleBox* box = static_cast<ag_zox_cycleBox*>(g_optionAudioMenuControls[7].widget);
+	const ag_zox_cycleBox* box = static_cast<ag_zox_cycleBox*>(menu->m_pControls[7].widget);
 	ASSERT_NE(box, nullptr);
 	EXPECT_STREQ(box->curLabel->text.c_str(), "Fran\xe7" "ais");
 	screen.Read();

@@ -78,7 +78,7 @@ public:
 
 struct page_s {
 	const char* className;
-	uiMenuControl_t* table;
+	const uiMenuControl_t* table;
 	uint32_t count;
 	int32_t defaultRow;
 };
@@ -114,7 +114,6 @@ protected:
 		for (const auto& [key, command] : kBinds) {
 			zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(key), command);
 		}
-		g_optionNavigatorGroup.currentPage.Clear();
 		for (const char* name : kTouched) {
 			saved.emplace_back(zox::cCvars->Get(name)->GetString().c_str());
 		}
@@ -124,7 +123,6 @@ protected:
 		for (size_t i = 0; i < saved.size(); ++i) {
 			zox::cCvars->Get(kTouched[i])->Force(saved[i].c_str());
 		}
-		g_optionNavigatorGroup.currentPage.Clear();
 		zoxPlatform::cApp = previousApp;
 		WidgetClassesTest::TearDown();
 	}
@@ -181,8 +179,9 @@ TEST_F(zoxUIOptionMenuInstanceTest, EveryPageBindsEachRowToAnExistingSettingAndS
 		ASSERT_STREQ(menu->GetInfo()->ClassName(), page.className);
 		EXPECT_NE(menu->m_pTitle, nullptr) << "every page has a title";
 		for (uint32_t i = 0; i < page.count; ++i) {
-			const uiMenuControl_t& row = page.table[i];
+			const uiMenuControl_t& row = menu->m_pControls[i];
 			SCOPED_TRACE(row.name);
+			EXPECT_STREQ(row.name, page.table[i].name) << "the page builds its own table";
 			EXPECT_EQ(row.col, 1) << "settings stand in the right-hand column";
 			EXPECT_EQ(row.row, static_cast<int32_t>(i));
 			EXPECT_EQ(BoxAt(1, row.row) != nullptr, true) << "the row is a cell of the grid";
@@ -209,7 +208,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, EveryPageBindsEachRowToAnExistingSettingAndS
 			}
 		}
 		EXPECT_EQ(Cursor(), (std::pair<int, int>{0, page.defaultRow})) << "a new page starts on its own entry";
-		EXPECT_EQ(std::string(g_optionNavigatorGroup.currentPage.c_str()), page.className);
+		EXPECT_EQ(std::string(stack.menus.State().groupPages[&g_optionNavigatorGroup].c_str()), page.className);
 	}
 }
 
@@ -260,7 +259,6 @@ TEST_F(zoxUIOptionMenuInstanceTest, OpeningTheOptionsReopensThePageShownLastOnIt
 	Open("zoxUIOptionMenuInstance");
 	EXPECT_STREQ(menu->GetInfo()->ClassName(), "zoxUIOptionAudioMenuInstance");
 	EXPECT_EQ(Cursor(), (std::pair<int, int>{1, 3})) << "on the row it was left on";
-	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionAudioMenuInstance");
 }
 
 TEST_F(zoxUIOptionMenuInstanceTest, TheDescriptionLineFollowsTheFocusedRowAndBlanksOnEntries) {
@@ -288,7 +286,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, AnEntryWhoseScreenDoesNotExistIsLeftOut) {
 		{"$options_nav_audio", "zoxNoSuchScreenInstance", 0, 1, nullptr},
 		{"$options_nav_video", "zoxUIOptionVideoMenuInstance", 0, 2, nullptr},
 	};
-	zoxUINavigatorGroup group = {zoxStr("$LT_MENU_NEW_Options0"), zoxStr(), entries, 3};
+	const zoxUINavigatorGroup group = {zoxStr("$LT_MENU_NEW_Options0"), entries, 3};
 	zoxObject* object = zoxObject::Create("zoxUIOptionGameplayMenuInstance");
 	menu = static_cast<zoxUIOptionMenuInstance*>(object);
 	menu->AddRef();
@@ -298,8 +296,10 @@ TEST_F(zoxUIOptionMenuInstanceTest, AnEntryWhoseScreenDoesNotExistIsLeftOut) {
 	EXPECT_NE(BoxAt(0, 0), nullptr);
 	EXPECT_EQ(BoxAt(0, 1), nullptr) << "nothing could open";
 	EXPECT_NE(BoxAt(0, 2), nullptr);
-	EXPECT_EQ(std::string(group.currentPage.c_str()), "zoxUIOptionGameplayMenuInstance");
-	EXPECT_TRUE(g_optionNavigatorGroup.currentPage.IsEmpty()) << "another group's page is its own";
+	const auto& pages = stack.menus.State().groupPages;
+	ASSERT_EQ(pages.count(&group), 1u);
+	EXPECT_EQ(std::string(pages.at(&group).c_str()), "zoxUIOptionGameplayMenuInstance");
+	EXPECT_EQ(pages.count(&g_optionNavigatorGroup), 0u) << "another group's page is its own";
 }
 
 TEST_F(zoxUIOptionMenuInstanceTest, SelectThenRightOnTheVolumeRowRaisesItByOneStep) {
@@ -356,9 +356,9 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVoiceLanguageRowOffersFrenchInItsOwnSpell
 	zox::cCvars->Get("snd_voicelanguage")->Set("0");
 	Open("zoxUIOptionAudioMenuInstance");
 	const int row = 7;
-	const ag_zox_cycleBox* box = static_cast<ag_zox_cycleBox*>(g_optionAudioMenuControls[row].widget);
+	const ag_zox_cycleBox* box = static_cast<ag_zox_cycleBox*>(menu->m_pControls[row].widget);
 	ASSERT_NE(box, nullptr);
-	EXPECT_STREQ(g_optionAudioMenuControls[row].options->labels[1], "Fran\xc3\xa7" "ais") << "UTF-8";
+	EXPECT_STREQ(menu->m_pControls[row].options->labels[1], "Fran\xc3\xa7" "ais") << "UTF-8";
 	menu->Navigation().SetPos(1, row);
 	Key(AG_KEY_RETURN);
 	Key(AG_KEY_RIGHT);
@@ -474,7 +474,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoPageBuildsItsRunTimeChoicesFromThePl
 		zox::cCvars->Get("cl_engineFPS")->Set("75");
 		const int32_t restartBefore = v_displayrestart.GetInt();
 		Open("zoxUIOptionVideoMenuInstance");
-		const uiMenuControl_t* rows = g_optionVideoMenuControls;
+		const uiMenuControl_t* rows = menu->m_pControls;
 		const ag_zox_cycleBox* resolution =
 			static_cast<ag_zox_cycleBox*>(rows[zoxUIOptionVideoMenuInstance::RESOLUTION_ROW].widget);
 		ASSERT_EQ(rows[zoxUIOptionVideoMenuInstance::RESOLUTION_ROW].options->count, b.resolutionChoices);
@@ -495,7 +495,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoPageBuildsItsRunTimeChoicesFromThePl
 		EXPECT_NE(BoxAt(1, 11), nullptr) << "the apply entry under the rows";
 		Close();
 		EXPECT_EQ(g_optionVideoMenuControls[zoxUIOptionVideoMenuInstance::RESOLUTION_ROW].options, nullptr)
-			<< "the table keeps nothing of a page that has gone";
+			<< "the page's choices went into its own rows, not the shared table";
 	}
 }
 
@@ -562,7 +562,6 @@ TEST_F(zoxUIOptionMenuInstanceTest, APageReopensAtTheScrollOffsetItWasClosedAt) 
 	EXPECT_FLOAT_EQ(menu->ScrollBox()->scrollOffset, 120.0f);
 	Open("zoxUIOptionInputMenuInstance");
 	EXPECT_FLOAT_EQ(menu->ScrollBox()->scrollOffset, 0.0f) << "each page keeps its own";
-	zoxUIOptionBindingMenuInstance::fSavedScrollOffset = 0.0f;
 }
 
 TEST_F(zoxUIOptionMenuInstanceTest, APageLeftForAnotherPageKeepsItsScrollOffset) {
@@ -574,7 +573,6 @@ TEST_F(zoxUIOptionMenuInstanceTest, APageLeftForAnotherPageKeepsItsScrollOffset)
 	Open("zoxUIOptionAudioMenuInstance");
 	Open("zoxUIOptionBindingMenuInstance");
 	EXPECT_FLOAT_EQ(menu->ScrollBox()->scrollOffset, 96.0f);
-	zoxUIOptionBindingMenuInstance::fSavedScrollOffset = 0.0f;
 }
 
 TEST_F(zoxUIOptionMenuInstanceTest, DeleteOnTheBindingsPageAsksBeforeRestoringTheDefaultsWithNoChosen) {
@@ -653,7 +651,7 @@ TEST_F(zoxUIOptionMenuInstanceTest, APageBuiltAgainBeforeTheFirstGoesKeepsItsCon
 		first->Release();
 		Advance();
 		const bool video = std::strcmp(page, "zoxUIOptionVideoMenuInstance") == 0;
-		uiMenuControl_t* table = video ? g_optionVideoMenuControls : g_optionAudioMenuControls;
+		const uiMenuControl_t* table = menu->m_pControls;
 		const uint32_t count = video ? OPTION_VIDEO_CONTROL_COUNT : OPTION_AUDIO_CONTROL_COUNT;
 		for (uint32_t i = 0; i < count; ++i) {
 			SCOPED_TRACE(table[i].name);
@@ -718,8 +716,6 @@ TEST_F(zoxUIOptionMenuInstanceTest, OpenGoToAudioStepTheVolumeCloseAndReopenOnTh
 	Key(AG_KEY_RETURN);
 	Key(AG_KEY_RIGHT);
 	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.6f);
-	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionAudioMenuInstance");
-	zoxUIMenuInstance::cLastPosMap->RemoveValue("zoxUIOptionInputMenuInstance");
 }
 
 }
