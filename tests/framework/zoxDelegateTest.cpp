@@ -128,10 +128,10 @@ TEST_F(DelegateTest, ManyObjectsOnTwoEventsMatchAPlainList) {
 		std::vector<int>* ran = nullptr;
 		void OnTick() { ran->push_back(number); }
 	};
-	constexpr int kObjects = 300;
+	constexpr int OBJECT_COUNT = 300;
 	std::vector<int> ran;
-	std::vector<Numbered> objects(kObjects);
-	for (int i = 0; i < kObjects; ++i) {
+	std::vector<Numbered> objects(OBJECT_COUNT);
+	for (int i = 0; i < OBJECT_COUNT; ++i) {
 		objects[static_cast<size_t>(i)] = Numbered{i, &ran};
 	}
 	zoxDelegate local;
@@ -144,7 +144,7 @@ TEST_F(DelegateTest, ManyObjectsOnTwoEventsMatchAPlainList) {
 	};
 	for (int step = 0; step < 6000; ++step) {
 		const int which = static_cast<int>(next(2));
-		const int number = static_cast<int>(next(kObjects));
+		const int number = static_cast<int>(next(OBJECT_COUNT));
 		std::vector<int>& list = expected[which];
 		// Registering wins while the lists are short, so that they grow first.
 		if (next(3) != 0 || list.size() < 50) {
