@@ -213,6 +213,17 @@ double BestOfFive(Pass pass, After after) {
 	return best;
 }
 
+// The timed passes: the file loaded into the level, its enemies removed
+// outside the timing.
+void TimeLoads(benchmark::State& state, zoxMorvaneLevel& level, const zoxStr& path) {
+	for (auto _ : state) {
+		level.LoadEnemies(path);
+		state.PauseTiming();
+		RemoveEnemies();
+		state.ResumeTiming();
+	}
+}
+
 // The one kind every placement names, with a brain that does nothing.
 void AddBenchKind() {
 	enemyInfo_s kind;
@@ -269,12 +280,7 @@ void BM_EnemyFileLoadAndSpawn(benchmark::State& state) {
 		state.counters["spawn_us_per_enemy"] = (load - checked) * 1e6 / kPlacements;
 		// The goal (3x) is read from the report: a speed ratio is never a
 		// test's verdict, since a loaded machine moves it.
-		for (auto _ : state) {
-			level.LoadEnemies(path);
-			state.PauseTiming();
-			RemoveEnemies();
-			state.ResumeTiming();
-		}
+		TimeLoads(state, level, path);
 	}
 	zoxMorvaneGame::GetLevel().Release();
 	g_cEnemyInfos.m_enemies = saved;
@@ -331,12 +337,7 @@ void BM_EnemyFileOfMostRecords(benchmark::State& state) {
 		state.counters["load_peak_kb"] = static_cast<double>(loadKilobytes);
 		state.counters["plain_read_peak_kb"] = static_cast<double>(plainKilobytes);
 		state.counters["enemies_kept"] = placed;
-		for (auto _ : state) {
-			level.LoadEnemies(path);
-			state.PauseTiming();
-			RemoveEnemies();
-			state.ResumeTiming();
-		}
+		TimeLoads(state, level, path);
 	}
 	zoxMorvaneGame::GetLevel().Release();
 	g_cEnemyInfos.m_enemies = saved;

@@ -326,6 +326,39 @@ private:
 	std::vector<uint8_t> m_bytes;
 };
 
+// What the back-to-back passes took, summed over them.
+struct transferTimes_s {
+	double seconds = 0.0;
+	double cpu = 0.0;
+	// Heap allocations made meanwhile, when they can be counted.
+	int64_t allocations = 0;
+};
+
+// The timed passes of either pair: MESSAGES messages each over a line
+// started anew with the given loss. False, the run skipped with the error
+// lost, as soon as a pass lost, repeated or reordered a message.
+template <typename Pair>
+bool TimeTransfers(benchmark::State& state, double loss, Pair& pair, transferTimes_s& times, const char* lost) {
+	for (auto _ : state) {
+		g_line.Start(loss);
+		const int64_t before = zoxBenchAllocationsBegin();
+		const auto start = std::chrono::steady_clock::now();
+		const double cpuStart = ThreadSeconds();
+		const bool whole = pair.Transfer(MESSAGES);
+		times.cpu += ThreadSeconds() - cpuStart;
+		times.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		const int64_t counted = zoxBenchAllocationsEnd();
+		if (before >= 0) {
+			times.allocations += counted;
+		}
+		if (!whole) {
+			state.SkipWithError(lost);
+			return false;
+		}
+	}
+	return true;
+}
+
 void BM_Reliable_Session(benchmark::State& state) {
 	const int32_t size = static_cast<int32_t>(state.range(0));
 	const double loss = static_cast<double>(state.range(1)) / 100.0;
@@ -345,37 +378,21 @@ void BM_Reliable_Session(benchmark::State& state) {
 		state.SkipWithError("warm-up messages were lost");
 		return;
 	}
-	int64_t allocations = 0;
-	double seconds = 0.0;
-	double cpu = 0.0;
 	g_sessionDatagrams = 0;
-	for (auto _ : state) {
-		g_line.Start(loss);
-		const int64_t before = zoxBenchAllocationsBegin();
-		const auto start = std::chrono::steady_clock::now();
-		const double cpuStart = ThreadSeconds();
-		const bool whole = pair.Transfer(MESSAGES);
-		cpu += ThreadSeconds() - cpuStart;
-		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-		const int64_t counted = zoxBenchAllocationsEnd();
-		if (before >= 0) {
-			allocations += counted;
-		}
-		if (!whole) {
-			state.SkipWithError("messages were lost, repeated or out of order");
-			return;
-		}
+	transferTimes_s times;
+	if (!TimeTransfers(state, loss, pair, times, "messages were lost, repeated or out of order")) {
+		return;
 	}
 	const int64_t messages = static_cast<int64_t>(state.iterations()) * MESSAGES;
 	state.SetItemsProcessed(messages);
-	state.counters["allocs_per_message"] = static_cast<double>(allocations) / static_cast<double>(messages);
+	state.counters["allocs_per_message"] = static_cast<double>(times.allocations) / static_cast<double>(messages);
 	state.counters["datagrams_per_message"] = static_cast<double>(g_sessionDatagrams) / static_cast<double>(messages);
-	state.counters["cpu_us_per_message"] = cpu * 1e6 / static_cast<double>(messages);
+	state.counters["cpu_us_per_message"] = times.cpu * 1e6 / static_cast<double>(messages);
 	const auto enet = EnetFigures().find(Key(state));
-	if (enet != EnetFigures().end() && seconds > 0.0 && enet->second.rate > 0.0) {
-		state.counters["speed_vs_enet"] = static_cast<double>(messages) / seconds / enet->second.rate;
+	if (enet != EnetFigures().end() && times.seconds > 0.0 && enet->second.rate > 0.0) {
+		state.counters["speed_vs_enet"] = static_cast<double>(messages) / times.seconds / enet->second.rate;
 	}
-	if (allocations > 0) {
+	if (times.allocations > 0) {
 		state.SkipWithError("the channel allocated once warm");
 	}
 }
@@ -570,25 +587,16 @@ void BM_Reliable_ENet(benchmark::State& state) {
 		state.SkipWithError("warm-up messages were lost");
 		return;
 	}
-	double seconds = 0.0;
-	double cpu = 0.0;
 	g_enetDatagrams = 0;
-	for (auto _ : state) {
-		g_line.Start(loss);
-		const auto start = std::chrono::steady_clock::now();
-		const double cpuStart = ThreadSeconds();
-		if (!pair.Transfer(MESSAGES)) {
-			state.SkipWithError("ENet lost, repeated or reordered messages");
-			return;
-		}
-		cpu += ThreadSeconds() - cpuStart;
-		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	transferTimes_s times;
+	if (!TimeTransfers(state, loss, pair, times, "ENet lost, repeated or reordered messages")) {
+		return;
 	}
 	const int64_t messages = static_cast<int64_t>(state.iterations()) * MESSAGES;
 	state.SetItemsProcessed(messages);
 	state.counters["datagrams_per_message"] = static_cast<double>(g_enetDatagrams) / static_cast<double>(messages);
-	state.counters["cpu_us_per_message"] = cpu * 1e6 / static_cast<double>(messages);
-	EnetFigures()[Key(state)].rate = static_cast<double>(messages) / seconds;
+	state.counters["cpu_us_per_message"] = times.cpu * 1e6 / static_cast<double>(messages);
+	EnetFigures()[Key(state)].rate = static_cast<double>(messages) / times.seconds;
 }
 
 void BM_ReliablePaced_ENet(benchmark::State& state) {

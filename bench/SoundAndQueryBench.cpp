@@ -141,10 +141,11 @@ class QueryLevel {
 public:
 	QueryLevel() {
 		// One room with a pillar, its collision trees compiled: every line of
-		// sight is a real cast.
+		// sight is a real cast. The room stays inside the world the level's
+		// trees accept.
 		CollisionLevels::layout_s room;
-		room.rooms.push_back({zoxBound(-100000, -100000, -100000, 100000, 100000, 100000),
-			{zoxBound(-5000, -50, -100000, -4000, 50, 100000)}});
+		room.rooms.push_back({zoxBound(-50000, -50000, -50000, 50000, 50000, 50000),
+			{zoxBound(-5000, -50, -50000, -4000, 50, 50000)}});
 		error = CollisionLevels::Build(level, room);
 		// Lent, not owned: released again before it goes.
 		zoxMorvaneGame::GetLevel().Reset(&level);

@@ -7,9 +7,12 @@
   Services and game modules meet this way without knowing each other.
 
   Rules:
-  - Callbacks of one event form a chain in registration order; the map holds
-    the first, the first also knows the last (while there is more than one)
-    so that registering appends without a walk.
+  - Callbacks of one event form a chain in registration order. The event's
+    entry holds the first and knows the last, so that registering appends
+    without a walk. Each callback knows the one before it, and an index
+    (built at the first unregistration) finds an object's callbacks in a
+    chain, oldest first: unregistering takes the same time however long the
+    chain, as an event with a callback per enemy needs.
   - Events are declared once, as constants naming the event and its argument
     types (zoxEvent<int32_t>{"OnX"}), beside the registry that raises them.
     Register, Exec and UnregisterDelegate take the constant, so a misspelt
@@ -39,6 +42,8 @@
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
 
+#include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 
@@ -55,9 +60,6 @@ public:
 	// The object the callback calls into.
 	virtual const void* GetObject() const = 0;
 
-	// Called on the first callback of a chain: appends callback at the end.
-	void LinkToDelegatePtr(const zoxDelegatePtr& callback);
-
 	const zoxStr& GetName() const { return m_name; }
 	const zoxDelegatePtr& GetNext() const { return m_pNext; }
 	bool IsUnlinked() const { return m_bUnlinked; }
@@ -67,8 +69,10 @@ private:
 
 	zoxStr m_name;
 	zoxDelegatePtr m_pNext;
-	// Kept in the chain's first callback only, while the chain has more than one.
-	zoxDelegatePtr m_pLast;
+	// Only while linked: the one before (which owns this one through its next
+	// link; null for the first) and the same object's next callback in the chain.
+	zoxDelegateCallbackBase* m_pPrevious = nullptr;
+	zoxDelegateCallbackBase* m_pNextOfObject = nullptr;
 	// Set when the callback leaves its chain. Its next link stays, so that an
 	// Exec standing on it can walk on; it is never called again.
 	bool m_bUnlinked = false;
@@ -116,8 +120,8 @@ public:
 		static_assert(std::is_same_v<zoxDelegateCallableWith<std::remove_cvref_t<Params>...>,
 						  typename zoxEvent<Args...>::callable_t>,
 			"the callback's parameters are not the event's argument types");
-		Declare(event.Name(), typeid(typename zoxEvent<Args...>::callable_t));
-		Link(zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(event.Name(), object, function)));
+		chain_s& chain = Declare(event.Name(), typeid(typename zoxEvent<Args...>::callable_t));
+		Link(chain, object, zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(event.Name(), object, function)));
 	}
 
 	// A registration whose event is named at run time (scripts, data): the
@@ -125,8 +129,8 @@ public:
 	// differ, the first such registration of the event warns.
 	template <typename T, typename... Params>
 	void RegisterByName(const char* name, T* object, void (T::*function)(Params...)) {
-		CheckRegistration(name, typeid(zoxDelegateCallableWith<std::remove_cvref_t<Params>...>));
-		Link(zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(name, object, function)));
+		chain_s& chain = CheckRegistration(name, typeid(zoxDelegateCallableWith<std::remove_cvref_t<Params>...>));
+		Link(chain, object, zoxDelegatePtr(new zoxDelegateCallback<T, Params...>(name, object, function)));
 	}
 
 	// Raises the event: runs, in registration order, every callback registered
@@ -137,11 +141,9 @@ public:
 				((std::is_same_v<std::remove_reference_t<Given>, Args>) && ...),
 			"the arguments are not the event's types (callbacks may change them: pass modifiable values)");
 		using callable_t = typename zoxEvent<Args...>::callable_t;
-		Declare(event.Name(), typeid(callable_t));
-
 		// From here on only callbacks are touched, never the map: a callback
 		// may unregister anything, even destroy the registry.
-		zoxDelegatePtr current = First(event.Name());
+		zoxDelegatePtr current = Declare(event.Name(), typeid(callable_t)).first;
 		while (current.IsValid()) {
 			if (!current->IsUnlinked()) {
 				if (callable_t* callable = dynamic_cast<callable_t*>(current.Get())) {
@@ -165,22 +167,47 @@ public:
 	zoxDelegatePtr First(const char* name) const;
 
 private:
-	// What the registry knows of an event's argument types: from its constant
-	// (declared), else from the first registration by name.
-	struct signature_s {
+	// An event: its callbacks and what the registry knows of its argument
+	// types, from its constant (declared), else from the first registration
+	// by name. The entry stays when the chain empties, so its address stays
+	// fixed for the index as long as the registry lives.
+	struct chain_s {
+		zoxDelegatePtr first;
+		zoxDelegateCallbackBase* last = nullptr;
 		const std::type_info* type = nullptr;
 		bool declared = false;
 		bool warned = false;
 	};
+	// One object's callbacks in one chain, linked through m_pNextOfObject. A
+	// slot of an open-addressed table (linear probing, at most half full);
+	// empty while chain is null.
+	struct indexSlot_s {
+		const chain_s* chain = nullptr;
+		const void* object = nullptr;
+		zoxDelegateCallbackBase* oldest = nullptr;
+		zoxDelegateCallbackBase* newest = nullptr;
+	};
 
-	void Link(const zoxDelegatePtr& callback);
-	void Declare(const char* name, const std::type_info& type) const;
-	void CheckRegistration(const char* name, const std::type_info& type);
-	void WarnOnce(const char* name, signature_s& signature) const;
+	// The event's entry, made when missing.
+	chain_s& Entry(const char* name) const;
+	void Link(chain_s& chain, const void* object, const zoxDelegatePtr& callback);
+	chain_s& Declare(const char* name, const std::type_info& type) const;
+	chain_s& CheckRegistration(const char* name, const std::type_info& type);
+	void WarnOnce(const char* name, chain_s& chain) const;
 
-	zoxTMap<zoxDelegatePtr, zoxStr, const char*> m_map;
+	uint32_t HomeOf(const chain_s* chain, const void* object) const;
+	indexSlot_s* FindSlot(const chain_s* chain, const void* object) const;
+	void Index(const chain_s* chain, const void* object, zoxDelegateCallbackBase* callback);
+	void ClearSlot(indexSlot_s* slot);
+	void BuildIndex();
+
 	// Filled by the const Exec too: noting an event's types changes no callback.
-	mutable zoxTMap<signature_s, zoxStr, const char*> m_signatures;
+	mutable zoxTMap<chain_s, zoxStr, const char*> m_map;
+	// Empty (size 0) until the first unregistration: a registry that only
+	// ever grows (a brain's modes) never pays for it.
+	std::unique_ptr<indexSlot_s[]> m_pIndex;
+	uint32_t m_dwIndexSize = 0;
+	uint32_t m_dwIndexUsed = 0;
 };
 
 // Registers a member function for as long as this object lives.

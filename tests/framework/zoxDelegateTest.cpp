@@ -93,6 +93,11 @@ const delegateOrderCase_s kOrderCases[] = {
 	{"unknown object changes nothing", {"+A", "+B", "-C"}, "AB"},
 	{"unregistering twice removes nothing more", {"+A", "+B", "-B", "-B", "+C"}, "AC"},
 	{"first removed repeatedly keeps the last known", {"+A", "+B", "+C", "-A", "-B", "+D", "-C", "+E"}, "DE"},
+	{"each object's oldest goes first", {"+A", "+B", "+A", "+B", "-B", "-A"}, "AB"},
+	{"an object's later registration outlives its earlier", {"+A", "+B", "+A", "-A", "+A", "-A"}, "BA"},
+	{"an object registered again after all its callbacks went", {"+A", "+B", "-A", "+A", "+C", "-B"}, "AC"},
+	{"an object's oldest that is also the last", {"+B", "+A", "-B", "+C", "+A", "-A", "+D"}, "CAD"},
+	{"everything unregistered, then the same objects again", {"+A", "+B", "+A", "-A", "-B", "-A", "+B", "+A"}, "BA"},
 };
 
 TEST_F(DelegateTest, CallbacksRunInRegistrationOrderAfterUnregistering) {
@@ -110,6 +115,66 @@ TEST_F(DelegateTest, CallbacksRunInRegistrationOrderAfterUnregistering) {
 		log.clear();
 		local.Exec(kTick);
 		EXPECT_EQ(log, c.expected);
+	}
+}
+
+// Many objects on two events, registered and unregistered in a scrambled
+// order, against a plain list of who is registered where: every chain must
+// run exactly the callbacks the list holds, in its order, whatever the
+// registry keeps to find an object's callbacks.
+TEST_F(DelegateTest, ManyObjectsOnTwoEventsMatchAPlainList) {
+	struct Numbered {
+		int number = 0;
+		std::vector<int>* ran = nullptr;
+		void OnTick() { ran->push_back(number); }
+	};
+	constexpr int OBJECT_COUNT = 300;
+	std::vector<int> ran;
+	std::vector<Numbered> objects(OBJECT_COUNT);
+	for (int i = 0; i < OBJECT_COUNT; ++i) {
+		objects[static_cast<size_t>(i)] = Numbered{i, &ran};
+	}
+	zoxDelegate local;
+	std::vector<int> expected[2];
+	const zoxEvent<>* events[2] = {&kTick, &kDraw};
+	uint32_t state = 12345;
+	const auto next = [&state](uint32_t below) {
+		state = state * 1103515245u + 12345u;
+		return (state >> 16) % below;
+	};
+	for (int step = 0; step < 6000; ++step) {
+		const int which = static_cast<int>(next(2));
+		const int number = static_cast<int>(next(OBJECT_COUNT));
+		std::vector<int>& list = expected[which];
+		// Registering wins while the lists are short, so that they grow first.
+		if (next(3) != 0 || list.size() < 50) {
+			local.Register(*events[which], &objects[static_cast<size_t>(number)], &Numbered::OnTick);
+			list.push_back(number);
+		} else {
+			local.UnregisterDelegate(*events[which], &objects[static_cast<size_t>(number)]);
+			for (auto at = list.begin(); at != list.end(); ++at) {
+				if (*at == number) {
+					list.erase(at);
+					break;
+				}
+			}
+		}
+		if (step % 500 == 499) {
+			for (int e = 0; e < 2; ++e) {
+				ran.clear();
+				local.Exec(*events[e]);
+				ASSERT_EQ(ran, expected[e]) << "event " << e << " after step " << step;
+			}
+		}
+	}
+	// Every remaining callback taken off, one call each.
+	for (int e = 0; e < 2; ++e) {
+		for (int number : std::vector<int>(expected[e])) {
+			local.UnregisterDelegate(*events[e], &objects[static_cast<size_t>(number)]);
+		}
+		ran.clear();
+		local.Exec(*events[e]);
+		EXPECT_TRUE(ran.empty()) << "event " << e;
 	}
 }
 

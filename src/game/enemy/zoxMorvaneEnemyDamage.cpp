@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -241,10 +242,12 @@ void zoxMorvaneEnemy::Kill(bool credited) {
 	zoxMorvaneProfile* profile = credited ? zoxGame::cProfile : nullptr;
 	if (m_pEnemyInfo && profile) {
 		const enemyInfo_s& info = *m_pEnemyInfo;
+		// The keys are formatted on the stack: a kill allocates no text.
+		char key[48];
 		if (info.statID >= 0) {
-			const zoxStr skin = zoxStr::Format("stat.skin_%i", info.statID);
-			if (profile->GetIStat(skin.c_str()) == 0) {
-				profile->SetStat(skin.c_str(), 1);
+			std::snprintf(key, sizeof(key), "stat.skin_%i", info.statID);
+			if (profile->GetIStat(key) == 0) {
+				profile->SetStat(key, 1);
 				zoxMorvaneGame::SFX().PlaySound(zoxMorvaneSoundRefs::SOUND_SKIN_UNLOCKED, 1.0f, nullptr, zoxVec3(), 0,
 					-1.0f);
 				if (zoxGame::cLocal && zoxGame::cLocal->GetCurrentGameState() == GAMESTATE_PLAYLOOP &&
@@ -255,13 +258,14 @@ void zoxMorvaneEnemy::Kill(bool credited) {
 			}
 			// The profile keeps its statistics as text: a bounty already won is
 			// only read.
-			const char* bounty = zoxStr::Format("stat.bounty_%i", info.statID);
-			if (profile->GetIStat(bounty) != 1) {
-				profile->SetStat(bounty, 1);
+			std::snprintf(key, sizeof(key), "stat.bounty_%i", info.statID);
+			if (profile->GetIStat(key) != 1) {
+				profile->SetStat(key, 1);
 			}
 		}
 		if (info.galleryID >= 0) {
-			profile->IncStat(zoxStr::Format("stat.gallery.enemy_%i", info.galleryID), 1);
+			std::snprintf(key, sizeof(key), "stat.gallery.enemy_%i", info.galleryID);
+			profile->IncStat(key, 1);
 		}
 	}
 

@@ -9,6 +9,9 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The first enemy in the game's object list with that record number that
@@ -41,6 +44,14 @@ void SpawnPlacements(const zoxArray<enemyFileRecord_s>& records) {
 	for (uint32_t i = 0; i < slots; ++i) {
 		table.Add(zoxRefCountPtr<zoxMorvaneEnemy>());
 	}
+	// Every enemy's own memory in one allocation from the system rather than
+	// one each: a level's load makes hundreds. Each block is zero-filled just
+	// before its enemy is built in it; blocks left unused are given back.
+	const int32_t count = static_cast<int32_t>(records.Length());
+	std::vector<size_t> sizes(records.Length(), zoxMorvaneEnemy::info.Size());
+	std::vector<void*> blocks(records.Length(), nullptr);
+	zoxTaggedMemory::MallocRun(sizes.data(), count, blocks.data(), hb_object, __FILE__, __LINE__);
+	size_t made = 0;
 	for (const enemyFileRecord_s& record : records) {
 		// Making an enemy reads its models: a program asked to end stops
 		// here rather than after every one (the level is not played then).
@@ -49,7 +60,10 @@ void SpawnPlacements(const zoxArray<enemyFileRecord_s>& records) {
 				record.index);
 			break;
 		}
-		zoxRefCountPtr<zoxMorvaneEnemy> enemy(static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::Create()));
+		void* memory = blocks[made];
+		blocks[made++] = nullptr;
+		std::memset(memory, 0, sizes[0]);
+		zoxRefCountPtr<zoxMorvaneEnemy> enemy(static_cast<zoxMorvaneEnemy*>(zoxMorvaneEnemy::CreateIn(memory)));
 		enemyLevelInfo_s& info = enemy->m_levelInfo;
 		info.group = record.group;
 		info.type = record.type;
@@ -65,6 +79,9 @@ void SpawnPlacements(const zoxArray<enemyFileRecord_s>& records) {
 		info.index = record.index;
 		table[record.index] = enemy;
 		enemy->Spawn();
+	}
+	for (; made < blocks.size(); ++made) {
+		zoxFree(blocks[made]);
 	}
 	for (const enemyFileRecord_s& record : records) {
 		if (record.leader >= 0 && table[record.index].IsValid()) {

@@ -1,6 +1,7 @@
 #include "game/framework/zoxMorvaneProfileLocal.h"
 
 #include "core/zoxDefManager.h"
+#include "core/zoxEngineCvars.h"
 #include "core/zoxLexer.h"
 #include "core/zoxLexerCollectingOwner.h"
 #include "core/zoxPakFile.h"
@@ -32,7 +33,9 @@ constexpr const char* CRYSTAL_PICKUP_CLASS = "zoxMorvaneCrystalPickup";
 
 void DPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DPrint(const char* format, ...) {
-	if (zoxPlatform::cApp == nullptr) {
+	// Asked before formatting: statistics change on every kill, and the
+	// notes are dropped unless the developer setting is on.
+	if (zoxPlatform::cApp == nullptr || !zoxEngineCvars::DeveloperMode()) {
 		return;
 	}
 	char text[1024];

@@ -6,6 +6,7 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
+#include "core/zoxTaggedMemory.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/trails/zoxTrailManager.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -159,6 +161,23 @@ TEST_F(zoxMorvaneLevelEnemiesTest, EachPlacementSpawnsAnEnemyAndFollowersGetThei
 	EXPECT_EQ(info.leader, 1);
 	EXPECT_EQ(last->m_state, zoxMorvaneEnemy::STATE_WAITING);
 	EXPECT_EQ(leader->m_state, zoxMorvaneEnemy::STATE_ACTIVE);
+}
+
+TEST_F(zoxMorvaneLevelEnemiesTest, AProgramAskedToEndMakesNoEnemiesAndGivesBackTheirMemory) {
+	ASSERT_EQ(loadError, "");
+	ASSERT_TRUE(harness.WriteFile(kEnemyFile, EnemyFile({Placement(0), Placement(1, 0), Placement(2)})));
+	app.app.printed.clear();
+	const uint64_t before = zoxTaggedMemory::Usage(hb_object);
+	zoxPlatformApp::NoteTerminationSignal(SIGTERM);
+	const bool loaded = Level().LoadEnemies(zoxStr(kEnemyFile));
+	zoxPlatformApp::ClearEndRequest();
+	EXPECT_TRUE(loaded);
+	EXPECT_TRUE(Enemies().empty());
+	EXPECT_NE(app.app.printed.find("the program is ending; enemies 0 on are not made"), std::string::npos)
+		<< app.app.printed;
+	// The enemies' memory is taken for all of them at once: what was not
+	// built on goes back.
+	EXPECT_EQ(zoxTaggedMemory::Usage(hb_object), before);
 }
 
 std::vector<uint8_t> Joined(std::vector<uint8_t> bytes, const std::vector<uint8_t>& more) {
