@@ -230,6 +230,27 @@ joined_s Join(Peer& peer, uint32_t key, std::string& digest) {
 	return {};
 }
 
+// Waits until the server has run the joined peer's first reliable slot, or
+// let the peer go: each probe sends slot 1 again (a harmless input message;
+// a slot already held keeps what it has), and the server answers every
+// bundle with the last slot it ran. A row's message is then run, not
+// dropped with its node as the peer leaves.
+bool FirstSlotRun(Peer& peer, uint32_t key) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (std::chrono::steady_clock::now() < deadline) {
+		peer.Send(Bundle(1, {26, 0}), key);
+		const bytes_t answer = peer.Await(key, {2, 9}, 1);
+		if (answer.empty()) {
+			continue;
+		}
+		const uint32_t ran = ReadU32(answer, 1);
+		if (answer[0] == 2 || (ran >= 1 && ran < 0x80000000u)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // Keeps a joined peer alive: answers pings and acknowledges the slots in
 // order, until stopped.
 class Keeper {
@@ -283,7 +304,7 @@ private:
 };
 
 struct row_s {
-	const char* name;
+	std::string name;
 	payload_s payload;
 	// Under the session key of a peer that joined first; else from a
 	// stranger under the protocol key (or raw bytes when raw).
@@ -295,9 +316,9 @@ std::vector<row_s> Rows() {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float huge = 1e30f;
 	std::vector<row_s> rows;
-	auto stranger = [&](const char* name, payload_s p) { rows.push_back({name, std::move(p), false, false}); };
-	auto raw = [&](const char* name, payload_s p) { rows.push_back({name, std::move(p), false, true}); };
-	auto joined = [&](const char* name, payload_s p) { rows.push_back({name, std::move(p), true, false}); };
+	auto stranger = [&](std::string name, payload_s p) { rows.push_back({std::move(name), std::move(p), false, false}); };
+	auto raw = [&](std::string name, payload_s p) { rows.push_back({std::move(name), std::move(p), false, true}); };
+	auto joined = [&](std::string name, payload_s p) { rows.push_back({std::move(name), std::move(p), true, false}); };
 
 	raw("an empty datagram", payload_s());
 	raw("shorter than a checksum", payload_s().Byte(1).Byte(2).Byte(3));
@@ -360,6 +381,16 @@ std::vector<row_s> Rows() {
 	joined("an input datagram from a client", payload_s().Byte(7).U32(5).Byte(0).Float(nan));
 	joined("a compressed datagram inside a compressed one", payload_s().Byte(10).Raw({0x78, 0x9c, 0xe3, 0x02, 0, 0, 0x0b, 0, 0x0b}));
 	joined("a cookie sent to the server", payload_s().Byte(5).U32(1));
+	// Every game message kind from a client, and the first past them: cut to
+	// its kind byte, then followed by bytes that read as the longest varints
+	// and floats that are not numbers, then as huge finite numbers.
+	for (int kind = 0; kind <= 27; ++kind) {
+		const uint8_t k = static_cast<uint8_t>(kind);
+		const std::string which = "message " + std::to_string(kind);
+		joined(which + " cut to its kind", Bundle(1, {k}));
+		joined(which + " of 0xff bytes", Bundle(1, payload_s().Byte(k).Raw(bytes_t(40, 0xff)).bytes));
+		joined(which + " of huge numbers", Bundle(1, payload_s().Byte(k).Raw(bytes_t(40, 0x7f)).bytes));
+	}
 	return rows;
 }
 
@@ -389,6 +420,7 @@ TEST_F(HostileNetworkProgram, AServerTakesTheHostileTableAndARealPlayerJoinsDuri
 			const joined_s joined = Join(peer, key, digest);
 			ASSERT_GT(joined.node, 0) << ReadFile(server.Output());
 			peer.Send(row.payload, key);
+			EXPECT_TRUE(FirstSlotRun(peer, key)) << ReadFile(server.Output());
 			// Another port speaking for the peer is a stranger.
 			Peer spoof(port);
 			spoof.Send(payload_s().Byte(2), key);

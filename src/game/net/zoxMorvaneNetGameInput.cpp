@@ -130,12 +130,14 @@ void zoxMorvaneNetGame::PlayerInputServer() {
 	uint8_t* bytes = m_inputBytes;
 	int32_t length = zoxInputDatagram::WriteHeader(bytes, Game()->GetTickCount());
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		const zoxPlayer* player = PlayerAt(id);
+		zoxPlayer* player = PlayerAt(id);
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 		// A player without a bike has no placement to send; clients skip it too.
 		if (bike == nullptr || player->m_state != zoxPlayer::STATE_ACTIVE) {
 			continue;
 		}
+		// A client adopting a new epoch starts from one of these places.
+		player->m_cmdBuffer.SentPlace(bike->m_vOrigin);
 		length += zoxInputDatagram::WriteRecord(bytes + length, id, player->m_cmdBuffer.m_epoch, player->m_cmd,
 			bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation);
 	}

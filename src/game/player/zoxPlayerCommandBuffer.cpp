@@ -70,13 +70,25 @@ void Place(zoxPuppet& bike, const cmdBuff_S& record) {
 
 }
 
-// Only as far as the bike can fly from the last place known for sure: the
-// server replays every command, so a client's honest placement lies within
-// the flight of the commands replayed since.
+// Only as far as the bike can fly from the last place known for sure. The
+// server replays every command, so a followed client's placement lies
+// within the flight of the commands replayed since its last one. Once the
+// server's flight has stood, the client can only be where it adopted one
+// of the places the server sent since: the reach is counted from those,
+// never from how long the client took to answer.
 bool zoxPlayerCommandBuffer::Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const {
-	const float reach = bike.MaxStepPerTick() * (static_cast<float>(m_iSinceAnchor) + PLACEMENT_TICKS) +
-		PLACEMENT_SLACK;
-	return (record.origin - m_anchor).UnitSq() <= reach * reach;
+	const float step = bike.MaxStepPerTick();
+	if (m_bFollowed) {
+		const float reach = step * (static_cast<float>(m_iSinceAnchor) + PLACEMENT_TICKS) + PLACEMENT_SLACK;
+		return (record.origin - m_anchor).UnitSq() <= reach * reach;
+	}
+	const float reach = step * PLACEMENT_TICKS + PLACEMENT_SLACK;
+	for (uint32_t i = 0; i < m_dwSentCount; ++i) {
+		if ((record.origin - m_sentPlaces[i]).UnitSq() <= reach * reach) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void zoxPlayerCommandBuffer::NewPlacement(const zoxVec3& where) {
@@ -84,8 +96,29 @@ void zoxPlayerCommandBuffer::NewPlacement(const zoxVec3& where) {
 		return;
 	}
 	++m_epoch;
-	m_anchor = where;
+	Unfollow(where);
+}
+
+void zoxPlayerCommandBuffer::SentPlace(const zoxVec3& where) {
+	if (!m_bFollowed) {
+		KeepPlace(where);
+	}
+}
+
+void zoxPlayerCommandBuffer::Unfollow(const zoxVec3& where) {
+	m_bFollowed = false;
 	m_iSinceAnchor = 0;
+	m_dwSentCount = 0;
+	m_dwSentNext = 0;
+	KeepPlace(where);
+}
+
+void zoxPlayerCommandBuffer::KeepPlace(const zoxVec3& where) {
+	m_sentPlaces[m_dwSentNext] = where;
+	m_dwSentNext = (m_dwSentNext + 1) % PLACES_KEPT;
+	if (m_dwSentCount < PLACES_KEPT) {
+		++m_dwSentCount;
+	}
 }
 
 void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
@@ -118,6 +151,7 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 	}
 	cmdBuff_S& record = m_cmdBuffers[0];
 	zoxPuppet* bike = m_pPlayer->m_pActor.Get();
+	bool taken = false;
 	if (bike && !(bike->m_dwFlags & zoxActor::FLAG_HIDDEN)) {
 		const int32_t primary = m_pPlayer->CurrentPrimarySlot();
 		if (primary >= 0 && record.primarySlot != primary) {
@@ -132,17 +166,23 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 				Place(*bike, record);
 				m_anchor = bike->m_vOrigin;
 				m_iSinceAnchor = 0;
+				m_bFollowed = true;
+				taken = true;
 			} else {
 				RefusePlacement(*bike);
 			}
 		}
 	}
+	if (m_bFollowed && !taken) {
+		// This command flies the server's bike from where the server has it.
+		Unfollow(bike ? bike->m_vOrigin : m_anchor);
+	}
 	// The flight this command is replayed for.
-	if (m_iSinceAnchor < MAX_SINCE_ANCHOR) {
+	if (m_bFollowed) {
 		++m_iSinceAnchor;
 	}
-	if (m_iWarningHold > 0) {
-		--m_iWarningHold;
+	if (m_iWarningHold > 0 && --m_iWarningHold == 0) {
+		TellHeldRefusals();
 	}
 	record.cmd.NetRefHeldButtons(m_pPlayer->m_cmd);
 	return record;
@@ -151,13 +191,25 @@ const cmdBuff_S& zoxPlayerCommandBuffer::GrabNextInput() {
 void zoxPlayerCommandBuffer::RefusePlacement(const zoxPuppet& bike) {
 	++m_dwRefusedPlacements;
 	NewPlacement(bike.m_vOrigin);
-	// A client that keeps jumping would fill the log.
+	// A client that keeps jumping would fill the log: told with the next.
 	if (m_iWarningHold > 0) {
+		++m_dwHeldWarnings;
 		return;
 	}
 	m_iWarningHold = WARNING_HOLD;
 	zoxPlatform::Warn("zoxPlayerCommandBuffer: player %d placed its bike out of its reach; the server's flight stands\n",
 		m_pPlayer ? m_pPlayer->m_playerID : -1);
+}
+
+void zoxPlayerCommandBuffer::TellHeldRefusals() {
+	if (m_dwHeldWarnings == 0) {
+		return;
+	}
+	zoxPlatform::Warn(
+		"zoxPlayerCommandBuffer: player %d placed its bike out of its reach again: %u refused since the last warning\n",
+		m_pPlayer ? m_pPlayer->m_playerID : -1, m_dwHeldWarnings);
+	m_dwHeldWarnings = 0;
+	m_iWarningHold = WARNING_HOLD;
 }
 
 void zoxPlayerCommandBuffer::PopInput() {
@@ -168,6 +220,7 @@ void zoxPlayerCommandBuffer::PopInput() {
 
 void zoxPlayerCommandBuffer::ClearInputs() {
 	m_cmdBuffers.Empty();
+	TellHeldRefusals();
 	m_iWarningHold = 0;
 }
 

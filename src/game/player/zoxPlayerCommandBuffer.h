@@ -16,14 +16,24 @@
   stamps its later placements with it. A placement of an older epoch was
   sent before the client heard of the server's, so it is ignored, not
   refused: the server's flight stands. One of the current epoch is adopted
-  when it lies within the bike's reach of the last place known for sure
-  (the server's own placement or the last one adopted): the commands
-  replayed since, plus PLACEMENT_TICKS of its fastest flight and push and
-  PLACEMENT_SLACK. An honest client is never farther. One out of reach (a
-  jump onto a pickup, the client's own choice of start) is refused: the
-  server's flight stands and a new epoch starts there, so the client is
-  put back and every placement it sent before that is ignored. Floats
-  travel raw, so the placement arrives exactly as the client had it.
+  when the bike can have flown there:
+  - while the client is followed (its last placement was adopted, and so
+    was every one since), within the bike's reach of that placement: the
+    commands replayed since plus PLACEMENT_TICKS of its fastest flight and
+    push, and PLACEMENT_SLACK;
+  - once the server's flight stood for a command (a placement of an older
+    epoch, none at all, a new epoch), within PLACEMENT_TICKS and the slack
+    of a place the server sent the client since (SentPlace, the last
+    PLACES_KEPT of them), as the client adopting an epoch starts from one
+    of those. The reach never grows while the client withholds the epoch:
+    however long it waits, it can only come back near the server's flight.
+  An honest client is never farther. One out of reach (a jump onto a
+  pickup, the client's own choice of start) is refused: the server's
+  flight stands and a new epoch starts there, so the client is put back
+  and every placement it sent before that is ignored. Floats travel raw,
+  so the placement arrives exactly as the client had it. A refusal is
+  warned about at most once in WARNING_HOLD commands; those held back are
+  counted in one warning as the hold ends, so none goes untold.
 
   Each game tick the game replays at most three queued commands per remote
   player (GetInputCount), running the player's and the bike's tick once per
@@ -64,8 +74,10 @@ public:
 	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
 	static constexpr float PLACEMENT_TICKS = 2.0f;
 	static constexpr float PLACEMENT_SLACK = 1.0f;
-	// The reach stops growing after a minute of commands without a placement.
-	static constexpr int32_t MAX_SINCE_ANCHOR = 3600;
+	// The places sent while the server's flight stands, kept for the
+	// client's answer: four seconds of ticks, past any round trip a game
+	// survives on a lossy link (its reliable messages resend every 0.35 s).
+	static constexpr uint32_t PLACES_KEPT = 256;
 	// Commands between two warnings about refused placements of one player.
 	static constexpr int32_t WARNING_HOLD = 30;
 
@@ -113,6 +125,10 @@ public:
 	// flown there; a new epoch starts, which the client adopts. Elsewhere
 	// (a client placing its own bike by the rules) nothing changes.
 	void NewPlacement(const zoxVec3& where);
+	// The server's: where the tick's datagram tells the client its bike is.
+	// Kept while the server's flight stands, as the places the client may
+	// adopt.
+	void SentPlace(const zoxVec3& where);
 	// Whether the bike can have flown to the record's placement.
 	bool Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const;
 	// The server's flight stands, and a new epoch starts where it is.
@@ -138,13 +154,29 @@ public:
 	// The server's: the epoch its placements take. A client's, for its own
 	// players: the last one the server sent.
 	uint8_t m_epoch = 0;
-	// The last place known for sure and the commands replayed since.
+	// The client's last adopted placement and the commands replayed since,
+	// while it is followed.
 	zoxVec3 m_anchor;
 	int32_t m_iSinceAnchor = 0;
-	// Commands left before a refusal is warned about again.
+	bool m_bFollowed = false;
+	// Commands left before a refusal is warned about again, and the
+	// refusals held back meanwhile.
 	int32_t m_iWarningHold = 0;
+	uint32_t m_dwHeldWarnings = 0;
 	uint32_t m_dwRefusedPlacements = 0;
 	zoxPlayer* m_pPlayer;
+
+private:
+	// The server's flight stood from where: what it sends from now on is kept.
+	void Unfollow(const zoxVec3& where);
+	void KeepPlace(const zoxVec3& where);
+	// The refusals held back, in one warning.
+	void TellHeldRefusals();
+
+	// A ring of the places sent since the server's flight last stood.
+	zoxVec3 m_sentPlaces[PLACES_KEPT];
+	uint32_t m_dwSentCount = 0;
+	uint32_t m_dwSentNext = 0;
 };
 
 // The player layer's part of the session (gameSession_s::playerPart): the

@@ -5,6 +5,7 @@
 // that flies the remote player's bike.
 #include "core/zoxEngineCvars.h"
 #include "game/gameMode/zoxGameModeMultiplayer.h"
+#include "game/net/zoxMorvaneInputDatagram.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -12,6 +13,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
+#include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
@@ -22,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -505,46 +509,58 @@ TEST_F(CommandBufferTest, APlacementOfTheCurrentEpochWithinTheBikesReachMovesItA
 	zoxNetworkObjectPool::UnassignNetObjectForce(bike.Get());
 }
 
-// The reach is counted from the last place known for sure: every command
-// replayed since adds a tick's flight, so a placement after a gap in the
-// client's placements (a lost update, a burst) is still taken.
-TEST_F(CommandBufferTest, TheReachGrowsWithTheCommandsReplayedSinceTheLastSurePlace) {
+// While the client is followed (its last placement taken), the reach is a
+// command's flight from that placement. Once the server's flight stands
+// for commands the client sent without a placement, the reach no longer
+// grows with them: the next placement must lie near where the server has
+// the bike.
+TEST_F(CommandBufferTest, TheReachCountsFromTheLastPlacementTakenAndNeverGrowsWhileTheServersFlightStands) {
 	Ride();
 	const float step = bike->MaxStepPerTick();
+	const float followed = step * (1.0f + zoxPlayerCommandBuffer::PLACEMENT_TICKS) +
+		zoxPlayerCommandBuffer::PLACEMENT_SLACK;
+	const float stood = step * zoxPlayerCommandBuffer::PLACEMENT_TICKS + zoxPlayerCommandBuffer::PLACEMENT_SLACK;
 	const struct {
+		// Commands without a placement between the one taken and the one tried.
 		int32_t between;
-		float beyond;
+		float distance;
 		bool taken;
 	} rows[] = {
-		{0, -0.5f, true},
-		{0, 0.5f, false},
-		{3, -0.5f, true},
-		{3, 0.5f, false},
-		{20, -0.5f, true},
-		{20, 0.5f, false},
+		{0, followed - 0.5f, true},
+		{0, followed + 0.5f, false},
+		{1, stood - 0.5f, true},
+		{1, stood + 0.5f, false},
+		{3, stood + 0.5f, false},
+		{20, stood - 0.5f, true},
+		// The flight of the commands between, which the server did not see.
+		{20, step * 20.0f, false},
+		{3600, step * 100.0f, false},
+		{5000, stood + 0.5f, false},
 	};
 	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
 	for (const auto& row : rows) {
 		bike->m_vOrigin = START;
 		buffer.NewPlacement(START);
-		// Commands without a placement, as a dead or hidden bike sends them.
-		Queue(row.between);
-		for (int32_t i = 0; i < row.between; ++i) {
-			buffer.GrabNextInput();
-			buffer.PopInput();
-		}
-		const float reach = step * (static_cast<float>(row.between) + zoxPlayerCommandBuffer::PLACEMENT_TICKS) +
-			zoxPlayerCommandBuffer::PLACEMENT_SLACK;
 		cmdBuff_S record;
 		record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
 		record.epoch = buffer.m_epoch;
+		record.origin = START;
+		buffer.BufferInput(record);
+		buffer.GrabNextInput();
+		buffer.PopInput();
+		// Commands without a placement, as a client withholding it sends them.
+		for (int32_t i = 0; i < row.between; ++i) {
+			Queue(1);
+			buffer.GrabNextInput();
+			buffer.PopInput();
+		}
 		// Along the chain's rooms: inside the level whatever the reach.
-		record.origin = START + zoxVec3(reach + row.beyond, 0.0f, 0.0f);
+		record.origin = START + zoxVec3(row.distance, 0.0f, 0.0f);
 		buffer.BufferInput(record);
 		buffer.GrabNextInput();
 		buffer.PopInput();
 		EXPECT_EQ(bike->m_vOrigin, row.taken ? record.origin : START)
-			<< row.between << " commands between, " << row.beyond << " beyond the reach";
+			<< row.between << " commands between, " << row.distance << " away";
 	}
 }
 
@@ -712,4 +728,331 @@ TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
 	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
 	EXPECT_GT(bike->m_vOrigin.x - afterOne, afterOne - START.x) << "still speeding up";
 	EXPECT_EQ(remote->m_cmd.m_heldTime[FORWARD_ACTION], 6);
+}
+
+namespace {
+
+// One command's flight, the same on both sides: the server replays what the
+// client flew. Near the stock bike's fastest, turning slowly; still from
+// stop on.
+zoxVec3 Flight(uint32_t command, float step, uint32_t stop) {
+	if (command >= stop) {
+		return zoxVec3();
+	}
+	const float turn = 0.01f * static_cast<float>(command);
+	return zoxVec3(std::cos(turn), std::sin(turn), 0.25f) * (0.9f * step);
+}
+
+// The server's tick datagram as the client gets it: its tick, and the
+// remote rider's epoch and place.
+struct heard_s {
+	int32_t due = 0;
+	int32_t tick = 0;
+	uint8_t epoch = 0;
+	zoxVec3 origin;
+};
+
+// A command on its way to the server over the reliable channel.
+struct sending_s {
+	int32_t due = 0;
+	cmdBuff_S record;
+};
+
+// A link's fates from a fixed seed: the same run every time.
+struct link_s {
+	double loss = 0.0;
+	int32_t latency = 1;
+	int32_t jitter = 0;
+	std::mt19937 random{5029};
+
+	bool Lost() { return static_cast<double>(random()) / 4294967296.0 < loss; }
+	int32_t Delay() { return latency + (jitter > 0 ? static_cast<int32_t>(random() % (jitter + 1u)) : 0); }
+};
+
+// The reliable channel sends a slot again every 0.35 s until it gets through.
+constexpr int32_t RESEND_TICKS = 21;
+
+}
+
+class ReachExchangeTest : public CommandBufferTest {
+protected:
+	// The server's datagram of this tick, through the game's own sender: the
+	// remote rider's record in it.
+	heard_s ServerSends() {
+		network.net.datagrams.clear();
+		zoxNetworkMessages::cMessages->PlayerInputServer();
+		heard_s heard;
+		EXPECT_EQ(network.net.datagrams.size(), 1u);
+		if (network.net.datagrams.empty()) {
+			return heard;
+		}
+		const std::vector<uint8_t>& bytes = network.net.datagrams[0];
+		zoxPacket packet = Received(bytes.data(), bytes.size());
+		EXPECT_EQ(packet.ReadByte(), zoxInputDatagram::TYPE);
+		EXPECT_TRUE(zoxInputDatagram::ReadTick(packet, heard.tick));
+		zoxInputDatagram::record_s record;
+		while (packet.Remaining() > 0 &&
+			zoxInputDatagram::ReadRecord(packet, level.GroupCount(), record) != zoxInputDatagram::READ_SHORT) {
+			if (record.player == REMOTE) {
+				heard.epoch = record.epoch;
+				heard.origin = record.origin;
+			}
+		}
+		return heard;
+	}
+
+	// The server's replay of this tick: at most three commands, each placing
+	// the bike when its placement is taken, then flying it.
+	void ServerReplays(float step, uint32_t stop) {
+		zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+		const int32_t count = buffer.GetInputCount();
+		for (int32_t i = 0; i < count; ++i) {
+			const cmdBuff_S& record = buffer.GrabNextInput();
+			bike->m_vOrigin += Flight(record.cmd.m_tick, step, stop);
+			buffer.PopInput();
+		}
+	}
+};
+
+// An honest client on a lossy, late link: the server puts its bike four
+// times (respawns far away), the client hears each new epoch a few hundred
+// ms later from whichever datagram gets through, and flies on from there at
+// nearly the bike's top speed. No placement of it is refused, and once it
+// stops, the server has its bike exactly where it has it.
+TEST_F(ReachExchangeTest, AnHonestClientAdoptingLateOnALossyLinkIsNeverRefused) {
+	Ride();
+	ASSERT_EQ(remote->m_pActor.Get(), bike.Get());
+	const float step = bike->MaxStepPerTick();
+	const struct {
+		const char* name;
+		double loss;
+		int32_t latency;  // ticks each way
+		int32_t jitter;
+	} rows[] = {
+		{"loopback", 0.0, 1, 0},
+		{"5 % lost, 100 ms", 0.05, 6, 2},
+		{"20 % lost, 100 ms", 0.20, 6, 2},
+		{"5 % lost, 300 ms", 0.05, 18, 6},
+		{"20 % lost, 300 ms", 0.20, 18, 6},
+		{"20 % lost, 500 ms, datagrams overtaking", 0.20, 30, 20},
+	};
+	constexpr int32_t PUT_AT[] = {60, 400, 700, 1000};
+	constexpr uint32_t STOP = 1300;
+	constexpr int32_t END = 1700;
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	for (const auto& row : rows) {
+		link_s down{row.loss, row.latency, row.jitter};
+		link_s up{row.loss, row.latency, row.jitter, std::mt19937(7)};
+		std::vector<heard_s> toClient;
+		std::vector<sending_s> toServer;
+		int32_t lastDue = 0;
+		bike->m_vOrigin = START;
+		buffer.ClearInputs();
+		buffer.NewPlacement(START);
+		// The client is still in the epoch before.
+		uint8_t clientEpoch = static_cast<uint8_t>(buffer.m_epoch - 1);
+		zoxVec3 clientAt = START;
+		bool heardAny = false;
+		int32_t heardTick = 0;
+		const uint32_t refusals = buffer.m_dwRefusedPlacements;
+		app.app.printed.clear();
+		int32_t put = 0;
+		for (int32_t tick = 1; tick <= END; ++tick) {
+			game.m_iTickCount = tick;
+			// The server: its datagram, then the commands that arrived.
+			const heard_s sent = ServerSends();
+			if (!down.Lost()) {
+				toClient.push_back(sent);
+				toClient.back().due = tick + down.Delay();
+			}
+			for (auto at = toServer.begin(); at != toServer.end() && at->due <= tick;) {
+				buffer.BufferInput(at->record);
+				at = toServer.erase(at);
+			}
+			ServerReplays(step, STOP);
+			if (put < static_cast<int32_t>(std::size(PUT_AT)) && tick == PUT_AT[put]) {
+				++put;
+				bike->m_vOrigin = START + zoxVec3(0.0f, 5000.0f * static_cast<float>(put), 0.0f);
+				buffer.NewPlacement(bike->m_vOrigin);
+			}
+
+			// The client: what arrived, newest only, adopting a new epoch.
+			for (auto at = toClient.begin(); at != toClient.end();) {
+				if (at->due > tick) {
+					++at;
+					continue;
+				}
+				if (!heardAny || zoxInputDatagram::Newer(at->tick, heardTick)) {
+					heardAny = true;
+					heardTick = at->tick;
+					if (at->epoch != clientEpoch) {
+						clientEpoch = at->epoch;
+						clientAt = at->origin;
+					}
+				}
+				at = toClient.erase(at);
+			}
+			// Its command of this tick with its placement, then its own flight.
+			sending_s command;
+			command.record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+			command.record.epoch = clientEpoch;
+			command.record.origin = clientAt;
+			command.record.cmd.m_tick = static_cast<uint32_t>(tick);
+			command.due = tick + up.Delay();
+			while (up.Lost()) {
+				command.due += RESEND_TICKS;
+			}
+			// In order: a later slot waits for the one resent.
+			command.due = std::max(command.due, lastDue);
+			lastDue = command.due;
+			toServer.push_back(command);
+			clientAt += Flight(static_cast<uint32_t>(tick), step, STOP);
+		}
+		EXPECT_EQ(buffer.m_dwRefusedPlacements - refusals, 0u) << row.name;
+		EXPECT_EQ(app.app.printed.find("out of its reach"), std::string::npos) << row.name << app.app.printed;
+		EXPECT_EQ(clientEpoch, buffer.m_epoch) << row.name;
+		EXPECT_EQ(bike->m_vOrigin, clientAt) << row.name << ": the client's last placement was taken";
+	}
+}
+
+// A client that withholds the server's new epoch (or its placement) while
+// the server flies its bike, then jumps: however long it waited, it can
+// land only within two ticks' reach of where the server had the bike.
+TEST_F(ReachExchangeTest, AClientThatWithholdsItsEpochCannotJumpFarAfterAnyWait) {
+	Ride();
+	const float step = bike->MaxStepPerTick();
+	const float reach = step * zoxPlayerCommandBuffer::PLACEMENT_TICKS + zoxPlayerCommandBuffer::PLACEMENT_SLACK;
+	const zoxVec3 up(0.0f, 0.0f, 1.0f);
+	enum jump_e { BESIDE_THE_SERVERS, FROM_THE_EPOCHS_START };
+	const struct {
+		const char* name;
+		// Withholds the epoch (else the placement, the epoch adopted).
+		bool staleEpoch;
+		int32_t wait;
+		jump_e from;
+		// In reaches of two ticks, or in the waited ticks' flight.
+		float distance;
+		bool taken;
+	} rows[] = {
+		{"answers at once, near", true, 0, BESIDE_THE_SERVERS, -0.5f, true},
+		{"answers at once, far", true, 0, BESIDE_THE_SERVERS, 0.5f, false},
+		{"waits a second, near", true, 60, BESIDE_THE_SERVERS, -0.5f, true},
+		{"waits a second, just out", true, 60, BESIDE_THE_SERVERS, 0.5f, false},
+		{"waits a second, its flight away", true, 60, FROM_THE_EPOCHS_START, 0.9f, false},
+		{"waits a minute, just out", true, 3600, BESIDE_THE_SERVERS, 0.5f, false},
+		{"waits a minute, its flight away", true, 3600, FROM_THE_EPOCHS_START, 0.9f, false},
+		{"waits five minutes, part of its flight away", true, 18000, FROM_THE_EPOCHS_START, 0.15f, false},
+		{"withholds its placement a second, near", false, 60, BESIDE_THE_SERVERS, -0.5f, true},
+		{"withholds its placement a second, its flight away", false, 60, FROM_THE_EPOCHS_START, 0.9f, false},
+		{"withholds its placement a minute, just out", false, 3600, BESIDE_THE_SERVERS, 0.5f, false},
+	};
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	for (const auto& row : rows) {
+		bike->m_vOrigin = START;
+		buffer.ClearInputs();
+		buffer.NewPlacement(START);
+		const uint8_t epoch = buffer.m_epoch;
+		if (!row.staleEpoch) {
+			// Adopted, followed, then silent about where it is.
+			ServerSends();
+			cmdBuff_S adopted;
+			adopted.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+			adopted.epoch = epoch;
+			adopted.origin = START;
+			buffer.BufferInput(adopted);
+			ServerReplays(0.0f, 0);
+		}
+		const uint32_t refusals = buffer.m_dwRefusedPlacements;
+		// The server flies the bike by the client's commands, half its top
+		// speed along the chain, one a tick.
+		for (int32_t tick = 0; tick < row.wait; ++tick) {
+			ServerSends();
+			cmdBuff_S command;
+			command.changed = row.staleEpoch ? zoxPlayerCommandBuffer::CHANGED_PLACEMENT : 0;
+			command.epoch = static_cast<uint8_t>(epoch - 1);
+			command.origin = START + up * 7000.0f;
+			buffer.BufferInput(command);
+			buffer.GrabNextInput();
+			bike->m_vOrigin += zoxVec3(0.5f * step, 0.0f, 0.0f);
+			buffer.PopInput();
+		}
+		ASSERT_EQ(buffer.m_epoch, epoch) << row.name << ": nothing refused while it waited";
+		const zoxVec3 at = bike->m_vOrigin;
+		if (row.wait > 0) {
+			ASSERT_EQ(ServerSends().origin, at) << row.name;
+		}
+		cmdBuff_S jump;
+		jump.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+		jump.epoch = epoch;
+		jump.origin = row.from == BESIDE_THE_SERVERS
+			? at + up * (reach + row.distance)
+			: START + up * (step * static_cast<float>(row.wait) * row.distance);
+		buffer.BufferInput(jump);
+		buffer.GrabNextInput();
+		buffer.PopInput();
+		EXPECT_EQ(bike->m_vOrigin, row.taken ? jump.origin : at) << row.name;
+		EXPECT_EQ(buffer.m_dwRefusedPlacements - refusals, row.taken ? 0u : 1u) << row.name;
+	}
+}
+
+// Refusals are warned about at most once in WARNING_HOLD commands; those
+// held back are told, counted, as the hold ends, so a watcher of the log
+// never misses one.
+TEST_F(CommandBufferTest, EveryRefusalIsToldAtMostOneHoldLate) {
+	Ride();
+	constexpr int32_t HOLD = zoxPlayerCommandBuffer::WARNING_HOLD;
+	struct told_s {
+		int32_t command;
+		std::string text;
+		bool operator==(const told_s&) const = default;
+	};
+	const std::string once = "player 1 placed its bike out of its reach; the server's flight stands\n";
+	auto again = [](int count) {
+		return "player 1 placed its bike out of its reach again: " + std::to_string(count) +
+			" refused since the last warning\n";
+	};
+	const struct {
+		const char* name;
+		std::vector<int32_t> jumps;
+		std::vector<told_s> told;
+	} rows[] = {
+		{"one jump", {0}, {{0, once}}},
+		{"two a hold apart", {0, HOLD}, {{0, once}, {HOLD, once}}},
+		{"three within a hold", {0, 5, 10}, {{0, once}, {HOLD - 1, again(2)}}},
+		{"on into the next hold", {0, 5, HOLD + 3}, {{0, once}, {HOLD - 1, again(1)}, {2 * HOLD - 1, again(1)}}},
+	};
+	const zoxVec3 elsewhere(1536.0f, 500.0f, 200.0f);
+	const std::string mark = "zoxPlayerCommandBuffer: ";
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	for (const auto& row : rows) {
+		bike->m_vOrigin = START;
+		buffer.ClearInputs();
+		buffer.NewPlacement(START);
+		app.app.printed.clear();
+		std::vector<told_s> told;
+		size_t read = 0;
+		for (int32_t command = 0; command < 4 * HOLD; ++command) {
+			cmdBuff_S record;
+			// The client adopts each answer at once and jumps again.
+			if (std::find(row.jumps.begin(), row.jumps.end(), command) != row.jumps.end()) {
+				record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+				record.epoch = buffer.m_epoch;
+				record.origin = elsewhere;
+			}
+			buffer.BufferInput(record);
+			buffer.GrabNextInput();
+			buffer.PopInput();
+			for (size_t end; (end = app.app.printed.find('\n', read)) != std::string::npos; read = end + 1) {
+				const std::string line = app.app.printed.substr(read, end + 1 - read);
+				if (line.rfind(mark, 0) == 0) {
+					told.push_back({command, line.substr(mark.size())});
+				}
+			}
+		}
+		ASSERT_EQ(told.size(), row.told.size()) << row.name << ":\n" << app.app.printed;
+		for (size_t i = 0; i < told.size(); ++i) {
+			EXPECT_EQ(told[i].command, row.told[i].command) << row.name << ", line " << i;
+			EXPECT_EQ(told[i].text, row.told[i].text) << row.name << ", line " << i;
+		}
+	}
 }
