@@ -12,11 +12,14 @@
 #include "rhi/zoxRHIState.h"
 #include "social/zoxSocialSignIn.h"
 #include "support/FakeSignIn.h"
+#include "support/ScriptedPlatformThread.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,45 +28,6 @@ namespace {
 constexpr int kWindow = 128;
 const rgba_t kIconColour = {255, 0, 255, 255};
 const rgba_t kPictureColour = {0, 200, 0, 255};
-
-// Counts the threads started through the platform layer; everything else
-// goes to the real one.
-class CountingThreads final : public zoxPlatformThread {
-public:
-	explicit CountingThreads(zoxPlatformThread& real) : m_real(real) {}
-
-	void SetCurrentThreadAsMainThread() override { m_real.SetCurrentThreadAsMainThread(); }
-	bool IsInMainThread() override { return m_real.IsInMainThread(); }
-	bool IsCurrentThread(threadHandle_t thread) override { return m_real.IsCurrentThread(thread); }
-	threadHandle_t CreateThread(const char* name, void* data, threadFunction_t function) override {
-		if (std::strcmp(name, "async_anonymous") == 0) {
-			loads.fetch_add(1);
-		}
-		return m_real.CreateThread(name, data, function);
-	}
-	const char* GetThreadName(threadHandle_t thread) override { return m_real.GetThreadName(thread); }
-	void SetThreadPriority(threadHandle_t thread, threadPriority_t priority) override {
-		m_real.SetThreadPriority(thread, priority);
-	}
-	void WaitThread(threadHandle_t thread, int* result) override { m_real.WaitThread(thread, result); }
-	bool DetatchThread(threadHandle_t thread) override { return m_real.DetatchThread(thread); }
-	mutexHandle_t AllocMutex() override { return m_real.AllocMutex(); }
-	int LockMutex(mutexHandle_t mutex, bool tryOnly) override { return m_real.LockMutex(mutex, tryOnly); }
-	int UnlockMutex(mutexHandle_t mutex) override { return m_real.UnlockMutex(mutex); }
-	void DestroyMutex(mutexHandle_t mutex) override { m_real.DestroyMutex(mutex); }
-	conditionHandle_t AllocCondition() override { return m_real.AllocCondition(); }
-	void ConditionDestroy(conditionHandle_t condition) override { m_real.ConditionDestroy(condition); }
-	int ConditionSignal(conditionHandle_t condition) override { return m_real.ConditionSignal(condition); }
-	int ConditionBroadcast(conditionHandle_t condition) override { return m_real.ConditionBroadcast(condition); }
-	int ConditionWait(conditionHandle_t condition, mutexHandle_t mutex, unsigned milliseconds, bool infinite) override {
-		return m_real.ConditionWait(condition, mutex, milliseconds, infinite);
-	}
-
-	std::atomic<int> loads{0};
-
-private:
-	zoxPlatformThread& m_real;
-};
 
 // An online service with one picture per user, or none.
 class PictureSignIn final : public FakeSignIn {
@@ -107,16 +71,16 @@ protected:
 		WritePNG(RendererGLEnvironment::base / "gfx" / "loading.png", 64, kIconColour);
 		WritePNG(RendererGLEnvironment::base / "gfx" / "picture.png", 8, kPictureColour);
 		g_pLoadingPic.OnRHIInit();
-		m_pRealThreads = zoxPlatform::cThread;
-		m_pThreads = std::make_unique<CountingThreads>(*m_pRealThreads);
-		zoxPlatform::cThread = m_pThreads.get();
+		m_pThreads = std::make_unique<ScriptedPlatformThread>();
 		m_pRealSignIn = zoxSocial::cSignIn;
 		zoxSocial::cSignIn = &signIn;
 		RendererGLEnvironment::engine.m_iGameTick = 0;
 	}
 	void TearDown() override {
 		if (!IsSkipped()) {
-			zoxPlatform::cThread = m_pRealThreads;
+			// A load thread hands its picture over before it lets go of the
+			// thread service: the service goes only once every one has returned.
+			m_pThreads.reset();
 			zoxSocial::cSignIn = m_pRealSignIn;
 			zoxRHI::cState->SetBlend(false);
 		}
@@ -149,13 +113,18 @@ protected:
 		return seen;
 	}
 
+	int Loads() const {
+		const std::vector<std::string> names = m_pThreads->CreatedNames();
+		return static_cast<int>(std::count(names.begin(), names.end(), "async_anonymous"));
+	}
+
 	static std::string Text(const rgba_t& p) {
 		return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 	}
 
 	PictureSignIn signIn;
-	std::unique_ptr<CountingThreads> m_pThreads;
-	zoxPlatformThread* m_pRealThreads = nullptr;
+	// Counts the load threads started, and outlives each of them.
+	std::unique_ptr<ScriptedPlatformThread> m_pThreads;
 	zoxSocialSignIn* m_pRealSignIn = nullptr;
 };
 
@@ -165,14 +134,14 @@ TEST_F(AsyncImageGL, FileImageShowsTheIconWhileLoadingThenThePicture) {
 	ASSERT_TRUE(image.IsValid());
 	EXPECT_FALSE(image->TextureAvailable());
 	EXPECT_EQ(DrawAndLook(*image), kIconColour) << "the first call draws the loading icon";
-	EXPECT_EQ(m_pThreads->loads.load(), 1) << "and starts one load";
+	EXPECT_EQ(Loads(), 1) << "and starts one load";
 	const rgba_t creating = DrawUntilTextureMade(*image);
 	ASSERT_TRUE(image->TextureAvailable()) << "the load never finished";
 	EXPECT_EQ(creating, kIconColour) << "the call that makes the texture still draws the icon";
 	EXPECT_TRUE(image->IsValid());
 	EXPECT_EQ(DrawAndLook(*image), kPictureColour) << "the next call draws the picture";
 	EXPECT_EQ(DrawAndLook(*image), kPictureColour);
-	EXPECT_EQ(m_pThreads->loads.load(), 1) << "later calls never load again";
+	EXPECT_EQ(Loads(), 1) << "later calls never load again";
 }
 
 TEST_F(AsyncImageGL, FileThatCannotBeReadShowsTheFallbackChequerboard) {
@@ -200,7 +169,7 @@ TEST_F(AsyncImageGL, DestroyingAnImageWhileItLoadsWaitsForTheLoad) {
 		zoxAsyncImage::CreateFileImage("gfx/picture.png", image);
 		EXPECT_FALSE(image->TextureAvailable());
 	}
-	EXPECT_EQ(m_pThreads->loads.load(), 8);
+	EXPECT_EQ(Loads(), 8);
 }
 
 TEST_F(AsyncImageGL, LoadingIconTurnsAQuarterRadianPerGameTick) {

@@ -109,7 +109,8 @@ public:
 	float m_pitchRate = 0.0f;
 	float m_zoomRate = 0.0f;
 	zoxFont* m_pFont = nullptr;
-	bool m_bFontTried = false;
+	// zoxFont::ClearCount when m_pFont was taken.
+	uint32_t m_uFontClears = 0;
 	// The title as drawn, converted again only when the mission name changes.
 	zoxStr m_title;
 	zoxStr m_titleSource;

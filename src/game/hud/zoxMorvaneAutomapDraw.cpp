@@ -273,8 +273,10 @@ void zoxMorvaneAutomapLocal::Draw() {
 		g_cAutomapDrawList.DestroyItems(ExecutedIndex());
 	});
 
-	if (!m_bFontTried) {
-		m_bFontTried = true;
+	// Taken once, and again after the font table was emptied: the map lives
+	// as long as the program, past every clearing of the fonts.
+	if (!m_pFont || m_uFontClears != zoxFont::ClearCount()) {
+		m_uFontClears = zoxFont::ClearCount();
 		m_pFont = zoxFont::AllocTrueType(TITLE_FONT, TITLE_SIZE, false, RTFM_FONT_LINEAR);
 	}
 	if (!m_pFont) {

@@ -16,6 +16,7 @@
 #include "game/framework/zoxPlayerCmd.h"
 #include "game/player/zoxPuppet.h"
 #include "platform/zoxPlatformInput.h"
+#include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "support/BikeSkins.h"
@@ -440,6 +441,49 @@ TEST_F(AutomapInPlay, TheHintNamesTheFlightKeysBoundWhenTheMapOpens) {
 	EXPECT_NE(hint.find("J/L U/?"), std::string::npos) << hint;
 	EXPECT_STREQ(g_cAutomap.m_hint.c_str(), hint.c_str()) << "made at the opening, drawn as made";
 	EXPECT_NE(app.app.printed.find("Automap opened: " + hint + "\n"), std::string::npos) << app.app.printed;
+	Run("automap");
+}
+
+}
+
+namespace {
+
+// The map outlives every level and so every emptying of the font table: the
+// title's font is asked for on the first drawing, kept while the table
+// stands, and asked for again once it was emptied (the pack has no title
+// font here, so each asking says so).
+TEST_F(AutomapInPlay, TheTitleFontIsTakenAgainAfterTheFontsWereCleared) {
+	ASSERT_NE(EnterLevel(), nullptr);
+	Run("automap");
+	ASSERT_TRUE(g_cAutomap.m_bOpen);
+	const auto askings = [&] {
+		size_t count = 0;
+		const std::string asked = "Unable to load fonts/Infinium Guardian.ttf";
+		for (size_t at = app.app.printed.find(asked); at != std::string::npos; at = app.app.printed.find(asked, at + 1)) {
+			++count;
+		}
+		return count;
+	};
+	struct step_s {
+		const char* what;
+		bool clear;
+		size_t askings;
+	};
+	const step_s steps[] = {
+		{"the first drawing", false, 1},
+		{"the next drawing keeps it", false, 1},
+		{"after the fonts were cleared", true, 2},
+		{"and keeps the new one", false, 2},
+	};
+	zoxFont::ClearFonts();
+	app.app.printed.clear();
+	for (const step_s& step : steps) {
+		if (step.clear) {
+			zoxFont::ClearFonts();
+		}
+		g_cAutomap.Draw();
+		EXPECT_EQ(askings(), step.askings) << step.what;
+	}
 	Run("automap");
 }
 

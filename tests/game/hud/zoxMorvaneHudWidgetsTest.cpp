@@ -93,6 +93,9 @@ std::string Upper(const char* name) {
 class HudWidgets : public ::testing::Test {
 protected:
 	void SetUp() override {
+		// A font an earlier test asked for without its file stays in the
+		// table unloaded, and would be handed back here instead of made.
+		zoxFont::ClearFonts();
 		MakeFont("hudfont");
 		MakeFont("smallnum");
 		for (const picture_s& p : PICTURES) {

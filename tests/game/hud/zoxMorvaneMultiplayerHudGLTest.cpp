@@ -86,6 +86,9 @@ protected:
 		game.m_pGameModeObject.Reset(mode);
 		game.m_gameMode = 5;
 		player = game.GetClientPlayer(0);
+		// The view is this window whole, whatever screen an earlier test
+		// sized it for.
+		player->UpdateViewport();
 		bike = new zoxPuppet();
 		bike->m_bAlive = true;
 		player->m_pActor = bike.Get();
