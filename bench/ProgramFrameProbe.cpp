@@ -16,7 +16,10 @@
 // what that load read and made, for the reference load to do the same:
 // "manifest" holds a line per pack file read ("file <name>"), per texture
 // image ("texture <target> <level> <internal format> <width> <height>
-// <format> <type> <has pixels>"), per buffer store ("buffer <target>
+// <format> <type> <has pixels>"), per texture storage ("storage <texture>
+// <target> <levels> <internal format> <width> <height>") and sub-image
+// ("subimage <texture> <target> <level> <x> <y> <width> <height> <format>
+// <type>"), per buffer store ("buffer <target>
 // <bytes>"), per render buffer ("renderbuffer <format> <width> <height>")
 // and per program it draws with ("program <n>" followed by its shaders as
 // "shader <type> <file>", the source in that file of the folder). Its line
@@ -220,6 +223,32 @@ void APIENTRY RecordTexImage2D(GLenum target, GLint level, GLint internalFormat,
 	s_real.TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
+GLuint BoundTexture2D() {
+	GLint bound = 0;
+	s_real.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	return static_cast<GLuint>(bound);
+}
+
+void APIENTRY RecordTexStorage2D(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei width, GLsizei height) {
+	if (s_recording) {
+		Note("storage " + std::to_string(BoundTexture2D()) + " " + std::to_string(target) + " " +
+			std::to_string(levels) + " " + std::to_string(internalFormat) + " " + std::to_string(width) + " " +
+			std::to_string(height));
+		s_textures += 1;
+	}
+	s_real.TexStorage2D(target, levels, internalFormat, width, height);
+}
+
+void APIENTRY RecordTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+	GLenum format, GLenum type, const void* pixels) {
+	if (s_recording && target == GL_TEXTURE_2D) {
+		Note("subimage " + std::to_string(BoundTexture2D()) + " " + std::to_string(target) + " " +
+			std::to_string(level) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+			" " + std::to_string(height) + " " + std::to_string(format) + " " + std::to_string(type));
+	}
+	s_real.TexSubImage2D(target, level, x, y, width, height, format, type, pixels);
+}
+
 void APIENTRY RecordBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
 	if (s_recording) {
 		Note("buffer " + std::to_string(target) + " " + std::to_string(size));
@@ -267,6 +296,10 @@ void InstallRecorders() {
 	zoxGLFunctions_s& gl = zoxGL::gl;
 	s_real = gl;
 	gl.TexImage2D = &RecordTexImage2D;
+	if (gl.TexStorage2D) {
+		gl.TexStorage2D = &RecordTexStorage2D;
+	}
+	gl.TexSubImage2D = &RecordTexSubImage2D;
 	gl.BufferData = &RecordBufferData;
 	gl.RenderbufferStorage = &RecordRenderbufferStorage;
 	gl.UseProgram = &RecordUseProgram;
@@ -338,7 +371,7 @@ void MeasureLoad(zoxEngineLocal& engine) {
 		s_manifest.resize(loaded);
 		for (const std::string& line : s_manifest) {
 			files += line.rfind("file ", 0) == 0 ? 1 : 0;
-			textures += line.rfind("texture ", 0) == 0 ? 1 : 0;
+			textures += line.rfind("texture ", 0) == 0 || line.rfind("storage ", 0) == 0 ? 1 : 0;
 			buffers += line.rfind("buffer ", 0) == 0 ? 1 : 0;
 			programs += line.rfind("program ", 0) == 0 ? 1 : 0;
 		}

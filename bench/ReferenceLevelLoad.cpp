@@ -2,7 +2,8 @@
 // of a level read and made (the manifest MorvanethFrameProbe -load wrote),
 // done directly, with no engine code: the files read out of the data pack
 // (a zip archive, inflated with zlib; PNG pictures decoded with libpng), the
-// same texture images, buffer stores and render buffers made with plain GL
+// same texture images and storage (with the same sub-images), buffer stores
+// and render buffers made with plain GL
 // calls in an SDL window with the engine's context attributes, each program
 // the load drew with (linked before, as the program links its programs at
 // its start) drawn once (a software device compiles a program at its first
@@ -38,6 +39,8 @@ namespace {
 	X(PFNGLGENTEXTURESPROC, GenTextures) \
 	X(PFNGLBINDTEXTUREPROC, BindTexture) \
 	X(PFNGLTEXIMAGE2DPROC, TexImage2D) \
+	X(PFNGLTEXSTORAGE2DPROC, TexStorage2D) \
+	X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D) \
 	X(PFNGLTEXPARAMETERIPROC, TexParameteri) \
 	X(PFNGLGENBUFFERSPROC, GenBuffers) \
 	X(PFNGLBINDBUFFERPROC, BindBuffer) \
@@ -276,6 +279,8 @@ int main(int argc, char** argv) {
 	std::vector<unsigned char> bytes;
 	std::vector<unsigned char> pixels;
 	std::vector<unsigned char> scratch;
+	// The program's texture names and the ones made here for them.
+	std::map<GLuint, GLuint> made;
 	for (size_t i = 0; i < lines.size(); ++i) {
 		std::istringstream words(lines[i]);
 		std::string kind;
@@ -311,6 +316,36 @@ int main(int argc, char** argv) {
 			}
 			gl.TexImage2D(target, level, internalFormat, w, h, 0, format, type, hasPixels ? scratch.data() : nullptr);
 			textures += 1;
+		} else if (kind == "storage") {
+			GLuint programName = 0;
+			GLenum target = 0, internalFormat = 0;
+			GLsizei levels = 0, w = 0, h = 0;
+			words >> programName >> target >> levels >> internalFormat >> w >> h;
+			GLuint name = 0;
+			gl.GenTextures(1, &name);
+			gl.BindTexture(target, name);
+			gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+			gl.TexStorage2D(target, levels, internalFormat, w, h);
+			made[programName] = name;
+			textures += 1;
+		} else if (kind == "subimage") {
+			// Into the texture of that name the load made; the program's
+			// updates of older textures (made at its start) have no match.
+			GLuint programName = 0;
+			GLenum target = 0, format = 0, type = 0;
+			GLint level = 0, x = 0, y = 0;
+			GLsizei w = 0, h = 0;
+			words >> programName >> target >> level >> x >> y >> w >> h >> format >> type;
+			const auto found = made.find(programName);
+			if (found == made.end()) {
+				continue;
+			}
+			const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * 8;
+			if (scratch.size() < size) {
+				scratch.resize(size, 0x80);
+			}
+			gl.BindTexture(target, found->second);
+			gl.TexSubImage2D(target, level, x, y, w, h, format, type, scratch.data());
 		} else if (kind == "buffer") {
 			GLenum target = 0;
 			size_t size = 0;

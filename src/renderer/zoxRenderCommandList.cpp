@@ -4,6 +4,7 @@
 #include "framework/zoxAssert.h"
 #include "platform/zoxPlatformTimer.h"
 #include "renderer/zoxRenderCommandHooks.h"
+#include "renderer/zoxRenderLoading.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,12 @@ void zoxRenderCommandList::Process() {
 	// after recording was switched off; with recording off the current list
 	// (normally empty) runs as well.
 	const bool enabled = m_bEnabled.load();
+	// Uploads a load left behind (its wait ran out) come before the
+	// commands that may use them; those of a load under way keep their budget.
+	zoxRenderLoading& loading = *zoxRender::cLoading;
+	if (!loading.Active()) {
+		loading.RunAllUploads();
+	}
 	RunCommands(m_iCurrentIndex ^ 1);
 	if (!enabled) {
 		RunCommands(m_iCurrentIndex);
@@ -269,6 +276,12 @@ void zoxRenderCommandList::ProcessFlushedCommands() {
 	if (m_iFlushRequest.load(std::memory_order_relaxed) != FLUSH_REQUESTED) {
 		return;
 	}
+	// The list may use what the load's uploads make: while loading frames
+	// still spread them, the request waits for them.
+	zoxRenderLoading& loading = *zoxRender::cLoading;
+	if (loading.Active() && loading.PendingUploads() > 0) {
+		return;
+	}
 	int32_t expected = FLUSH_REQUESTED;
 	if (!m_iFlushRequest.compare_exchange_strong(expected, FLUSH_SERVING)) {
 		return;
@@ -278,6 +291,8 @@ void zoxRenderCommandList::ProcessFlushedCommands() {
 		// Lets the game thread go on, and publishes what the commands did.
 		~release_t() { request.store(FLUSH_NONE, std::memory_order_release); }
 	} release{m_iFlushRequest};
+	// Left by a load whose wait ran out: they come first all the same.
+	loading.RunAllUploads();
 	if (m_pCurrent) {
 		RunCommands(m_iCurrentIndex);
 	}

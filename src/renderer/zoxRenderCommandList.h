@@ -30,6 +30,9 @@
   5 seconds the game thread withdraws a request nobody has taken and goes on
   with a warning, but once the main thread has taken it the game thread waits
   for the end, so the main thread never runs a list that is being appended to.
+  A load's uploads (zoxRenderLoading) come before any list: a flush asked
+  for while the loading frames still spread them is taken once they have
+  all run, and Process runs what a load left of them before its list.
 
   Waiting for the game thread, the main thread sleeps on the wake count
   (WaitForWake) instead of polling: the game thread raises the count when it

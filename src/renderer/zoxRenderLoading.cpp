@@ -16,9 +16,18 @@ zoxRenderLoading g_cLoading;
 
 zoxRenderLoading* zoxRender::cLoading = &g_cLoading;
 
+zoxRenderLoading::~zoxRenderLoading() {
+	while (zoxRenderCommandBase* upload = m_pUploadHead) {
+		m_pUploadHead = upload->m_pNext;
+		delete upload;
+	}
+}
+
 void zoxRenderLoading::Begin(double now) {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_dBeginTime = now;
+	m_dBudgetStart = now;
+	m_bUploadedThisFrame = false;
 	m_bFrameBooked = false;
 	m_bDropped = false;
 	m_bActive.store(true, std::memory_order_release);
@@ -26,7 +35,8 @@ void zoxRenderLoading::Begin(double now) {
 
 void zoxRenderLoading::End() {
 	std::unique_lock<std::mutex> lock(m_mutex);
-	m_drained.wait_for(lock, std::chrono::duration<double>(WAIT_SECONDS), [this] { return m_iSteps == 0; });
+	// Uploads left after the wait run before the next list of commands.
+	m_drained.wait_for(lock, std::chrono::duration<double>(WAIT_SECONDS), [this] { return Drained(); });
 	m_bActive.store(false, std::memory_order_release);
 }
 
@@ -36,6 +46,23 @@ bool zoxRenderLoading::QueueStep(step_t step) {
 		return false;
 	}
 	m_steps[m_iSteps++] = step;
+	return true;
+}
+
+bool zoxRenderLoading::QueueUpload(std::unique_ptr<zoxRenderCommandBase>& upload) {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (!upload || !Active() || m_bDropped) {
+		return false;
+	}
+	zoxRenderCommandBase* queued = upload.release();
+	queued->m_pNext = nullptr;
+	if (m_pUploadTail) {
+		m_pUploadTail->m_pNext = queued;
+	} else {
+		m_pUploadHead = queued;
+	}
+	m_pUploadTail = queued;
+	m_iUploads += 1;
 	return true;
 }
 
@@ -54,7 +81,67 @@ bool zoxRenderLoading::DueFrame(double now, double frameSeconds) {
 	// A frame that ran late books the next one a whole frame after it, not
 	// a burst to catch up.
 	m_dNextFrame = now + frameSeconds;
+	m_dBudgetStart = now;
+	m_bUploadedThisFrame = false;
 	return true;
+}
+
+zoxRenderCommandBase* zoxRenderLoading::TakeUpload() {
+	zoxRenderCommandBase* upload = m_pUploadHead;
+	if (upload) {
+		m_pUploadHead = upload->m_pNext;
+		if (!m_pUploadHead) {
+			m_pUploadTail = nullptr;
+		}
+		upload->m_pNext = nullptr;
+	}
+	return upload;
+}
+
+void zoxRenderLoading::FinishUpload(zoxRenderCommandBase* upload) {
+	// Destroyed unlocked: what it held may be released through the game's code.
+	delete upload;
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_iUploads -= 1;
+	if (Drained()) {
+		m_drained.notify_all();
+	}
+}
+
+bool zoxRenderLoading::RunUploads(double (*clock)()) {
+	bool ran = false;
+	for (;;) {
+		zoxRenderCommandBase* upload = nullptr;
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			if (m_bUploadedThisFrame && clock() - m_dBudgetStart >= UPLOAD_BUDGET_SECONDS) {
+				return ran;
+			}
+			upload = TakeUpload();
+			if (!upload) {
+				return ran;
+			}
+			m_bUploadedThisFrame = true;
+		}
+		upload->Execute();
+		FinishUpload(upload);
+		ran = true;
+	}
+}
+
+void zoxRenderLoading::RunAllUploads() {
+	for (;;) {
+		zoxRenderCommandBase* upload = nullptr;
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			upload = TakeUpload();
+		}
+		if (!upload) {
+			return;
+		}
+		upload->Execute();
+		FinishUpload(upload);
+	}
 }
 
 bool zoxRenderLoading::RunStep() {
@@ -74,7 +161,7 @@ bool zoxRenderLoading::RunStep() {
 			m_steps[i - 1] = m_steps[i];
 		}
 		m_iSteps -= 1;
-		if (m_iSteps == 0) {
+		if (Drained()) {
 			m_drained.notify_all();
 		}
 	}
@@ -82,15 +169,36 @@ bool zoxRenderLoading::RunStep() {
 }
 
 void zoxRenderLoading::DropSteps() {
-	std::lock_guard<std::mutex> lock(m_mutex);
-	m_iSteps = 0;
-	m_bDropped = true;
-	m_drained.notify_all();
+	zoxRenderCommandBase* dropped = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_iSteps = 0;
+		m_bDropped = true;
+		dropped = m_pUploadHead;
+		for (zoxRenderCommandBase* upload = dropped; upload; upload = upload->m_pNext) {
+			m_iUploads -= 1;
+		}
+		m_pUploadHead = nullptr;
+		m_pUploadTail = nullptr;
+		if (Drained()) {
+			m_drained.notify_all();
+		}
+	}
+	while (dropped) {
+		zoxRenderCommandBase* next = dropped->m_pNext;
+		delete dropped;
+		dropped = next;
+	}
 }
 
 int32_t zoxRenderLoading::PendingSteps() const {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	return m_iSteps;
+}
+
+int32_t zoxRenderLoading::PendingUploads() const {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_iUploads;
 }
 
 void zoxRenderLoading::DrawFrame(int32_t tick) {

@@ -22,13 +22,26 @@
     (false) and the frame that needs the work does it. Outside Begin and End
     nothing is due and no step runs.
   - Steps are plain functions kept in a fixed queue.
+  - Uploads (QueueUpload) are device work that makes a load's objects from
+    data the game thread already holds (a texture from a decoded picture).
+    They would all run in the first level frame, as render commands do; here
+    the main thread runs them between loading frames in the order queued,
+    UPLOAD_BUDGET_SECONDS of them after each frame (at least one), so no
+    frame of the load holds them all. End waits for them as for the steps.
+    A list of render commands may use what they make, so none runs ahead of
+    them (RunAllUploads before a list runs). A dropped upload is destroyed
+    unrun, releasing what it held.
 
-  Threads: Begin, End and QueueStep on the game thread; DueFrame, RunStep
-  and DrawFrame on the main thread.
+  Threads: Begin, End, QueueStep and QueueUpload on the game thread;
+  DueFrame, RunStep, RunUploads, RunAllUploads and DrawFrame on the main
+  thread.
 */
+#include "renderer/zoxRenderCommand.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class zoxRenderLoading {
@@ -40,6 +53,14 @@ public:
 	// End gives up waiting for the steps after this long (a main thread that
 	// stopped drawing must not hold the game thread forever).
 	static constexpr double WAIT_SECONDS = 10.0;
+	// The uploads' share of each loading frame: with the frame's own drawing
+	// it stays well inside a frame, also on a machine busy with other work.
+	static constexpr double UPLOAD_BUDGET_SECONDS = 0.006;
+
+	zoxRenderLoading() = default;
+	~zoxRenderLoading();
+	zoxRenderLoading(const zoxRenderLoading&) = delete;
+	zoxRenderLoading& operator=(const zoxRenderLoading&) = delete;
 
 	// Game thread. now: the clock in seconds; the first loading frame is
 	// due one frame length after it.
@@ -52,9 +73,21 @@ public:
 	// Begin and End or with the queue full.
 	bool QueueStep(step_t step);
 
+	// Game thread: queues the upload, taking it (upload is left empty);
+	// false, the upload left with the caller, outside Begin and End or
+	// after a drop.
+	bool QueueUpload(std::unique_ptr<zoxRenderCommandBase>& upload);
+
 	// Main thread: whether a loading frame is due at now with frames of
-	// frameSeconds; a true answer books the next one a frame length later.
+	// frameSeconds; a true answer books the next one a frame length later
+	// and starts that frame's upload budget.
 	bool DueFrame(double now, double frameSeconds);
+	// Main thread: runs queued uploads in order while clock() is within
+	// UPLOAD_BUDGET_SECONDS of the last loading frame (or of Begin), at
+	// least one per frame. True when it ran any.
+	bool RunUploads(double (*clock)());
+	// Main thread: runs every queued upload, budget or not.
+	void RunAllUploads();
 	// Main thread: one call of the first queued step; a finished step leaves
 	// the queue. False when nothing was queued.
 	bool RunStep();
@@ -69,8 +102,17 @@ public:
 
 	// Steps still queued (for End and the tests).
 	int32_t PendingSteps() const;
+	// Uploads queued or running.
+	int32_t PendingUploads() const;
 
 private:
+	// The first queued upload, taken off the queue; null when none.
+	zoxRenderCommandBase* TakeUpload();
+	// Done with an upload taken by TakeUpload.
+	void FinishUpload(zoxRenderCommandBase* upload);
+	// Under the lock: nothing queued or running is left for End.
+	bool Drained() const { return m_iSteps == 0 && m_iUploads == 0; }
+
 	std::atomic<bool> m_bActive{false};
 	mutable std::mutex m_mutex;
 	std::condition_variable m_drained;
@@ -81,6 +123,15 @@ private:
 	bool m_bFrameBooked = false;
 	bool m_bDropped = false;
 	double m_dBeginTime = 0.0;
+	// Uploads in order through their m_pNext; m_iUploads counts those queued
+	// and the one running.
+	zoxRenderCommandBase* m_pUploadHead = nullptr;
+	zoxRenderCommandBase* m_pUploadTail = nullptr;
+	int32_t m_iUploads = 0;
+	// Where the current loading frame's upload budget began, and whether one
+	// upload ran in it.
+	double m_dBudgetStart = 0.0;
+	bool m_bUploadedThisFrame = false;
 };
 
 namespace zoxRender {

@@ -7,9 +7,13 @@
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderLoading.h"
 #include "renderer/zoxTextureRenderResource.h"
 
+#include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +33,24 @@ bool InMainThread() {
 
 bool ShuttingDown() {
 	return zoxPlatform::cApp && zoxPlatform::cApp->m_bShuttingDown.load();
+}
+
+// A texture's device work from the game thread: during a load the loading
+// frames spread it (zoxRenderLoading's uploads), otherwise it is a render
+// command of the frame.
+template <typename Closure>
+void RecordTextureWork(Closure&& closure) {
+	if (zoxRender::cLoading->Active() && zoxRender::cCommands->IsRecordingOnThisThread()) {
+		std::unique_ptr<zoxRenderCommandBase> upload =
+			std::make_unique<zoxRenderCommand<std::decay_t<Closure>>>(std::forward<Closure>(closure));
+		if (zoxRender::cLoading->QueueUpload(upload)) {
+			return;
+		}
+		// Refused (the loading frames stopped): the frame runs it after all.
+		zoxRender::cCommands->AddCommand([owned = std::move(upload)] { owned->Execute(); });
+		return;
+	}
+	zoxRender::cCommands->AddCommand(std::forward<Closure>(closure));
 }
 
 zoxStr UpperCase(const zoxStr& name) {
@@ -220,14 +242,16 @@ zoxTextureRenderResource* zoxTextureManagerLocal::LoadTextureFromFile(const zoxS
 		return texture;
 	}
 
-	zoxTexturePtr reference(texture);
-	zoxRender::cCommands->AddCommand(
-		[reference, image, clamp, filter] { reference->InitFromImage(image, clamp, filter); });
 	// The caller lays out with the size before the device texture exists.
 	if (image.HasData()) {
 		texture->SetLayout(image.Width(), image.Height(), image.TexWidth(), image.TexHeight(),
 			image.ColorMode() == TCM_RGBA ? RPF_RGBA8 : RPF_RGB8);
 	}
+	// The decoded pixels move into the work: nothing here reads them again.
+	zoxTexturePtr reference(texture);
+	RecordTextureWork([reference, image = std::move(image), clamp, filter] {
+		reference->InitFromImage(image, clamp, filter);
+	});
 	return texture;
 }
 
@@ -243,7 +267,7 @@ zoxTextureRenderResource* zoxTextureManagerLocal::EnterAndInit(const zoxStr& nam
 		// The closure holds what init reads (an image, shared bytes) until the
 		// device texture is made on the main thread.
 		zoxTexturePtr reference(texture);
-		zoxRender::cCommands->AddCommand([reference, init] { init(*reference); });
+		RecordTextureWork([reference, work = std::forward<Init>(init)] { work(*reference); });
 		return texture;
 	}
 	init(*texture);
@@ -259,8 +283,10 @@ zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxStr& 
 
 zoxTextureRenderResource* zoxTextureManagerLocal::AllocateTexture(const zoxImage& image, const zoxStr& name,
 	rhiTexClampMode_t clamp, rhiTexFilterMode_t filter) {
-	return EnterAndInit(name, [image, clamp, filter](zoxTextureRenderResource& texture) {
-		texture.InitFromImage(image, clamp, filter);
+	// A copy of its own, not const, so that handing the work on moves the
+	// pixels instead of copying them again.
+	return EnterAndInit(name, [picture = image, clamp, filter](zoxTextureRenderResource& texture) {
+		texture.InitFromImage(picture, clamp, filter);
 	});
 }
 

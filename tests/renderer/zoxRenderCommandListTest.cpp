@@ -1,6 +1,7 @@
 #include "renderer/zoxRenderCommandList.h"
 
 #include "renderer/zoxFrameDataList.h"
+#include "renderer/zoxRenderLoading.h"
 #include "support/CountedValue.h"
 #include "support/FakePlatformApp.h"
 #include "zoxRenderTestFixture.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -410,6 +412,49 @@ TEST_F(RenderCommandListTest, GameThreadFlushIsServedWhileTheMainThreadWaits) {
 		EXPECT_EQ(list.GetCommandCount(list.GetCurrentIndex()), 1);
 	}
 	EXPECT_FALSE(offMain.load()) << "a flushed command ran off the main thread";
+	EXPECT_TRUE(app.Warnings().empty());
+}
+
+// A load's uploads (a texture from a decoded picture) run in the loading
+// frames; a flush asked for meanwhile may use what they make, so it waits
+// until they have all run, and its list runs after them.
+TEST_F(RenderCommandListTest, FlushDuringALoadWaitsForItsUploadsAndRunsAfterThem) {
+	WarningApp app;
+	zoxRenderLoading& loading = *zoxRender::cLoading;
+	std::vector<int> order;
+	auto upload = [&order](int value) {
+		auto work = [&order, value] { order.push_back(value); };
+		return std::unique_ptr<zoxRenderCommandBase>(std::make_unique<zoxRenderCommand<decltype(work)>>(work));
+	};
+	std::atomic<bool> flushed{false};
+	std::vector<int> seenAfterFlush;
+	std::thread gameThread([&] {
+		game.Enter();
+		loading.Begin(0.0);
+		std::unique_ptr<zoxRenderCommandBase> first = upload(1);
+		std::unique_ptr<zoxRenderCommandBase> second = upload(2);
+		EXPECT_TRUE(loading.QueueUpload(first));
+		EXPECT_TRUE(loading.QueueUpload(second));
+		list.AddCommand([&order] { order.push_back(3); });
+		list.FlushCommands();
+		seenAfterFlush = order;
+		flushed = true;
+		loading.End();
+		game.Leave();
+	});
+	ASSERT_TRUE(WaitForFlushRequest(list));
+	list.ProcessFlushedCommands();
+	EXPECT_EQ(list.GetFlushRequest(), zoxRenderCommandList::FLUSH_REQUESTED)
+		<< "the flush was served while the load's uploads were still queued";
+	EXPECT_TRUE(order.empty());
+	// One loading frame's worth with a clock that never moves: all of them.
+	EXPECT_TRUE(loading.RunUploads([] { return 0.0; }));
+	while (!flushed.load()) {
+		list.ProcessFlushedCommands();
+	}
+	gameThread.join();
+	EXPECT_EQ(seenAfterFlush, (std::vector<int>{1, 2, 3}));
+	EXPECT_FALSE(loading.Active());
 	EXPECT_TRUE(app.Warnings().empty());
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,116 @@ TEST_F(RenderLoading, DroppedStepsEndTheWaitUnrun) {
 	loading.DropSteps();
 	EXPECT_FALSE(loading.QueueStep(&FirstStepOfThree)) << "a step queued after the drop would never run";
 	loading.End();
+}
+
+// Uploads that note their run in order, each taking the fake clock on by
+// its cost; a shared token tells whether a dropped one released what it held.
+double s_clock = 0.0;
+std::vector<int> s_ran;
+
+double FakeClock() {
+	return s_clock;
+}
+
+std::unique_ptr<zoxRenderCommandBase> Upload(int number, double cost, std::shared_ptr<int> token = nullptr) {
+	auto work = [number, cost, token] {
+		s_ran.push_back(number);
+		s_clock += cost;
+	};
+	return std::make_unique<zoxRenderCommand<decltype(work)>>(std::move(work));
+}
+
+class RenderLoadingUploads : public RenderLoading {
+protected:
+	void SetUp() override {
+		RenderLoading::SetUp();
+		s_clock = 100.0;
+		s_ran.clear();
+	}
+};
+
+TEST_F(RenderLoadingUploads, AreTakenOnlyWhileLoadingAndARefusedOneStaysWithTheCaller) {
+	std::unique_ptr<zoxRenderCommandBase> upload = Upload(1, 0.0);
+	EXPECT_FALSE(loading.QueueUpload(upload)) << "outside a load the frame's commands make it";
+	EXPECT_NE(upload, nullptr) << "a refused upload is the caller's to run";
+	loading.Begin(s_clock);
+	EXPECT_TRUE(loading.QueueUpload(upload));
+	EXPECT_EQ(upload, nullptr) << "a queued upload belongs to the queue";
+	EXPECT_EQ(loading.PendingUploads(), 1);
+	std::unique_ptr<zoxRenderCommandBase> none;
+	EXPECT_FALSE(loading.QueueUpload(none));
+	loading.RunAllUploads();
+	loading.End();
+	EXPECT_EQ(s_ran, std::vector<int>{1});
+}
+
+// Each loading frame runs uploads in order until its budget is spent, and
+// always one, however long the one before took.
+TEST_F(RenderLoadingUploads, EachFrameRunsThemInOrderWithinItsBudgetAndAtLeastOne) {
+	constexpr double budget = zoxRenderLoading::UPLOAD_BUDGET_SECONDS;
+	constexpr double frame = 1.0 / 60.0;
+	// Costs as fractions of the budget; the uploads each frame runs.
+	const struct {
+		double costs[6];
+		std::vector<std::vector<int>> frames;
+		const char* what;
+	} cases[] = {
+		{{0.3, 0.3, 0.3, 0.3, 0.3, 0.3}, {{1, 2, 3, 4}, {5, 6}}, "small ones share a frame until it is spent"},
+		{{3.0, 0.1, 0.1, 2.0, 0.1, 0.1}, {{1}, {2, 3, 4}, {5, 6}}, "a long one has a frame of its own"},
+		{{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, {{1, 2, 3, 4, 5, 6}}, "free ones all go at once"},
+	};
+	for (const auto& c : cases) {
+		s_ran.clear();
+		s_clock = 100.0;
+		loading.Begin(s_clock);
+		for (int i = 0; i < 6; ++i) {
+			std::unique_ptr<zoxRenderCommandBase> upload = Upload(i + 1, c.costs[i] * budget);
+			ASSERT_TRUE(loading.QueueUpload(upload));
+		}
+		std::vector<int> seen;
+		for (const std::vector<int>& expected : c.frames) {
+			ASSERT_TRUE(loading.RunUploads(&FakeClock)) << c.what;
+			EXPECT_FALSE(loading.RunUploads(&FakeClock)) << c.what << ": the frame's budget is spent";
+			seen.insert(seen.end(), expected.begin(), expected.end());
+			EXPECT_EQ(s_ran, seen) << c.what;
+			// The next loading frame starts a new budget.
+			s_clock += frame;
+			ASSERT_TRUE(loading.DueFrame(s_clock, frame));
+		}
+		EXPECT_EQ(loading.PendingUploads(), 0) << c.what;
+		EXPECT_FALSE(loading.RunUploads(&FakeClock)) << c.what << ": nothing left";
+		loading.End();
+	}
+}
+
+TEST_F(RenderLoadingUploads, EndWaitsForTheUploadsAndADropDestroysThemUnrun) {
+	loading.Begin(s_clock);
+	std::unique_ptr<zoxRenderCommandBase> first = Upload(1, 0.0);
+	std::unique_ptr<zoxRenderCommandBase> second = Upload(2, 0.0);
+	ASSERT_TRUE(loading.QueueUpload(first));
+	ASSERT_TRUE(loading.QueueUpload(second));
+	std::atomic<bool> ended{false};
+	std::thread game([&] {
+		loading.End();
+		ended = true;
+	});
+	loading.RunAllUploads();
+	game.join();
+	EXPECT_TRUE(ended.load());
+	EXPECT_EQ(s_ran, (std::vector<int>{1, 2})) << "End returned before the uploads ran";
+
+	const std::shared_ptr<int> token = std::make_shared<int>(0);
+	loading.Begin(s_clock);
+	std::unique_ptr<zoxRenderCommandBase> dropped = Upload(3, 0.0, token);
+	ASSERT_TRUE(loading.QueueUpload(dropped));
+	EXPECT_EQ(token.use_count(), 2);
+	loading.DropSteps();
+	EXPECT_EQ(token.use_count(), 1) << "a dropped upload keeps nothing";
+	EXPECT_EQ(loading.PendingUploads(), 0);
+	std::unique_ptr<zoxRenderCommandBase> late = Upload(4, 0.0);
+	EXPECT_FALSE(loading.QueueUpload(late)) << "an upload queued after the drop would never run";
+	loading.End();
+	EXPECT_EQ(s_ran, (std::vector<int>{1, 2}));
 }
 
 }

@@ -2,6 +2,7 @@
 #include "renderer/zoxTextureManagerLocal.h"
 
 #include "renderer/zoxImage.h"
+#include "renderer/zoxRenderLoading.h"
 #include "zoxRendererGLFixture.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,47 @@ INSTANTIATE_TEST_SUITE_P(Loads, GameThreadLoadTest, ::testing::ValuesIn(kGameThr
 	[](const ::testing::TestParamInfo<gameThreadCase_s>& info) {
 		return std::string(info.param.fileExists ? "PresentFile" : "MissingFile");
 	});
+
+// A level's textures, all made in its first frame, made that frame long:
+// during a load the game thread's textures go to the loading frames, which
+// make them within their budget, and the frame's commands do not.
+TEST_F(TextureManagerTest, DuringALoadGameThreadTexturesAreMadeByTheLoadingFrames) {
+	WriteTGA("gfx/loaded_in_a_load.tga", 2, 1, {kRed, kBlue});
+	zoxImage image(2, 1, TCM_RGBA);
+	const unsigned char red[] = {255, 0, 0, 255, 255, 0, 0, 255};
+	image.Blit(red, 0, 0, 2, 1, true);
+	zoxRenderLoading& loading = *zoxRender::cLoading;
+	zoxTexturePtr file;
+	zoxTexturePtr made;
+	OnGameThread([&] {
+		loading.Begin(0.0);
+		file = Manager().LoadTextureFromFile("gfx/loaded_in_a_load.tga", RTCM_REPEAT, RTFM_NEAREST);
+		made = Manager().AllocateTexture(image, "made_in_a_load", RTCM_REPEAT, RTFM_NEAREST);
+	});
+	EXPECT_EQ(loading.PendingUploads(), 2);
+	NextFrame();
+	EXPECT_EQ(file->GetRHITexture(), nullptr) << "the frame made a load's texture";
+	EXPECT_EQ(made->GetRHITexture(), nullptr) << "the frame made a load's texture";
+
+	EXPECT_TRUE(loading.RunUploads([] { return 0.0; }));
+	EXPECT_EQ(loading.PendingUploads(), 0);
+	EXPECT_EQ(BoundTexels(*file), (std::vector<rgba_t>{kRed, kBlue}));
+	EXPECT_EQ(BoundTexels(*made), (std::vector<rgba_t>{kRed, kRed}));
+	OnGameThread([&] { loading.End(); });
+
+	// Outside a load they are the next frame's work, as before.
+	zoxTexturePtr later;
+	OnGameThread([&] { later = Manager().AllocateTexture(image, "made_after_the_load", RTCM_REPEAT, RTFM_NEAREST); });
+	EXPECT_EQ(loading.PendingUploads(), 0);
+	NextFrame();
+	EXPECT_EQ(BoundTexels(*later), (std::vector<rgba_t>{kRed, kRed}));
+	OnGameThread([&] {
+		file = nullptr;
+		made = nullptr;
+		later = nullptr;
+	});
+	NextFrame();
+}
 
 TEST_F(TextureManagerTest, ANameFoundWhileItsLastReleaseIsOnItsWayStaysAlive) {
 	WriteTGA("gfx/dying.tga", 2, 2, Solid(4, rgba_t{9, 9, 9, 255}));

@@ -1,9 +1,11 @@
 // Textures on a real context: upload and read-back round trips for every
 // pixel format at odd widths (tightly packed rows, nothing written past the
 // caller's buffer), mipmap levels, the GL values of the clamp and filter
-// modes, the four-unit bind cache, anisotropy, 3D updates and cube-map faces.
+// modes, the four-unit bind cache, anisotropy, 3D updates and cube-map faces,
+// immutable storage.
 #include "core/zoxCvar.h"
 #include "framework/zoxRefCountPtr.h"
+#include "rhi/opengl/zoxRHICurrentGL.h"
 #include "rhi/opengl/zoxRHITextureGL.h"
 #include "zoxGLTestFixture.h"
 
@@ -199,6 +201,50 @@ TEST_F(RHITextureGL, LevelsAreSpecifiedFromConsecutiveImages) {
 				<< c.width << "x" << c.height << " level " << level;
 		}
 	}
+}
+
+// A texture that can take immutable storage is allocated once with exactly
+// its levels (a software device clears every allocation, and an image given
+// level by level makes it guess a whole chain first); the rest keep the
+// image-by-image path.
+TEST_F(RHITextureGL, ColourTexturesGetStorageOfExactlyTheirLevelsOnce) {
+	if (!zoxGL::Context()->HasTextureStorage()) {
+		GTEST_SKIP() << "the device has no immutable texture storage";
+	}
+	struct storageCase_s {
+		rhiPixelFormat_t format;
+		int width;
+		int height;
+		int levels;
+		bool immutable;
+		const char* what;
+	};
+	const storageCase_s cases[] = {
+		{RPF_RGBA8, 256, 2048, 1, true, "a tall font sheet, one level"},
+		{RPF_RGB8, 256, 64, 3, true, "three levels of a chain"},
+		{RPF_RGBA16F, 5, 3, 1, true, "a float target"},
+		{RPF_RGBA8, 1, 1, 4, false, "more levels than halving gives"},
+		{RPF_D32F, 4, 4, 1, false, "depth: no image until copied"},
+	};
+	for (const storageCase_s& c : cases) {
+		const std::vector<unsigned char> source = Pattern(c.format, c.width * c.height * 2);
+		texturePtr_t texture(state().Allocate2DTexture(zoxRHI::g_pixelFormatInfo[c.format].bDepth ? nullptr : source.data(),
+			RTCM_REPEAT, RTFM_NEAREST, c.format, 0, c.width, c.height, 1, c.levels));
+		EXPECT_EQ(As2D(texture)->Immutable(), c.immutable) << c.what;
+		state().BindTexture(texture.Get());
+		EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT), c.immutable ? GL_TRUE : GL_FALSE) << c.what;
+		if (c.immutable) {
+			EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS), c.levels) << c.what;
+			guardedBuffer_s read(static_cast<size_t>(c.width * c.height) * zoxRHI::g_pixelFormatInfo[c.format].bytesPerPixel);
+			void* destination = read.data();
+			texture->GetImageData(destination);
+			EXPECT_EQ(0, std::memcmp(read.data(), source.data(), read.size)) << c.what << ": the pixels were copied in";
+		}
+		EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+	}
+	// A multisampled texture has its own storage call.
+	texturePtr_t multi(state().Allocate2DTexture(nullptr, RTCM_REPEAT, RTFM_LINEAR, RPF_RGBA8, 0, 8, 8, 4, 1));
+	EXPECT_FALSE(As2D(multi)->Immutable());
 }
 
 TEST_F(RHITextureGL, ClampAndFilterModesReachTheDevice) {

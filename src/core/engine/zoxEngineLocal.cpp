@@ -282,8 +282,9 @@ void zoxGameThread::WaitAndFlushCommands() {
 		}
 		// A pass that loads (a level) keeps the window drawing: a loading
 		// frame each frame length, and the device work queued for the load a
-		// step at a time between them. Nothing to sleep on until the next
-		// frame is due, so the wait is a short sleep.
+		// step at a time and its uploads within their budget between them.
+		// Nothing to sleep on until the next frame is due, so the wait is a
+		// short sleep.
 		zoxRenderLoading& loading = *zoxRender::cLoading;
 		if (loading.Active()) {
 			const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
@@ -291,7 +292,7 @@ void zoxGameThread::WaitAndFlushCommands() {
 				m_iLoadingFrames += 1;
 				zoxRenderLoading::DrawFrame(m_iLoadingFrames);
 				loading.RunStep();
-			} else {
+			} else if (!loading.RunUploads([] { return zoxPlatform::cTimer->GetSeconds(); })) {
 				zoxPlatform::cTimer->Sleep(1);
 			}
 			continue;

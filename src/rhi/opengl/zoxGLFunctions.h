@@ -146,6 +146,7 @@
 	X(PFNGLGETTEXIMAGEPROC, GetTexImage) \
 	X(PFNGLPIXELSTOREIPROC, PixelStorei) \
 	X(PFNGLCOPYTEXIMAGE2DPROC, CopyTexImage2D) \
+	X(PFNGLCOPYTEXSUBIMAGE2DPROC, CopyTexSubImage2D) \
 	X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers) \
 	X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) \
 	X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) \
@@ -171,9 +172,11 @@
 	X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
 
 // Entry points a 3.2 context may lack (timer queries came with 3.3 and its
-// extension); a missing one stays null and its feature is off.
+// extension, immutable texture storage with 4.2 and its extension); a
+// missing one stays null and its feature is off.
 #define ZOX_GL_OPTIONAL_FUNCTIONS(X) \
-	X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v)
+	X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v) \
+	X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)
 
 struct zoxGLFunctions_s {
 #define ZOX_GL_DECLARE(type, name) type name = nullptr;

@@ -136,6 +136,9 @@ void zoxRHIContextGL::Init() {
 	const char* extensions = m_extensions.c_str();
 
 	m_bVertexArrayObjects = m_iMajorVersion > 2 || ExtensionListed(extensions, "GL_ARB_vertex_array_object");
+	m_bTextureStorage = gl.TexStorage2D != nullptr &&
+		(m_iMajorVersion > 4 || (m_iMajorVersion == 4 && m_iMinorVersion >= 2) ||
+			ExtensionListed(extensions, "GL_ARB_texture_storage"));
 	m_bOcclusionQueries = true;
 	m_bTimerQueries = true;
 	m_bBlitFramebuffer = true;

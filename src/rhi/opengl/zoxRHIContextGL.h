@@ -41,6 +41,8 @@ public:
 
 	bool HasVertexArrayObjects() const { return m_bVertexArrayObjects; }
 	bool HasTimerQueries() const { return m_bTimerQueries; }
+	// glTexStorage2D (4.2, or GL_ARB_texture_storage) with its entry point.
+	bool HasTextureStorage() const { return m_bTextureStorage; }
 	int32_t MaxTextureUnits() const { return m_iMaxTextureUnits; }
 	int32_t MaxTextureSize() const { return m_iMaxTextureSize; }
 	int32_t MaxColorAttachments() const { return m_iMaxColorAttachments; }
@@ -76,6 +78,7 @@ private:
 	bool m_bBlitFramebuffer = false;
 	bool m_bTimerQueries = false;
 	bool m_bVertexArrayObjects = false;
+	bool m_bTextureStorage = false;
 	bool m_bNVidiaMemoryInfo = false;
 	bool m_bATIMemoryInfo = false;
 	bool m_bAnisotropicFiltering = false;

@@ -231,24 +231,43 @@ zoxRHI2DTextureGL::zoxRHI2DTextureGL(zoxRHIStateGL& state, const unsigned char* 
 
 	m_texid = MakeTexture(GL_TEXTURE_2D);
 	zoxAssert(m_texid != 0);
-	if (!info.bDepth) {
-		GLenum glFormat = 0;
-		GLenum glType = 0;
-		TransferFormat(format, glFormat, glType);
-		size_t offset = 0;
-		for (int level = 0; level < m_iLevels; ++level) {
-			const int levelWidth = std::max(1, width >> level);
-			const int levelHeight = std::max(1, height >> level);
-			gl.TexImage2D(GL_TEXTURE_2D, level, internalFormat, levelWidth, levelHeight, 0, glFormat, glType,
-				pixels ? pixels + offset : nullptr);
-			offset += static_cast<size_t>(levelWidth) * static_cast<size_t>(levelHeight) *
-				static_cast<size_t>(info.bytesPerPixel);
-		}
-	}
+	// The levels and filters come first: an image specified before them makes
+	// the driver guess a whole chain of levels and allocate it.
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, m_iLevels - 1);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(TranslateClampMode(clamp)));
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(TranslateClampMode(clamp)));
 	SetFilters(GL_TEXTURE_2D, filter);
+	if (!info.bDepth) {
+		GLenum glFormat = 0;
+		GLenum glType = 0;
+		TransferFormat(format, glFormat, glType);
+		// Immutable storage is allocated (and cleared, on a software device)
+		// once, at its final size; the pixels are then only copied in.
+		// It holds no more levels than halving the size gives.
+		int chain = 1;
+		while ((std::max(width, height) >> chain) > 0) {
+			++chain;
+		}
+		const zoxRHIContextGL* context = zoxGL::Context();
+		m_bImmutable = context && context->HasTextureStorage() && width > 0 && height > 0 && m_iLevels <= chain;
+		if (m_bImmutable) {
+			gl.TexStorage2D(GL_TEXTURE_2D, m_iLevels, static_cast<GLenum>(internalFormat), width, height);
+		}
+		size_t offset = 0;
+		for (int level = 0; level < m_iLevels; ++level) {
+			const int levelWidth = std::max(1, width >> level);
+			const int levelHeight = std::max(1, height >> level);
+			if (!m_bImmutable) {
+				gl.TexImage2D(GL_TEXTURE_2D, level, internalFormat, levelWidth, levelHeight, 0, glFormat, glType,
+					pixels ? pixels + offset : nullptr);
+			} else if (pixels) {
+				gl.TexSubImage2D(GL_TEXTURE_2D, level, 0, 0, levelWidth, levelHeight, glFormat, glType,
+					pixels + offset);
+			}
+			offset += static_cast<size_t>(levelWidth) * static_cast<size_t>(levelHeight) *
+				static_cast<size_t>(info.bytesPerPixel);
+		}
+	}
 	ChangeAnisotropy();
 	FinishTexture(state, GL_TEXTURE_2D);
 }
@@ -331,13 +350,22 @@ void zoxRHI2DTextureGL::CopyRenderTarget(zoxRHIRenderTarget* target, int attachm
 		}
 		gl.BindFramebuffer(GL_FRAMEBUFFER, target->FrameBufferId());
 		m_state.SetReadBuffer(mode);
-		gl.CopyTexImage2D(GL_TEXTURE_2D, 0, internalFormat, x, y, m_iWidth, m_iHeight, 0);
+		CopyReadBuffer(internalFormat, x, y);
 		m_state.RestoreFrameBuffer();
 	} else {
 		m_state.SetReadBuffer(RBM_BACK);
-		gl.CopyTexImage2D(GL_TEXTURE_2D, 0, internalFormat, x, y, m_iWidth, m_iHeight, 0);
+		CopyReadBuffer(internalFormat, x, y);
 	}
 	m_state.CountStateChange();
+}
+
+void zoxRHI2DTextureGL::CopyReadBuffer(GLenum internalFormat, int x, int y) {
+	// Immutable storage takes no new image, only its contents.
+	if (m_bImmutable) {
+		gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, m_iWidth, m_iHeight);
+	} else {
+		gl.CopyTexImage2D(GL_TEXTURE_2D, 0, internalFormat, x, y, m_iWidth, m_iHeight, 0);
+	}
 }
 
 // ---------------------------------------------------------------------------

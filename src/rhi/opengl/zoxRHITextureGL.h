@@ -9,6 +9,10 @@
   - Depth formats: a two-dimensional or three-dimensional depth texture is
     made without an image (CopyRenderTarget gives a 2D one its contents); a
     one-dimensional one is an engine fault.
+  - A single-sampled two-dimensional colour texture gets immutable storage
+    where the device has it (HasTextureStorage): allocated once at its
+    final size and levels, its pixels copied in; CopyRenderTarget then
+    copies into it instead of giving it a new image.
   - A two-dimensional texture with filter mode 4 applies
     r_rhimaxanisotropic (at most the device's maximum) when made and at
     every real bind after the setting changed.
@@ -66,10 +70,16 @@ public:
 	// Applies r_rhimaxanisotropic to the texture bound on GL_TEXTURE_2D.
 	void ChangeAnisotropy();
 	int AppliedAnisotropy() const { return m_iAnisotropy; }
+	// Its storage was made once with all its levels (glTexStorage2D).
+	bool Immutable() const { return m_bImmutable; }
 
 private:
+	// The bound read buffer at (x, y) into level 0, bound on GL_TEXTURE_2D.
+	void CopyReadBuffer(GLenum internalFormat, int x, int y);
+
 	zoxRHIStateGL& m_state;
 	int m_iAnisotropy = 0;
+	bool m_bImmutable = false;
 };
 
 class zoxRHI3DTextureGL final : public zoxRHI3DTexture {
