@@ -15,7 +15,9 @@ if(ZOX_SANITIZE STREQUAL "address")
   target_compile_options(zox_options INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(zox_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 elseif(ZOX_SANITIZE STREQUAL "thread")
-  target_compile_options(zox_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  # The lock-free queue's header orders with bare fences, which TSan cannot
+  # follow; the compiler's notice of that would stop a WERROR=1 build.
+  target_compile_options(zox_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   target_link_options(zox_options INTERFACE -fsanitize=thread)
 elseif(NOT ZOX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZOX_SANITIZE must be empty, address or thread")
