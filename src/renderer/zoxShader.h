@@ -3,8 +3,9 @@
   zoxShader: a static render resource naming one shader program ("progs/
   mxworld"). OnRHIInit asks the RHI shader manager for the program, which
   builds it on first request and falls back to its default program when the
-  file cannot be built; the program belongs to the manager, so there is no
-  OnRHIRelease of its own.
+  file cannot be built; the program belongs to the manager, so OnRHIRelease
+  only forgets it: the manager's programs go with the device, and a pointer
+  kept past that would be bound on the next device.
 
   The console command "reloadshaders" has the manager rebuild every program,
   then runs OnRHIInit on every listed zoxShader so each picks up its new
@@ -23,6 +24,7 @@ public:
 	explicit zoxShader(const char* name) : m_name(name) {}
 
 	void OnRHIInit() override;
+	void OnRHIRelease() override { m_pProgram = nullptr; }
 
 	zoxRHIShader* GetProgram() const { return m_pProgram; }
 	const zoxStr& GetName() const { return m_name; }

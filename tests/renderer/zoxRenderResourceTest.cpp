@@ -346,4 +346,23 @@ TEST_F(RenderResourceTest, ReloadShadersRebuildsAndEveryShaderTakesItsNewProgram
 	zoxRHI::cShaders = previous;
 }
 
+// The programs belong to the manager and go with the device: a shader that
+// kept its program past the release would bind a dead one on the next device.
+TEST_F(RenderResourceTest, AShaderForgetsItsProgramWhenTheDeviceGoesAndTakesANewOneAfter) {
+	FakeShaderManager shaders;
+	zoxRHIShaderManager* previous = zoxRHI::cShaders;
+	zoxRHI::cShaders = &shaders;
+	{
+		zoxShader shader("progs/first");
+		zoxRenderResource::InitAll();
+		ASSERT_NE(shader.GetProgram(), nullptr);
+		zoxRenderResource::ReleaseAll();
+		EXPECT_EQ(shader.GetProgram(), nullptr) << "the shader kept a program of the device that went";
+		shaders.rebuilds += 1;
+		zoxRenderResource::ReloadAll();
+		EXPECT_EQ(shader.GetProgram(), shaders.LoadShaderProgram("progs/first")) << "the new device's program";
+	}
+	zoxRHI::cShaders = previous;
+}
+
 }
