@@ -2,15 +2,28 @@
 
 #include "network/zoxNetworkMasterWire.h"
 
+#include <cstdint>
+#include <iterator>
+
 namespace wire = zoxNetworkMasterWire;
 
 zoxMasterList::heartbeat_e zoxMasterList::Heartbeat(uint32_t ip, uint16_t port, int64_t now) {
 	Expire(now);
-	if ((ip >> 24) != 127 || port == 0) {
+	if ((ip >> 24) == 0 || ip >= 0xE0000000u || port == 0) {
 		return HEARTBEAT_REFUSED;
 	}
-	const auto [at, added] = m_servers.insert_or_assign({ip, port}, now);
-	return added ? HEARTBEAT_NEW : HEARTBEAT_REFRESH;
+	const auto known = m_servers.find({ip, port});
+	if (known != m_servers.end()) {
+		known->second = now;
+		return HEARTBEAT_REFRESH;
+	}
+	const auto first = m_servers.lower_bound({ip, 0});
+	const auto last = m_servers.upper_bound({ip, UINT16_MAX});
+	if (m_servers.size() >= MAX_SERVERS || std::distance(first, last) >= MAX_PORTS_PER_ADDRESS) {
+		return HEARTBEAT_REFUSED;
+	}
+	m_servers.emplace(std::make_pair(ip, port), now);
+	return HEARTBEAT_NEW;
 }
 
 void zoxMasterList::Expire(int64_t now) {

@@ -30,10 +30,17 @@ public:
 	static constexpr int32_t DEFAULT_PAGE = 32;
 	// A reply is read into a payload-sized buffer: 199 records.
 	static constexpr int32_t MAX_PAGE = 199;
+	// Heartbeats are not answered, so anyone can send them: the caps keep a
+	// flood of made-up servers from growing the list without end or filling
+	// it from one address.
+	static constexpr size_t MAX_SERVERS = 4096;
+	static constexpr int32_t MAX_PORTS_PER_ADDRESS = 16;
 
 	enum heartbeat_e : int32_t { HEARTBEAT_REFUSED, HEARTBEAT_NEW, HEARTBEAT_REFRESH };
 
-	// Address and port in host order; now in seconds.
+	// Address and port in host order; now in seconds. A server on any unicast
+	// address is kept (this network's "this host" block, multicast and the
+	// reserved block above it are not servers), within the caps.
 	heartbeat_e Heartbeat(uint32_t ip, uint16_t port, int64_t now);
 	// The reply to a list request after the given record, records in the
 	// wire's order; page is clamped to 1..MAX_PAGE.

@@ -59,15 +59,46 @@ TEST(MasterList, PagesFollowTheNamedRecordAndEndWithTheMarkWhenItFits) {
 	}
 }
 
-TEST(MasterList, OnlyLoopbackServersAreKeptAndSilentOnesExpire) {
+TEST(MasterList, UnicastServersAreKeptAndSilentOnesExpire) {
 	zoxMasterList list;
-	EXPECT_EQ(list.Heartbeat(0xC0A80114, 5029, 0), zoxMasterList::HEARTBEAT_REFUSED);
-	EXPECT_EQ(list.Heartbeat(LOCAL, 0, 0), zoxMasterList::HEARTBEAT_REFUSED);
-	EXPECT_EQ(list.Heartbeat(LOCAL, 5029, 0), zoxMasterList::HEARTBEAT_NEW);
-	EXPECT_EQ(list.Heartbeat(LOCAL, 5030, 0), zoxMasterList::HEARTBEAT_NEW);
+	const struct {
+		uint32_t ip;
+		uint16_t port;
+		zoxMasterList::heartbeat_e result;
+	} beats[] = {
+		{0xC0A80114, 5029, zoxMasterList::HEARTBEAT_NEW},      // a server on another machine
+		{0x5DB8D822, 5029, zoxMasterList::HEARTBEAT_NEW},      // on the internet
+		{LOCAL, 0, zoxMasterList::HEARTBEAT_REFUSED},          // no port
+		{0x00000001, 5029, zoxMasterList::HEARTBEAT_REFUSED},  // "this network"
+		{0xE0000001, 5029, zoxMasterList::HEARTBEAT_REFUSED},  // multicast
+		{0xFFFFFFFF, 5029, zoxMasterList::HEARTBEAT_REFUSED},  // broadcast
+		{LOCAL, 5029, zoxMasterList::HEARTBEAT_NEW},
+		{LOCAL, 5030, zoxMasterList::HEARTBEAT_NEW},
+	};
+	for (const auto& beat : beats) {
+		EXPECT_EQ(list.Heartbeat(beat.ip, beat.port, 0), beat.result) << std::hex << beat.ip << ":" << std::dec << beat.port;
+	}
+	EXPECT_EQ(list.Size(), 4u);
 	EXPECT_EQ(list.Heartbeat(LOCAL, 5029, 500), zoxMasterList::HEARTBEAT_REFRESH);
 	EXPECT_EQ(Read(list.Page(netAddress_t(), 32, 601)).ports, std::vector<uint16_t>{5029});
 	EXPECT_EQ(list.Size(), 1u);
+}
+
+// Heartbeats are not answered: made-up ones from one address, or from
+// many, stop at the caps, while the servers already kept are refreshed.
+TEST(MasterList, AFloodOfHeartbeatsStopsAtTheCaps) {
+	zoxMasterList list;
+	for (int32_t port = 1; port <= 100; ++port) {
+		list.Heartbeat(0x0A000001, static_cast<uint16_t>(port), 0);
+	}
+	EXPECT_EQ(list.Size(), static_cast<size_t>(zoxMasterList::MAX_PORTS_PER_ADDRESS)) << "one address";
+	EXPECT_EQ(list.Heartbeat(0x0A000001, 1, 1), zoxMasterList::HEARTBEAT_REFRESH) << "a kept server";
+	for (uint32_t host = 0; host < 10000; ++host) {
+		list.Heartbeat(0x0B000000 + host, 5029, 0);
+	}
+	EXPECT_EQ(list.Size(), zoxMasterList::MAX_SERVERS) << "many addresses";
+	EXPECT_EQ(list.Heartbeat(0x0A000001, 2, 2), zoxMasterList::HEARTBEAT_REFRESH) << "a kept server, the list full";
+	EXPECT_EQ(list.Heartbeat(0x0C000001, 5029, 2), zoxMasterList::HEARTBEAT_REFUSED) << "a new one, the list full";
 }
 
 }
