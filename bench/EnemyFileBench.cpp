@@ -224,32 +224,52 @@ void TimeLoads(benchmark::State& state, zoxMorvaneLevel& level, const zoxStr& pa
 	}
 }
 
-// The one kind every placement names, with a brain that does nothing.
-void AddBenchKind() {
-	enemyInfo_s kind;
-	kind.brainClass = "EnemyFileBenchBrain";
-	kind.initialMode = "MODE_Idle";
-	kind.radius = 40.0f;
-	kind.shield = 100;
-	g_cEnemyInfos.m_enemies.Add(kKind, kind);
-}
+// The chain of three rooms as the current level, the enemy file of bytes
+// written, and the one kind every placement names (a brain that does
+// nothing) added to the definitions; all put back when it goes.
+class benchLevel_s {
+public:
+	explicit benchLevel_s(const std::vector<uint8_t>& bytes) : saved(g_cEnemyInfos.m_enemies) {
+		error = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
+		if (error.empty() && !harness.WriteFile(kFile, bytes)) {
+			error = "the enemy file cannot be written";
+		}
+		if (!error.empty()) {
+			return;
+		}
+		enemyInfo_s kind;
+		kind.brainClass = "EnemyFileBenchBrain";
+		kind.initialMode = "MODE_Idle";
+		kind.radius = 40.0f;
+		kind.shield = 100;
+		g_cEnemyInfos.m_enemies.Add(kKind, kind);
+		zoxMorvaneGame::GetLevel().Reset(&level);
+	}
+	~benchLevel_s() {
+		if (error.empty()) {
+			zoxMorvaneGame::GetLevel().Release();
+		}
+		g_cEnemyInfos.m_enemies = saved;
+	}
+
+	zoxMorvaneLevel level;
+	levelbuild::LevelHarness harness;
+	const zoxStr path{kFile};
+	// Empty when all is in place.
+	std::string error;
+
+private:
+	const zoxTMap<enemyInfo_s, int32_t> saved;
+};
 
 void BM_EnemyFileLoadAndSpawn(benchmark::State& state) {
-	zoxMorvaneLevel level;
-	const std::string error = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
-	if (!error.empty()) {
-		state.SkipWithError(error.c_str());
+	benchLevel_s bench(Placements());
+	if (!bench.error.empty()) {
+		state.SkipWithError(bench.error.c_str());
 		return;
 	}
-	levelbuild::LevelHarness harness;
-	if (!harness.WriteFile(kFile, Placements())) {
-		state.SkipWithError("the enemy file cannot be written");
-		return;
-	}
-	const zoxTMap<enemyInfo_s, int32_t> saved = g_cEnemyInfos.m_enemies;
-	AddBenchKind();
-	zoxMorvaneGame::GetLevel().Reset(&level);
-	const zoxStr path(kFile);
+	zoxMorvaneLevel& level = bench.level;
+	const zoxStr& path = bench.path;
 
 	level.LoadEnemies(path);
 	const int placed = CountEnemies();
@@ -282,8 +302,6 @@ void BM_EnemyFileLoadAndSpawn(benchmark::State& state) {
 		// test's verdict, since a loaded machine moves it.
 		TimeLoads(state, level, path);
 	}
-	zoxMorvaneGame::GetLevel().Release();
-	g_cEnemyInfos.m_enemies = saved;
 }
 BENCHMARK(BM_EnemyFileLoadAndSpawn)->Unit(benchmark::kMicrosecond);
 
@@ -302,22 +320,14 @@ void BM_EnemyFilePlainRead(benchmark::State& state) {
 BENCHMARK(BM_EnemyFilePlainRead)->Unit(benchmark::kMicrosecond);
 
 void BM_EnemyFileOfMostRecords(benchmark::State& state) {
-	zoxMorvaneLevel level;
-	const std::string error = CollisionLevels::Build(level, CollisionLevels::ChainOfThreeRooms());
-	if (!error.empty()) {
-		state.SkipWithError(error.c_str());
-		return;
-	}
-	levelbuild::LevelHarness harness;
 	const std::vector<uint8_t> bytes = Placements(kMostPlacements);
-	if (!harness.WriteFile(kFile, bytes)) {
-		state.SkipWithError("the enemy file cannot be written");
+	benchLevel_s bench(bytes);
+	if (!bench.error.empty()) {
+		state.SkipWithError(bench.error.c_str());
 		return;
 	}
-	const zoxTMap<enemyInfo_s, int32_t> saved = g_cEnemyInfos.m_enemies;
-	AddBenchKind();
-	zoxMorvaneGame::GetLevel().Reset(&level);
-	const zoxStr path(kFile);
+	zoxMorvaneLevel& level = bench.level;
+	const zoxStr& path = bench.path;
 	std::vector<plainRecord_s> plain;
 	// Each from the process as set up, before any pass.
 	const long loadKilobytes = PeakGrowthKilobytes([&] { level.LoadEnemies(path); });
@@ -339,8 +349,6 @@ void BM_EnemyFileOfMostRecords(benchmark::State& state) {
 		state.counters["enemies_kept"] = placed;
 		TimeLoads(state, level, path);
 	}
-	zoxMorvaneGame::GetLevel().Release();
-	g_cEnemyInfos.m_enemies = saved;
 }
 BENCHMARK(BM_EnemyFileOfMostRecords)->Unit(benchmark::kMillisecond);
 

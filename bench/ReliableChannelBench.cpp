@@ -359,20 +359,29 @@ bool TimeTransfers(benchmark::State& state, double loss, Pair& pair, transferTim
 	return true;
 }
 
+// Warms a pair connected on a clean line, its line then losing warmLoss:
+// the rings, zlib's streams, the sockets' buffers, and the traffic
+// statistics, made when the first second has passed. False (said) when the
+// sessions did not connect.
+bool WarmPair(benchmark::State& state, sessionPair_s& pair, double warmLoss) {
+	if (!pair.connected) {
+		state.SkipWithError("the sessions did not connect");
+		return false;
+	}
+	g_line.Start(warmLoss);
+	for (int32_t turn = 0; turn < 2 * WARM_TURNS; ++turn) {
+		pair.Turn();
+	}
+	return true;
+}
+
 void BM_Reliable_Session(benchmark::State& state) {
 	const int32_t size = static_cast<int32_t>(state.range(0));
 	const double loss = static_cast<double>(state.range(1)) / 100.0;
 	g_line.Start(0.0);
 	sessionPair_s pair(size);
-	if (!pair.connected) {
-		state.SkipWithError("the sessions did not connect");
+	if (!WarmPair(state, pair, loss)) {
 		return;
-	}
-	// Warm: the rings, zlib's streams, the sockets' buffers, and the traffic
-	// statistics, made when the first second has passed.
-	g_line.Start(loss);
-	for (int32_t turn = 0; turn < 2 * WARM_TURNS; ++turn) {
-		pair.Turn();
 	}
 	if (!pair.Transfer(2 * WINDOW)) {
 		state.SkipWithError("warm-up messages were lost");
@@ -402,12 +411,8 @@ void BM_ReliablePaced_Session(benchmark::State& state) {
 	const double loss = static_cast<double>(state.range(1)) / 100.0;
 	g_line.Start(0.0);
 	sessionPair_s pair(size);
-	if (!pair.connected) {
-		state.SkipWithError("the sessions did not connect");
+	if (!WarmPair(state, pair, 0.0)) {
 		return;
-	}
-	for (int32_t turn = 0; turn < 2 * WARM_TURNS; ++turn) {
-		pair.Turn();
 	}
 	pacedRecord_s record;
 	int32_t last = 0;
