@@ -175,16 +175,8 @@ void GoToGoalCommand() {
 			static_cast<int32_t>(runUp), player->m_team);
 		return;
 	}
-	bike->m_vOrigin = place;
 	bike->SetRotation(toGoal.ToRotationFromUpVector(zoxVec3(0.0f, 0.0f, 1.0f)));
-	bike->m_vMovement = zoxVec3();
-	bike->m_vVelocity = zoxVec3();
-	bike->m_vPush = zoxVec3();
-	bike->UpdateBoundingBox();
-	bike->SetAndLinkGroup(group);
-	// Put, not flown: no move from the old place to sweep, nothing to undo.
-	bike->m_positionBackup.Reset(bike);
-	bike->StartMoveHere();
+	bike->PutAtRest(place, group);
 	player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 	zoxPlatform::cApp->Printf("gotogoal: player %d is %d units short of the goal of team %d in tick %d\n",
 		player->m_playerID, static_cast<int32_t>(runUp), player->m_team, PlayTick());

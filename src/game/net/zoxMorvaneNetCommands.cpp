@@ -97,15 +97,7 @@ void GoToPickupCommand() {
 			pickup->m_bUsed || pickup->m_state != zoxMorvanePickup::STATE_PRESENT) {
 			continue;
 		}
-		bike->m_vOrigin = pickup->m_vOrigin;
-		bike->m_vMovement = zoxVec3();
-		bike->m_vVelocity = zoxVec3();
-		bike->m_vPush = zoxVec3();
-		bike->UpdateBoundingBox();
-		bike->SetAndLinkGroup(pickup->m_dwGroup);
-		// Put, not flown: no move from the old place to sweep, nothing to undo.
-		bike->m_positionBackup.Reset(bike);
-		bike->StartMoveHere();
+		bike->PutAtRest(pickup->m_vOrigin, pickup->m_dwGroup);
 		player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 		zoxPlatform::cApp->Printf("gotopickup: player %d is at pickup %d of definition %d in tick %d\n",
 			player->m_playerID, static_cast<int32_t>(pickup->m_sNetworkId), definition, Game()->GetTickCount());

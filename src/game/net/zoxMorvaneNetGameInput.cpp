@@ -35,18 +35,10 @@ void AdoptPlacement(zoxPlayer& player, zoxPuppet& bike, const zoxInputDatagram::
 		return;
 	}
 	player.m_cmdBuffer.m_epoch = record.epoch;
-	bike.m_vOrigin = record.origin;
 	bike.m_orientation = record.rotation;
 	bike.m_rotation = zoxMatrix(record.rotation);
 	bike.m_inverse = bike.m_rotation.Invert();
-	bike.m_vMovement = zoxVec3();
-	bike.m_vVelocity = zoxVec3();
-	bike.m_vPush = zoxVec3();
-	bike.UpdateBoundingBox();
-	bike.SetAndLinkGroup(record.group);
-	// Put, not flown: no move from the old place to sweep.
-	bike.m_positionBackup.Reset(&bike);
-	bike.StartMoveHere();
+	bike.PutAtRest(record.origin, record.group);
 }
 
 }

@@ -166,6 +166,17 @@ void zoxPuppet::StartMoveHere() {
 	m_bHasLastTickOrigin = true;
 }
 
+void zoxPuppet::PutAtRest(const zoxVec3& origin, uint32_t group) {
+	m_vOrigin = origin;
+	m_vMovement = zoxVec3();
+	m_vVelocity = zoxVec3();
+	m_vPush = zoxVec3();
+	UpdateBoundingBox();
+	SetAndLinkGroup(group);
+	m_positionBackup.Reset(this);
+	StartMoveHere();
+}
+
 // Handling ---------------------------------------------------------------------------
 
 bikeMod_t* zoxPuppet::NormalBlock() const {

@@ -288,6 +288,10 @@ public:
 	float MaxStepPerTick() const;
 	// The next move the level's areas see starts from where the bike is now.
 	void StartMoveHere();
+	// Puts the bike at rest at origin in group: put, not flown, so the way
+	// from where it was takes no pickups, crosses no areas and has no move
+	// to sweep or undo.
+	void PutAtRest(const zoxVec3& origin, uint32_t group);
 
 	zoxPlayer* m_pOwner = nullptr;
 	uint32_t m_stateFlags = 0;
