@@ -38,6 +38,7 @@ struct effectsSession_s;
 struct levelSession_s;
 struct playerSession_s;
 struct sceneSession_s;
+struct titleSession_s;
 
 // Deletes a part of a layer above the framework; each overload is defined
 // in the part's own layer.
@@ -47,6 +48,7 @@ struct sessionDeleter_s {
 	void operator()(levelSession_s* part) const;
 	void operator()(playerSession_s* part) const;
 	void operator()(sceneSession_s* part) const;
+	void operator()(titleSession_s* part) const;
 };
 
 // The end of a single-player level, as the intermission screen shows it and
@@ -131,6 +133,7 @@ struct gameSession_s {
 	zoxUniquePtr<levelSession_s, sessionDeleter_s> levelPart;
 	zoxUniquePtr<playerSession_s, sessionDeleter_s> playerPart;
 	zoxUniquePtr<sceneSession_s, sessionDeleter_s> scenePart;
+	zoxUniquePtr<titleSession_s, sessionDeleter_s> titlePart;
 
 	gameSession_s() = default;
 	gameSession_s(const gameSession_s&) = delete;

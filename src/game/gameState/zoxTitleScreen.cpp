@@ -4,9 +4,10 @@
 // arrived there. The labels of the six discs are drawn at the discs'
 // places in the view, over a fade from black.
 //
-// One title screen exists at a time: its run-time state is this file's.
-// The disc stack lives for the run, so a later return to the title keeps
-// the disc menu where it was and only the camera flies in again.
+// Each visit's state is a record the title state makes at its start and
+// drops at its stop. The disc stack is the session's (its title part), so a
+// later return to the title keeps the disc menu where it was and only the
+// camera flies in again.
 //
 // The mouse picks discs through the very view they are drawn with; keys
 // pressed while the camera flies or the discs turn wait for them to rest.
@@ -23,6 +24,7 @@
 #include "framework/zoxDict.h"
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
+#include "framework/zoxUniquePtr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
@@ -96,25 +98,6 @@ void Say(const char* format, ...) {
 	}
 }
 
-class titleEffects_t final : public zoxTitleEffects {
-public:
-	void PlaySound(int32_t number) override {
-		zoxMorvaneGame::SFX().PlaySound(number, 1.0f, nullptr, zoxVec3(0.0f, 0.0f, 0.0f), 0, -1.0f);
-	}
-	void PlayChoice() override {
-		if (!zox::cAudio) {
-			return;
-		}
-		static const zoxStr path(CHOICE_SOUND);
-		zox::cAudio->Play(path, zoxVec3(0.0f, 0.0f, 0.0f), snd_volume.GetFloat() * 0.5f, 0.0f, 100.0f, 0.0f,
-			zoxAudio::SND_FLAG_RELATIVE);
-	}
-	void Execute(const char* command) override { zox::cCommands->Execute(command); }
-	void OpenMenu(const char* className) override;
-	void LayoutLabels() override;
-	float Random() override { return zoxRand::Range(-1.0f, 1.0f); }
-};
-
 // The room's models, made by the first drawing and let go at the stop.
 enum titleModel_t : int32_t {
 	MODEL_ROOM,
@@ -140,11 +123,56 @@ constexpr const char* MODEL_FILES[MODEL_COUNT] = {
 	"models/vdu.mx",
 };
 
-// What the title screen keeps, for the run: the disc stack's menu, history
-// and selection survive a return to the title; Start sets the rest afresh.
-struct titleScreen_s {
-	titleEffects_t effects;
+}
+
+struct titleScreen_s;
+
+// The disc stack's sounds, commands and screens, and the labels of the
+// running title screen's discs.
+class zoxTitleScreenEffects final : public zoxTitleEffects {
+public:
+	void PlaySound(int32_t number) override {
+		zoxMorvaneGame::SFX().PlaySound(number, 1.0f, nullptr, zoxVec3(0.0f, 0.0f, 0.0f), 0, -1.0f);
+	}
+	void PlayChoice() override {
+		if (!zox::cAudio) {
+			return;
+		}
+		static const zoxStr path(CHOICE_SOUND);
+		zox::cAudio->Play(path, zoxVec3(0.0f, 0.0f, 0.0f), snd_volume.GetFloat() * 0.5f, 0.0f, 100.0f, 0.0f,
+			zoxAudio::SND_FLAG_RELATIVE);
+	}
+	void Execute(const char* command) override { zox::cCommands->Execute(command); }
+	void OpenMenu(const char* className) override;
+	void LayoutLabels() override;
+	float Random() override { return zoxRand::Range(-1.0f, 1.0f); }
+
+	// The title screen running now; null between its stop and the next start.
+	titleScreen_s* m_pScreen = nullptr;
+};
+
+// The title's part of the session (gameSession_s::titlePart): the disc
+// stack's menu, history and selection, and whether the mouse points,
+// survive a return to the title. Made by the first title screen.
+struct titleSession_s {
+	zoxTitleScreenEffects effects;
 	zoxTitleDiscStack stack{effects};
+	bool mouseActive = false;
+};
+
+void sessionDeleter_s::operator()(titleSession_s* part) const {
+	delete part;
+}
+
+// What one visit to the title keeps: made when the title state starts and
+// gone at its stop.
+struct titleScreen_s {
+	explicit titleScreen_s(titleSession_s& part) : session(part), stack(part.stack) {}
+	titleScreen_s(const titleScreen_s&) = delete;
+	titleScreen_s& operator=(const titleScreen_s&) = delete;
+
+	titleSession_s& session;
+	zoxTitleDiscStack& stack;
 	// Keys the discs could not take yet, oldest first.
 	int32_t queuedWords[QUEUED_WORDS] = {};
 	int32_t queuedCount = 0;
@@ -170,9 +198,7 @@ struct titleScreen_s {
 	uint32_t menuFontClears = 0;
 	zoxFont* smallFont = nullptr;
 	uint32_t smallFontClears = 0;
-	// Whether the mouse points (it moved since a controller or the start),
-	// and where it was last seen.
-	bool mouseActive = false;
+	// Where the mouse was last seen.
 	int32_t oldMouseX = 0;
 	int32_t oldMouseY = 0;
 	// The pointer moved since it last lit a disc: a pointer left resting on
@@ -180,7 +206,7 @@ struct titleScreen_s {
 	bool mouseMoved = false;
 	// The camera's flight into the room: keys then are the last ones of the
 	// screen before (the sign-in's), not meant for the discs.
-	bool entering = false;
+	bool entering = true;
 	zoxSharedPtr<zoxAsyncImage> avatar;
 	// The room's models, made by the first drawing and let go at the stop.
 	zoxMorvaneMXRenderResourcePtr models[MODEL_COUNT];
@@ -188,17 +214,26 @@ struct titleScreen_s {
 	zoxMatrix bottomStack;
 };
 
-// Made at its first use, after every static constructor has run.
-titleScreen_s& Title() {
-	static titleScreen_s title;
-	return title;
+namespace {
+
+// The installed instance's title part, made on first use.
+titleSession_s& TitleSession() {
+	auto& part = zoxGame::Session().titlePart;
+	if (!part.IsValid()) {
+		part.Reset(new titleSession_s());
+	}
+	return *part;
 }
 
-void titleEffects_t::OpenMenu(const char* className) {
+}
+
+void zoxTitleScreenEffects::OpenMenu(const char* className) {
 	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
 	// The screen has the keys from now on: what was typed for the discs
 	// must not act on it.
-	Title().queuedCount = 0;
+	if (m_pScreen) {
+		m_pScreen->queuedCount = 0;
+	}
 	// A disc may lead to a screen this build does not have yet.
 	if (!zoxGame::cMenuManager->CanOpen(className)) {
 		zoxPlatform::Warn("zoxTitleScreen: there is no menu screen %s\n", className);
@@ -207,39 +242,46 @@ void titleEffects_t::OpenMenu(const char* className) {
 	zoxGame::cMenuManager->PushMenu(className);
 }
 
+namespace {
+
 // The menu font once drawing has asked for it (null before, or when it
 // did not load).
-zoxFont* LoadedTitleMenuFont() {
-	const bool current = Title().menuFont && Title().menuFontClears == zoxFont::ClearCount();
-	return current && Title().menuFont->loaded ? Title().menuFont : nullptr;
+zoxFont* LoadedTitleMenuFont(const titleScreen_s& title) {
+	const bool current = title.menuFont && title.menuFontClears == zoxFont::ClearCount();
+	return current && title.menuFont->loaded ? title.menuFont : nullptr;
 }
 
 // Made by the first drawing, not by the state's start: the state also runs
 // without a window or data (tools, tests), where only drawing needs it.
-zoxFont* TitleMenuFont() {
-	if (!Title().menuFont || Title().menuFontClears != zoxFont::ClearCount()) {
-		Title().menuFont = zoxFont::AllocTrueType(MENU_FONT, MENU_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(4));
-		Title().menuFontClears = zoxFont::ClearCount();
+zoxFont* TitleMenuFont(titleScreen_s& title) {
+	if (!title.menuFont || title.menuFontClears != zoxFont::ClearCount()) {
+		title.menuFont = zoxFont::AllocTrueType(MENU_FONT, MENU_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(4));
+		title.menuFontClears = zoxFont::ClearCount();
 		// The labels' widths come from it.
-		Title().effects.LayoutLabels();
+		title.session.effects.LayoutLabels();
 	}
-	return LoadedTitleMenuFont();
+	return LoadedTitleMenuFont(title);
 }
 
-void titleEffects_t::LayoutLabels() {
-	const discMenuList_s* menu = Title().stack.m_currentMenu;
+}
+
+void zoxTitleScreenEffects::LayoutLabels() {
+	const discMenuList_s* menu = m_pScreen ? m_pScreen->stack.m_currentMenu : nullptr;
 	if (!menu) {
 		return;
 	}
-	Title().stack.m_labelLanguage = TitleLanguage(g_language.GetInt());
-	zoxFont* font = LoadedTitleMenuFont();
+	titleScreen_s& title = *m_pScreen;
+	title.stack.m_labelLanguage = TitleLanguage(g_language.GetInt());
+	zoxFont* font = LoadedTitleMenuFont(title);
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
 		const char* key = menu->entries[i].label;
-		Title().discLabels[i] = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(key) : zoxStr(key);
-		const float width = font ? font->StringWidth(Title().discLabels[i].c_str(), 1.0f, 0) : 0.0f;
-		Title().discLabelScale[i] = width > LABEL_ROOM ? LABEL_ROOM / width : 1.0f;
+		title.discLabels[i] = zoxGame::cTranslation ? zoxGame::cTranslation->TranslateStringFromUTF8(key) : zoxStr(key);
+		const float width = font ? font->StringWidth(title.discLabels[i].c_str(), 1.0f, 0) : 0.0f;
+		title.discLabelScale[i] = width > LABEL_ROOM ? LABEL_ROOM / width : 1.0f;
 	}
 }
+
+namespace {
 
 int32_t TitleWindowWidth() {
 	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 640;
@@ -249,20 +291,20 @@ int32_t TitleWindowHeight() {
 	return zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 480;
 }
 
-void AimTitleView() {
-	Title().renderView.m_vOrigin = Title().stack.m_cCamera.eye;
-	const zoxMorvaneCameraTitleInfo& camera = Title().stack.m_cCamera;
-	Title().renderView.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(camera.eye, camera.look);
+void AimTitleView(titleScreen_s& title) {
+	title.renderView.m_vOrigin = title.stack.m_cCamera.eye;
+	const zoxMorvaneCameraTitleInfo& camera = title.stack.m_cCamera;
+	title.renderView.m_qRotation = zoxMorvaneCameraTitleInfo::Aim(camera.eye, camera.look);
 }
 
-void SetupTitleView() {
+void SetupTitleView(titleScreen_s& title) {
 	const float width = static_cast<float>(std::max(TitleWindowWidth(), 1));
 	const float height = static_cast<float>(std::max(TitleWindowHeight(), 1));
-	Title().renderView.SetWidthHeight(width, height);
-	Title().renderView.m_fAspect = width / height;
-	Title().renderView.SetFOV(TITLE_FOV);
-	Title().renderView.SetupMatrices();
-	Title().renderView.MakeClipPlanes();
+	title.renderView.SetWidthHeight(width, height);
+	title.renderView.m_fAspect = width / height;
+	title.renderView.SetFOV(TITLE_FOV);
+	title.renderView.SetupMatrices();
+	title.renderView.MakeClipPlanes();
 }
 
 zoxMatrix VDUMatrix(const zoxMorvaneVDUInfo& vdu) {
@@ -272,15 +314,15 @@ zoxMatrix VDUMatrix(const zoxMorvaneVDUInfo& vdu) {
 	return matrix;
 }
 
-void BuildDiscMatrices() {
-	Title().topStack = TitleStackMatrix(zoxVec3(0.0f, 60.0f, -70.0f), Title().stack.m_cTilt.position);
-	Title().bottomStack =
-		TitleStackMatrix(zoxVec3(0.0f, 118.0f, Title().stack.m_cBottom.position - 290.0f), Title().stack.m_cTilt.position);
-	Title().stack.DiscMatrices(Title().discs);
+void BuildDiscMatrices(titleScreen_s& title) {
+	title.topStack = TitleStackMatrix(zoxVec3(0.0f, 60.0f, -70.0f), title.stack.m_cTilt.position);
+	title.bottomStack =
+		TitleStackMatrix(zoxVec3(0.0f, 118.0f, title.stack.m_cBottom.position - 290.0f), title.stack.m_cTilt.position);
+	title.stack.DiscMatrices(title.discs);
 }
 
-void AddTitleModel(zoxMorvaneScene::subView_s& view, int32_t which, const zoxMatrix& world, float brightness) {
-	zoxMorvaneMXRenderResourcePtr& slot = Title().models[which];
+void AddTitleModel(titleScreen_s& title, zoxMorvaneScene::subView_s& view, int32_t which, const zoxMatrix& world, float brightness) {
+	zoxMorvaneMXRenderResourcePtr& slot = title.models[which];
 	if (!slot.IsValid()) {
 		slot = new zoxMorvaneMXRenderResource(MODEL_FILES[which]);
 		slot->GameThreadInit();
@@ -304,11 +346,11 @@ void AddTitleModel(zoxMorvaneScene::subView_s& view, int32_t which, const zoxMat
 
 // The room, the stack, the screens at the sides and the discs, as one view
 // over the whole window.
-void DrawTitleRoom(float brightness) {
+void DrawTitleRoom(titleScreen_s& title, float brightness) {
 	const int32_t width = TitleWindowWidth();
 	const int32_t height = TitleWindowHeight();
 	zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
-	view->renderView = Title().renderView;
+	view->renderView = title.renderView;
 	view->renderView.m_previous = view->renderView.m_current;
 	view->x = 0;
 	view->y = 0;
@@ -319,26 +361,26 @@ void DrawTitleRoom(float brightness) {
 	view->noMotionBlur = 1;
 	view->visibility.seeAll = true;
 	const zoxMatrix identity;
-	AddTitleModel(*view, MODEL_ROOM, identity, brightness);
-	AddTitleModel(*view, MODEL_TV, identity, brightness);
-	AddTitleModel(*view, MODEL_TOP, Title().topStack, brightness);
-	AddTitleModel(*view, MODEL_BOTTOM, Title().bottomStack, brightness);
+	AddTitleModel(title, *view, MODEL_ROOM, identity, brightness);
+	AddTitleModel(title, *view, MODEL_TV, identity, brightness);
+	AddTitleModel(title, *view, MODEL_TOP, title.topStack, brightness);
+	AddTitleModel(title, *view, MODEL_BOTTOM, title.bottomStack, brightness);
 	// The screens darken with the room: lit in full, the one at a side is a
 	// bright slab behind the menu screen drawn over it, whose light panels
 	// let the room show through.
-	for (const zoxMorvaneVDUInfo* vdu : {&Title().stack.m_rightVDU, &Title().stack.m_leftVDU}) {
+	for (const zoxMorvaneVDUInfo* vdu : {&title.stack.m_rightVDU, &title.stack.m_leftVDU}) {
 		if (!vdu->hidden) {
-			AddTitleModel(*view, MODEL_VDU, VDUMatrix(*vdu), brightness);
+			AddTitleModel(title, *view, MODEL_VDU, VDUMatrix(*vdu), brightness);
 		}
 	}
-	const discMenuList_s* menu = Title().stack.m_currentMenu;
+	const discMenuList_s* menu = title.stack.m_currentMenu;
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT && menu; ++i) {
 		const int32_t kind = menu->entries[i].kind;
 		const int32_t which = kind == DISC_EMPTY ? MODEL_DISC_DISABLED
 			: kind == DISC_HEADING              ? MODEL_DISC_STATIC
-			: i == Title().stack.m_iSelected     ? MODEL_DISC_HIGHLIGHT
+			: i == title.stack.m_iSelected     ? MODEL_DISC_HIGHLIGHT
 												: MODEL_DISC;
-		AddTitleModel(*view, which, Title().discs[i], brightness);
+		AddTitleModel(title, *view, which, title.discs[i], brightness);
 	}
 	zoxMorvaneScene::RecordRenderSubViews();
 }
@@ -354,9 +396,9 @@ void DrawTitleOverlay(float opacity) {
 }
 
 // Each disc's label at the disc's front edge as the view sees it.
-void DrawDiscLabels(float brightness) {
-	const discMenuList_s* menu = Title().stack.m_currentMenu;
-	zoxFont* font = TitleMenuFont();
+void DrawDiscLabels(titleScreen_s& title, float brightness) {
+	const discMenuList_s* menu = title.stack.m_currentMenu;
+	zoxFont* font = TitleMenuFont(title);
 	if (!menu || !font) {
 		return;
 	}
@@ -366,37 +408,38 @@ void DrawDiscLabels(float brightness) {
 	canvas.BeginView(0, 0, width, height, height);
 	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
 		const int32_t kind = menu->entries[i].kind;
-		if (kind == DISC_EMPTY || Title().discLabels[i].IsEmpty()) {
+		if (kind == DISC_EMPTY || title.discLabels[i].IsEmpty()) {
 			continue;
 		}
 		zoxVec4 device;
-		const zoxVec3 front = Title().discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
-		const zoxVec3 place = Title().renderView.ProjectPoint(front, &device);
+		const zoxVec3 front = title.discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
+		const zoxVec3 place = title.renderView.ProjectPoint(front, &device);
 		if (device.w <= zoxRenderView::MIN_PROJECTED_W) {
 			continue;
 		}
-		zoxColor colour = TitleLabelColour(kind, i == Title().stack.m_iSelected);
+		zoxColor colour = TitleLabelColour(kind, i == title.stack.m_iSelected);
 		colour.a = static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f));
-		canvas.ViewportShadowedText(font, Title().discLabels[i].c_str(), place.x, place.y, 0.0f,
-			LABEL_SCALE * Title().discLabelScale[i], true, 1.0f, 1.0f, colour, colour);
+		canvas.ViewportShadowedText(font, title.discLabels[i].c_str(), place.x, place.y, 0.0f,
+			LABEL_SCALE * title.discLabelScale[i], true, 1.0f, 1.0f, colour, colour);
 	}
 	canvas.EndViews(width, height);
 }
 
 void OpenMultiplayerMenuCommand() {
 	zoxGameLocal* game = zoxGame::cLocal;
-	if (!game || game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
+	if (!game || game->GetCurrentGameState() != GAMESTATE_TITLESCREEN || !TitleSession().effects.m_pScreen) {
 		return;
 	}
+	titleScreen_s& title = *TitleSession().effects.m_pScreen;
 	zoxStr reason;
 	if (zoxSocial::cSignIn->CheckMultiplayerPermissions(reason, true)) {
-		Title().stack.FlyToMenu(kCameraRight, "zoxUIMultiplayerInstance");
+		title.stack.FlyToMenu(kCameraRight, "zoxUIMultiplayerInstance");
 		return;
 	}
 	if (reason.IsEmpty()) {
 		return;
 	}
-	Title().inNotify = true;
+	title.inNotify = true;
 	zoxGame::cMenuManager->Clear();
 	zoxGame::cMenuManager->Notify("Unable to open multiplayer", reason.c_str(), UI_MENU_NOTIFY_OK, nullptr);
 }
@@ -416,6 +459,10 @@ public:
 	void Tick() override;
 	void Draw() override;
 	bool ProcessInput(inputEvent_s* event) override;
+
+private:
+	// This visit's record, from the start to the stop.
+	zoxUniquePtr<titleScreen_s> m_pScreen;
 };
 
 ZOX_IMPLEMENT_CLASS(zoxTitleScreen, zoxGameState)
@@ -430,18 +477,18 @@ struct registerTitleScreen_t {
 
 namespace {
 
-zoxFont* TitleSmallFont() {
-	if (!Title().smallFont || Title().smallFontClears != zoxFont::ClearCount()) {
-		Title().smallFont = zoxFont::AllocTrueType(SMALL_FONT, SMALL_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(1));
-		Title().smallFontClears = zoxFont::ClearCount();
+zoxFont* TitleSmallFont(titleScreen_s& title) {
+	if (!title.smallFont || title.smallFontClears != zoxFont::ClearCount()) {
+		title.smallFont = zoxFont::AllocTrueType(SMALL_FONT, SMALL_FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(1));
+		title.smallFontClears = zoxFont::ClearCount();
 	}
-	return Title().smallFont && Title().smallFont->loaded ? Title().smallFont : nullptr;
+	return title.smallFont && title.smallFont->loaded ? title.smallFont : nullptr;
 }
 
 // The signed-in player's picture at the bottom right with the name beside
 // it, fading with the room.
-void DrawSocialUserAvatar(float brightness) {
-	zoxAsyncImage* picture = Title().avatar.Get();
+void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
+	zoxAsyncImage* picture = title.avatar.Get();
 	if (!picture || !picture->IsValid() || !zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
 		return;
 	}
@@ -455,7 +502,7 @@ void DrawSocialUserAvatar(float brightness) {
 	const zoxColor colour(255, 255, 255, static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f)));
 	zoxRender::cCommands->AddCommand([width, height] { zoxRenderUtils::SetOrtho(0.0f, 0.0f, width, height); });
 	picture->DrawToScreen(left, top, side, side, colour);
-	zoxFont* font = TitleSmallFont();
+	zoxFont* font = TitleSmallFont(title);
 	if (!font) {
 		return;
 	}
@@ -483,7 +530,7 @@ void PublishTitlePresence() {
 }
 
 // The pointer moved since it was last seen: the mouse points again.
-void FollowMouse(bool menuOpen) {
+void FollowMouse(titleScreen_s& title, bool menuOpen) {
 	zoxPlatformInput* input = zoxPlatform::cInput;
 	if (!input) {
 		return;
@@ -491,24 +538,24 @@ void FollowMouse(bool menuOpen) {
 	input->m_bWantGrab = false;
 	const int32_t x = input->m_iMouseX.load();
 	const int32_t y = input->m_iMouseY.load();
-	if (x != Title().oldMouseX || y != Title().oldMouseY) {
-		Title().mouseActive = true;
-		Title().mouseMoved = true;
-		Title().oldMouseX = x;
-		Title().oldMouseY = y;
+	if (x != title.oldMouseX || y != title.oldMouseY) {
+		title.session.mouseActive = true;
+		title.mouseMoved = true;
+		title.oldMouseX = x;
+		title.oldMouseY = y;
 	}
 	// An open menu screen shows its own cursor.
 	if (zox::cEngine && !menuOpen) {
-		zox::cEngine->m_bShowCursor = Title().mouseActive;
+		zox::cEngine->m_bShowCursor = title.session.mouseActive;
 	}
 }
 
 // A controller took over: the pointer stays where it is, unused.
-void ForgetMouse() {
-	Title().mouseActive = false;
+void ForgetMouse(titleScreen_s& title) {
+	title.session.mouseActive = false;
 	if (zoxPlatform::cInput) {
-		Title().oldMouseX = zoxPlatform::cInput->m_iMouseX.load();
-		Title().oldMouseY = zoxPlatform::cInput->m_iMouseY.load();
+		title.oldMouseX = zoxPlatform::cInput->m_iMouseX.load();
+		title.oldMouseY = zoxPlatform::cInput->m_iMouseY.load();
 	}
 	if (zox::cEngine) {
 		zox::cEngine->m_bShowCursor = false;
@@ -517,106 +564,106 @@ void ForgetMouse() {
 
 // Whether the discs are there to be pointed at: resting, idle and not
 // behind a menu screen.
-bool DiscsPointable() {
-	return Title().stack.AcceptsInput() && !(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
-		Title().stack.m_currentMenu;
+bool DiscsPointable(const titleScreen_s& title) {
+	return title.stack.AcceptsInput() && !(title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
+		title.stack.m_currentMenu;
 }
 
 // The disc under a window position, through the view the discs are drawn
 // with; -1 for none, or before the disc model has loaded.
-int32_t DiscAt(int32_t x, int32_t y) {
-	const zoxMorvaneMXRenderResource* model = Title().models[MODEL_DISC].Get();
-	if (!model || !model->m_bLoaded || !Title().stack.m_currentMenu) {
+int32_t DiscAt(const titleScreen_s& title, int32_t x, int32_t y) {
+	const zoxMorvaneMXRenderResource* model = title.models[MODEL_DISC].Get();
+	if (!model || !model->m_bLoaded || !title.stack.m_currentMenu) {
 		return -1;
 	}
 	zoxVec3 from;
 	zoxVec3 to;
-	Title().renderView.ScreenSegment(static_cast<float>(x), static_cast<float>(y), PICK_REACH, from, to);
-	return PickTitleDisc(*Title().stack.m_currentMenu, Title().discs, model->m_bounds, from, to);
+	title.renderView.ScreenSegment(static_cast<float>(x), static_cast<float>(y), PICK_REACH, from, to);
+	return PickTitleDisc(*title.stack.m_currentMenu, title.discs, model->m_bounds, from, to);
 }
 
 // Lights the disc under the pointer; said (developer) when it changes.
-void HighlightDiscUnderMouse() {
-	Title().mouseMoved = false;
-	const int32_t disc = DiscAt(Title().oldMouseX, Title().oldMouseY);
+void HighlightDiscUnderMouse(titleScreen_s& title) {
+	title.mouseMoved = false;
+	const int32_t disc = DiscAt(title, title.oldMouseX, title.oldMouseY);
 	if (disc < 0) {
-		Title().stack.m_highlightedByMouse = false;
+		title.stack.m_highlightedByMouse = false;
 		return;
 	}
-	if (disc != Title().stack.m_iSelected) {
-		Title().stack.m_iSelected = static_cast<int8_t>(disc);
-		Title().effects.PlaySound(TITLE_SOUND_MOVE);
-		zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", Title().stack.m_currentMenu->entries[disc].label);
+	if (disc != title.stack.m_iSelected) {
+		title.stack.m_iSelected = static_cast<int8_t>(disc);
+		title.session.effects.PlaySound(TITLE_SOUND_MOVE);
+		zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", title.stack.m_currentMenu->entries[disc].label);
 	}
-	Title().stack.m_highlightedByMouse = true;
+	title.stack.m_highlightedByMouse = true;
 }
 
 // The disc menu's answer to the menu words of a key; true when taken.
-bool HandleMenuWords(int32_t words) {
-	const int8_t selected = Title().stack.m_iSelected;
-	const discMenuList_s* menu = Title().stack.m_currentMenu;
+bool HandleMenuWords(titleScreen_s& title, int32_t words) {
+	const int8_t selected = title.stack.m_iSelected;
+	const discMenuList_s* menu = title.stack.m_currentMenu;
 	// Which disc is lit after a key, for whoever drives the discs by keys.
 	const auto sayLit = [&] {
-		const discMenuList_s* now = Title().stack.m_currentMenu;
-		if (now && Title().stack.m_iSelected >= 0 && (now != menu || Title().stack.m_iSelected != selected)) {
-			zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", now->entries[Title().stack.m_iSelected].label);
+		const discMenuList_s* now = title.stack.m_currentMenu;
+		if (now && title.stack.m_iSelected >= 0 && (now != menu || title.stack.m_iSelected != selected)) {
+			zoxPlatform::cApp->DPrintf("Title disc lit: %s\n", now->entries[title.stack.m_iSelected].label);
 		}
 	};
 	// The key that opens the pause menu in a level steps back here, unless
 	// it is also the select key (one key may be bound to both).
 	if ((words & zoxTitleDiscStack::INPUT_ACTIVATE) && !(words & zoxTitleDiscStack::INPUT_SELECT) &&
-		!(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) && Title().stack.Back()) {
+		!(title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) && title.stack.Back()) {
 		sayLit();
 		return true;
 	}
-	if (!Title().stack.Navigate(words)) {
+	if (!title.stack.Navigate(words)) {
 		return false;
 	}
 	if ((words & zoxTitleDiscStack::INPUT_SELECT) && menu && selected >= 0 &&
-		!(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
+		!(title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
 		zoxGameLocal* game = zoxGame::cLocal;
 		Say("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[selected].label);
 	}
 	sayLit();
-	Title().stack.m_highlightedByMouse = false;
+	title.stack.m_highlightedByMouse = false;
 	return true;
 }
 
 // Joined a lobby while the discs were shown (an invitation accepted, a
 // join asked for from outside the game): the lobby screen opens at the
 // right, as on a return from a match.
-void OpenLobbyOnJoining(bool menuOpen) {
+void OpenLobbyOnJoining(titleScreen_s& title, bool menuOpen) {
 	zoxNetwork* net = zoxNetwork::cNet;
-	if (!net || !net->IsNetgame() || menuOpen || Title().stack.m_cCamera.moving || Title().stack.m_pendingMenuClass ||
-		(Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
+	if (!net || !net->IsNetgame() || menuOpen || title.stack.m_cCamera.moving || title.stack.m_pendingMenuClass ||
+		(title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN)) {
 		return;
 	}
-	Title().stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
+	title.stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
 }
 
 // Keeps a key's words for when the discs rest; false when there were none.
-bool QueueMenuWords(int32_t words) {
+bool QueueMenuWords(titleScreen_s& title, int32_t words) {
 	if (!words) {
 		return false;
 	}
-	if (Title().queuedCount < QUEUED_WORDS) {
-		Title().queuedWords[Title().queuedCount++] = words;
+	if (title.queuedCount < QUEUED_WORDS) {
+		title.queuedWords[title.queuedCount++] = words;
 	}
 	return true;
 }
 
 // The oldest key kept, taken once the discs rest; one a tick, since a key
 // may start a flight or a turn that the next must wait for.
-void RunQueuedMenuWords() {
-	if (Title().queuedCount == 0 || !Title().stack.AcceptsInput()) {
+void RunQueuedMenuWords(titleScreen_s& title) {
+	if (title.queuedCount == 0 || !title.stack.AcceptsInput()) {
 		return;
 	}
-	const int32_t words = Title().queuedWords[0];
-	--Title().queuedCount;
-	for (int32_t i = 0; i < Title().queuedCount; ++i) {
-		Title().queuedWords[i] = Title().queuedWords[i + 1];
+	const int32_t words = title.queuedWords[0];
+	--title.queuedCount;
+	for (int32_t i = 0; i < title.queuedCount; ++i) {
+		title.queuedWords[i] = title.queuedWords[i + 1];
 	}
-	HandleMenuWords(words);
+	HandleMenuWords(title, words);
 }
 
 }
@@ -627,7 +674,11 @@ void zoxTitleScreen::Start() {
 	game->RemoveAllGameObjects();
 	zoxMorvaneGame::GetLevel().Reset();
 
-	Title().effects.PlaySound(TITLE_SOUND_START);
+	titleSession_s& part = TitleSession();
+	m_pScreen.Reset(new titleScreen_s(part));
+	titleScreen_s& title = *m_pScreen;
+	part.effects.m_pScreen = &title;
+	part.effects.PlaySound(TITLE_SOUND_START);
 	// The title's music on every visit, not only after the sign-in: the
 	// credits and the levels stop it when they end.
 	if (zox::cMusic && !zox::cMusic->Playing()) {
@@ -639,40 +690,32 @@ void zoxTitleScreen::Start() {
 		if (input->JoystickActive(-1)) {
 			// A controller drives the discs: the pointer waits in the middle.
 			input->CenterMouse();
-			ForgetMouse();
+			ForgetMouse(title);
 		}
-		Title().oldMouseX = input->m_iMouseX.load();
-		Title().oldMouseY = input->m_iMouseY.load();
+		title.oldMouseX = input->m_iMouseX.load();
+		title.oldMouseY = input->m_iMouseY.load();
 	}
-	Title().fadeAlpha = 0.0f;
-	Title().inNotify = false;
-	Title().stackAtRest = false;
-	Title().discsTookKeys = false;
-	Title().handledWords = 0;
-	Title().queuedCount = 0;
-	Title().entering = true;
-	Title().mouseMoved = false;
-	if (!(Title().stack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
-		Title().stack.FirstStart();
+	if (!(title.stack.m_eventFlags & zoxTitleDiscStack::SET_UP)) {
+		title.stack.FirstStart();
 	}
-	Title().stack.Restart();
-	SetupTitleView();
+	title.stack.Restart();
+	SetupTitleView(title);
 
-	Title().stack.m_cCamera.SetCameraPosition(kCameraStart);
-	Title().stack.m_cCamera.progress = 0.0f;
+	title.stack.m_cCamera.SetCameraPosition(kCameraStart);
+	title.stack.m_cCamera.progress = 0.0f;
 	intermissionInfo_s& intermission = zoxGame::Session().intermission;
 	if (zoxNetwork::cNet && zoxNetwork::cNet->IsNetgame()) {
 		// Back from a match, or invited into a lobby: the lobby.
-		Title().stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
+		title.stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
 	} else if (intermission.complete) {
 		intermission.complete = false;
-		Title().stack.FlyToMenu(kCameraRight, "zoxUIIntermissionInstance");
+		title.stack.FlyToMenu(kCameraRight, "zoxUIIntermissionInstance");
 	} else {
-		Title().stack.m_cCamera.MoveTo(kCameraCenter);
+		title.stack.m_cCamera.MoveTo(kCameraCenter);
 	}
-	AimTitleView();
-	BuildDiscMatrices();
-	zoxAsyncImage::CreateSocialProfileImage(0, Title().avatar);
+	AimTitleView(title);
+	BuildDiscMatrices(title);
+	zoxAsyncImage::CreateSocialProfileImage(0, title.avatar);
 	PublishTitlePresence();
 }
 
@@ -683,122 +726,132 @@ void zoxTitleScreen::Stop() {
 	// A level started from here (the console, a menu's choice) plays
 	// without the title's screens over it.
 	zoxGame::cMenuManager->Clear();
-	Title().queuedCount = 0;
 	if (zoxPlatform::cInput) {
 		zoxPlatform::cInput->m_bWantGrab = true;
 	}
 	if (zox::cEngine) {
 		zox::cEngine->m_bShowCursor = false;
 	}
-	for (zoxMorvaneMXRenderResourcePtr& model : Title().models) {
-		model = nullptr;
+	// The visit's models and avatar go with its record; the disc stack stays
+	// in the session for the next visit.
+	if (m_pScreen.IsValid()) {
+		TitleSession().effects.m_pScreen = nullptr;
+		m_pScreen.Reset();
 	}
-	Title().avatar = zoxSharedPtr<zoxAsyncImage>();
 	zoxRender::cCommands->FlushCommands();
 }
 
 void zoxTitleScreen::Tick() {
-	Title().handledWords = 0;
+	if (!m_pScreen.IsValid()) {
+		return;
+	}
+	titleScreen_s& title = *m_pScreen;
+	title.handledWords = 0;
 	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
-	FollowMouse(menuOpen);
-	if (Title().inNotify && menuOpen) {
-		Title().fadeAlpha = 0.5f;
-	} else if (Title().inNotify) {
-		Title().inNotify = false;
+	FollowMouse(title, menuOpen);
+	if (title.inNotify && menuOpen) {
+		title.fadeAlpha = 0.5f;
+	} else if (title.inNotify) {
+		title.inNotify = false;
 	} else {
-		Title().fadeAlpha = std::min(Title().fadeAlpha + 1.0f / 60.0f, 1.0f);
+		title.fadeAlpha = std::min(title.fadeAlpha + 1.0f / 60.0f, 1.0f);
 	}
 	// The view trails the camera by a tick.
-	AimTitleView();
-	const bool flying = Title().stack.m_cCamera.moving;
-	Title().stack.TickCamera(menuOpen);
-	if (flying && !Title().stack.m_cCamera.moving) {
-		Title().entering = false;
+	AimTitleView(title);
+	const bool flying = title.stack.m_cCamera.moving;
+	title.stack.TickCamera(menuOpen);
+	if (flying && !title.stack.m_cCamera.moving) {
+		title.entering = false;
 		Say("Title camera arrived at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
-	OpenLobbyOnJoining(menuOpen);
-	SetupTitleView();
-	BuildDiscMatrices();
-	Title().stack.AdvanceSequence(g_language.GetInt());
-	const bool takesKeys = Title().stack.AcceptsInput();
-	if (takesKeys && !Title().discsTookKeys) {
-		const discMenuList_s* menu = Title().stack.m_currentMenu;
-		const int8_t lit = Title().stack.m_iSelected;
+	OpenLobbyOnJoining(title, menuOpen);
+	SetupTitleView(title);
+	BuildDiscMatrices(title);
+	title.stack.AdvanceSequence(g_language.GetInt());
+	const bool takesKeys = title.stack.AcceptsInput();
+	if (takesKeys && !title.discsTookKeys) {
+		const discMenuList_s* menu = title.stack.m_currentMenu;
+		const int8_t lit = title.stack.m_iSelected;
 		zoxPlatform::cApp->DPrintf("Title discs take keys at tick %i, disc lit: %s\n", zoxGame::cLocal->GetTickCount(),
 			menu && lit >= 0 ? menu->entries[lit].label : "");
 	}
-	Title().discsTookKeys = takesKeys;
+	title.discsTookKeys = takesKeys;
 	if (!menuOpen) {
-		RunQueuedMenuWords();
+		RunQueuedMenuWords(title);
 	}
-	if (!menuOpen && Title().mouseActive && Title().mouseMoved && DiscsPointable()) {
-		HighlightDiscUnderMouse();
+	if (!menuOpen && title.session.mouseActive && title.mouseMoved && DiscsPointable(title)) {
+		HighlightDiscUnderMouse(title);
 	}
-	const titleSpring_s& tilt = Title().stack.m_cTilt;
-	if (!Title().stackAtRest && !Title().stack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
+	const titleSpring_s& tilt = title.stack.m_cTilt;
+	if (!title.stackAtRest && !title.stack.m_cCamera.moving && std::fabs(tilt.position) < 0.001f &&
 		std::fabs(tilt.velocity) < 0.001f) {
-		Title().stackAtRest = true;
+		title.stackAtRest = true;
 		Say("Title stack at rest at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
 }
 
 void zoxTitleScreen::Draw() {
+	if (!m_pScreen.IsValid()) {
+		return;
+	}
+	titleScreen_s& title = *m_pScreen;
 	// Darker the farther the camera is from the discs, down to a quarter at a side.
-	const zoxMorvaneCameraTitleInfo& camera = Title().stack.m_cCamera;
+	const zoxMorvaneCameraTitleInfo& camera = title.stack.m_cCamera;
 	float brightness = 1.0f;
 	if (camera.destination) {
 		const float flight = camera.startEye.Distance(camera.destination->eye);
-		const float away = Title().renderView.m_vOrigin.Distance(kCameraCenter.eye);
+		const float away = title.renderView.m_vOrigin.Distance(kCameraCenter.eye);
 		brightness = 1.0f - (flight > 0.0f ? std::clamp(away / flight, 0.0f, 0.75f) : 0.0f);
 	}
-	DrawTitleRoom(brightness);
-	DrawDiscLabels(brightness);
-	if (Title().fadeAlpha < 1.0f) {
-		DrawTitleOverlay(1.0f - Title().fadeAlpha);
+	DrawTitleRoom(title, brightness);
+	DrawDiscLabels(title, brightness);
+	if (title.fadeAlpha < 1.0f) {
+		DrawTitleOverlay(1.0f - title.fadeAlpha);
 	}
-	DrawSocialUserAvatar(brightness);
+	DrawSocialUserAvatar(title, brightness);
 }
 
 bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
-	if (!event) {
+	if (!event || !m_pScreen.IsValid()) {
 		return false;
 	}
+	titleScreen_s& title = *m_pScreen;
 	if (event->type == inputEvent_s::MOUSE_DOWN && event->data1 == 1) {
 		// Chosen where it was clicked, through the view the discs are drawn
 		// with: the pointer may have moved since the last tick lit a disc.
 		// Whatever the button is bound to is not a key press for the discs.
-		Title().handledWords |= zoxGame::cLocal->AllMenuWords();
-		Title().mouseActive = true;
-		if (!DiscsPointable()) {
+		title.handledWords |= zoxGame::cLocal->AllMenuWords();
+		title.session.mouseActive = true;
+		if (!DiscsPointable(title)) {
 			return false;
 		}
-		const int32_t disc = DiscAt(event->data2, event->data3);
+		const int32_t disc = DiscAt(title, event->data2, event->data3);
 		if (disc < 0) {
-			Title().stack.m_highlightedByMouse = false;
+			title.stack.m_highlightedByMouse = false;
 			return false;
 		}
-		const discMenuList_s* menu = Title().stack.m_currentMenu;
-		Title().stack.m_iSelected = static_cast<int8_t>(disc);
-		Title().stack.m_highlightedByMouse = true;
-		if (!Title().stack.DoDiscAction(disc)) {
+		const discMenuList_s* menu = title.stack.m_currentMenu;
+		title.stack.m_iSelected = static_cast<int8_t>(disc);
+		title.stack.m_highlightedByMouse = true;
+		if (!title.stack.DoDiscAction(disc)) {
 			return false;
 		}
-		Title().effects.PlayChoice();
+		title.session.effects.PlayChoice();
 		zoxGameLocal* game = zoxGame::cLocal;
 		Say("Title disc chosen at tick %i: %s\n", game->GetTickCount(), menu->entries[disc].label);
 		return true;
 	}
 	if (event->type == inputEvent_s::STICK_AXES || event->type == inputEvent_s::CONTROLLER_DOWN) {
-		ForgetMouse();
-	} else if (Title().mouseActive && zox::cEngine && !zoxGame::cMenuManager->IsMenuOpen()) {
+		ForgetMouse(title);
+	} else if (title.session.mouseActive && zox::cEngine && !zoxGame::cMenuManager->IsMenuOpen()) {
 		// The interface hides the pointer on every event while it has no
 		// screen; over the discs it stays.
 		zox::cEngine->m_bShowCursor = true;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	const int32_t words = game->AllMenuWords() & ~Title().handledWords;
-	Title().handledWords |= words;
-	if (Title().entering) {
+	const int32_t words = game->AllMenuWords() & ~title.handledWords;
+	title.handledWords |= words;
+	if (title.entering) {
 		return false;
 	}
 	// A screen over the discs (the intermission, the level select) takes
@@ -809,10 +862,10 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	// Keys pressed while the camera flies or the discs turn (or a screen
 	// has just closed and the flight back is still to start), or behind
 	// others still waiting, act in order once the discs rest.
-	const bool screenJustClosed = (Title().stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
+	const bool screenJustClosed = (title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
 		!zoxGame::cMenuManager->IsMenuOpen();
-	if (!Title().stack.AcceptsInput() || screenJustClosed || Title().queuedCount > 0) {
-		return QueueMenuWords(words);
+	if (!title.stack.AcceptsInput() || screenJustClosed || title.queuedCount > 0) {
+		return QueueMenuWords(title, words);
 	}
-	return HandleMenuWords(words);
+	return HandleMenuWords(title, words);
 }
