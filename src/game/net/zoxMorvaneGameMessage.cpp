@@ -591,7 +591,6 @@ static_assert(InKindOrder(), "one row per kind, in the order of the kinds");
 
 }
 
-
 bool SafeLevelPath(const char* path) {
 	if (path == nullptr || path[0] == '\0' || path[0] == '/') {
 		return false;

@@ -20,14 +20,12 @@ namespace {
 // Named apart from the other files of the unity build.
 namespace netCommands {
 
-using namespace zoxMorvaneNet;
-
 // The players in the game as this machine knows them: what the messages
 // keep the same on every machine of a session.
 void ListPlayersCommand() {
 	int32_t count = 0;
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		const zoxPlayer* player = PlayerAt(id);
+		const zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 		if (player != nullptr && player->m_bPresent) {
 			zoxPlatform::cApp->Printf("player %d: %s\n", id, player->m_name.c_str());
 			++count;
@@ -40,9 +38,9 @@ void ListPlayersCommand() {
 // its game tick: what the input exchange keeps the same on every machine of
 // a session.
 void BikePositionsCommand() {
-	const int32_t tick = Game()->GetTickCount();
+	const int32_t tick = zoxMorvaneNet::Game()->GetTickCount();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		const zoxPlayer* player = PlayerAt(id);
+		const zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 		if (bike != nullptr) {
 			const zoxVec3 facing = bike->Forward();
@@ -54,7 +52,6 @@ void BikePositionsCommand() {
 	}
 	zoxPlatform::cApp->Printf("bikepos tick %d done\n", tick);
 }
-
 
 // gotopickup <definition> [player]: the bike of this machine's first rider,
 // or on the simulating side of any player, is put, at rest, on a pickup of
@@ -73,20 +70,20 @@ void GoToPickupCommand() {
 		return;
 	}
 	const int32_t definition = std::atoi(zox::cCommands->GetArgv(1));
-	zoxPlayer* player = Game()->GetClientPlayer(0);
+	zoxPlayer* player = zoxMorvaneNet::Game()->GetClientPlayer(0);
 	if (argc == 3) {
 		if (!zoxNetwork::SimulatesHere()) {
 			zoxPlatform::cApp->Warning("gotopickup: only the server places another machine's rider\n");
 			return;
 		}
-		player = PlayerAt(std::atoi(zox::cCommands->GetArgv(2)));
+		player = zoxMorvaneNet::PlayerAt(std::atoi(zox::cCommands->GetArgv(2)));
 	}
 	zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
-	if (!InPlayLoop() || bike == nullptr || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
+	if (!zoxMorvaneNet::InPlayLoop() || bike == nullptr || (bike->m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		zoxPlatform::cApp->Warning("gotopickup: no bike in play\n");
 		return;
 	}
-	zoxLinklist<zoxGameObject>& list = Game()->GameObjectList();
+	zoxLinklist<zoxGameObject>& list = zoxMorvaneNet::Game()->GameObjectList();
 	for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node != nullptr && node != &list; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();
 		if (object == nullptr || !object->InstanceOf(zoxMorvanePickup::info)) {
@@ -100,7 +97,8 @@ void GoToPickupCommand() {
 		bike->PutAtRest(pickup->m_vOrigin, pickup->m_dwGroup);
 		player->m_cmdBuffer.NewPlacement(bike->m_vOrigin);
 		zoxPlatform::cApp->Printf("gotopickup: player %d is at pickup %d of definition %d in tick %d\n",
-			player->m_playerID, static_cast<int32_t>(pickup->m_sNetworkId), definition, Game()->GetTickCount());
+			player->m_playerID, static_cast<int32_t>(pickup->m_sNetworkId), definition,
+			zoxMorvaneNet::Game()->GetTickCount());
 		return;
 	}
 	zoxPlatform::cApp->Warning("gotopickup: no pickup of definition %d can be taken\n", definition);

@@ -32,8 +32,6 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace zoxGameMessage;
-
 namespace zoxMorvaneNet {
 
 bool Netgame() {
@@ -62,14 +60,12 @@ int16_t IdOf(const zoxGameObject* object) {
 
 }
 
-using namespace zoxMorvaneNet;
-
 namespace {
 // Named apart from the other files of the unity build.
 namespace netReceive {
 
 zoxGameMode* Mode() {
-	return Game()->GetGameModeObject();
+	return zoxMorvaneNet::Game()->GetGameModeObject();
 }
 
 // The lobby's name for an online user, when this machine is in a lobby.
@@ -80,7 +76,8 @@ void LobbyName(uint64_t userId, zoxStr& name) {
 	}
 	zoxStr found = lobby->GetPlayerName(userId);
 	if (found.Length() > 0) {
-		name = zoxStr(found.c_str(), static_cast<size_t>(zoxStr::CutUTF8(found.c_str(), found.Length(), NAME_CHARS)));
+		const int32_t kept = zoxStr::CutUTF8(found.c_str(), found.Length(), zoxGameMessage::NAME_CHARS);
+		name = zoxStr(found.c_str(), static_cast<size_t>(kept));
 	}
 }
 
@@ -109,42 +106,41 @@ void EndSession() {
 }
 }
 
-using namespace netReceive;
-
-zoxMorvaneNetGame::zoxMorvaneNetGame() : m_sendData(MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
+zoxMorvaneNetGame::zoxMorvaneNetGame()
+	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
 
 // The session's questions, answered by the game instance and the menus.
 
 bool zoxMorvaneNetGame::CanAddPlayers() {
-	return Game()->CanAddPlayers();
+	return zoxMorvaneNet::Game()->CanAddPlayers();
 }
 
 bool zoxMorvaneNetGame::CheckFreePlayers(int32_t count) {
-	return Game()->CheckFreePlayers(count);
+	return zoxMorvaneNet::Game()->CheckFreePlayers(count);
 }
 
 int32_t zoxMorvaneNetGame::AddNewPlayer(uint64_t userId) {
-	return Game()->AddNewPlayer(userId);
+	return zoxMorvaneNet::Game()->AddNewPlayer(userId);
 }
 
 void zoxMorvaneNetGame::DropPlayer(int32_t player, const char* reason) {
-	Game()->RemovePlayer(player, reason);
+	zoxMorvaneNet::Game()->RemovePlayer(player, reason);
 }
 
 int32_t zoxMorvaneNetGame::ActiveLocalPlayers() {
 	int32_t count = 0;
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-		count += Game()->GetLocalPlayerActive(local) ? 1 : 0;
+		count += zoxMorvaneNet::Game()->GetLocalPlayerActive(local) ? 1 : 0;
 	}
 	return count;
 }
 
 bool zoxMorvaneNetGame::ReadyToConnect(bool force) {
-	return Game()->ReadyToConnect(force);
+	return zoxMorvaneNet::Game()->ReadyToConnect(force);
 }
 
 void zoxMorvaneNetGame::SessionEnded() {
-	zoxGameLocal* game = Game();
+	zoxGameLocal* game = zoxMorvaneNet::Game();
 	if (game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 	}
@@ -158,7 +154,7 @@ void zoxMorvaneNetGame::ClearMenus() {
 void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind) {
 	const bool none = kind == NOTICE_NONE;
 	const uiMenuNotifyMenuType_t type = none ? UI_MENU_NOTIFY_NONE : UI_MENU_NOTIFY_OK;
-	zoxUIMenuManager::notifyCallback_t onOk = none ? &EndSession : nullptr;
+	zoxUIMenuManager::notifyCallback_t onOk = none ? &netReceive::EndSession : nullptr;
 	if (title == nullptr) {
 		zoxGame::cMenuManager->Notify(text ? text : "", type, onOk);
 	} else {
@@ -167,11 +163,11 @@ void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind
 }
 
 bool zoxMorvaneNetGame::StateChangePending() {
-	return Game()->GetPendingGameState() != GAMESTATE_NONE;
+	return zoxMorvaneNet::Game()->GetPendingGameState() != GAMESTATE_NONE;
 }
 
 void zoxMorvaneNetGame::GameError(const char* text) {
-	Game()->Error("%s\n", text);
+	zoxMorvaneNet::Game()->Error("%s\n", text);
 }
 
 void zoxMorvaneNetGame::ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) {
@@ -184,7 +180,7 @@ void zoxMorvaneNetGame::ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) {
 		map = zoxStr(slash + 1);
 	}
 	const zoxCvar* setting = zox::cCvars->Get("sv_gamemode");
-	const int32_t number = level ? Game()->GetGameMode() : (setting ? setting->GetInt() : 0);
+	const int32_t number = level ? zoxMorvaneNet::Game()->GetGameMode() : (setting ? setting->GetInt() : 0);
 	mode = static_cast<uint8_t>(number < 0 ? 0 : (number > 255 ? 255 : number));
 }
 
@@ -198,38 +194,38 @@ bool zoxMorvaneNetGame::DoPacket(int32_t node, zoxPacket& packet, uint8_t type) 
 }
 
 // The receiving half: each kind's handler, in the order of the kinds.
-constexpr zoxMorvaneNetGame::handlerRow_s zoxMorvaneNetGame::kHandlers[KIND_COUNT] = {
-	{UPDATE_CVAR, &zoxMorvaneNetGame::RunCvar},
-	{ADD_PLAYER, &zoxMorvaneNetGame::RunAddPlayer},
-	{REMOVE_PLAYER, &zoxMorvaneNetGame::RunRemovePlayer},
-	{UPDATE_PLAYER, &zoxMorvaneNetGame::RunPlayerName},
-	{SET_TEAM, &zoxMorvaneNetGame::RunTeam},
-	{GAME_SNAPSHOT, &zoxMorvaneNetGame::RunSnapshot},
-	{UPDATE_KILL, &zoxMorvaneNetGame::RunKill},
-	{UPDATE_SCORES, &zoxMorvaneNetGame::RunScores},
-	{UPDATE_TIME, &zoxMorvaneNetGame::RunTime},
-	{CHANGE_LEVEL, &zoxMorvaneNetGame::RunChangeLevel},
-	{SET_GAME_STATE, &zoxMorvaneNetGame::RunGameState},
-	{PLAYER_DAMAGE, &zoxMorvaneNetGame::RunDamage},
-	{PLAYER_RESPAWN, &zoxMorvaneNetGame::RunRespawn},
-	{SPAWN_PICKUP, &zoxMorvaneNetGame::RunSpawnPickup},
-	{ON_PICKUP, &zoxMorvaneNetGame::RunOnPickup},
-	{PICKUP_DISAPPEAR, &zoxMorvaneNetGame::RunPickupDisappear},
-	{PICKUP_KILL, &zoxMorvaneNetGame::RunObjectGone},
-	{SPAWN_PARTICLE, &zoxMorvaneNetGame::RunSpawnParticle},
-	{PARTICLE_DETONATE, &zoxMorvaneNetGame::RunDetonate},
-	{REMOVE_PARTICLE, &zoxMorvaneNetGame::RunObjectGone},
-	{TAKE_PRIMARY, &zoxMorvaneNetGame::RunTakeWeapon},
-	{TAKE_SECONDARY, &zoxMorvaneNetGame::RunTakeWeapon},
-	{UPDATE_GOALS, &zoxMorvaneNetGame::RunGoals},
-	{UPDATE_POSITION, &zoxMorvaneNetGame::RunPosition},
-	{ON_SCATTER, &zoxMorvaneNetGame::RunScatter},
-	{END_LEVEL, &zoxMorvaneNetGame::RunEndLevel},
-	{PLAYER_INPUT, &zoxMorvaneNetGame::RunInput},
+constexpr zoxMorvaneNetGame::handlerRow_s zoxMorvaneNetGame::kHandlers[zoxGameMessage::KIND_COUNT] = {
+	{zoxGameMessage::UPDATE_CVAR, &zoxMorvaneNetGame::RunCvar},
+	{zoxGameMessage::ADD_PLAYER, &zoxMorvaneNetGame::RunAddPlayer},
+	{zoxGameMessage::REMOVE_PLAYER, &zoxMorvaneNetGame::RunRemovePlayer},
+	{zoxGameMessage::UPDATE_PLAYER, &zoxMorvaneNetGame::RunPlayerName},
+	{zoxGameMessage::SET_TEAM, &zoxMorvaneNetGame::RunTeam},
+	{zoxGameMessage::GAME_SNAPSHOT, &zoxMorvaneNetGame::RunSnapshot},
+	{zoxGameMessage::UPDATE_KILL, &zoxMorvaneNetGame::RunKill},
+	{zoxGameMessage::UPDATE_SCORES, &zoxMorvaneNetGame::RunScores},
+	{zoxGameMessage::UPDATE_TIME, &zoxMorvaneNetGame::RunTime},
+	{zoxGameMessage::CHANGE_LEVEL, &zoxMorvaneNetGame::RunChangeLevel},
+	{zoxGameMessage::SET_GAME_STATE, &zoxMorvaneNetGame::RunGameState},
+	{zoxGameMessage::PLAYER_DAMAGE, &zoxMorvaneNetGame::RunDamage},
+	{zoxGameMessage::PLAYER_RESPAWN, &zoxMorvaneNetGame::RunRespawn},
+	{zoxGameMessage::SPAWN_PICKUP, &zoxMorvaneNetGame::RunSpawnPickup},
+	{zoxGameMessage::ON_PICKUP, &zoxMorvaneNetGame::RunOnPickup},
+	{zoxGameMessage::PICKUP_DISAPPEAR, &zoxMorvaneNetGame::RunPickupDisappear},
+	{zoxGameMessage::PICKUP_KILL, &zoxMorvaneNetGame::RunObjectGone},
+	{zoxGameMessage::SPAWN_PARTICLE, &zoxMorvaneNetGame::RunSpawnParticle},
+	{zoxGameMessage::PARTICLE_DETONATE, &zoxMorvaneNetGame::RunDetonate},
+	{zoxGameMessage::REMOVE_PARTICLE, &zoxMorvaneNetGame::RunObjectGone},
+	{zoxGameMessage::TAKE_PRIMARY, &zoxMorvaneNetGame::RunTakeWeapon},
+	{zoxGameMessage::TAKE_SECONDARY, &zoxMorvaneNetGame::RunTakeWeapon},
+	{zoxGameMessage::UPDATE_GOALS, &zoxMorvaneNetGame::RunGoals},
+	{zoxGameMessage::UPDATE_POSITION, &zoxMorvaneNetGame::RunPosition},
+	{zoxGameMessage::ON_SCATTER, &zoxMorvaneNetGame::RunScatter},
+	{zoxGameMessage::END_LEVEL, &zoxMorvaneNetGame::RunEndLevel},
+	{zoxGameMessage::PLAYER_INPUT, &zoxMorvaneNetGame::RunInput},
 };
 
 constexpr bool zoxMorvaneNetGame::HandlersInKindOrder() {
-	for (int32_t kind = 0; kind < KIND_COUNT; ++kind) {
+	for (int32_t kind = 0; kind < zoxGameMessage::KIND_COUNT; ++kind) {
 		if (kHandlers[kind].kind != kind || kHandlers[kind].run == nullptr) {
 			return false;
 		}
@@ -248,7 +244,7 @@ int32_t zoxMorvaneNetGame::NodeInputs(int32_t node) {
 	const zoxArray<int32_t>& players = zoxNetwork::cNet->GetNodePlayers(node);
 	zoxPlayerCommandBuffer::cmdBuff_S* records = PlayerSession().serverRecords;
 	for (int32_t player : players) {
-		if (inputs < LOCAL_PLAYERS && player >= 0 && player < MAX_PLAYERS) {
+		if (inputs < zoxGameMessage::LOCAL_PLAYERS && player >= 0 && player < MAX_PLAYERS) {
 			m_message.inputs[inputs++] = records[player];
 		}
 	}
@@ -261,7 +257,7 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 		return;
 	}
 	while (slot.Position() < slot.Length() && !slot.Error()) {
-		if (Game()->GetPendingGameState() != GAMESTATE_NONE || !net->NodeInGame(node)) {
+		if (zoxMorvaneNet::Game()->GetPendingGameState() != GAMESTATE_NONE || !net->NodeInGame(node)) {
 			return;
 		}
 		const uint8_t kind = slot.PeekByte();
@@ -272,10 +268,10 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 			continue;
 		}
 		// What a client receives the server sent, and the other way round.
-		if (!SentBy(kind, client ? SIDE_SERVER : SIDE_CLIENT)) {
+		if (!zoxGameMessage::SentBy(kind, client ? zoxGameMessage::SIDE_SERVER : zoxGameMessage::SIDE_CLIENT)) {
 			char text[96];
 			std::snprintf(text, sizeof(text), "zoxNetworkMessages::DoCommand: %s command %i from %i",
-				kind >= KIND_COUNT ? "bad" : "illegal", kind, node);
+				kind >= zoxGameMessage::KIND_COUNT ? "bad" : "illegal", kind, node);
 			zoxPlatform::cApp->Printf("%s\n", text);
 			if (client) {
 				net->Shutdown(false);
@@ -284,10 +280,10 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 			}
 			return;
 		}
-		const int32_t inputs = kind == PLAYER_INPUT ? NodeInputs(node) : 0;
-		const read_e read = ReadGameMessage(slot, inputs, m_message);
-		if (read == READ_SHORT || read == READ_BAD_KIND) {
-			if (kind == PLAYER_INPUT) {
+		const int32_t inputs = kind == zoxGameMessage::PLAYER_INPUT ? NodeInputs(node) : 0;
+		const zoxGameMessage::read_e read = ReadGameMessage(slot, inputs, m_message);
+		if (read == zoxGameMessage::READ_SHORT || read == zoxGameMessage::READ_BAD_KIND) {
+			if (kind == zoxGameMessage::PLAYER_INPUT) {
 				net->DisconnectNode(node, "Illegal input length");
 			} else {
 				zoxPlatform::cApp->Warning(
@@ -296,7 +292,7 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 			}
 			return;
 		}
-		if (read == READ_IGNORED) {
+		if (read == zoxGameMessage::READ_IGNORED) {
 			Refuse(m_message.refusal, kind, node);
 			continue;
 		}
@@ -317,7 +313,7 @@ bool zoxMorvaneNetGame::OwnedBy(int32_t node, int32_t player) {
 }
 
 zoxPlayer* zoxMorvaneNetGame::SenderPlayer(int32_t node, int32_t id, const char*& refusal) {
-	zoxPlayer* player = PlayerAt(id);
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 	if (player == nullptr) {
 		refusal = "no such player";
 		return nullptr;
@@ -329,7 +325,7 @@ zoxPlayer* zoxMorvaneNetGame::SenderPlayer(int32_t node, int32_t id, const char*
 	return player;
 }
 
-const char* zoxMorvaneNetGame::RunCvar(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunCvar(int32_t, const zoxGameMessage::record_s& message) {
 	zoxCvar* variable = zox::cCvars->Get(message.text);
 	if (variable == nullptr || (variable->GetFlags() & CVF_SERVER) == 0) {
 		return "not a server setting";
@@ -338,28 +334,28 @@ const char* zoxMorvaneNetGame::RunCvar(int32_t, const record_s& message) {
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunAddPlayer(int32_t, const record_s& message) {
-	zoxPlayer* player = PlayerAt(message.player);
+const char* zoxMorvaneNetGame::RunAddPlayer(int32_t, const zoxGameMessage::record_s& message) {
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(message.player);
 	player->m_name = message.text;
 	player->m_userID = message.userId;
-	LobbyName(message.userId, player->m_name);
+	netReceive::LobbyName(message.userId, player->m_name);
 	if (!player->m_bPresent) {
 		player->m_bPresent = true;
-		if (InPlayLoop() && Mode() != nullptr) {
-			Mode()->PlayerEnteredLevel(message.player, 0);
+		if (zoxMorvaneNet::InPlayLoop() && netReceive::Mode() != nullptr) {
+			netReceive::Mode()->PlayerEnteredLevel(message.player, 0);
 		}
 	}
 	zoxMorvaneGame::SetPresence();
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunRemovePlayer(int32_t, const record_s& message) {
-	Game()->RemovePlayer(message.player, message.text);
+const char* zoxMorvaneNetGame::RunRemovePlayer(int32_t, const zoxGameMessage::record_s& message) {
+	zoxMorvaneNet::Game()->RemovePlayer(message.player, message.text);
 	zoxMorvaneGame::SetPresence();
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunPlayerName(int32_t node, const record_s& message) {
+const char* zoxMorvaneNetGame::RunPlayerName(int32_t node, const zoxGameMessage::record_s& message) {
 	const char* refusal = nullptr;
 	zoxPlayer* player = SenderPlayer(node, message.player, refusal);
 	if (player == nullptr) {
@@ -367,15 +363,15 @@ const char* zoxMorvaneNetGame::RunPlayerName(int32_t node, const record_s& messa
 	}
 	const bool server = zoxNetwork::cNet->IsServer();
 	player->m_name = message.text;
-	LobbyName(player->m_userID, player->m_name);
-	player->m_skin = KnownSkin(message.value, node, message.player, player->m_name);
+	netReceive::LobbyName(player->m_userID, player->m_name);
+	player->m_skin = netReceive::KnownSkin(message.value, node, message.player, player->m_name);
 	if (server) {
 		UpdatePlayer(message.player);
 	}
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunTeam(int32_t node, const record_s& message) {
+const char* zoxMorvaneNetGame::RunTeam(int32_t node, const zoxGameMessage::record_s& message) {
 	const char* refusal = nullptr;
 	zoxPlayer* player = SenderPlayer(node, message.player, refusal);
 	if (player == nullptr) {
@@ -389,98 +385,98 @@ const char* zoxMorvaneNetGame::RunTeam(int32_t node, const record_s& message) {
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunSnapshot(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunSnapshot(int32_t, const zoxGameMessage::record_s& message) {
 	if (message.state == GAMESTATE_PLAYLOOP && message.text[0] == '\0') {
 		return "play loop without a level";
 	}
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxPlayer* player = PlayerAt(id);
-		const snapshotPlayer_s& sent = message.players[id];
+		zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
+		const zoxGameMessage::snapshotPlayer_s& sent = message.players[id];
 		if (player != nullptr) {
 			player->m_bPresent = sent.inGame;
 			player->m_name = sent.name;
-			player->m_skin = sent.inGame ? KnownSkin(sent.skin, 0, id, player->m_name) : zoxStr(sent.skin);
+			player->m_skin = sent.inGame ? netReceive::KnownSkin(sent.skin, 0, id, player->m_name) : zoxStr(sent.skin);
 			player->m_userID = sent.userId;
 		}
 	}
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		if (local >= message.localCount) {
-			Game()->SetLocalPlayerActive(local, false);
+			zoxMorvaneNet::Game()->SetLocalPlayerActive(local, false);
 			continue;
 		}
 		const int32_t id = message.localPlayers[local];
-		Game()->SetLocalPlayerActive(local, true);
-		Game()->SetClientPlayer(local, id);
-		Game()->SetViewPlayer(local, id);
-		zoxPlayer* player = PlayerAt(id);
+		zoxMorvaneNet::Game()->SetLocalPlayerActive(local, true);
+		zoxMorvaneNet::Game()->SetClientPlayer(local, id);
+		zoxMorvaneNet::Game()->SetViewPlayer(local, id);
+		zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 		player->m_state = zoxPlayer::STATE_OUT_OF_LEVEL;
 		player->m_bPresent = true;
 		player->UpdatePlayer(local);
 	}
 	zoxGame::cMenuManager->Clear();
 	if (message.state == GAMESTATE_PLAYLOOP) {
-		Game()->SetGameMode(message.gameMode);
+		zoxMorvaneNet::Game()->SetGameMode(message.gameMode);
 		zoxGame::Session().pendingLevel = zoxStr::Format("levels/%s/%s", message.text, message.text);
-		Game()->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+		zoxMorvaneNet::Game()->SetPendingGameState(GAMESTATE_CHANGELEVEL);
 	} else {
-		Game()->SetPendingGameState(GAMESTATE_TITLESCREEN);
+		zoxMorvaneNet::Game()->SetPendingGameState(GAMESTATE_TITLESCREEN);
 	}
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunKill(int32_t, const record_s& message) {
-	PlayerAt(message.player)->SetKills(static_cast<int32_t>(message.number));
+const char* zoxMorvaneNetGame::RunKill(int32_t, const zoxGameMessage::record_s& message) {
+	zoxMorvaneNet::PlayerAt(message.player)->SetKills(static_cast<int32_t>(message.number));
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunScores(int32_t, const record_s& message) {
-	for (int32_t team = 0; team < TEAMS; ++team) {
+const char* zoxMorvaneNetGame::RunScores(int32_t, const zoxGameMessage::record_s& message) {
+	for (int32_t team = 0; team < zoxGameMessage::TEAMS; ++team) {
 		zoxPlayer::TeamScores()[team] = message.scores[team];
 	}
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunTime(int32_t, const record_s& message) {
-	if (InPlayLoop() && Mode() != nullptr) {
-		Mode()->SetCountdown(message.time);
+const char* zoxMorvaneNetGame::RunTime(int32_t, const zoxGameMessage::record_s& message) {
+	if (zoxMorvaneNet::InPlayLoop() && netReceive::Mode() != nullptr) {
+		netReceive::Mode()->SetCountdown(message.time);
 	}
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunChangeLevel(int32_t, const record_s& message) {
-	Game()->SetGameMode(message.gameMode);
+const char* zoxMorvaneNetGame::RunChangeLevel(int32_t, const zoxGameMessage::record_s& message) {
+	zoxMorvaneNet::Game()->SetGameMode(message.gameMode);
 	zoxGame::Session().pendingLevel = message.text;
-	Game()->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	zoxMorvaneNet::Game()->SetPendingGameState(GAMESTATE_CHANGELEVEL);
 	zoxGame::cMenuManager->Clear();
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunGameState(int32_t, const record_s& message) {
-	Game()->SetPendingGameState(message.state);
+const char* zoxMorvaneNetGame::RunGameState(int32_t, const zoxGameMessage::record_s& message) {
+	zoxMorvaneNet::Game()->SetPendingGameState(message.state);
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunDamage(int32_t, const record_s& message) {
-	zoxPuppet* bike = PlayerAt(message.player)->m_pActor.Get();
+const char* zoxMorvaneNetGame::RunDamage(int32_t, const zoxGameMessage::record_s& message) {
+	zoxPuppet* bike = zoxMorvaneNet::PlayerAt(message.player)->m_pActor.Get();
 	if (bike == nullptr) {
 		return "player without a bike";
 	}
-	bike->OnDamageResults(ObjectOf<zoxMorvaneObject>(message.source), message.damage, message.shield, message.hull,
-		message.direction, message.push);
+	bike->OnDamageResults(netReceive::ObjectOf<zoxMorvaneObject>(message.source), message.damage, message.shield,
+		message.hull, message.direction, message.push);
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunRespawn(int32_t, const record_s& message) {
-	if (Mode() == nullptr) {
+const char* zoxMorvaneNetGame::RunRespawn(int32_t, const zoxGameMessage::record_s& message) {
+	if (netReceive::Mode() == nullptr) {
 		return "no rule set";
 	}
-	Mode()->RespawnPlayer(PlayerAt(message.player), static_cast<int32_t>(message.number));
+	netReceive::Mode()->RespawnPlayer(zoxMorvaneNet::PlayerAt(message.player), static_cast<int32_t>(message.number));
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunTakeWeapon(int32_t, const record_s& message) {
-	zoxPlayer* player = PlayerAt(message.player);
-	if (message.kind == TAKE_PRIMARY) {
+const char* zoxMorvaneNetGame::RunTakeWeapon(int32_t, const zoxGameMessage::record_s& message) {
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(message.player);
+	if (message.kind == zoxGameMessage::TAKE_PRIMARY) {
 		player->TakePrimary(message.number);
 	} else {
 		player->TakeSecondary(message.number);
@@ -488,7 +484,7 @@ const char* zoxMorvaneNetGame::RunTakeWeapon(int32_t, const record_s& message) {
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunSpawnPickup(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunSpawnPickup(int32_t, const zoxGameMessage::record_s& message) {
 	if (zoxNetworkObjectPool::GetNetObject(message.objectId) != nullptr) {
 		return "object id already bound";
 	}
@@ -505,9 +501,9 @@ const char* zoxMorvaneNetGame::RunSpawnPickup(int32_t, const record_s& message) 
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunOnPickup(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunOnPickup(int32_t, const zoxGameMessage::record_s& message) {
 	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(message.objectId);
-	zoxPlayer* player = PlayerAt(message.player);
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(message.player);
 	if (object == nullptr || player == nullptr) {
 		return "no such object or player";
 	}
@@ -520,8 +516,8 @@ const char* zoxMorvaneNetGame::RunOnPickup(int32_t, const record_s& message) {
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunPickupDisappear(int32_t, const record_s& message) {
-	if (zoxMorvanePickup* pickup = ObjectOf<zoxMorvanePickup>(message.objectId)) {
+const char* zoxMorvaneNetGame::RunPickupDisappear(int32_t, const zoxGameMessage::record_s& message) {
+	if (zoxMorvanePickup* pickup = netReceive::ObjectOf<zoxMorvanePickup>(message.objectId)) {
 		pickup->Kill(PICKUP_KILL_DISAPPEAR);
 		return nullptr;
 	}
@@ -529,27 +525,27 @@ const char* zoxMorvaneNetGame::RunPickupDisappear(int32_t, const record_s& messa
 }
 
 // A pickup used up or a particle removed: its id is free on every side.
-const char* zoxMorvaneNetGame::RunObjectGone(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunObjectGone(int32_t, const zoxGameMessage::record_s& message) {
 	zoxGameObject* object = zoxNetworkObjectPool::GetNetObject(message.objectId);
 	if (object == nullptr) {
 		return "no such object";
 	}
 	zoxNetworkObjectPool::UnassignNetObjectForce(object);
-	if (message.kind == PICKUP_KILL && object->InstanceOf(zoxMorvanePickup::info)) {
+	if (message.kind == zoxGameMessage::PICKUP_KILL && object->InstanceOf(zoxMorvanePickup::info)) {
 		static_cast<zoxMorvanePickup*>(object)->KillUsed();
-	} else if (message.kind == REMOVE_PARTICLE && object->InstanceOf(zoxParticle::info)) {
+	} else if (message.kind == zoxGameMessage::REMOVE_PARTICLE && object->InstanceOf(zoxParticle::info)) {
 		static_cast<zoxParticle*>(object)->Remove();
 	}
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunSpawnParticle(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunSpawnParticle(int32_t, const zoxGameMessage::record_s& message) {
 	const int16_t id = message.objectId;
 	if (id >= 0 && zoxNetworkObjectPool::GetNetObject(id) != nullptr) {
 		return "object id already bound";
 	}
-	zoxActor* owner = ObjectOf<zoxActor>(message.owner);
-	zoxParticle* parent = ObjectOf<zoxParticle>(message.parent);
+	zoxActor* owner = netReceive::ObjectOf<zoxActor>(message.owner);
+	zoxParticle* parent = netReceive::ObjectOf<zoxParticle>(message.parent);
 	const zoxColor tint(message.tint[3], message.tint[2], message.tint[1], message.tint[0]);
 	zoxGame::cParticleManager->SpawnNetParticleClient(id, message.definition, message.entry, owner, message.velocity,
 		message.position, message.rotation, static_cast<uint16_t>(message.group), parent, message.alignment,
@@ -557,15 +553,15 @@ const char* zoxMorvaneNetGame::RunSpawnParticle(int32_t, const record_s& message
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunDetonate(int32_t, const record_s& message) {
-	if (zoxParticle* particle = ObjectOf<zoxParticle>(message.objectId)) {
+const char* zoxMorvaneNetGame::RunDetonate(int32_t, const zoxGameMessage::record_s& message) {
+	if (zoxParticle* particle = netReceive::ObjectOf<zoxParticle>(message.objectId)) {
 		particle->Detonate();
 		return nullptr;
 	}
 	return "no such particle";
 }
 
-const char* zoxMorvaneNetGame::RunGoals(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunGoals(int32_t, const zoxGameMessage::record_s& message) {
 	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->m_goals.ReceiveTeamGoals(message.goals);
 		return nullptr;
@@ -573,14 +569,14 @@ const char* zoxMorvaneNetGame::RunGoals(int32_t, const record_s& message) {
 	return "no level";
 }
 
-const char* zoxMorvaneNetGame::RunPosition(int32_t, const record_s& message) {
+const char* zoxMorvaneNetGame::RunPosition(int32_t, const zoxGameMessage::record_s& message) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const bool groupInRange = level != nullptr && message.group < level->GroupCount();
 	if (!groupInRange && developer.GetBool()) {
 		zoxPlatform::cApp->Warning("zoxNetworkMessages::DoUpdatePosition: Group %i is out of range!\n",
 			static_cast<int32_t>(message.group));
 	}
-	if (zoxParticle* particle = ObjectOf<zoxParticle>(message.objectId)) {
+	if (zoxParticle* particle = netReceive::ObjectOf<zoxParticle>(message.objectId)) {
 		const zoxVec3 previous = particle->m_vOrigin;
 		if (groupInRange) {
 			particle->m_group = message.group;
@@ -589,7 +585,7 @@ const char* zoxMorvaneNetGame::RunPosition(int32_t, const record_s& message) {
 		particle->ProcessSyncPosition(previous);
 		return nullptr;
 	}
-	if (zoxMorvaneObject* object = ObjectOf<zoxMorvaneObject>(message.objectId)) {
+	if (zoxMorvaneObject* object = netReceive::ObjectOf<zoxMorvaneObject>(message.objectId)) {
 		object->m_vOrigin = message.position;
 		// The server's placement stands as it is: no turn left over from before.
 		object->m_fYaw = 0.0f;
@@ -603,27 +599,27 @@ const char* zoxMorvaneNetGame::RunPosition(int32_t, const record_s& message) {
 	return "no such object";
 }
 
-const char* zoxMorvaneNetGame::RunScatter(int32_t, const record_s& message) {
-	if (zoxMorvaneObject* object = ObjectOf<zoxMorvaneObject>(message.objectId)) {
+const char* zoxMorvaneNetGame::RunScatter(int32_t, const zoxGameMessage::record_s& message) {
+	if (zoxMorvaneObject* object = netReceive::ObjectOf<zoxMorvaneObject>(message.objectId)) {
 		object->OnScatter();
 		return nullptr;
 	}
 	return "no such object";
 }
 
-const char* zoxMorvaneNetGame::RunEndLevel(int32_t, const record_s&) {
+const char* zoxMorvaneNetGame::RunEndLevel(int32_t, const zoxGameMessage::record_s&) {
 	// The client's logic ends its level too, so what waits on the
 	// end-of-level flag sees it as the server's did.
 	if (zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel()) {
 		level->m_cTriggerMgr.SetLevelEnd();
 	}
-	if (Mode() != nullptr) {
-		Mode()->EndGame(0);
+	if (netReceive::Mode() != nullptr) {
+		netReceive::Mode()->EndGame(0);
 	}
 	return nullptr;
 }
 
-const char* zoxMorvaneNetGame::RunInput(int32_t node, const record_s& message) {
+const char* zoxMorvaneNetGame::RunInput(int32_t node, const zoxGameMessage::record_s& message) {
 	const zoxArray<int32_t>& players = zoxNetwork::cNet->GetNodePlayers(node);
 	zoxPlayerCommandBuffer::cmdBuff_S* records = PlayerSession().serverRecords;
 	int32_t at = 0;
@@ -632,8 +628,8 @@ const char* zoxMorvaneNetGame::RunInput(int32_t node, const record_s& message) {
 			continue;
 		}
 		records[id] = message.inputs[at++];
-		zoxPlayer* player = PlayerAt(id);
-		if (InPlayLoop() && player != nullptr) {
+		zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
+		if (zoxMorvaneNet::InPlayLoop() && player != nullptr) {
 			player->m_cmdBuffer.BufferInput(records[id]);
 		}
 	}

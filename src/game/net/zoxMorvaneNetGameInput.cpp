@@ -24,7 +24,6 @@ bool Differs(float a, float b) {
 	return !(a == b);
 }
 
-
 // A new epoch from the server: it put this machine's rider there (a start, a
 // respawn, a refused placement). The bike is put, at rest, where the server
 // has it, and later placements carry the epoch; those sent before it are
@@ -44,26 +43,23 @@ void AdoptPlacement(zoxPlayer& player, zoxPuppet& bike, const zoxInputDatagram::
 }
 }
 
-using namespace zoxGameMessage;
-using namespace zoxMorvaneNet;
-using namespace netInput;
-
 void zoxMorvaneNetGame::PlayerInputClient() {
 	using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
-	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop()) {
+	if (zoxMorvaneNet::Game()->GetPendingGameState() != GAMESTATE_NONE || !zoxMorvaneNet::InPlayLoop()) {
 		// The next play period starts from everything, and from the
 		// server's count of that period.
 		m_bFirstSent = false;
 		m_bHaveInputTick = false;
 		return;
 	}
-	if (!Netgame() || !zoxNetwork::cNet->IsClient()) {
+	if (!zoxMorvaneNet::Netgame() || !zoxNetwork::cNet->IsClient()) {
 		return;
 	}
-	record_s& out = Begin(PLAYER_INPUT);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::PLAYER_INPUT);
 	out.inputCount = 0;
-	for (int32_t local = 0; local < LOCAL_PLAYERS; ++local) {
-		zoxPlayer* player = Game()->GetLocalPlayerActive(local) ? Game()->GetClientPlayer(local) : nullptr;
+	for (int32_t local = 0; local < zoxGameMessage::LOCAL_PLAYERS; ++local) {
+		zoxGameLocal* game = zoxMorvaneNet::Game();
+		zoxPlayer* player = game->GetLocalPlayerActive(local) ? game->GetClientPlayer(local) : nullptr;
 		if (player == nullptr) {
 			continue;
 		}
@@ -87,13 +83,14 @@ void zoxMorvaneNetGame::PlayerInputClient() {
 			if (sent.cmd.m_buttons != last.cmd.m_buttons) {
 				changed |= zoxPlayerCommandBuffer::CHANGED_BUTTONS;
 			}
-			if (Differs(sent.cmd.m_yaw, last.cmd.m_yaw)) {
+			if (netInput::Differs(sent.cmd.m_yaw, last.cmd.m_yaw)) {
 				changed |= zoxPlayerCommandBuffer::CHANGED_YAW;
 			}
-			if (Differs(sent.cmd.m_pitch, last.cmd.m_pitch)) {
+			if (netInput::Differs(sent.cmd.m_pitch, last.cmd.m_pitch)) {
 				changed |= zoxPlayerCommandBuffer::CHANGED_PITCH;
 			}
-			if (Differs(sent.cmd.m_forward, last.cmd.m_forward) || Differs(sent.cmd.m_strafe, last.cmd.m_strafe)) {
+			if (netInput::Differs(sent.cmd.m_forward, last.cmd.m_forward) ||
+				netInput::Differs(sent.cmd.m_strafe, last.cmd.m_strafe)) {
 				changed |= zoxPlayerCommandBuffer::CHANGED_MOVE;
 			}
 			if (sent.primarySlot != last.primarySlot) {
@@ -115,14 +112,15 @@ void zoxMorvaneNetGame::PlayerInputClient() {
 }
 
 void zoxMorvaneNetGame::PlayerInputServer() {
-	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop() || !Server()) {
+	if (zoxMorvaneNet::Game()->GetPendingGameState() != GAMESTATE_NONE || !zoxMorvaneNet::InPlayLoop() ||
+		!zoxMorvaneNet::Server()) {
 		return;
 	}
 	static_assert(MAX_PLAYERS <= zoxInputDatagram::PLAYERS, "the writers have room for every player");
 	uint8_t* bytes = m_inputBytes;
-	int32_t length = zoxInputDatagram::WriteHeader(bytes, Game()->GetTickCount());
+	int32_t length = zoxInputDatagram::WriteHeader(bytes, zoxMorvaneNet::Game()->GetTickCount());
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxPlayer* player = PlayerAt(id);
+		zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 		const zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 		// A player without a bike has no placement to send; clients skip it too.
 		if (bike == nullptr || player->m_state != zoxPlayer::STATE_ACTIVE) {
@@ -143,7 +141,7 @@ bool zoxMorvaneNetGame::DoInputClient(zoxPacket& packet) {
 	if (!zoxInputDatagram::ReadTick(packet, tick)) {
 		return false;
 	}
-	if (Game()->GetPendingGameState() != GAMESTATE_NONE || !InPlayLoop()) {
+	if (zoxMorvaneNet::Game()->GetPendingGameState() != GAMESTATE_NONE || !zoxMorvaneNet::InPlayLoop()) {
 		// A new play period starts its own count.
 		m_bHaveInputTick = false;
 		return true;
@@ -175,15 +173,15 @@ bool zoxMorvaneNetGame::DoInputClient(zoxPacket& packet) {
 			}
 			continue;
 		}
-		zoxPlayer* player = PlayerAt(record.player);
+		zoxPlayer* player = zoxMorvaneNet::PlayerAt(record.player);
 		zoxPuppet* bike = player != nullptr ? player->m_pActor.Get() : nullptr;
 		if (bike == nullptr) {
 			continue;
 		}
 		// This machine's own players go by its own input, but where the
 		// server put one of their bikes itself.
-		if (Game()->IsClientPlayerID(record.player)) {
-			AdoptPlacement(*player, *bike, record);
+		if (zoxMorvaneNet::Game()->IsClientPlayerID(record.player)) {
+			netInput::AdoptPlacement(*player, *bike, record);
 			continue;
 		}
 		const zoxPlayerCmd previous = player->m_cmd;

@@ -6,7 +6,9 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "framework/zoxStr.h"
+#include "game/effects/particles/zoxParticle.h"
 #include "game/entities/zoxMorvaneGoal.h"
+#include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -49,11 +51,9 @@ int16_t Release(int16_t netId) {
 }
 }
 
-using namespace zoxGameMessage;
-using namespace zoxMorvaneNet;
 using netSend::CopyText;
 
-record_s& zoxMorvaneNetGame::Begin(uint8_t kind) {
+zoxGameMessage::record_s& zoxMorvaneNetGame::Begin(uint8_t kind) {
 	m_out.kind = kind;
 	return m_out;
 }
@@ -80,17 +80,17 @@ bool zoxMorvaneNetGame::SendNode(int32_t node) {
 }
 
 void zoxMorvaneNetGame::SendWeapon(uint8_t kind, int32_t id, uint32_t weaponID) {
-	if (!Server() || PlayerAt(id) == nullptr) {
+	if (!zoxMorvaneNet::Server() || zoxMorvaneNet::PlayerAt(id) == nullptr) {
 		return;
 	}
-	record_s& out = Begin(kind);
+	zoxGameMessage::record_s& out = Begin(kind);
 	out.player = id;
 	out.number = weaponID;
 	SendAll();
 }
 
 void zoxMorvaneNetGame::SendObject(uint8_t kind, int16_t netId) {
-	if (Server() && netId >= 0) {
+	if (zoxMorvaneNet::Server() && netId >= 0) {
 		Begin(kind).objectId = netId;
 		SendAll();
 	}
@@ -98,7 +98,7 @@ void zoxMorvaneNetGame::SendObject(uint8_t kind, int16_t netId) {
 
 void zoxMorvaneNetGame::BeginSpawnPickup(int16_t netId, int32_t definition, const zoxVec3& origin, uint32_t group,
 	const zoxVec3& direction, float speed, bool appear, float life) {
-	record_s& out = Begin(SPAWN_PICKUP);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::SPAWN_PICKUP);
 	out.objectId = netId;
 	out.definition = definition;
 	out.position = origin;
@@ -110,8 +110,8 @@ void zoxMorvaneNetGame::BeginSpawnPickup(int16_t netId, int32_t definition, cons
 }
 
 void zoxMorvaneNetGame::UpdateCvar(const char* name, const char* value) {
-	if (Server()) {
-		record_s& out = Begin(UPDATE_CVAR);
+	if (zoxMorvaneNet::Server()) {
+		zoxGameMessage::record_s& out = Begin(zoxGameMessage::UPDATE_CVAR);
 		CopyText(out.text, name);
 		CopyText(out.value, value);
 		SendAll();
@@ -119,11 +119,11 @@ void zoxMorvaneNetGame::UpdateCvar(const char* name, const char* value) {
 }
 
 void zoxMorvaneNetGame::AddPlayer(int32_t id) {
-	zoxPlayer* player = PlayerAt(id);
-	if (!Server() || player == nullptr) {
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
+	if (!zoxMorvaneNet::Server() || player == nullptr) {
 		return;
 	}
-	record_s& out = Begin(ADD_PLAYER);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::ADD_PLAYER);
 	out.player = id;
 	CopyText(out.text, player->m_name.c_str());
 	out.userId = player->m_userID;
@@ -132,10 +132,10 @@ void zoxMorvaneNetGame::AddPlayer(int32_t id) {
 }
 
 void zoxMorvaneNetGame::RemovePlayer(int32_t id, const char* reason) {
-	if (!Server() || PlayerAt(id) == nullptr) {
+	if (!zoxMorvaneNet::Server() || zoxMorvaneNet::PlayerAt(id) == nullptr) {
 		return;
 	}
-	record_s& out = Begin(REMOVE_PLAYER);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::REMOVE_PLAYER);
 	out.player = id;
 	CopyText(out.text, reason);
 	SendAll();
@@ -143,11 +143,11 @@ void zoxMorvaneNetGame::RemovePlayer(int32_t id, const char* reason) {
 }
 
 void zoxMorvaneNetGame::UpdatePlayer(int32_t id) {
-	zoxPlayer* player = PlayerAt(id);
-	if (!Netgame() || player == nullptr) {
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
+	if (!zoxMorvaneNet::Netgame() || player == nullptr) {
 		return;
 	}
-	record_s& out = Begin(UPDATE_PLAYER);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::UPDATE_PLAYER);
 	out.player = id;
 	CopyText(out.text, player->m_name.c_str());
 	CopyText(out.value, player->m_skin.c_str());
@@ -155,17 +155,17 @@ void zoxMorvaneNetGame::UpdatePlayer(int32_t id) {
 }
 
 void zoxMorvaneNetGame::SetTeam(int32_t id, int32_t team) {
-	if (!Netgame() || PlayerAt(id) == nullptr) {
+	if (!zoxMorvaneNet::Netgame() || zoxMorvaneNet::PlayerAt(id) == nullptr) {
 		return;
 	}
-	record_s& out = Begin(SET_TEAM);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::SET_TEAM);
 	out.player = id;
 	out.team = team;
 	SendAll();
 }
 
 void zoxMorvaneNetGame::SetTeamNumber(int32_t id, int32_t team) {
-	zoxPlayer* player = PlayerAt(id);
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 	if (player == nullptr) {
 		return;
 	}
@@ -177,80 +177,80 @@ void zoxMorvaneNetGame::SetTeamNumber(int32_t id, int32_t team) {
 }
 
 void zoxMorvaneNetGame::UpdateKill(int32_t id, int32_t kills) {
-	if (!Server() || PlayerAt(id) == nullptr) {
+	if (!zoxMorvaneNet::Server() || zoxMorvaneNet::PlayerAt(id) == nullptr) {
 		return;
 	}
-	record_s& out = Begin(UPDATE_KILL);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::UPDATE_KILL);
 	out.player = id;
 	out.number = static_cast<uint32_t>(kills < 0 ? 0 : kills);
 	SendAll();
 }
 
 void zoxMorvaneNetGame::UpdateScores() {
-	if (!Server()) {
+	if (!zoxMorvaneNet::Server()) {
 		return;
 	}
-	record_s& out = Begin(UPDATE_SCORES);
-	for (int32_t team = 0; team < TEAMS; ++team) {
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::UPDATE_SCORES);
+	for (int32_t team = 0; team < zoxGameMessage::TEAMS; ++team) {
 		out.scores[team] = zoxPlayer::TeamScores()[team];
 	}
 	SendAll();
 }
 
 void zoxMorvaneNetGame::UpdateGoals(const int16_t teamGoals[4]) {
-	if (!Server()) {
+	if (!zoxMorvaneNet::Server()) {
 		return;
 	}
-	record_s& out = Begin(UPDATE_GOALS);
-	for (int32_t team = 0; team < TEAMS; ++team) {
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::UPDATE_GOALS);
+	for (int32_t team = 0; team < zoxGameMessage::TEAMS; ++team) {
 		out.goals[team] = teamGoals[team];
 	}
 	SendAll();
 }
 
 void zoxMorvaneNetGame::UpdateTime(float ticks) {
-	if (Server()) {
-		Begin(UPDATE_TIME).time = ticks;
+	if (zoxMorvaneNet::Server()) {
+		Begin(zoxGameMessage::UPDATE_TIME).time = ticks;
 		SendAll();
 	}
 }
 
 void zoxMorvaneNetGame::ChangeLevel(const char* level) {
-	if (!Server()) {
+	if (!zoxMorvaneNet::Server()) {
 		return;
 	}
-	record_s& out = Begin(CHANGE_LEVEL);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::CHANGE_LEVEL);
 	// Cutting a path would name another level: too long is not sent.
 	if (!CopyText(out.text, level)) {
-		zoxPlatform::cApp->Warning("zoxNetworkMessages: message %i too long, not sent\n", CHANGE_LEVEL);
+		zoxPlatform::cApp->Warning("zoxNetworkMessages: message %i too long, not sent\n", zoxGameMessage::CHANGE_LEVEL);
 		return;
 	}
-	out.gameMode = Game()->GetGameMode();
+	out.gameMode = zoxMorvaneNet::Game()->GetGameMode();
 	SendAll();
 }
 
 void zoxMorvaneNetGame::EndLevel() {
-	if (Server()) {
-		Begin(END_LEVEL);
+	if (zoxMorvaneNet::Server()) {
+		Begin(zoxGameMessage::END_LEVEL);
 		SendAll();
 	}
 }
 
 void zoxMorvaneNetGame::SetGameState(int32_t state) {
-	if (Server()) {
-		Begin(SET_GAME_STATE).state = state;
+	if (zoxMorvaneNet::Server()) {
+		Begin(zoxGameMessage::SET_GAME_STATE).state = state;
 		SendAll();
 	}
 }
 
 void zoxMorvaneNetGame::PlayerDamage(int32_t id, zoxGameObject* attacker, float damage, float shield, float hull,
 	const zoxVec3& direction, float push) {
-	if (!Server() || PlayerAt(id) == nullptr) {
+	if (!zoxMorvaneNet::Server() || zoxMorvaneNet::PlayerAt(id) == nullptr) {
 		return;
 	}
-	record_s& out = Begin(PLAYER_DAMAGE);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::PLAYER_DAMAGE);
 	out.player = id;
-	out.source = IdOf(attacker);
+	out.source = zoxMorvaneNet::IdOf(attacker);
 	out.damage = damage;
 	out.shield = shield;
 	out.hull = hull;
@@ -260,21 +260,21 @@ void zoxMorvaneNetGame::PlayerDamage(int32_t id, zoxGameObject* attacker, float 
 }
 
 void zoxMorvaneNetGame::PlayerRespawn(int32_t id, int32_t start) {
-	if (!Server() || PlayerAt(id) == nullptr || start < 0) {
+	if (!zoxMorvaneNet::Server() || zoxMorvaneNet::PlayerAt(id) == nullptr || start < 0) {
 		return;
 	}
-	record_s& out = Begin(PLAYER_RESPAWN);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::PLAYER_RESPAWN);
 	out.player = id;
 	out.number = static_cast<uint32_t>(start);
 	SendAll();
 }
 
 void zoxMorvaneNetGame::TakePrimary(int32_t id, uint32_t weaponID) {
-	SendWeapon(TAKE_PRIMARY, id, weaponID);
+	SendWeapon(zoxGameMessage::TAKE_PRIMARY, id, weaponID);
 }
 
 void zoxMorvaneNetGame::TakeSecondary(int32_t id, uint32_t weaponID) {
-	SendWeapon(TAKE_SECONDARY, id, weaponID);
+	SendWeapon(zoxGameMessage::TAKE_SECONDARY, id, weaponID);
 }
 
 int16_t zoxMorvaneNetGame::SpawnPickup(zoxGameObject* pickup, int16_t netId, int32_t definition, const zoxVec3& origin,
@@ -283,7 +283,7 @@ int16_t zoxMorvaneNetGame::SpawnPickup(zoxGameObject* pickup, int16_t netId, int
 	if (netId < 0) {
 		netId = zoxNetworkObjectPool::AssignNetID(pickup);
 	}
-	if (Server() && netId >= 0) {
+	if (zoxMorvaneNet::Server() && netId >= 0) {
 		BeginSpawnPickup(netId, definition, origin, group, direction, speed, appear, life);
 		SendAll();
 	}
@@ -292,7 +292,7 @@ int16_t zoxMorvaneNetGame::SpawnPickup(zoxGameObject* pickup, int16_t netId, int
 
 void zoxMorvaneNetGame::SpawnPickupNode(int32_t node, int16_t netId, int32_t definition, const zoxVec3& origin,
 	uint32_t group, const zoxVec3& direction, float speed, bool appear, float life) {
-	if (Server() && netId >= 0) {
+	if (zoxMorvaneNet::Server() && netId >= 0) {
 		BeginSpawnPickup(netId, definition, origin, group, direction, speed, appear, life);
 		SendNode(node);
 	}
@@ -302,8 +302,8 @@ int16_t zoxMorvaneNetGame::OnPickup(int16_t netId, int32_t player) {
 	if (netId < 0) {
 		return netId;
 	}
-	if (Server()) {
-		record_s& out = Begin(ON_PICKUP);
+	if (zoxMorvaneNet::Server()) {
+		zoxGameMessage::record_s& out = Begin(zoxGameMessage::ON_PICKUP);
 		out.objectId = netId;
 		out.player = player;
 		SendAll();
@@ -312,33 +312,33 @@ int16_t zoxMorvaneNetGame::OnPickup(int16_t netId, int32_t player) {
 }
 
 void zoxMorvaneNetGame::PickupDisappear(int16_t netId) {
-	SendObject(PICKUP_DISAPPEAR, netId);
+	SendObject(zoxGameMessage::PICKUP_DISAPPEAR, netId);
 }
 
 int16_t zoxMorvaneNetGame::PickupKill(int16_t netId) {
 	if (netId < 0) {
 		return netId;
 	}
-	SendObject(PICKUP_KILL, netId);
+	SendObject(zoxGameMessage::PICKUP_KILL, netId);
 	return netSend::Release(netId);
 }
 
 void zoxMorvaneNetGame::SpawnParticle(zoxParticle* particle, int16_t netID, int32_t typeID, uint8_t entryIndex,
 	zoxActor* owner, float charge, const zoxVec3& velocity, const zoxVec3& position, const zoxQuat& rotation,
 	uint16_t group, zoxParticle* parent, int32_t alignment, uint16_t flags, const zoxColor& colour) {
-	if (!Server()) {
+	if (!zoxMorvaneNet::Server()) {
 		return;
 	}
-	record_s& out = Begin(SPAWN_PARTICLE);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::SPAWN_PARTICLE);
 	out.objectId = netID;
 	out.definition = typeID;
 	out.entry = entryIndex;
-	out.owner = IdOf(owner);
+	out.owner = zoxMorvaneNet::IdOf(owner);
 	out.velocity = velocity;
 	out.position = position;
 	out.rotation = rotation;
 	out.group = group;
-	out.parent = IdOf(parent);
+	out.parent = zoxMorvaneNet::IdOf(parent);
 	out.alignment = alignment;
 	out.flags = flags;
 	out.tint[0] = colour.a;
@@ -350,18 +350,18 @@ void zoxMorvaneNetGame::SpawnParticle(zoxParticle* particle, int16_t netID, int3
 }
 
 void zoxMorvaneNetGame::ParticleDetonate(zoxParticle* particle) {
-	SendObject(PARTICLE_DETONATE, IdOf(particle));
+	SendObject(zoxGameMessage::PARTICLE_DETONATE, zoxMorvaneNet::IdOf(particle));
 }
 
 void zoxMorvaneNetGame::RemoveParticle(zoxParticle* particle) {
-	SendObject(REMOVE_PARTICLE, IdOf(particle));
+	SendObject(zoxGameMessage::REMOVE_PARTICLE, zoxMorvaneNet::IdOf(particle));
 }
 
 void zoxMorvaneNetGame::UpdatePostion(int16_t netId, const zoxVec3& position, uint32_t group) {
-	if (!Server() || netId < 0) {
+	if (!zoxMorvaneNet::Server() || netId < 0) {
 		return;
 	}
-	record_s& out = Begin(UPDATE_POSITION);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::UPDATE_POSITION);
 	out.objectId = netId;
 	out.position = position;
 	out.group = group;
@@ -369,22 +369,23 @@ void zoxMorvaneNetGame::UpdatePostion(int16_t netId, const zoxVec3& position, ui
 }
 
 void zoxMorvaneNetGame::OnScatter(zoxGameObject* object) {
-	SendObject(ON_SCATTER, IdOf(object));
+	SendObject(zoxGameMessage::ON_SCATTER, zoxMorvaneNet::IdOf(object));
 }
 
 void zoxMorvaneNetGame::GameSnapshot(int32_t node, const zoxArray<int32_t>& players) {
-	zoxGameLocal* game = Game();
+	zoxGameLocal* game = zoxMorvaneNet::Game();
 	if (game->GetPendingGameState() != GAMESTATE_NONE) {
 		return;
 	}
-	record_s& out = Begin(GAME_SNAPSHOT);
-	out.localCount = static_cast<int32_t>(players.Length() < LOCAL_PLAYERS ? players.Length() : LOCAL_PLAYERS);
+	zoxGameMessage::record_s& out = Begin(zoxGameMessage::GAME_SNAPSHOT);
+	out.localCount = static_cast<int32_t>(
+		players.Length() < zoxGameMessage::LOCAL_PLAYERS ? players.Length() : zoxGameMessage::LOCAL_PLAYERS);
 	for (int32_t i = 0; i < out.localCount; ++i) {
 		out.localPlayers[i] = players[static_cast<uint32_t>(i)];
 	}
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		const zoxPlayer* player = PlayerAt(id);
-		snapshotPlayer_s& sent = out.players[id];
+		const zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
+		zoxGameMessage::snapshotPlayer_s& sent = out.players[id];
 		sent.inGame = player->m_bPresent;
 		CopyText(sent.name, player->m_name.c_str());
 		CopyText(sent.skin, player->m_skin.c_str());
@@ -398,7 +399,7 @@ void zoxMorvaneNetGame::GameSnapshot(int32_t node, const zoxArray<int32_t>& play
 
 	for (zoxCvar* variable = zox::cCvars->First(); variable != nullptr; variable = variable->GetNext()) {
 		if ((variable->GetFlags() & CVF_SERVER) != 0) {
-			record_s& setting = Begin(UPDATE_CVAR);
+			zoxGameMessage::record_s& setting = Begin(zoxGameMessage::UPDATE_CVAR);
 			CopyText(setting.text, variable->GetName());
 			CopyText(setting.value, variable->GetValue());
 			SendNode(node);
@@ -408,14 +409,14 @@ void zoxMorvaneNetGame::GameSnapshot(int32_t node, const zoxArray<int32_t>& play
 	if (game->GetCurrentGameState() == GAMESTATE_PLAYLOOP) {
 		zoxNetworkObjectPool::SnapshotObjects(node);
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			const zoxPlayer* player = PlayerAt(id);
+			const zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 			UpdateKill(id, player->m_kills);
 			SetTeam(id, player->m_team);
 		}
 		UpdateScores();
 		if (level != nullptr) {
-			int16_t goals[TEAMS];
-			for (int32_t team = 0; team < TEAMS; ++team) {
+			int16_t goals[zoxGameMessage::TEAMS];
+			for (int32_t team = 0; team < zoxGameMessage::TEAMS; ++team) {
 				const zoxMorvaneGoal* goal = level->m_goals.GetTeamGoal(team);
 				goals[team] = goal != nullptr ? static_cast<int16_t>(goal->index) : int16_t{-1};
 			}
