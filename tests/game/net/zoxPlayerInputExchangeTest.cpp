@@ -21,6 +21,7 @@
 #include "network/zoxNetworkGame.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
+#include "support/ChainRoomsNetgame.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -186,41 +187,15 @@ TEST(InputDatagramRead, ATickIsNewerOnlyWhenItComesAfterTheLastAcrossTheWrap) {
 	}
 }
 
-class InputExchangeTest : public ::testing::Test {
+class InputExchangeTest : public ChainRoomsNetgameTest {
 protected:
-	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
-		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
-		game.Tick();
-		game.SetGameMode(0);
-		game.NewGameModeObject();
-		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
-		zoxMorvaneGame::GetLevel().Reset(&level);
-		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			game.GetPlayer(id)->Init();
-			game.GetPlayer(id)->m_cmdBuffer.ClearInputs();
-		}
-		game.InitLocalPlayers();
-		network.net.netgame = true;
-		game.m_currentGameState = GAMESTATE_PLAYLOOP;
-	}
-
 	void TearDown() override {
-		game.m_currentGameState = GAMESTATE_NONE;
 		for (zoxRefCountPtr<zoxPuppet>& bike : bikes) {
 			bike->Remove();
 		}
-		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			game.GetPlayer(id)->m_cmdBuffer.ClearInputs();
-			game.GetPlayer(id)->m_cmd = zoxPlayerCmd();
-			game.GetPlayer(id)->m_pActor = nullptr;
-		}
 		bikes.clear();
-		game.UpdateGameObjects();
-		zoxMorvaneGame::GetLevel().Release();
 		developer.Force("0");
-		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
-		game.Tick();
+		ChainRoomsNetgameTest::TearDown();
 	}
 
 	void BeServer() {
@@ -256,12 +231,6 @@ protected:
 		return zoxNetworkGame::cGame->DoPacket(0, packet, type);
 	}
 
-	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	ScopedFakePlatformApp app;
-	levelbuild::LevelHarness harness;
-	ScopedFakeNetwork network;
-	ScopedBikeSkins skins;
-	zoxMorvaneLevel level;
 	std::vector<zoxRefCountPtr<zoxPuppet>> bikes;
 };
 

@@ -17,6 +17,7 @@
 #include "game/framework/zoxNetworkObjectPool.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
+#include "support/ChainRoomsNetgame.h"
 #include "support/CollisionLevels.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
@@ -90,48 +91,31 @@ cmdBuff_S New() {
 	return record;
 }
 
-class CommandBufferTest : public ::testing::Test {
+class CommandBufferTest : public ChainRoomsNetgameTest {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
-		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
-		game.Tick();
-		game.SetGameMode(0);
-		game.NewGameModeObject();
-		ASSERT_EQ(CollisionLevels::LoadRooms(level, harness, "chain"), "");
-		zoxMorvaneGame::GetLevel().Reset(&level);
+		ChainRoomsNetgameTest::SetUp();
+		if (HasFatalFailure()) {
+			return;
+		}
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			game.GetPlayer(id)->Init();
-			game.GetPlayer(id)->m_cmdBuffer.ClearInputs();
 			zoxPlayerCommandBuffer::ServerRecord(id) = cmdBuff_S();
 		}
-		game.InitLocalPlayers();
 		remote = game.GetPlayer(REMOTE);
 		remote->m_state = zoxPlayer::STATE_ACTIVE;
 		remote->m_bInGame = true;
 		remote->m_bPresent = true;
-		network.net.netgame = true;
 		network.net.server = true;
 		network.net.nodePlayers.resize(2);
 		network.net.nodePlayers[NODE].Add(REMOTE);
-		game.m_currentGameState = GAMESTATE_PLAYLOOP;
 	}
 
 	void TearDown() override {
-		game.m_currentGameState = GAMESTATE_NONE;
-		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			game.GetPlayer(id)->m_cmdBuffer.ClearInputs();
-			game.GetPlayer(id)->m_cmd = zoxPlayerCmd();
-		}
 		if (bike.IsValid()) {
 			bike->Remove();
 			bike = nullptr;
 		}
-		remote->m_pActor = nullptr;
-		game.UpdateGameObjects();
-		zoxMorvaneGame::GetLevel().Release();
-		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
-		game.Tick();
+		ChainRoomsNetgameTest::TearDown();
 	}
 
 	// The remote player's bike on start 0, as the server's mode places it.
@@ -153,12 +137,6 @@ protected:
 		}
 	}
 
-	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	ScopedFakePlatformApp app;
-	levelbuild::LevelHarness harness;
-	ScopedFakeNetwork network;
-	ScopedBikeSkins skins;
-	zoxMorvaneLevel level;
 	zoxPlayer* remote = nullptr;
 	zoxRefCountPtr<zoxPuppet> bike;
 };
