@@ -48,6 +48,160 @@ void Warn(zoxArray<enemyFileWarning_s>& warnings, int32_t record, enemyFileRefus
 	warning.text = text;
 }
 
+// A record refused (or kept with a change), with what say writes into the
+// check: a record's words are formatted only when it is refused.
+template <typename say_t>
+void Refuse(const char* fileName, zoxArray<enemyFileWarning_s>& warnings, uint32_t i, enemyFileRefusal_e why,
+	const say_t& say) {
+	zoxStr text;
+	zoxMorvaneFieldCheck check(fileName, text);
+	check.Context("enemy %u: ", i);
+	say(check);
+	Warn(warnings, static_cast<int32_t>(i), why, text);
+}
+
+// The header's record count against what the file holds and what a level
+// runs: the records to read, with a warning for each that differs.
+uint32_t WholeEnemyRecords(int32_t count, size_t size, const char* fileName,
+	zoxArray<enemyFileWarning_s>& warnings) {
+	const size_t body = size - zoxMorvaneEnemyFile::HEADER_SIZE;
+	const size_t present = body / zoxMorvaneEnemyFile::RECORD_SIZE;
+	uint32_t whole = static_cast<uint32_t>(count);
+	if (static_cast<size_t>(count) > present) {
+		whole = static_cast<uint32_t>(present);
+		zoxStr text;
+		zoxMorvaneFieldCheck(fileName, text)
+			.Fail("record count %d: the file holds %u whole records, the rest are missing", count, whole);
+		Warn(warnings, -1, ENEMYREFUSED_MISSING_RECORDS, text);
+	} else if (body > static_cast<size_t>(count) * zoxMorvaneEnemyFile::RECORD_SIZE) {
+		zoxStr text;
+		zoxMorvaneFieldCheck(fileName, text)
+			.Fail("%zu bytes after the last of the %d records are not read",
+				body - static_cast<size_t>(count) * zoxMorvaneEnemyFile::RECORD_SIZE, count);
+		Warn(warnings, -1, ENEMYREFUSED_TRAILING, text);
+	}
+	if (whole > zoxMorvaneEnemyFile::MAX_RECORDS) {
+		zoxStr text;
+		zoxMorvaneFieldCheck(fileName, text)
+			.Fail("%u records, more than the %u enemies a level runs: records %u on are left out", whole,
+				zoxMorvaneEnemyFile::MAX_RECORDS, zoxMorvaneEnemyFile::MAX_RECORDS);
+		Warn(warnings, -1, ENEMYREFUSED_TOO_MANY, text);
+		whole = zoxMorvaneEnemyFile::MAX_RECORDS;
+	}
+	return whole;
+}
+
+void ReadEnemyRecord(zoxMorvaneFileCursor& in, enemyFileRecord_s& record) {
+	record.group = in.U16();
+	record.type = in.U16();
+	record.generateType = in.U16();
+	record.position = in.Vec3();
+	record.direction = in.Vec3();
+	record.up = in.Vec3();
+	record.triggerMod = in.S16();
+	record.nodeMask = in.U32();
+	record.pickup = in.S16();
+	record.leader = in.S16();
+	record.generateDelay = in.F32();
+}
+
+// Whether record i of whole is kept; a node mask naming no network or every
+// one is kept as the default, with a warning.
+bool CheckEnemyRecord(enemyFileRecord_s& record, uint32_t i, uint32_t whole, uint32_t roomCount, const char* fileName,
+	zoxArray<enemyFileWarning_s>& warnings) {
+	const auto refuse = [&](enemyFileRefusal_e why, const auto& say) { Refuse(fileName, warnings, i, why, say); };
+	if (record.group >= roomCount) {
+		refuse(ENEMYREFUSED_ROOM,
+			[&](zoxMorvaneFieldCheck& c) { c.Below(record.group, roomCount, "room", "rooms of the level"); });
+	} else if (!zoxMorvaneFieldCheck::IsPosition(record.position)) {
+		refuse(ENEMYREFUSED_POSITION, [&](zoxMorvaneFieldCheck& c) { c.Position(record.position, "position"); });
+	} else if (!IsDirected(record.direction)) {
+		refuse(ENEMYREFUSED_FACING, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.direction, "facing"); });
+	} else if (!IsDirected(record.up)) {
+		refuse(ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.up, "up"); });
+	} else if (AlongFacing(record.direction, record.up)) {
+		refuse(ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) {
+			c.Fail("up (%g, %g, %g) lies along the facing (%g, %g, %g)", static_cast<double>(record.up.x),
+				static_cast<double>(record.up.y), static_cast<double>(record.up.z),
+				static_cast<double>(record.direction.x), static_cast<double>(record.direction.y),
+				static_cast<double>(record.direction.z));
+		});
+	} else if (record.generateType >= zoxMorvaneEnemyFile::GENERATE_TYPES) {
+		refuse(ENEMYREFUSED_GENERATE, [&](zoxMorvaneFieldCheck& c) {
+			c.Below(record.generateType, zoxMorvaneEnemyFile::GENERATE_TYPES, "generate type", "generate types");
+		});
+	} else if (!zoxMorvaneFieldCheck::InRange(record.generateDelay, -zoxMorvaneFieldCheck::MAX_SECONDS,
+				   zoxMorvaneFieldCheck::MAX_SECONDS)) {
+		refuse(ENEMYREFUSED_DELAY, [&](zoxMorvaneFieldCheck& c) { c.Seconds(record.generateDelay, "generate delay"); });
+	} else if (record.leader != -1 && (record.leader < 0 || static_cast<uint32_t>(record.leader) >= whole)) {
+		refuse(ENEMYREFUSED_LEADER, [&](zoxMorvaneFieldCheck& c) {
+			c.Fail("leader %d is not one of the file's %u records", record.leader, whole);
+		});
+	} else {
+		if (record.nodeMask == 0 || record.nodeMask == 0xFFFFFFFFu) {
+			refuse(ENEMYREFUSED_NODE_MASK, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("node mask 0x%x names %s path-node network; the default %u is used", record.nodeMask,
+					record.nodeMask == 0 ? "no" : "every", zoxMorvaneEnemyFile::DEFAULT_NODE_MASK);
+			});
+			record.nodeMask = zoxMorvaneEnemyFile::DEFAULT_NODE_MASK;
+		}
+		return true;
+	}
+	return false;
+}
+
+// Leader cycles: each chain is walked once; a chain that meets itself
+// while being walked is a cycle, and all of its records go.
+void DropLeaderCycles(const std::vector<enemyFileRecord_s>& all, std::vector<uint8_t>& valid, const char* fileName,
+	zoxArray<enemyFileWarning_s>& warnings) {
+	const uint32_t whole = static_cast<uint32_t>(all.size());
+	enum : uint8_t { UNSEEN, WALKING, DONE };
+	std::vector<uint8_t> mark(whole, UNSEEN);
+	for (uint32_t start = 0; start < whole; ++start) {
+		uint32_t at = start;
+		while (mark[at] == UNSEEN && valid[at] && all[at].leader >= 0) {
+			mark[at] = WALKING;
+			at = static_cast<uint32_t>(all[at].leader);
+		}
+		if (mark[at] == WALKING) {
+			// at is on the cycle: go round it once.
+			uint32_t member = at;
+			do {
+				Refuse(fileName, warnings, member, ENEMYREFUSED_LEADER_CYCLE, [&](zoxMorvaneFieldCheck& c) {
+					c.Fail("leader %d leads back to it (a leader cycle)", all[member].leader);
+				});
+				valid[member] = 0;
+				mark[member] = DONE;
+				member = static_cast<uint32_t>(all[member].leader);
+			} while (member != at);
+		}
+		for (at = start; mark[at] == WALKING; at = static_cast<uint32_t>(all[at].leader)) {
+			mark[at] = DONE;
+		}
+		mark[at] = DONE;
+	}
+}
+
+// The kept records, grown once; one whose leader was left out goes without.
+zoxArray<enemyFileRecord_s> KeptEnemyRecords(const std::vector<enemyFileRecord_s>& all,
+	const std::vector<uint8_t>& valid, const char* fileName, zoxArray<enemyFileWarning_s>& warnings) {
+	const uint32_t whole = static_cast<uint32_t>(all.size());
+	zoxArray<enemyFileRecord_s> kept(whole + 1);
+	for (uint32_t i = 0; i < whole; ++i) {
+		if (!valid[i]) {
+			continue;
+		}
+		enemyFileRecord_s& record = kept.Add(all[i]);
+		if (record.leader >= 0 && !valid[static_cast<uint32_t>(record.leader)]) {
+			Refuse(fileName, warnings, i, ENEMYREFUSED_LEADER_DROPPED, [&](zoxMorvaneFieldCheck& c) {
+				c.Fail("leader %d was left out; it goes without one", record.leader);
+			});
+			record.leader = -1;
+		}
+	}
+	return kept;
+}
+
 }
 
 enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, const char* fileName,
@@ -69,138 +223,19 @@ enemyFileResult_e zoxMorvaneEnemyFile::Read(const uint8_t* data, size_t size, co
 	if (!in.ReadCount(count, "record count")) {
 		return ENEMYFILE_DAMAGED;
 	}
-	const size_t present = (size - HEADER_SIZE) / RECORD_SIZE;
-	uint32_t whole = static_cast<uint32_t>(count);
-	if (static_cast<size_t>(count) > present) {
-		whole = static_cast<uint32_t>(present);
-		zoxStr text;
-		zoxMorvaneFieldCheck(fileName, text)
-			.Fail("record count %d: the file holds %u whole records, the rest are missing", count, whole);
-		Warn(warnings, -1, ENEMYREFUSED_MISSING_RECORDS, text);
-	} else if (size - HEADER_SIZE > static_cast<size_t>(count) * RECORD_SIZE) {
-		zoxStr text;
-		zoxMorvaneFieldCheck(fileName, text)
-			.Fail("%zu bytes after the last of the %d records are not read",
-				size - HEADER_SIZE - static_cast<size_t>(count) * RECORD_SIZE, count);
-		Warn(warnings, -1, ENEMYREFUSED_TRAILING, text);
-	}
-	if (whole > MAX_RECORDS) {
-		zoxStr text;
-		zoxMorvaneFieldCheck(fileName, text)
-			.Fail("%u records, more than the %u enemies a level runs: records %u on are left out", whole,
-				MAX_RECORDS, MAX_RECORDS);
-		Warn(warnings, -1, ENEMYREFUSED_TOO_MANY, text);
-		whole = MAX_RECORDS;
-	}
+	const uint32_t whole = WholeEnemyRecords(count, size, fileName, warnings);
 
 	// Every record is read, so that the leaders can be followed by number;
-	// valid[i] says whether record i is kept. The checks are the bare tests:
-	// a record's words are formatted only when it is refused.
+	// valid[i] says whether record i is kept.
 	std::vector<enemyFileRecord_s> all(whole);
 	std::vector<uint8_t> valid(whole, 0);
-	const auto refuse = [&](uint32_t i, enemyFileRefusal_e why, const auto& say) {
-		zoxStr text;
-		zoxMorvaneFieldCheck check(fileName, text);
-		check.Context("enemy %u: ", i);
-		say(check);
-		Warn(warnings, static_cast<int32_t>(i), why, text);
-	};
 	for (uint32_t i = 0; i < whole; ++i) {
 		enemyFileRecord_s& record = all[i];
 		record.index = i;
-		record.group = in.U16();
-		record.type = in.U16();
-		record.generateType = in.U16();
-		record.position = in.Vec3();
-		record.direction = in.Vec3();
-		record.up = in.Vec3();
-		record.triggerMod = in.S16();
-		record.nodeMask = in.U32();
-		record.pickup = in.S16();
-		record.leader = in.S16();
-		record.generateDelay = in.F32();
-
-		if (record.group >= roomCount) {
-			refuse(i, ENEMYREFUSED_ROOM, [&](zoxMorvaneFieldCheck& c) { c.Below(record.group, roomCount, "room", "rooms of the level"); });
-		} else if (!zoxMorvaneFieldCheck::IsPosition(record.position)) {
-			refuse(i, ENEMYREFUSED_POSITION, [&](zoxMorvaneFieldCheck& c) { c.Position(record.position, "position"); });
-		} else if (!IsDirected(record.direction)) {
-			refuse(i, ENEMYREFUSED_FACING, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.direction, "facing"); });
-		} else if (!IsDirected(record.up)) {
-			refuse(i, ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) { Directed(c, record.up, "up"); });
-		} else if (AlongFacing(record.direction, record.up)) {
-			refuse(i, ENEMYREFUSED_UP, [&](zoxMorvaneFieldCheck& c) {
-				c.Fail("up (%g, %g, %g) lies along the facing (%g, %g, %g)", static_cast<double>(record.up.x),
-					static_cast<double>(record.up.y), static_cast<double>(record.up.z),
-					static_cast<double>(record.direction.x), static_cast<double>(record.direction.y),
-					static_cast<double>(record.direction.z));
-			});
-		} else if (record.generateType >= GENERATE_TYPES) {
-			refuse(i, ENEMYREFUSED_GENERATE, [&](zoxMorvaneFieldCheck& c) {
-				c.Below(record.generateType, GENERATE_TYPES, "generate type", "generate types");
-			});
-		} else if (!zoxMorvaneFieldCheck::InRange(record.generateDelay, -zoxMorvaneFieldCheck::MAX_SECONDS,
-					   zoxMorvaneFieldCheck::MAX_SECONDS)) {
-			refuse(i, ENEMYREFUSED_DELAY,
-				[&](zoxMorvaneFieldCheck& c) { c.Seconds(record.generateDelay, "generate delay"); });
-		} else if (record.leader != -1 && (record.leader < 0 || static_cast<uint32_t>(record.leader) >= whole)) {
-			refuse(i, ENEMYREFUSED_LEADER, [&](zoxMorvaneFieldCheck& c) {
-				c.Fail("leader %d is not one of the file's %u records", record.leader, whole);
-			});
-		} else {
-			valid[i] = 1;
-			if (record.nodeMask == 0 || record.nodeMask == 0xFFFFFFFFu) {
-				refuse(i, ENEMYREFUSED_NODE_MASK, [&](zoxMorvaneFieldCheck& c) {
-					c.Fail("node mask 0x%x names %s path-node network; the default %u is used", record.nodeMask,
-						record.nodeMask == 0 ? "no" : "every", DEFAULT_NODE_MASK);
-				});
-				record.nodeMask = DEFAULT_NODE_MASK;
-			}
-		}
+		ReadEnemyRecord(in, record);
+		valid[i] = CheckEnemyRecord(record, i, whole, roomCount, fileName, warnings) ? 1 : 0;
 	}
-
-	// Leader cycles: each chain is walked once; a chain that meets itself
-	// while being walked is a cycle, and all of its records go.
-	enum : uint8_t { UNSEEN, WALKING, DONE };
-	std::vector<uint8_t> mark(whole, UNSEEN);
-	for (uint32_t start = 0; start < whole; ++start) {
-		uint32_t at = start;
-		while (mark[at] == UNSEEN && valid[at] && all[at].leader >= 0) {
-			mark[at] = WALKING;
-			at = static_cast<uint32_t>(all[at].leader);
-		}
-		if (mark[at] == WALKING) {
-			// at is on the cycle: go round it once.
-			uint32_t member = at;
-			do {
-				refuse(member, ENEMYREFUSED_LEADER_CYCLE, [&](zoxMorvaneFieldCheck& c) {
-					c.Fail("leader %d leads back to it (a leader cycle)", all[member].leader);
-				});
-				valid[member] = 0;
-				mark[member] = DONE;
-				member = static_cast<uint32_t>(all[member].leader);
-			} while (member != at);
-		}
-		for (at = start; mark[at] == WALKING; at = static_cast<uint32_t>(all[at].leader)) {
-			mark[at] = DONE;
-		}
-		mark[at] = DONE;
-	}
-
-	// The kept records, grown once.
-	zoxArray<enemyFileRecord_s> kept(whole + 1);
-	for (uint32_t i = 0; i < whole; ++i) {
-		if (!valid[i]) {
-			continue;
-		}
-		enemyFileRecord_s& record = kept.Add(all[i]);
-		if (record.leader >= 0 && !valid[static_cast<uint32_t>(record.leader)]) {
-			refuse(i, ENEMYREFUSED_LEADER_DROPPED, [&](zoxMorvaneFieldCheck& c) {
-				c.Fail("leader %d was left out; it goes without one", record.leader);
-			});
-			record.leader = -1;
-		}
-	}
-	records = std::move(kept);
+	DropLeaderCycles(all, valid, fileName, warnings);
+	records = KeptEnemyRecords(all, valid, fileName, warnings);
 	return ENEMYFILE_OK;
 }
