@@ -269,140 +269,179 @@ void AG_SurfaceCopy(AG_Surface* dst, const AG_Surface* src) {
 	}
 }
 
-AG_Surface* AG_ReadBMPFromMemory(const uint8_t* bytes, size_t size) {
+namespace {
+
+// What a BMP's headers say about its pixels; paletteOffset is where the
+// palette starts (after the bit fields when they follow the header).
+struct bmpLayout_s {
+	uint32_t dataOffset = 0;
+	uint32_t infoSize = 0;
+	int64_t width = 0;
+	int64_t height = 0;
+	bool topDown = false;
+	unsigned bpp = 0;
+	uint32_t compression = 0;
+	uint32_t colorsUsed = 0;
+	uint32_t masks[4] = {0, 0, 0, 0};
+	size_t paletteOffset = 0;
+	AG_Color palette[256];
+	unsigned paletteSize = 0;
+	uint64_t rowBytes = 0;
+};
+
+// The file header and the information header (of any of its six sizes).
+bool ReadBMPHeaders(const uint8_t* bytes, size_t size, bmpLayout_s& bmp) {
 	if (size < 18 || bytes[0] != 'B' || bytes[1] != 'M') {
 		AG_SetError("BMP: not a BMP file");
-		return nullptr;
+		return false;
 	}
-	const uint32_t dataOffset = Read32(bytes + 10);
+	bmp.dataOffset = Read32(bytes + 10);
 	const uint32_t infoSize = Read32(bytes + 14);
+	bmp.infoSize = infoSize;
 	if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) {
 		AG_SetError("BMP: unknown header size %u", infoSize);
-		return nullptr;
+		return false;
 	}
 	if (14u + infoSize > size) {
 		AG_SetError("BMP: truncated header");
-		return nullptr;
+		return false;
 	}
 	const uint8_t* info = bytes + 14;
-	int64_t width, height;
-	unsigned planes, bpp;
-	uint32_t compression = 0, colorsUsed = 0;
+	unsigned planes;
 	if (infoSize == 12) {
-		width = Read16(info + 4);
-		height = static_cast<int16_t>(Read16(info + 6));
+		bmp.width = Read16(info + 4);
+		bmp.height = static_cast<int16_t>(Read16(info + 6));
 		planes = Read16(info + 8);
-		bpp = Read16(info + 10);
+		bmp.bpp = Read16(info + 10);
 	} else {
-		width = static_cast<int32_t>(Read32(info + 4));
-		height = static_cast<int32_t>(Read32(info + 8));
+		bmp.width = static_cast<int32_t>(Read32(info + 4));
+		bmp.height = static_cast<int32_t>(Read32(info + 8));
 		planes = Read16(info + 12);
-		bpp = Read16(info + 14);
-		compression = Read32(info + 16);
-		colorsUsed = Read32(info + 32);
+		bmp.bpp = Read16(info + 14);
+		bmp.compression = Read32(info + 16);
+		bmp.colorsUsed = Read32(info + 32);
 	}
-	const bool topDown = height < 0;
-	if (topDown) {
-		height = -height;
+	bmp.topDown = bmp.height < 0;
+	if (bmp.topDown) {
+		bmp.height = -bmp.height;
 	}
 	if (planes != 1) {
 		AG_SetError("BMP: %u planes", planes);
-		return nullptr;
+		return false;
 	}
-	if (width <= 0 || height <= 0 || width > AG_SURFACE_MAX_SIDE || height > AG_SURFACE_MAX_SIDE) {
-		AG_SetError("BMP: size %lld x %lld is out of range", static_cast<long long>(width), static_cast<long long>(height));
-		return nullptr;
+	if (bmp.width <= 0 || bmp.height <= 0 || bmp.width > AG_SURFACE_MAX_SIDE || bmp.height > AG_SURFACE_MAX_SIDE) {
+		AG_SetError("BMP: size %lld x %lld is out of range", static_cast<long long>(bmp.width),
+			static_cast<long long>(bmp.height));
+		return false;
 	}
+	const unsigned bpp = bmp.bpp;
 	if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
 		AG_SetError("BMP: %u bits per pixel is not supported", bpp);
-		return nullptr;
+		return false;
 	}
-	uint32_t masks[4] = {0, 0, 0, 0};
-	size_t paletteOffset = 14u + infoSize;
-	if (compression == 3) {
-		if (bpp != 16 && bpp != 32) {
-			AG_SetError("BMP: bit fields with %u bits per pixel", bpp);
-			return nullptr;
+	bmp.paletteOffset = 14u + infoSize;
+	return true;
+}
+
+// The colour masks: the bit fields of a compression 3 file (in the header,
+// or after a 40-byte one), or the defaults of 16, 24 and 32 bits.
+bool ReadBMPMasks(const uint8_t* bytes, size_t size, bmpLayout_s& bmp) {
+	const uint8_t* info = bytes + 14;
+	uint32_t* masks = bmp.masks;
+	if (bmp.compression == 3) {
+		if (bmp.bpp != 16 && bmp.bpp != 32) {
+			AG_SetError("BMP: bit fields with %u bits per pixel", bmp.bpp);
+			return false;
 		}
 		const uint8_t* maskAt = info + 40;
-		if (infoSize == 40) {
-			if (paletteOffset + 12 > size) {
+		if (bmp.infoSize == 40) {
+			if (bmp.paletteOffset + 12 > size) {
 				AG_SetError("BMP: truncated bit fields");
-				return nullptr;
+				return false;
 			}
-			maskAt = bytes + paletteOffset;
-			paletteOffset += 12;
+			maskAt = bytes + bmp.paletteOffset;
+			bmp.paletteOffset += 12;
 		}
 		masks[0] = Read32(maskAt);
 		masks[1] = Read32(maskAt + 4);
 		masks[2] = Read32(maskAt + 8);
-		if (infoSize >= 56) {
+		if (bmp.infoSize >= 56) {
 			masks[3] = Read32(info + 52);
 		}
 		if (!masks[0] || !masks[1] || !masks[2]) {
 			AG_SetError("BMP: empty colour mask");
-			return nullptr;
+			return false;
 		}
-		const uint32_t pixelBits = bpp == 32 ? 0xffffffffu : 0xffffu;
+		const uint32_t pixelBits = bmp.bpp == 32 ? 0xffffffffu : 0xffffu;
 		if ((masks[0] | masks[1] | masks[2] | masks[3]) & ~pixelBits) {
 			AG_SetError("BMP: colour mask wider than the pixel");
-			return nullptr;
+			return false;
 		}
-	} else if (compression != 0) {
-		AG_SetError("BMP: compression %u is not supported", compression);
-		return nullptr;
-	} else if (bpp == 16) {
+	} else if (bmp.compression != 0) {
+		AG_SetError("BMP: compression %u is not supported", bmp.compression);
+		return false;
+	} else if (bmp.bpp == 16) {
 		masks[0] = 0x7c00;
 		masks[1] = 0x03e0;
 		masks[2] = 0x001f;
-	} else if (bpp == 24 || bpp == 32) {
+	} else if (bmp.bpp == 24 || bmp.bpp == 32) {
 		masks[0] = 0xff0000;
 		masks[1] = 0x00ff00;
 		masks[2] = 0x0000ff;
 	}
+	return true;
+}
 
-	AG_Color palette[256];
-	unsigned paletteSize = 0;
-	if (bpp <= 8) {
-		const unsigned maxColors = 1u << bpp;
-		if (colorsUsed > maxColors) {
-			AG_SetError("BMP: %u palette entries for %u bits per pixel", colorsUsed, bpp);
-			return nullptr;
-		}
-		paletteSize = colorsUsed ? colorsUsed : maxColors;
-		const size_t entrySize = infoSize == 12 ? 3 : 4;
-		if (paletteOffset + paletteSize * entrySize > size) {
-			AG_SetError("BMP: truncated palette");
-			return nullptr;
-		}
-		for (unsigned i = 0; i < paletteSize; ++i) {
-			const uint8_t* entry = bytes + paletteOffset + i * entrySize;
-			palette[i] = AG_Color{entry[2], entry[1], entry[0], 255};
-		}
+// The palette of 1, 4 and 8 bits per pixel.
+bool ReadBMPPalette(const uint8_t* bytes, size_t size, bmpLayout_s& bmp) {
+	if (bmp.bpp > 8) {
+		return true;
 	}
+	const unsigned maxColors = 1u << bmp.bpp;
+	if (bmp.colorsUsed > maxColors) {
+		AG_SetError("BMP: %u palette entries for %u bits per pixel", bmp.colorsUsed, bmp.bpp);
+		return false;
+	}
+	bmp.paletteSize = bmp.colorsUsed ? bmp.colorsUsed : maxColors;
+	const size_t entrySize = bmp.infoSize == 12 ? 3 : 4;
+	if (bmp.paletteOffset + bmp.paletteSize * entrySize > size) {
+		AG_SetError("BMP: truncated palette");
+		return false;
+	}
+	for (unsigned i = 0; i < bmp.paletteSize; ++i) {
+		const uint8_t* entry = bytes + bmp.paletteOffset + i * entrySize;
+		bmp.palette[i] = AG_Color{entry[2], entry[1], entry[0], 255};
+	}
+	return true;
+}
 
-	const uint64_t rowBytes = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
-	const uint64_t lastRowBytes = (static_cast<uint64_t>(width) * bpp + 7) / 8;
-	const uint64_t needed = rowBytes * static_cast<uint64_t>(height - 1) + lastRowBytes;
-	if (dataOffset < paletteOffset || dataOffset > size || needed > size - dataOffset) {
+// The rows' padded length, and whether all of them lie inside the file.
+bool PlaceBMPPixels(size_t size, bmpLayout_s& bmp) {
+	bmp.rowBytes = (static_cast<uint64_t>(bmp.width) * bmp.bpp + 31) / 32 * 4;
+	const uint64_t lastRowBytes = (static_cast<uint64_t>(bmp.width) * bmp.bpp + 7) / 8;
+	const uint64_t needed = bmp.rowBytes * static_cast<uint64_t>(bmp.height - 1) + lastRowBytes;
+	if (bmp.dataOffset < bmp.paletteOffset || bmp.dataOffset > size || needed > size - bmp.dataOffset) {
 		AG_SetError("BMP: pixel data (%llu bytes at offset %u) lies outside the %zu-byte file",
-			static_cast<unsigned long long>(needed), dataOffset, size);
-		return nullptr;
+			static_cast<unsigned long long>(needed), bmp.dataOffset, size);
+		return false;
 	}
+	return true;
+}
 
-	AG_Surface* surface = AG_SurfaceStdGL(static_cast<int>(width), static_cast<int>(height));
-	if (!surface) {
-		return nullptr;
-	}
+// Every row into the surface; false (with the error set) at a pixel whose
+// palette entry is not there.
+bool ReadBMPRows(const uint8_t* bytes, const bmpLayout_s& bmp, AG_Surface* surface) {
+	const unsigned bpp = bmp.bpp;
+	const uint32_t* masks = bmp.masks;
 	int maskShift[4];
 	for (int i = 0; i < 4; ++i) {
 		maskShift[i] = masks[i] ? std::countr_zero(masks[i]) : 0;
 	}
-	for (int64_t row = 0; row < height; ++row) {
-		const uint8_t* src = bytes + dataOffset + static_cast<size_t>(rowBytes * static_cast<uint64_t>(row));
-		const int y = static_cast<int>(topDown ? row : height - 1 - row);
+	for (int64_t row = 0; row < bmp.height; ++row) {
+		const uint8_t* src = bytes + bmp.dataOffset + static_cast<size_t>(bmp.rowBytes * static_cast<uint64_t>(row));
+		const int y = static_cast<int>(bmp.topDown ? row : bmp.height - 1 - row);
 		uint32_t* out = reinterpret_cast<uint32_t*>(surface->pixels + static_cast<size_t>(y) * surface->pitch);
-		for (int64_t x = 0; x < width; ++x) {
+		for (int64_t x = 0; x < bmp.width; ++x) {
 			AG_Color c;
 			if (bpp <= 8) {
 				unsigned index;
@@ -413,13 +452,12 @@ AG_Surface* AG_ReadBMPFromMemory(const uint8_t* bytes, size_t size) {
 				} else {
 					index = (src[x >> 3] >> (7 - (x & 7))) & 0x1;
 				}
-				if (index >= paletteSize) {
-					AG_SurfaceFree(surface);
+				if (index >= bmp.paletteSize) {
 					AG_SetError("BMP: pixel (%lld, %lld) uses palette entry %u of %u", static_cast<long long>(x),
-						static_cast<long long>(row), index, paletteSize);
-					return nullptr;
+						static_cast<long long>(row), index, bmp.paletteSize);
+					return false;
 				}
-				c = palette[index];
+				c = bmp.palette[index];
 			} else {
 				uint32_t pixel;
 				if (bpp == 16) {
@@ -437,6 +475,25 @@ AG_Surface* AG_ReadBMPFromMemory(const uint8_t* bytes, size_t size) {
 			}
 			out[x] = AG_ColorPack(c);
 		}
+	}
+	return true;
+}
+
+}
+
+AG_Surface* AG_ReadBMPFromMemory(const uint8_t* bytes, size_t size) {
+	bmpLayout_s bmp;
+	if (!ReadBMPHeaders(bytes, size, bmp) || !ReadBMPMasks(bytes, size, bmp) || !ReadBMPPalette(bytes, size, bmp) ||
+		!PlaceBMPPixels(size, bmp)) {
+		return nullptr;
+	}
+	AG_Surface* surface = AG_SurfaceStdGL(static_cast<int>(bmp.width), static_cast<int>(bmp.height));
+	if (!surface) {
+		return nullptr;
+	}
+	if (!ReadBMPRows(bytes, bmp, surface)) {
+		AG_SurfaceFree(surface);
+		return nullptr;
 	}
 	return surface;
 }
