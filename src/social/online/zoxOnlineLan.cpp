@@ -345,163 +345,187 @@ void zoxOnlineLan::ApplyLobbyRecord(lobby_s& lobby, const lanDatagram_s& datagra
 	}
 }
 
-void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
+// A host's answer to the browser's query or to a join by address.
+void zoxOnlineLan::HandleAnnounce(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
 	using namespace zoxOnline;
 	const onlineId_t lobbyId = datagram.lobby;
-	switch (datagram.kind) {
-	case LAN_ANNOUNCE: {
-		if (lobbyId == m_qwHosted || lobbyId == m_qwJoined) {
-			return;
-		}
-		// A host busy with a long frame answers late: its answer still
-		// joins the list for a while after the list was delivered.
-		const bool listed = datagram.nonce == m_dwNonce && m_iListStarted != 0 && now - m_iListStarted < LIST_LATE_MS;
-		const bool asked = listed || (lobbyId == m_qwJoining && !m_bJoinAddressKnown);
-		if (!asked) {
-			return;
-		}
-		lobby_s& lobby = m_lobbies[lobbyId];
-		ApplyLobbyRecord(lobby, datagram, from);
-		if (lobbyId == m_qwJoining && !m_bJoinAddressKnown) {
-			m_bJoinAddressKnown = true;
-			m_iLastJoinSent = 0;
-		}
-		if (listed && lobby.type == LOBBY_PUBLIC && lobby.joinable && lobby.members.size() < lobby.limit &&
-			std::find(m_found.begin(), m_found.end(), lobbyId) == m_found.end()) {
-			const bool wanted = std::all_of(m_listFilters.begin(), m_listFilters.end(), [&](const auto& filter) {
-				const auto it = lobby.data.find(filter.first);
-				return it != lobby.data.end() && it->second == std::to_string(filter.second);
-			});
-			if (wanted) {
-				m_found.push_back(lobbyId);
-				if (!m_bListing) {
-					// The list went out already: it comes again, longer.
-					m_lobbyList = m_found;
-					std::sort(m_lobbyList.begin(), m_lobbyList.end());
-					const uint32_t count = static_cast<uint32_t>(m_lobbyList.size());
-					m_listeners.Call<ILobbyListListener>([count](auto& l) { l.OnLobbyList(count, false); });
-				}
-			}
-		}
+	if (lobbyId == m_qwHosted || lobbyId == m_qwJoined) {
 		return;
 	}
-	case LAN_JOIN: {
-		if (lobbyId != m_qwHosted || m_qwHosted == 0) {
-			lanDatagram_s refusal;
-			refusal.kind = LAN_ENTERED;
-			refusal.lobby = lobbyId;
-			refusal.result = LOBBY_ENTER_DOES_NOT_EXIST;
-			SendTo(from, refusal);
-			return;
-		}
-		lobby_s& lobby = m_lobbies[m_qwHosted];
-		const auto member = std::find_if(lobby.members.begin(), lobby.members.end(),
-			[&](const auto& entry) { return entry.first == datagram.user; });
-		lanDatagram_s entered;
-		entered.kind = LAN_ENTERED;
-		entered.lobby = lobbyId;
-		if (member != lobby.members.end()) {
-			// A member's keep-alive, or its join again because the answer was lost.
-			const auto known = m_peers.find(datagram.user);
-			if (datagram.user == m_qwLocalId || known == m_peers.end() || !LanSameAddress(known->second, from)) {
-				return;
-			}
-			m_memberHeard[datagram.user] = now;
-			SendTo(from, StateOf(m_qwHosted, LAN_STATE));
-			SendTo(from, entered);
-			return;
-		}
-		if (lobby.members.size() >= lobby.limit) {
-			entered.result = LOBBY_ENTER_FULL;
-		} else if (!lobby.joinable || datagram.user == m_qwLocalId) {
-			entered.result = LOBBY_ENTER_ERROR;
-		}
-		if (entered.result != LOBBY_ENTER_SUCCESS) {
-			SendTo(from, entered);
-			return;
-		}
-		lobby.members.emplace_back(datagram.user, LanSafeName(datagram.name));
-		SetPeer(datagram.user, from);
-		m_memberHeard[datagram.user] = now;
-		// The state before the answer, so the member's mirror is filled
-		// when it reports the entry.
-		SendState();
-		SendTo(from, entered);
-		const onlineId_t user = datagram.user;
-		const onlineId_t hosted = m_qwHosted;
-		m_listeners.Call<ILobbyMemberStateListener>([hosted, user](auto& l) { l.OnLobbyMemberStateChanged(hosted, user, 1); });
-		m_listeners.Call<ILobbyDataListener>([hosted, user](auto& l) { l.OnLobbyDataUpdated(hosted, user); });
+	// A host busy with a long frame answers late: its answer still
+	// joins the list for a while after the list was delivered.
+	const bool listed = datagram.nonce == m_dwNonce && m_iListStarted != 0 && now - m_iListStarted < LIST_LATE_MS;
+	const bool asked = listed || (lobbyId == m_qwJoining && !m_bJoinAddressKnown);
+	if (!asked) {
 		return;
 	}
-	case LAN_LEAVE:
-	case LAN_MEMBERSET: {
-		if (lobbyId != m_qwHosted || m_qwHosted == 0 || datagram.user == m_qwLocalId) {
-			return;
+	lobby_s& lobby = m_lobbies[lobbyId];
+	ApplyLobbyRecord(lobby, datagram, from);
+	if (lobbyId == m_qwJoining && !m_bJoinAddressKnown) {
+		m_bJoinAddressKnown = true;
+		m_iLastJoinSent = 0;
+	}
+	if (listed && lobby.type == LOBBY_PUBLIC && lobby.joinable && lobby.members.size() < lobby.limit &&
+		std::find(m_found.begin(), m_found.end(), lobbyId) == m_found.end()) {
+		const bool wanted = std::all_of(m_listFilters.begin(), m_listFilters.end(), [&](const auto& filter) {
+			const auto it = lobby.data.find(filter.first);
+			return it != lobby.data.end() && it->second == std::to_string(filter.second);
+		});
+		if (wanted) {
+			m_found.push_back(lobbyId);
+			if (!m_bListing) {
+				// The list went out already: it comes again, longer.
+				m_lobbyList = m_found;
+				std::sort(m_lobbyList.begin(), m_lobbyList.end());
+				const uint32_t count = static_cast<uint32_t>(m_lobbyList.size());
+				m_listeners.Call<ILobbyListListener>([count](auto& l) { l.OnLobbyList(count, false); });
+			}
 		}
+	}
+}
+
+// A join asked of the lobby hosted here, or a member's keep-alive.
+void zoxOnlineLan::HandleJoin(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
+	using namespace zoxOnline;
+	const onlineId_t lobbyId = datagram.lobby;
+	if (lobbyId != m_qwHosted || m_qwHosted == 0) {
+		lanDatagram_s refusal;
+		refusal.kind = LAN_ENTERED;
+		refusal.lobby = lobbyId;
+		refusal.result = LOBBY_ENTER_DOES_NOT_EXIST;
+		SendTo(from, refusal);
+		return;
+	}
+	lobby_s& lobby = m_lobbies[m_qwHosted];
+	const auto member = std::find_if(lobby.members.begin(), lobby.members.end(),
+		[&](const auto& entry) { return entry.first == datagram.user; });
+	lanDatagram_s entered;
+	entered.kind = LAN_ENTERED;
+	entered.lobby = lobbyId;
+	if (member != lobby.members.end()) {
+		// A member's keep-alive, or its join again because the answer was lost.
 		const auto known = m_peers.find(datagram.user);
-		if (known == m_peers.end() || !LanSameAddress(known->second, from)) {
+		if (datagram.user == m_qwLocalId || known == m_peers.end() || !LanSameAddress(known->second, from)) {
 			return;
 		}
-		lobby_s& lobby = m_lobbies[m_qwHosted];
-		const onlineId_t user = datagram.user;
-		const onlineId_t hosted = m_qwHosted;
-		if (datagram.kind == LAN_LEAVE) {
-			std::erase_if(lobby.members, [&](const auto& entry) { return entry.first == user; });
-			lobby.memberData.erase(user);
-			m_memberHeard.erase(user);
-			ForgetPeer(user);
-			SendState();
-			m_listeners.Call<ILobbyMemberStateListener>([hosted, user](auto& l) { l.OnLobbyMemberStateChanged(hosted, user, 2); });
-		} else {
-			auto& values = lobby.memberData[user];
-			if (values.size() >= LAN_MAX_MEMBER_DATA / LAN_MAX_MEMBERS && !values.count(datagram.key)) {
-				return;
-			}
-			values[datagram.key] = datagram.value;
-			m_memberHeard[user] = now;
-			SendState();
-			m_listeners.Call<ILobbyDataListener>([hosted, user](auto& l) { l.OnLobbyDataUpdated(hosted, user); });
-		}
+		m_memberHeard[datagram.user] = now;
+		SendTo(from, StateOf(m_qwHosted, LAN_STATE));
+		SendTo(from, entered);
 		return;
 	}
+	if (lobby.members.size() >= lobby.limit) {
+		entered.result = LOBBY_ENTER_FULL;
+	} else if (!lobby.joinable || datagram.user == m_qwLocalId) {
+		entered.result = LOBBY_ENTER_ERROR;
+	}
+	if (entered.result != LOBBY_ENTER_SUCCESS) {
+		SendTo(from, entered);
+		return;
+	}
+	lobby.members.emplace_back(datagram.user, LanSafeName(datagram.name));
+	SetPeer(datagram.user, from);
+	m_memberHeard[datagram.user] = now;
+	// The state before the answer, so the member's mirror is filled
+	// when it reports the entry.
+	SendState();
+	SendTo(from, entered);
+	const onlineId_t user = datagram.user;
+	const onlineId_t hosted = m_qwHosted;
+	m_listeners.Call<ILobbyMemberStateListener>([hosted, user](auto& l) { l.OnLobbyMemberStateChanged(hosted, user, 1); });
+	m_listeners.Call<ILobbyDataListener>([hosted, user](auto& l) { l.OnLobbyDataUpdated(hosted, user); });
+}
+
+// A member of the lobby hosted here leaves or sets one of its values.
+void zoxOnlineLan::HandleMemberChange(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
+	using namespace zoxOnline;
+	const onlineId_t lobbyId = datagram.lobby;
+	if (lobbyId != m_qwHosted || m_qwHosted == 0 || datagram.user == m_qwLocalId) {
+		return;
+	}
+	const auto known = m_peers.find(datagram.user);
+	if (known == m_peers.end() || !LanSameAddress(known->second, from)) {
+		return;
+	}
+	lobby_s& lobby = m_lobbies[m_qwHosted];
+	const onlineId_t user = datagram.user;
+	const onlineId_t hosted = m_qwHosted;
+	if (datagram.kind == LAN_LEAVE) {
+		std::erase_if(lobby.members, [&](const auto& entry) { return entry.first == user; });
+		lobby.memberData.erase(user);
+		m_memberHeard.erase(user);
+		ForgetPeer(user);
+		SendState();
+		m_listeners.Call<ILobbyMemberStateListener>([hosted, user](auto& l) { l.OnLobbyMemberStateChanged(hosted, user, 2); });
+	} else {
+		auto& values = lobby.memberData[user];
+		if (values.size() >= LAN_MAX_MEMBER_DATA / LAN_MAX_MEMBERS && !values.count(datagram.key)) {
+			return;
+		}
+		values[datagram.key] = datagram.value;
+		m_memberHeard[user] = now;
+		SendState();
+		m_listeners.Call<ILobbyDataListener>([hosted, user](auto& l) { l.OnLobbyDataUpdated(hosted, user); });
+	}
+}
+
+// The host of the lobby this machine is in or joining: its state, its
+// answer to the join, or its lobby closing.
+void zoxOnlineLan::HandleHostReply(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
+	using namespace zoxOnline;
+	const onlineId_t lobbyId = datagram.lobby;
+	const onlineId_t current = m_qwJoined != 0 ? m_qwJoined : m_qwJoining;
+	const auto it = m_lobbies.find(lobbyId);
+	if (current == 0 || lobbyId != current || it == m_lobbies.end() || !LanSameAddress(it->second.host, from)) {
+		return;
+	}
+	lobby_s& lobby = it->second;
+	if (datagram.kind == LAN_STATE) {
+		const sockaddr_in host = lobby.host;
+		ApplyLobbyRecord(lobby, datagram, host);
+		SetPeer(lobby.owner, host);
+		m_iHostHeard = now;
+		if (m_qwJoined == lobbyId) {
+			m_listeners.Call<ILobbyDataListener>([lobbyId](auto& l) { l.OnLobbyDataUpdated(lobbyId, 0); });
+		}
+	} else if (datagram.kind == LAN_ENTERED) {
+		if (m_qwJoining != lobbyId) {
+			return;
+		}
+		m_qwJoining = 0;
+		const int32_t result = datagram.result;
+		if (result == LOBBY_ENTER_SUCCESS) {
+			m_qwJoined = lobbyId;
+			m_iHostHeard = now;
+			SetPeer(lobby.owner, lobby.host);
+		} else {
+			m_lobbies.erase(it);
+		}
+		m_listeners.Call<ILobbyEnteredListener>(
+			[lobbyId, result](auto& l) { l.OnLobbyEntered(lobbyId, result); });
+	} else if (m_qwJoined == lobbyId) {
+		EndMembership(false);
+		m_listeners.Call<ILobbyLeftListener>([lobbyId](auto& l) { l.OnLobbyLeft(lobbyId, 1); });
+	}
+}
+
+void zoxOnlineLan::Handle(const sockaddr_in& from, const lanDatagram_s& datagram, int64_t now) {
+	using namespace zoxOnline;
+	switch (datagram.kind) {
+	case LAN_ANNOUNCE:
+		HandleAnnounce(from, datagram, now);
+		return;
+	case LAN_JOIN:
+		HandleJoin(from, datagram, now);
+		return;
+	case LAN_LEAVE:
+	case LAN_MEMBERSET:
+		HandleMemberChange(from, datagram, now);
+		return;
 	case LAN_STATE:
 	case LAN_ENTERED:
-	case LAN_CLOSED: {
-		const onlineId_t current = m_qwJoined != 0 ? m_qwJoined : m_qwJoining;
-		const auto it = m_lobbies.find(lobbyId);
-		if (current == 0 || lobbyId != current || it == m_lobbies.end() || !LanSameAddress(it->second.host, from)) {
-			return;
-		}
-		lobby_s& lobby = it->second;
-		if (datagram.kind == LAN_STATE) {
-			const sockaddr_in host = lobby.host;
-			ApplyLobbyRecord(lobby, datagram, host);
-			SetPeer(lobby.owner, host);
-			m_iHostHeard = now;
-			if (m_qwJoined == lobbyId) {
-				m_listeners.Call<ILobbyDataListener>([lobbyId](auto& l) { l.OnLobbyDataUpdated(lobbyId, 0); });
-			}
-		} else if (datagram.kind == LAN_ENTERED) {
-			if (m_qwJoining != lobbyId) {
-				return;
-			}
-			m_qwJoining = 0;
-			const int32_t result = datagram.result;
-			if (result == LOBBY_ENTER_SUCCESS) {
-				m_qwJoined = lobbyId;
-				m_iHostHeard = now;
-				SetPeer(lobby.owner, lobby.host);
-			} else {
-				m_lobbies.erase(it);
-			}
-			m_listeners.Call<ILobbyEnteredListener>(
-				[lobbyId, result](auto& l) { l.OnLobbyEntered(lobbyId, result); });
-		} else if (m_qwJoined == lobbyId) {
-			EndMembership(false);
-			m_listeners.Call<ILobbyLeftListener>([lobbyId](auto& l) { l.OnLobbyLeft(lobbyId, 1); });
-		}
+	case LAN_CLOSED:
+		HandleHostReply(from, datagram, now);
 		return;
-	}
 	default:
 		return;
 	}

@@ -136,6 +136,10 @@ private:
 	void ForgetPeer(onlineId_t id);
 
 	void Handle(const sockaddr_in& from, const zoxOnline::lanDatagram_s& datagram, int64_t now);
+	void HandleAnnounce(const sockaddr_in& from, const zoxOnline::lanDatagram_s& datagram, int64_t now);
+	void HandleJoin(const sockaddr_in& from, const zoxOnline::lanDatagram_s& datagram, int64_t now);
+	void HandleMemberChange(const sockaddr_in& from, const zoxOnline::lanDatagram_s& datagram, int64_t now);
+	void HandleHostReply(const sockaddr_in& from, const zoxOnline::lanDatagram_s& datagram, int64_t now);
 	void AnswerQueries(int64_t now);
 	void RunTimers(int64_t now);
 	void Broadcast(const zoxOnline::lanDatagram_s& datagram, uint16_t port);
