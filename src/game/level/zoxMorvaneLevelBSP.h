@@ -505,6 +505,67 @@ inline bool BoxIsOpen(const bspTree_s& tree, sweepLanes_t lo, sweepLanes_t hi) {
 // What RayWalk answers.
 enum rayWalk_e { RAY_MISS, RAY_HIT, RAY_UNSURE };
 
+// RayWalk's skip of a subtree: the piece from..to stays inside the box of
+// step, or leaves it through one exit wall only (the part beyond the wall
+// then pending, as a crossing with nothing behind). True when node is the
+// node to go on with.
+__attribute__((always_inline)) inline bool RaySkips(const bspTree_s& tree, const bspRayStep_s& step,
+	sweepLanes_t sweepStart, sweepLanes_t sweepDelta, sweepLanes_t from, sweepLanes_t& to, const bspNode_s*& node,
+	sweepPending_s (&pending)[SWEEP_STACK], int& depth) {
+	constexpr float limit = PLANE_EPSILON;
+	const sweepLanes_t skipMin = LoadLanes(step.skipMin);
+	const sweepLanes_t skipMax = LoadLanes(step.skipMax);
+	const sweepMask_t fromInside = (from > skipMin) & (from < skipMax);
+	const int toLow = LaneBits(to > skipMin);
+	const int toHigh = LaneBits(to < skipMax);
+	if (AllLanes(fromInside) && (toLow & toHigh) == 15) {
+		node = tree.nodes.Data() + step.skipTo;
+		return true;
+	}
+	// Out on one side alone: bit i below the box on axis i, bit 3 + i above.
+	const int out = (~toLow & 7) | ((~toHigh & 7) << 3);
+	if (!step.exits || !AllLanes(fromInside) || (out & (out - 1)) != 0 || depth == SWEEP_STACK) {
+		return false;
+	}
+	const int side = __builtin_ctz(static_cast<unsigned>(out));
+	const uint16_t exit = step.exitWall[side];
+	if (!exit) {
+		return false;
+	}
+	const bspNode_s* wall = tree.nodes.Data() + (exit - 1);
+	const zoxPlane& p = wall->plane;
+	const float s2 = (p.a * to[0] + p.b * to[1]) + (p.c * to[2] + p.d);
+	const float along = (p.a * sweepDelta[0] + p.b * sweepDelta[1]) + p.c * sweepDelta[2];
+	if (!(s2 < -limit && along != 0.0f)) {
+		return false;
+	}
+	const float t = (((p.a * sweepStart[0] + p.b * sweepStart[1]) + p.c * sweepStart[2]) + p.d) / along;
+	sweepLanes_t crossing = sweepStart - sweepDelta * sweepLanes_t{t, t, t, t};
+	crossing[3] = 1.0f;
+	const int low = LaneBits(crossing > skipMin) | (out & 7);
+	const int high = LaneBits(crossing < skipMax) | (out >> 3);
+	if ((low & high) != 15) {
+		return false;
+	}
+	depth = 0;
+	pending[depth++] = {crossing, to, wall, nullptr, false};
+	to = crossing;
+	node = tree.nodes.Data() + step.skipTo;
+	return true;
+}
+
+// CULL_ERROR times the largest coordinate of the sweep or the tree.
+inline float RayCullScale(const bspTree_s& tree, sweepLanes_t sweepStart, sweepLanes_t sweepDelta) {
+	const sweepLanes_t a = AbsLanes(sweepStart);
+	const sweepLanes_t b = AbsLanes(sweepStart + sweepDelta);
+	const sweepLanes_t most = a > b ? a : b;
+	// Named, so both arms of the lane choice have one type for clang too.
+	const sweepLanes_t swapped = __builtin_shufflevector(most, most, 2, 3, 0, 1);
+	const sweepLanes_t pairs = most > swapped ? most : swapped;
+	const float largest = pairs[0] > pairs[1] ? pairs[0] : pairs[1];
+	return CULL_ERROR * (largest > tree.rayScale ? largest : tree.rayScale);
+}
+
 // The sweep of radius 0 from start by delta through tree, taking its skips,
 // exits and culls: SweepFrom's loop for r = 0, its SweepAt steps written out but
 // for a piece lying in a plane's band and for crossings nested past the
@@ -527,43 +588,9 @@ inline rayWalk_e RayWalk(const bspTree_s& tree, sweepLanes_t sweepStart, sweepLa
 	for (;;) {
 		bool hit;
 		const uint8_t flags = node->rayFlags;
-		if (__builtin_expect(flags & bspRayStep_s::RAY_SKIP, 0)) {
-			const bspRayStep_s& step = steps[node->index];
-			const sweepLanes_t skipMin = LoadLanes(step.skipMin);
-			const sweepLanes_t skipMax = LoadLanes(step.skipMax);
-			const sweepMask_t fromInside = (from > skipMin) & (from < skipMax);
-			const int toLow = LaneBits(to > skipMin);
-			const int toHigh = LaneBits(to < skipMax);
-			if (AllLanes(fromInside) && (toLow & toHigh) == 15) {
-				node = tree.nodes.Data() + step.skipTo;
-				continue;
-			}
-			// Out on one side alone: bit i below the box on axis i, bit 3 + i above.
-			const int out = (~toLow & 7) | ((~toHigh & 7) << 3);
-			if (step.exits && AllLanes(fromInside) && (out & (out - 1)) == 0 && depth != SWEEP_STACK) {
-				const int side = __builtin_ctz(static_cast<unsigned>(out));
-				const uint16_t exit = step.exitWall[side];
-				if (exit) {
-					const bspNode_s* wall = tree.nodes.Data() + (exit - 1);
-					const zoxPlane& p = wall->plane;
-					const float s2 = (p.a * to[0] + p.b * to[1]) + (p.c * to[2] + p.d);
-					const float along = (p.a * sweepDelta[0] + p.b * sweepDelta[1]) + p.c * sweepDelta[2];
-					if (s2 < -limit && along != 0.0f) {
-						const float t = (((p.a * sweepStart[0] + p.b * sweepStart[1]) + p.c * sweepStart[2]) + p.d) / along;
-						sweepLanes_t crossing = sweepStart - sweepDelta * sweepLanes_t{t, t, t, t};
-						crossing[3] = 1.0f;
-						const int low = LaneBits(crossing > skipMin) | (out & 7);
-						const int high = LaneBits(crossing < skipMax) | (out >> 3);
-						if ((low & high) == 15) {
-							depth = 0;
-							pending[depth++] = {crossing, to, wall, nullptr, false};
-							to = crossing;
-							node = tree.nodes.Data() + step.skipTo;
-							continue;
-						}
-					}
-				}
-			}
+		if (__builtin_expect(flags & bspRayStep_s::RAY_SKIP, 0) &&
+			RaySkips(tree, steps[node->index], sweepStart, sweepDelta, from, to, node, pending, depth)) {
+			continue;
 		}
 		sweepLanes_t plane;
 		__builtin_memcpy(&plane, &node->plane, sizeof(plane));
@@ -581,14 +608,7 @@ inline rayWalk_e RayWalk(const bspTree_s& tree, sweepLanes_t sweepStart, sweepLa
 		if (__builtin_expect(flags & bspRayStep_s::RAY_CULL, 0) && (s1 < limit || s2 < limit) &&
 			!(s1 < -limit && s2 < -limit)) {
 			if (cullScale < 0.0f) {
-				const sweepLanes_t a = AbsLanes(sweepStart);
-				const sweepLanes_t b = AbsLanes(sweepStart + sweepDelta);
-				const sweepLanes_t most = a > b ? a : b;
-				// Named, so both arms of the lane choice have one type for clang too.
-				const sweepLanes_t swapped = __builtin_shufflevector(most, most, 2, 3, 0, 1);
-				const sweepLanes_t pairs = most > swapped ? most : swapped;
-				const float largest = pairs[0] > pairs[1] ? pairs[0] : pairs[1];
-				cullScale = CULL_ERROR * (largest > tree.rayScale ? largest : tree.rayScale);
+				cullScale = RayCullScale(tree, sweepStart, sweepDelta);
 			}
 			culled = RayMissesSolid(steps[node->index], from, to, sweepDelta, cullScale);
 		}
