@@ -3,7 +3,8 @@
 // the level-select screen pushed on the camera's arrival, the multiplayer
 // disc refused by the sign-in service, the music of every visit, what it
 // says for tests (on screen only for developers), the presence it
-// publishes, the screens it closes when a level starts, the signed-in
+// publishes, the screens it closes when a level starts, the disc menu a
+// later visit finds where it was left, the signed-in
 // player's picture and name, and what it leaves run when it stops.
 #include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
@@ -447,6 +448,31 @@ TEST_F(TitleScreenTest, LeavingTheTitleForALevelClosesItsScreens) {
 	zoxGame::Session().pendingLevel = zoxStr();
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
+}
+
+TEST_F(TitleScreenTest, ALaterVisitKeepsTheDiscMenuAndTheLitDiscWhereTheyWere) {
+	// The start menu, its load-game disc lit.
+	ASSERT_TRUE(Press("menu_select"));
+	Settle();
+	ASSERT_TRUE(Press("menu_down"));
+	ASSERT_TRUE(Press("menu_down"));
+	Settle();
+	// Away to a level and back.
+	zoxGame::Session().pendingLevel = "levels/nosuchlevel/nosuchlevel";
+	game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	game.Tick();
+	ASSERT_NE(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+	zoxGame::Session().pendingLevel = zoxStr();
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	Settle(400);
+	prints.clear();
+	ASSERT_TRUE(Press("menu_select"));
+	Settle(400);
+	EXPECT_EQ(Chosen(), std::vector<std::string>{"$wheel_start_loadgame"}) << "the disc menu started afresh";
+	menus.menus.Clear();
+	Settle();
+	BackToTheMainMenu();
 }
 
 TEST_F(TitleScreenTest, JoiningALobbyFromTheDiscsOpensTheLobbyScreenAtTheRight) {
