@@ -1481,6 +1481,185 @@ void CheckParticleReferences(const std::set<std::string>& packed) {
 	}
 }
 
+namespace {
+
+// What the pack's scenery and enemy files place, checked once the whole
+// pack is listed: {scenery file, model it names} and {enemy file, type}.
+struct packPlacements_s {
+	std::vector<std::pair<std::string, std::string>> sceneryModels;
+	std::vector<std::pair<std::string, int32_t>> enemyTypes;
+};
+
+// Pictures, GUI pictures and style sheets, sounds and demos.
+void CheckMediaFile(const std::string& name, const std::string& lower, const std::string& text) {
+	if (zoxImageReader::FormatFromName(lower.c_str()) != IMAGE_FORMAT_UNKNOWN) {
+		imageDecoded_s image;
+		if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(text.data()), text.size(), lower.c_str(),
+				image) != IMAGE_READ_OK) {
+			Report(name, 0, image.message[0] ? image.message : "not a picture the engine can read");
+		} else if (zoxImageReader::FormatFromName(name.c_str()) == IMAGE_FORMAT_UNKNOWN) {
+			Report(name, 0, "an image extension in mixed case is not recognised by the texture loader");
+		}
+	}
+	if (EndsWith(lower, ".bmp")) {
+		CheckGuiPicture(name, text);
+	}
+	if (EndsWith(lower, ".css")) {
+		CheckStyleSheet(name, text);
+	}
+	if (EndsWith(lower, ".wav")) {
+		waveParsed_s wave;
+		if (!zoxAudioWave::ParseWave(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name.c_str(), wave)) {
+			std::string message = wave.message;
+			while (!message.empty() && message.back() == '\n') {
+				message.pop_back();
+			}
+			Report(name, 0, message);
+		}
+	}
+	if (EndsWith(lower, ".demo")) {
+		const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::Validate(
+			reinterpret_cast<const uint8_t*>(text.data()), text.size());
+		if (error != zoxMorvaneDemoFile::DEMO_OK) {
+			Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
+		}
+	}
+}
+
+// Models, scenery and enemy files, through the game's readers.
+void CheckModelOrPlacementFile(const std::string& name, const std::string& lower, const std::string& text,
+	packPlacements_s& placed) {
+	if (EndsWith(lower, ".cob")) {
+		cobFileContents_s model;
+		zoxStr error;
+		const cobResult_e result = zoxMorvaneCOBFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+			text.size(), name.c_str(), model, error);
+		if (result != COB_OK) {
+			Report(name, 0, result == COB_INCOMPATIBLE ? "not a COB file of version 2" : error.c_str());
+		}
+	}
+	if (EndsWith(lower, ".mx") || EndsWith(lower, ".mxa")) {
+		mxFileContents_s model;
+		zoxStr error;
+		const mxResult_e result = zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+			text.size(), name.c_str(), nullptr, model, error);
+		if (result != MX_OK) {
+			Report(name, 0, result == MX_INCOMPATIBLE ? "not an MX file of version 2" : error.c_str());
+		}
+	}
+	if (EndsWith(lower, ".bgo")) {
+		zoxArray<bgObjectInfo_t> records;
+		zoxStr error;
+		const bgoResult_e result = zoxMorvaneBGOFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+			text.size(), name.c_str(), records, error);
+		if (result == BGO_INCOMPATIBLE) {
+			Report(name, 0, "not a BGO file of version 3");
+		} else if (result != BGO_OK && result != BGO_NO_RECORDS) {
+			Report(name, 0, error.c_str());
+		} else if (result == BGO_OK) {
+			for (uint32_t r = 0; r < records.Length(); ++r) {
+				placed.sceneryModels.emplace_back(name, records[r].fileName.c_str());
+			}
+		}
+	}
+	if (EndsWith(lower, ".nme")) {
+		zoxArray<enemyFileRecord_s> records;
+		zoxArray<enemyFileWarning_s> warnings;
+		zoxStr error;
+		const enemyFileResult_e result = zoxMorvaneEnemyFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
+			text.size(), name.c_str(), zoxMorvaneEnemyFile::ANY_ROOM, records, warnings, error);
+		if (result == ENEMYFILE_INCOMPATIBLE) {
+			Report(name, 0, "not an NME file of version 3");
+		} else if (result != ENEMYFILE_OK) {
+			Report(name, 0, error.c_str());
+		}
+		for (const enemyFileWarning_s& warning : warnings) {
+			Report(name, 0, warning.text.c_str());
+		}
+		for (const enemyFileRecord_s& record : records) {
+			placed.enemyTypes.emplace_back(name, record.type);
+		}
+	}
+}
+
+// Text files: their encoding, scripts, sheets and the definition files the
+// game reads by name or folder.
+void CheckTextFile(const std::string& name, const std::string& lower, const std::string& text) {
+	if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
+		CheckUtf8(name, text);
+	}
+	if (EndsWith(lower, ".zsnd")) {
+		CheckSoundShader(name);
+	}
+	if (EndsWith(lower, ".cfg")) {
+		CheckConsoleScript(name, text);
+	}
+	if (EndsWith(lower, "_sprite.txt")) {
+		CheckSpriteSheet(name, text);
+	}
+	if (lower == "gamecontrollerdb.txt") {
+		CheckControllerDatabase(name, text);
+	}
+	if (name.compare(0, 5, "defs/") == 0 && name.find(".txt") != std::string::npos) {
+		CheckDefinitionFile(name);
+	}
+	if (name == zoxSocialAchievementsGalaxy::FILE_NAME) {
+		CheckAchievementsFile(name);
+	}
+	if (name == zoxGalaxyRichPresence::FILE_NAME) {
+		CheckPresenceFile(name);
+	}
+	if (name.compare(0, 10, "particles/") == 0) {
+		CheckParticleFile(name);
+	}
+	if (name.compare(0, 7, "trails/") == 0) {
+		CheckTrailFile(name);
+	}
+	if (name.compare(0, 11, "lensflares/") == 0 && name.find(".zlf") != std::string::npos) {
+		CheckLensFlareFile(name);
+	}
+}
+
+// Every placed enemy type has a definition and every scenery model is packed.
+void CheckPlacements(const packPlacements_s& placed, const std::set<std::string>& packed) {
+	std::set<int32_t> enemyNumbers;
+	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
+		enemyNumbers.insert(block.number);
+	}
+	for (const auto& [file, type] : placed.enemyTypes) {
+		if (!enemyNumbers.count(type)) {
+			Report(file, 0, "places enemy type " + std::to_string(type) + ", which no \"Enemy\" block defines");
+		}
+	}
+	for (const auto& [scenery, model] : placed.sceneryModels) {
+		if (!packed.count(model)) {
+			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");
+		}
+	}
+}
+
+// The sound types the game plays by number and the GUI's files, when asked for.
+void CheckRequiredFiles(bool requireSoundRefs, bool requireGuiFiles, const std::set<std::string>& packed) {
+	if (requireSoundRefs) {
+		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
+			if (g_shaderTypes.count(ref.type) == 0) {
+				Report(zoxSoundShaderFile::FOLDER, 0,
+					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
+						"), which the game plays by number");
+			}
+		}
+	}
+	if (requireGuiFiles) {
+		for (const char* name : guiFiles) {
+			if (packed.count(name) == 0) {
+				Report(name, 0, "missing: the GUI asks for it by name");
+			}
+		}
+	}
+}
+
+}
+
 int main(int argc, char** argv) {
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
@@ -1540,10 +1719,7 @@ int main(int argc, char** argv) {
 
 	std::map<std::string, std::string> byLowerName;
 	std::set<std::string> packed;
-	// {scenery file, model it names}, checked once the whole pack is listed.
-	std::vector<std::pair<std::string, std::string>> sceneryModels;
-	// Level enemy files and the enemy types they place.
-	std::vector<std::pair<std::string, int32_t>> enemyTypes;
+	packPlacements_s placed;
 	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {
 		const std::string name = entry.name.c_str();
@@ -1560,122 +1736,9 @@ int main(int argc, char** argv) {
 		const std::string text(reinterpret_cast<const char*>(buffer), size);
 		zoxFree(buffer);
 		const std::string lower = Lower(name);
-		if (zoxImageReader::FormatFromName(lower.c_str()) != IMAGE_FORMAT_UNKNOWN) {
-			imageDecoded_s image;
-			if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(text.data()), text.size(), lower.c_str(),
-					image) != IMAGE_READ_OK) {
-				Report(name, 0, image.message[0] ? image.message : "not a picture the engine can read");
-			} else if (zoxImageReader::FormatFromName(name.c_str()) == IMAGE_FORMAT_UNKNOWN) {
-				Report(name, 0, "an image extension in mixed case is not recognised by the texture loader");
-			}
-		}
-		if (EndsWith(lower, ".bmp")) {
-			CheckGuiPicture(name, text);
-		}
-		if (EndsWith(lower, ".css")) {
-			CheckStyleSheet(name, text);
-		}
-		if (EndsWith(lower, ".wav")) {
-			waveParsed_s wave;
-			if (!zoxAudioWave::ParseWave(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name.c_str(), wave)) {
-				std::string message = wave.message;
-				while (!message.empty() && message.back() == '\n') {
-					message.pop_back();
-				}
-				Report(name, 0, message);
-			}
-		}
-		if (EndsWith(lower, ".demo")) {
-			const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::Validate(
-				reinterpret_cast<const uint8_t*>(text.data()), text.size());
-			if (error != zoxMorvaneDemoFile::DEMO_OK) {
-				Report(name, 0, zoxMorvaneDemoFile::ErrorText(error));
-			}
-		}
-		if (EndsWith(lower, ".cob")) {
-			cobFileContents_s model;
-			zoxStr error;
-			const cobResult_e result = zoxMorvaneCOBFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
-				text.size(), name.c_str(), model, error);
-			if (result != COB_OK) {
-				Report(name, 0, result == COB_INCOMPATIBLE ? "not a COB file of version 2" : error.c_str());
-			}
-		}
-		if (EndsWith(lower, ".mx") || EndsWith(lower, ".mxa")) {
-			mxFileContents_s model;
-			zoxStr error;
-			const mxResult_e result = zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
-				text.size(), name.c_str(), nullptr, model, error);
-			if (result != MX_OK) {
-				Report(name, 0, result == MX_INCOMPATIBLE ? "not an MX file of version 2" : error.c_str());
-			}
-		}
-		if (EndsWith(lower, ".bgo")) {
-			zoxArray<bgObjectInfo_t> records;
-			zoxStr error;
-			const bgoResult_e result = zoxMorvaneBGOFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
-				text.size(), name.c_str(), records, error);
-			if (result == BGO_INCOMPATIBLE) {
-				Report(name, 0, "not a BGO file of version 3");
-			} else if (result != BGO_OK && result != BGO_NO_RECORDS) {
-				Report(name, 0, error.c_str());
-			} else if (result == BGO_OK) {
-				for (uint32_t r = 0; r < records.Length(); ++r) {
-					sceneryModels.emplace_back(name, records[r].fileName.c_str());
-				}
-			}
-		}
-		if (EndsWith(lower, ".nme")) {
-			zoxArray<enemyFileRecord_s> records;
-			zoxArray<enemyFileWarning_s> warnings;
-			zoxStr error;
-			const enemyFileResult_e result = zoxMorvaneEnemyFile::Read(reinterpret_cast<const uint8_t*>(text.data()),
-				text.size(), name.c_str(), zoxMorvaneEnemyFile::ANY_ROOM, records, warnings, error);
-			if (result == ENEMYFILE_INCOMPATIBLE) {
-				Report(name, 0, "not an NME file of version 3");
-			} else if (result != ENEMYFILE_OK) {
-				Report(name, 0, error.c_str());
-			}
-			for (const enemyFileWarning_s& warning : warnings) {
-				Report(name, 0, warning.text.c_str());
-			}
-			for (const enemyFileRecord_s& record : records) {
-				enemyTypes.emplace_back(name, record.type);
-			}
-		}
-		if (EndsWith(lower, ".cfg") || EndsWith(lower, ".txt") || EndsWith(lower, ".zsnd")) {
-			CheckUtf8(name, text);
-		}
-		if (EndsWith(lower, ".zsnd")) {
-			CheckSoundShader(name);
-		}
-		if (EndsWith(lower, ".cfg")) {
-			CheckConsoleScript(name, text);
-		}
-		if (EndsWith(lower, "_sprite.txt")) {
-			CheckSpriteSheet(name, text);
-		}
-		if (lower == "gamecontrollerdb.txt") {
-			CheckControllerDatabase(name, text);
-		}
-		if (name.compare(0, 5, "defs/") == 0 && name.find(".txt") != std::string::npos) {
-			CheckDefinitionFile(name);
-		}
-		if (name == zoxSocialAchievementsGalaxy::FILE_NAME) {
-			CheckAchievementsFile(name);
-		}
-		if (name == zoxGalaxyRichPresence::FILE_NAME) {
-			CheckPresenceFile(name);
-		}
-		if (name.compare(0, 10, "particles/") == 0) {
-			CheckParticleFile(name);
-		}
-		if (name.compare(0, 7, "trails/") == 0) {
-			CheckTrailFile(name);
-		}
-		if (name.compare(0, 11, "lensflares/") == 0 && name.find(".zlf") != std::string::npos) {
-			CheckLensFlareFile(name);
-		}
+		CheckMediaFile(name, lower, text);
+		CheckModelOrPlacementFile(name, lower, text, placed);
+		CheckTextFile(name, lower, text);
 		englishInPack = englishInPack || name == std::string("localization/") + g_pLocalizationFiles[LANGUAGE_ENGLISH];
 	}
 	if (!g_sourceKeys.empty()) {
@@ -1687,36 +1750,8 @@ int main(int argc, char** argv) {
 	CheckSoundNumbers(packed);
 	CheckTrailReferences(packed);
 	CheckLensFlareReferences(packed);
-	std::set<int32_t> enemyNumbers;
-	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
-		enemyNumbers.insert(block.number);
-	}
-	for (const auto& [file, type] : enemyTypes) {
-		if (!enemyNumbers.count(type)) {
-			Report(file, 0, "places enemy type " + std::to_string(type) + ", which no \"Enemy\" block defines");
-		}
-	}
-	for (const auto& [scenery, model] : sceneryModels) {
-		if (!packed.count(model)) {
-			Report(scenery, 0, "names the model \"" + model + "\", which is not in the pack");
-		}
-	}
-	if (requireSoundRefs) {
-		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
-			if (g_shaderTypes.count(ref.type) == 0) {
-				Report(zoxSoundShaderFile::FOLDER, 0,
-					"no sound shader of type " + std::to_string(ref.type) + " (" + ref.name +
-						"), which the game plays by number");
-			}
-		}
-	}
-	if (requireGuiFiles) {
-		for (const char* name : guiFiles) {
-			if (packed.count(name) == 0) {
-				Report(name, 0, "missing: the GUI asks for it by name");
-			}
-		}
-	}
+	CheckPlacements(placed, packed);
+	CheckRequiredFiles(requireSoundRefs, requireGuiFiles, packed);
 	zox::cPakFiles->Shutdown();
 	zoxPlatform::cApp = nullptr;
 
