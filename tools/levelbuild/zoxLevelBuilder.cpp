@@ -222,6 +222,113 @@ private:
 	fs::path m_path;
 };
 
+// The language copies of the mission text and the messages, each in its
+// language's folder (the sidecar's reader made sure each copy is whole).
+// ok says whether every file so far was written: once one was not, no more
+// are, though the folders are still made and their faults said.
+template <typename put_t>
+bool StageLanguageCopies(const levelSidecar_s& sidecar, const std::string& name, const fs::path& stage,
+	const put_t& put, diagnostics_s& diagnostics, bool ok) {
+	std::error_code code;
+	for (const auto& [language, title] : sidecar.titles) {
+		const auto description = sidecar.descriptions.find(language);
+		if (!fs::create_directories(stage / language, code) || description == sidecar.descriptions.end()) {
+			diagnostics.Error((stage / language).string(), 0, "E-IO", "the language copy cannot be made");
+			return false;
+		}
+		ok = ok && put(language + "/" + name + ".mis", WriteMIS(title, description->second));
+		std::vector<std::string> lines;
+		for (const sidecarMessage_s& message : sidecar.messages) {
+			const auto text = message.translations.find(language);
+			lines.push_back(text == message.translations.end() ? message.text : text->second);
+		}
+		if (!lines.empty()) {
+			ok = ok && put(language + "/" + name + ".txt", WriteTXT(lines));
+		}
+	}
+	return ok;
+}
+
+// The sidecar's entities, count 0 when it has none; the kinds whose
+// readers take a missing file for none are written only when there are some.
+template <typename put_t>
+bool StageEntityFiles(const std::string& name, const levelEntityFiles_s& entities, const put_t& put) {
+	bool ok = true;
+	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
+		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
+		put(name + ".fx", WriteFX(entities.fx));
+	if (!entities.txt.empty()) {
+		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
+	}
+	if (!entities.pic.records.empty()) {
+		ok = ok && put(name + ".pic", WritePIC(entities.pic));
+	}
+	if (!entities.stp.records.empty()) {
+		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
+	}
+	if (!entities.nme.records.empty()) {
+		ok = ok && put(name + ".nme", WriteNME(entities.nme));
+	}
+	if (!entities.bgo.records.empty()) {
+		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
+	}
+	if (!entities.tel.records.empty()) {
+		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
+	}
+	if (!entities.gol.records.empty()) {
+		ok = ok && put(name + ".gol", WriteGOL(entities.gol));
+	}
+	if (!entities.gf.records.empty()) {
+		ok = ok && put(name + ".gf", WriteGF(entities.gf));
+	}
+	return ok;
+}
+
+// The water surface's picture: the sidecar's recipe, or the fixture water's.
+void WaterTextureRecipe(const levelSidecar_s& sidecar, const std::string& texture, std::string& kind,
+	std::map<std::string, std::string>& keys) {
+	kind = FIXTURE_WATER_TEXTURE_KIND;
+	const auto declared = sidecar.textures.find(texture);
+	if (declared != sidecar.textures.end()) {
+		kind = declared->second.kind;
+		keys = declared->second.keys;
+		return;
+	}
+	std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
+	std::string word;
+	while (words >> word) {
+		keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+	}
+}
+
+// The staged files loaded back through verify with what the level's folder
+// already holds (the scenery's models); 0 when the game would load them.
+int VerifyStagedLevel(const levelBuildRequest_s& request, const std::string& name, const fs::path& out,
+	const levelFiles_t& outputs, diagnostics_s& diagnostics) {
+	std::error_code code;
+	// The game finds a level by its folder's name.
+	if (out.filename().string() != name) {
+		diagnostics.Error(out.string(), 0, "E-IO",
+			"the folder of level " + name + " is named " + out.filename().string() +
+				": the game looks for levels/" + name + "/" + name + ".mxv");
+		return 1;
+	}
+	levelFiles_t files;
+	if (fs::is_directory(out, code) && !ReadLevelFolder(out.string(), files, diagnostics)) {
+		return 2;
+	}
+	for (const auto& [relative, bytes] : outputs) {
+		files[relative] = bytes;
+	}
+	const int status = VerifyLevelFiles(name, out.string(), files, diagnostics, request.defs);
+	if (status != 0) {
+		diagnostics.Error(out.string(), 0, "E-VERIFY",
+			"the game would not load the level as built (see above); nothing is written");
+		return status;
+	}
+	return 0;
+}
+
 // The last stage: every file of the level written into a staging folder,
 // loaded back through verify with what the level's folder already holds
 // (the scenery's models), and only then moved into the level's folder.
@@ -252,70 +359,13 @@ int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar
 		return true;
 	};
 	bool ok = put(name + ".mxv", WriteMXV(mxv).bytes) && put(name + ".mis", WriteMIS(sidecar.title, sidecar.description));
-	// The language copies of the mission text and the messages, each in its
-	// language's folder (the sidecar's reader made sure each copy is whole).
-	for (const auto& [language, title] : sidecar.titles) {
-		const auto description = sidecar.descriptions.find(language);
-		if (!fs::create_directories(stage / language, code) || description == sidecar.descriptions.end()) {
-			diagnostics.Error((stage / language).string(), 0, "E-IO", "the language copy cannot be made");
-			ok = false;
-			break;
-		}
-		ok = ok && put(language + "/" + name + ".mis", WriteMIS(title, description->second));
-		std::vector<std::string> lines;
-		for (const sidecarMessage_s& message : sidecar.messages) {
-			const auto text = message.translations.find(language);
-			lines.push_back(text == message.translations.end() ? message.text : text->second);
-		}
-		if (!lines.empty()) {
-			ok = ok && put(language + "/" + name + ".txt", WriteTXT(lines));
-		}
-	}
-	// The sidecar's entities, count 0 when it has none; the kinds whose
-	// readers take a missing file for none are written only when there are some.
-	ok = ok && put(name + ".zon", WriteZON(entities.zon)) && put(name + ".trg", WriteTRG(entities.trg)) &&
-		put(name + ".msg", WriteMSG(entities.msg)) && put(name + ".rtl", WriteRTL(entities.rtl)) &&
-		put(name + ".fx", WriteFX(entities.fx));
-	if (!entities.txt.empty()) {
-		ok = ok && put(name + ".txt", WriteTXT(entities.txt));
-	}
-	if (!entities.pic.records.empty()) {
-		ok = ok && put(name + ".pic", WritePIC(entities.pic));
-	}
-	if (!entities.stp.records.empty()) {
-		ok = ok && put(name + ".stp", WriteSTP(entities.stp));
-	}
-	if (!entities.nme.records.empty()) {
-		ok = ok && put(name + ".nme", WriteNME(entities.nme));
-	}
-	if (!entities.bgo.records.empty()) {
-		ok = ok && put(name + ".bgo", WriteBGO(entities.bgo));
-	}
-	if (!entities.tel.records.empty()) {
-		ok = ok && put(name + ".tel", WriteTEL(entities.tel));
-	}
-	if (!entities.gol.records.empty()) {
-		ok = ok && put(name + ".gol", WriteGOL(entities.gol));
-	}
-	if (!entities.gf.records.empty()) {
-		ok = ok && put(name + ".gf", WriteGF(entities.gf));
-	}
+	ok = StageLanguageCopies(sidecar, name, stage, put, diagnostics, ok);
+	ok = ok && StageEntityFiles(name, entities, put);
 	if (!entities.wat.waters.empty()) {
 		ok = ok && put(name + ".wat", WriteWAT(entities.wat));
-		// The surface's picture: the sidecar's recipe, or the fixture water's.
 		std::map<std::string, std::string> keys;
-		std::string kind = FIXTURE_WATER_TEXTURE_KIND;
-		const auto declared = sidecar.textures.find(entities.wat.texture);
-		if (declared != sidecar.textures.end()) {
-			kind = declared->second.kind;
-			keys = declared->second.keys;
-		} else {
-			std::istringstream words(FIXTURE_WATER_TEXTURE_KEYS);
-			std::string word;
-			while (words >> word) {
-				keys[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
-			}
-		}
+		std::string kind;
+		WaterTextureRecipe(sidecar, entities.wat.texture, kind, keys);
 		std::string error;
 		if (ok && !WriteTexture((stage / "textures" / entities.wat.texture).string(), kind, keys, error)) {
 			diagnostics.Error(sidecarName, 0, "E-SIDECAR", "texture " + entities.wat.texture + ": " + error);
@@ -354,24 +404,8 @@ int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar
 		return 2;
 	}
 	if (request.verify) {
-		// The game finds a level by its folder's name.
-		if (out.filename().string() != name) {
-			diagnostics.Error(out.string(), 0, "E-IO",
-				"the folder of level " + name + " is named " + out.filename().string() +
-					": the game looks for levels/" + name + "/" + name + ".mxv");
-			return 1;
-		}
-		levelFiles_t files;
-		if (fs::is_directory(out, code) && !ReadLevelFolder(out.string(), files, diagnostics)) {
-			return 2;
-		}
-		for (const auto& [relative, bytes] : outputs) {
-			files[relative] = bytes;
-		}
-		const int status = VerifyLevelFiles(name, out.string(), files, diagnostics, request.defs);
+		const int status = VerifyStagedLevel(request, name, out, outputs, diagnostics);
 		if (status != 0) {
-			diagnostics.Error(out.string(), 0, "E-VERIFY",
-				"the game would not load the level as built (see above); nothing is written");
 			return status;
 		}
 	}
