@@ -162,6 +162,93 @@ bool ParseFake(const char* text, fake_s& fake) {
 	return true;
 }
 
+// Heartbeats and list queries to the master's socket, answered as they come.
+template <typename seconds_t>
+void ServeRequests(int master, zoxMasterList& list, bool silent, int page, const seconds_t& seconds) {
+	uint8_t bytes[2048];
+	sockaddr_in from{};
+	socklen_t fromLength = sizeof(from);
+	for (ssize_t n; (n = recvfrom(master, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0;
+		 fromLength = sizeof(from)) {
+		const wire::request_s request = wire::ReadRequest(bytes, static_cast<int32_t>(n), datagram::PROTOCOL_KEY);
+		const uint32_t ip = ntohl(from.sin_addr.s_addr);
+		if (request.kind == wire::REQUEST_HEARTBEAT) {
+			const auto result = list.Heartbeat(ip, request.port, seconds());
+			std::printf("MASTER heartbeat %u.%u.%u.%u:%u %s\n", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255,
+				request.port,
+				result == zoxMasterList::HEARTBEAT_NEW ? "new" : (result == zoxMasterList::HEARTBEAT_REFRESH ? "refresh" : "refused"));
+		} else if (request.kind == wire::REQUEST_LIST && !silent) {
+			const std::vector<uint8_t> reply = list.Page(request.after, page, seconds());
+			sendto(master, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+			const uint32_t after = request.after.HostOrderIp();
+			std::printf("MASTER list after %u.%u.%u.%u:%u records %zu\n", after >> 24, (after >> 16) & 255,
+				(after >> 8) & 255, after & 255, request.after.HostOrderPort(), reply.size() / wire::RECORD_SIZE);
+		} else if (request.kind == wire::REQUEST_NONE) {
+			std::printf("MASTER ignored %zd bytes: %s\n", n, request.error);
+		}
+		std::fflush(stdout);
+	}
+}
+
+// A client's challenge to a fake server: answered after the fake's delay,
+// unless the fake stays silent.
+void TakeFakeChallenges(std::vector<fake_s>& fakes, std::deque<pendingReply_s>& pending) {
+	uint8_t bytes[2048];
+	sockaddr_in from{};
+	socklen_t fromLength = sizeof(from);
+	for (size_t f = 0; f < fakes.size(); ++f) {
+		fake_s& fake = fakes[f];
+		fromLength = sizeof(from);
+		for (ssize_t n; (n = recvfrom(fake.fd, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0;
+			 fromLength = sizeof(from)) {
+			uint32_t key = 0;
+			if (!ReadChallenge(bytes, n, key)) {
+				continue;
+			}
+			std::printf("MASTER fake %s challenged %d\n", fake.name.c_str(), ++fake.challenged);
+			std::fflush(stdout);
+			if (!fake.silent) {
+				pending.push_back({clock_t_::now() + std::chrono::milliseconds(fake.delayMs), f, from, key});
+			}
+		}
+	}
+}
+
+// The fakes' answers that are due.
+void SendDueFakeReplies(const std::vector<fake_s>& fakes, std::deque<pendingReply_s>& pending) {
+	while (!pending.empty() && pending.front().due <= clock_t_::now()) {
+		const pendingReply_s reply = pending.front();
+		pending.pop_front();
+		const fake_s& fake = fakes[reply.fake];
+		std::vector<uint8_t> payload = {datagram::TYPE_CHALLENGE};
+		AppendString(payload, fake.name);
+		AppendString(payload, fake.map);
+		payload.push_back(fake.mode);
+		const std::vector<uint8_t> out = Encode(payload, reply.key);
+		sendto(fake.fd, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&reply.to), sizeof(reply.to));
+	}
+}
+
+// What the console typed; true on "quit".
+bool ReadConsoleQuit(std::string& console, bool& consoleOpen) {
+	char chunk[512];
+	const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+	if (got <= 0) {
+		consoleOpen = false;
+	} else {
+		console.append(chunk, static_cast<size_t>(got));
+	}
+	for (size_t end; (end = console.find('\n')) != std::string::npos; console.erase(0, end + 1)) {
+		if (console.compare(0, end, "quit") == 0) {
+			return true;
+		}
+	}
+	if (console.size() > 4096) {
+		console.clear();
+	}
+	return false;
+}
+
 }
 
 int main(int argc, char** argv) {
@@ -259,72 +346,11 @@ int main(int argc, char** argv) {
 		}
 		poll(polled.data(), polled.size(), timeout);
 
-		uint8_t bytes[2048];
-		sockaddr_in from{};
-		socklen_t fromLength = sizeof(from);
-		for (ssize_t n; (n = recvfrom(master, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0;
-			 fromLength = sizeof(from)) {
-			const wire::request_s request = wire::ReadRequest(bytes, static_cast<int32_t>(n), datagram::PROTOCOL_KEY);
-			const uint32_t ip = ntohl(from.sin_addr.s_addr);
-			if (request.kind == wire::REQUEST_HEARTBEAT) {
-				const auto result = list.Heartbeat(ip, request.port, Seconds());
-				std::printf("MASTER heartbeat %u.%u.%u.%u:%u %s\n", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255,
-					request.port,
-					result == zoxMasterList::HEARTBEAT_NEW ? "new" : (result == zoxMasterList::HEARTBEAT_REFRESH ? "refresh" : "refused"));
-			} else if (request.kind == wire::REQUEST_LIST && !silent) {
-				const std::vector<uint8_t> reply = list.Page(request.after, page, Seconds());
-				sendto(master, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof(from));
-				const uint32_t after = request.after.HostOrderIp();
-				std::printf("MASTER list after %u.%u.%u.%u:%u records %zu\n", after >> 24, (after >> 16) & 255,
-					(after >> 8) & 255, after & 255, request.after.HostOrderPort(), reply.size() / wire::RECORD_SIZE);
-			} else if (request.kind == wire::REQUEST_NONE) {
-				std::printf("MASTER ignored %zd bytes: %s\n", n, request.error);
-			}
-			std::fflush(stdout);
-		}
-		for (size_t f = 0; f < fakes.size(); ++f) {
-			fake_s& fake = fakes[f];
-			fromLength = sizeof(from);
-			for (ssize_t n; (n = recvfrom(fake.fd, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&from), &fromLength)) >= 0;
-				 fromLength = sizeof(from)) {
-				uint32_t key = 0;
-				if (!ReadChallenge(bytes, n, key)) {
-					continue;
-				}
-				std::printf("MASTER fake %s challenged %d\n", fake.name.c_str(), ++fake.challenged);
-				std::fflush(stdout);
-				if (!fake.silent) {
-					pending.push_back({clock_t_::now() + std::chrono::milliseconds(fake.delayMs), f, from, key});
-				}
-			}
-		}
-		while (!pending.empty() && pending.front().due <= clock_t_::now()) {
-			const pendingReply_s reply = pending.front();
-			pending.pop_front();
-			const fake_s& fake = fakes[reply.fake];
-			std::vector<uint8_t> payload = {datagram::TYPE_CHALLENGE};
-			AppendString(payload, fake.name);
-			AppendString(payload, fake.map);
-			payload.push_back(fake.mode);
-			const std::vector<uint8_t> out = Encode(payload, reply.key);
-			sendto(fake.fd, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&reply.to), sizeof(reply.to));
-		}
-		if (consoleOpen && (polled[1].revents & (POLLIN | POLLHUP))) {
-			char chunk[512];
-			const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
-			if (got <= 0) {
-				consoleOpen = false;
-			} else {
-				console.append(chunk, static_cast<size_t>(got));
-			}
-			for (size_t end; (end = console.find('\n')) != std::string::npos; console.erase(0, end + 1)) {
-				if (console.compare(0, end, "quit") == 0) {
-					return 0;
-				}
-			}
-			if (console.size() > 4096) {
-				console.clear();
-			}
+		ServeRequests(master, list, silent, page, Seconds);
+		TakeFakeChallenges(fakes, pending);
+		SendDueFakeReplies(fakes, pending);
+		if (consoleOpen && (polled[1].revents & (POLLIN | POLLHUP)) && ReadConsoleQuit(console, consoleOpen)) {
+			return 0;
 		}
 	}
 }
