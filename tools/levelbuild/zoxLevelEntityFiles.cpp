@@ -135,6 +135,16 @@ void FindChainCycles(size_t count, const next_t& next, const cycle_t& cycle) {
 	}
 }
 
+// A cycle's names in order, back to the first: "a -> b -> a".
+template <typename entries_t>
+std::string CycleText(const entries_t& entries, const std::vector<size_t>& members) {
+	std::string text;
+	for (size_t member : members) {
+		text += entries[member].name + " -> ";
+	}
+	return text + entries[members.front()].name;
+}
+
 // One build of the entity files: the sidecar, where its entities go, and
 // the steps, each filling its files and saying what is wrong.
 struct entityFilesBuild_s {
@@ -264,14 +274,9 @@ struct entityFilesBuild_s {
 		const std::vector<trgMod>& mods = out.trg.mods;
 		const auto next = [&mods](size_t at) { return mods[at].next < mods.size() ? mods[at].next : NO_LINK; };
 		FindChainCycles(mods.size(), next, [&](const std::vector<size_t>& members) {
-			std::string chain;
-			for (size_t member : members) {
-				chain += sidecar.mods[member].name + " -> ";
-			}
 			const sidecarMod_s& last = sidecar.mods[members.back()];
 			diagnostics.Error(file, last.line, "E-LOGIC-CYCLE",
-				"mod " + last.name + ": the chain " + chain + sidecar.mods[members.front()].name +
-					" comes back to itself");
+				"mod " + last.name + ": the chain " + CycleText(sidecar.mods, members) + " comes back to itself");
 		});
 	}
 
@@ -414,14 +419,9 @@ struct entityFilesBuild_s {
 			return enemies[at].leader >= 0 ? static_cast<size_t>(enemies[at].leader) : NO_LINK;
 		};
 		FindChainCycles(enemies.size(), next, [&](const std::vector<size_t>& members) {
-			std::string chain;
-			for (size_t member : members) {
-				chain += sidecar.enemies[member].name + " -> ";
-			}
 			const sidecarEnemy_s& last = sidecar.enemies[members.back()];
 			diagnostics.Error(file, last.line, "E-LEADER-CYCLE",
-				"enemy " + last.name + ": the leaders " + chain + sidecar.enemies[members.front()].name +
-					" come back round");
+				"enemy " + last.name + ": the leaders " + CycleText(sidecar.enemies, members) + " come back round");
 		});
 	}
 
