@@ -24,6 +24,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/RecordingAchievements.h"
+#include "support/RecordingMusic.h"
 
 #include <gtest/gtest.h>
 
@@ -52,30 +53,6 @@ class PlainMode : public zoxGameMode {
 ZOX_IMPLEMENT_CLASS(PlainMode, zoxGameMode)
 
 namespace {
-
-class RecordingMusic final : public zoxMusic {
-public:
-	void Init() override {}
-	void Shutdown() override {}
-	int Play(const zoxStr& name, bool loop) override {
-		played.push_back(name.c_str());
-		looped = loop;
-		return 1;
-	}
-	int Play(void*, int, bool) override { return 0; }
-	void FadeOut(int) override {}
-	bool FadingOut() override { return false; }
-	void Stop() override {}
-	void Pause() override {}
-	void Resume() override {}
-	bool Playing() override { return false; }
-	void SetVolume(float) override {}
-	bool Paused() override { return false; }
-	float GetCurrentVolume() override { return 0.0f; }
-	void FadingTick(float) override {}
-	std::vector<std::string> played;
-	bool looped = false;
-};
 
 // Keeps the presence each "SetPresence" carries.
 struct presenceWatch_s {

@@ -12,6 +12,7 @@
 #include "game/net/zoxMorvaneGameMessage.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/RecordingMusic.h"
 #include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
@@ -38,26 +39,6 @@ public:
 	std::vector<std::string> sent;
 	std::vector<std::string> levelInPlay;
 	std::vector<int32_t> states;
-};
-
-// Counts the stops.
-class CountingMusic : public zoxMusic {
-public:
-	void Init() override {}
-	void Shutdown() override {}
-	int Play(const zoxStr&, bool) override { return 1; }
-	int Play(void*, int, bool) override { return 0; }
-	void FadeOut(int) override {}
-	bool FadingOut() override { return false; }
-	void Stop() override { ++stops; }
-	void Pause() override {}
-	void Resume() override {}
-	bool Playing() override { return false; }
-	void SetVolume(float) override {}
-	bool Paused() override { return false; }
-	float GetCurrentVolume() override { return 0.0f; }
-	void FadingTick(float) override {}
-	int32_t stops = 0;
 };
 
 class ChangeLevelTest : public ::testing::Test {
@@ -103,7 +84,7 @@ protected:
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
 	ScopedFakeNetwork network;
-	CountingMusic music;
+	RecordingMusic music;
 	LevelMessages messages;
 
 private:

@@ -6,6 +6,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/RecordingMusic.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,6 @@
 
 namespace {
 
-class StopCountingMusic : public zoxMusic {
-public:
-	void Init() override {}
-	void Shutdown() override {}
-	int Play(const zoxStr&, bool) override { return 1; }
-	int Play(void*, int, bool) override { return 0; }
-	void FadeOut(int) override {}
-	bool FadingOut() override { return false; }
-	void Stop() override { ++stops; }
-	void Pause() override {}
-	void Resume() override {}
-	bool Playing() override { return false; }
-	void SetVolume(float) override {}
-	bool Paused() override { return false; }
-	float GetCurrentVolume() override { return 0.0f; }
-	void FadingTick(float) override {}
-	int32_t stops = 0;
-};
-
 TEST(LoadGameState, ASlotWithoutAReadableSaveSaysSoAndGoesBackToTheTitleScreen) {
 	char pattern[] = "/tmp/zoxLoadGameXXXXXX";
 	ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
@@ -45,7 +27,7 @@ TEST(LoadGameState, ASlotWithoutAReadableSaveSaysSoAndGoesBackToTheTitleScreen) 
 	app.folder = folder.string() + "/";
 	zoxPlatformApp* previousApp = zoxPlatform::cApp;
 	zoxPlatform::cApp = &app;
-	StopCountingMusic music;
+	RecordingMusic music;
 	zoxMusic* previousMusic = zox::cMusic;
 	zox::cMusic = &music;
 	ScopedFakeNetwork network;

@@ -30,6 +30,7 @@
 #include "support/FakeSignIn.h"
 #include "support/NullEngine.h"
 #include "support/RecordingMenus.h"
+#include "support/RecordingMusic.h"
 #include "support/ScopedPlatformImports.h"
 
 #include <gtest/gtest.h>
@@ -299,30 +300,6 @@ TEST_F(TitleScreenTest, ThePauseKeyStepsBackUnlessItIsAlsoTheSelectKey) {
 		EXPECT_EQ(backs, c.backs);
 	}
 }
-
-// A recording music player; playing says what Playing answers.
-class RecordingMusic final : public zoxMusic {
-public:
-	void Init() override {}
-	void Shutdown() override {}
-	int Play(const zoxStr& name, bool) override {
-		played.push_back(name.c_str());
-		return 1;
-	}
-	int Play(void*, int, bool) override { return 0; }
-	void FadeOut(int) override {}
-	bool FadingOut() override { return false; }
-	void Stop() override {}
-	void Pause() override {}
-	void Resume() override {}
-	bool Playing() override { return playing; }
-	void SetVolume(float) override {}
-	bool Paused() override { return false; }
-	float GetCurrentVolume() override { return 0.0f; }
-	void FadingTick(float) override {}
-	std::vector<std::string> played;
-	bool playing = false;
-};
 
 TEST_F(TitleScreenTest, EveryVisitPlaysTheTitleMusicUnlessItStillPlays) {
 	// A base folder with the sign-in's (title's) track and the credits' track.
