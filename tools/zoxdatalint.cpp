@@ -850,6 +850,128 @@ void CheckMusicTrack(const definitionBlock_s& block) {
 		"*.ogg in " + g_musicFolder);
 }
 
+// An enemy's dampings within their ranges, and a fire rate for its primary weapon.
+void CheckEnemyRanges(const definitionBlock_s& block) {
+	// Dampings outside their ranges make the brains' rates grow without
+	// end; a primary weapon with no fire rate fires every tick.
+	struct range_s {
+		const char* key;
+		float low;
+		float high;
+		bool highIncluded;
+	};
+	for (const range_s& range : {range_s{"deacceleration.turn", 0.0f, 0.5f, true},
+			 range_s{"deacceleration.move", 0.0f, 1.0f, false}}) {
+		const std::string text = Value(block, range.key);
+		if (text.empty()) {
+			continue;
+		}
+		const float value = std::strtof(text.c_str(), nullptr);
+		if (!(value >= range.low) || !(range.highIncluded ? value <= range.high : value < range.high)) {
+			Report(block.file, 0, "block " + Where(block) + ": " + range.key + " " + text + " is outside " +
+				(range.highIncluded ? "0..0.5" : "0 up to below 1"));
+		}
+	}
+	if (!Value(block, "primaryWeaponDef").empty() &&
+		!(std::strtof(Value(block, "primaryFireRate").c_str(), nullptr) > 0.0f)) {
+		Report(block.file, 0, "block " + Where(block) + ": a primary weapon needs a primaryFireRate above 0");
+	}
+}
+
+// An enemy's brain class and initial mode, and the animation sequences the
+// brain plays.
+void CheckEnemyBrain(const definitionBlock_s& block) {
+	// An enemy whose brain cannot be made, or starts in a mode its class
+	// lacks, stands in the level doing nothing.
+	const std::string brain = Value(block, "brainClass");
+	const std::string mode = Value(block, "initialMode");
+	if (brain.empty() && mode.empty()) {
+		return;
+	}
+	zoxUniquePtr<zoxMorvaneAIBrain> made(zoxMorvaneAIBrain::CreateOfClass(brain.c_str()));
+	if (!made.Get()) {
+		Report(block.file, 0, "block " + Where(block) + ": brainClass \"" + brain + "\" is not a registered AI brain class");
+	} else if (!made->m_modes.First(mode.c_str()).IsValid()) {
+		Report(block.file, 0, "block " + Where(block) + ": initialMode \"" + mode + "\" is not a mode of " + brain);
+	}
+	// A brain that waits on a sequence its set lacks never gets past it
+	// (the pop-up boss stays hidden for good without its fifth).
+	const int32_t used = made.Get() ? made->AnimSequencesUsed() : 0;
+	if (used > 0) {
+		const std::string setName = Value(block, "animSeqDefinition");
+		const definitionBlock_s* set = nullptr;
+		for (const definitionBlock_s& candidate : g_namedBlocks["defs/animSeq.txt"]) {
+			set = candidate.name == setName ? &candidate : set;
+		}
+		int32_t count = 0;
+		if (set) {
+			// Counted as the game reads them: pairs of start and end times.
+			zoxArray<float> starts;
+			zoxArray<float> ends;
+			set->dict->GetFloatList("startTime", starts);
+			set->dict->GetFloatList("endTime", ends);
+			count = static_cast<int32_t>(std::min(starts.Length(), ends.Length()));
+		}
+		if (setName.empty()) {
+			Report(block.file, 0, "block " + Where(block) + ": " + brain + " plays " + std::to_string(used) +
+				" animation sequences, but no animSeqDefinition is given");
+		} else if (set && count < used) {
+			Report(block.file, 0, "block " + Where(block) + ": animSeqDefinition \"" + setName + "\" has " +
+				std::to_string(count) + " sequences, but " + brain + " plays " + std::to_string(used));
+		}
+	}
+}
+
+// The models and door sounds the definitions name, packed (or on the
+// arriving-later list).
+void CheckModelsAndSounds(const std::set<std::string>& packed, std::set<std::string>& laterUsed) {
+	// The models the game loads by name.
+	const std::pair<const char*, std::vector<const char*>> modelKeys[] = {
+		{"Pickup", {"model"}}, {"Enemy", {"model"}}};
+	for (const auto& [keyword, keys] : modelKeys) {
+		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
+			for (const char* key : keys) {
+				const std::string model = Value(block, key);
+				if (!model.empty()) {
+					CheckFile(block, model, packed, laterUsed);
+				}
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
+		for (const char* key : {"model", "altModel"}) {
+			const std::string model = Value(block, key);
+			if (!model.empty()) {
+				CheckFile(block, model, packed, laterUsed);
+			}
+		}
+	}
+	for (const definitionBlock_s& block : g_numberedBlocks["DoorSfx"]) {
+		for (const char* phase : {"startOpening", "opening", "startOpen", "open", "startClosing", "closing",
+				 "startClosed", "closed"}) {
+			const std::string shader = Value(block, phase);
+			if (!shader.empty()) {
+				CheckFile(block, "sounds/shaders/" + shader + ".zsnd", packed, laterUsed);
+			}
+		}
+	}
+}
+
+// A number given twice merges its blocks, which the game allows for mods;
+// in one pack it is a mistake.
+void CheckNumbersGivenOnce() {
+	for (const auto& [keyword, blocks] : g_numberedBlocks) {
+		std::map<int32_t, std::string> seen;
+		for (const definitionBlock_s& block : blocks) {
+			const auto [first, added] = seen.emplace(block.number, block.file);
+			if (!added) {
+				Report(block.file, 0, keyword + " " + std::to_string(block.number) + " is defined again (first in " +
+					first->second + ")");
+			}
+		}
+	}
+}
+
 void CheckReferences(const std::set<std::string>& packed) {
 	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
 	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
@@ -914,69 +1036,8 @@ void CheckReferences(const std::set<std::string>& packed) {
 		CheckName(block, "primaryWeaponDef", primary, "primary weapon");
 		CheckName(block, "secondaryWeaponDef", secondary, "secondary weapon");
 		CheckName(block, "altSecondaryWeaponDef", secondary, "secondary weapon");
-		// Dampings outside their ranges make the brains' rates grow without
-		// end; a primary weapon with no fire rate fires every tick.
-		struct range_s {
-			const char* key;
-			float low;
-			float high;
-			bool highIncluded;
-		};
-		for (const range_s& range : {range_s{"deacceleration.turn", 0.0f, 0.5f, true},
-				 range_s{"deacceleration.move", 0.0f, 1.0f, false}}) {
-			const std::string text = Value(block, range.key);
-			if (text.empty()) {
-				continue;
-			}
-			const float value = std::strtof(text.c_str(), nullptr);
-			if (!(value >= range.low) || !(range.highIncluded ? value <= range.high : value < range.high)) {
-				Report(block.file, 0, "block " + Where(block) + ": " + range.key + " " + text + " is outside " +
-					(range.highIncluded ? "0..0.5" : "0 up to below 1"));
-			}
-		}
-		if (!Value(block, "primaryWeaponDef").empty() &&
-			!(std::strtof(Value(block, "primaryFireRate").c_str(), nullptr) > 0.0f)) {
-			Report(block.file, 0, "block " + Where(block) + ": a primary weapon needs a primaryFireRate above 0");
-		}
-		// An enemy whose brain cannot be made, or starts in a mode its class
-		// lacks, stands in the level doing nothing.
-		const std::string brain = Value(block, "brainClass");
-		const std::string mode = Value(block, "initialMode");
-		if (brain.empty() && mode.empty()) {
-			continue;
-		}
-		zoxUniquePtr<zoxMorvaneAIBrain> made(zoxMorvaneAIBrain::CreateOfClass(brain.c_str()));
-		if (!made.Get()) {
-			Report(block.file, 0, "block " + Where(block) + ": brainClass \"" + brain + "\" is not a registered AI brain class");
-		} else if (!made->m_modes.First(mode.c_str()).IsValid()) {
-			Report(block.file, 0, "block " + Where(block) + ": initialMode \"" + mode + "\" is not a mode of " + brain);
-		}
-		// A brain that waits on a sequence its set lacks never gets past it
-		// (the pop-up boss stays hidden for good without its fifth).
-		const int32_t used = made.Get() ? made->AnimSequencesUsed() : 0;
-		if (used > 0) {
-			const std::string setName = Value(block, "animSeqDefinition");
-			const definitionBlock_s* set = nullptr;
-			for (const definitionBlock_s& candidate : g_namedBlocks["defs/animSeq.txt"]) {
-				set = candidate.name == setName ? &candidate : set;
-			}
-			int32_t count = 0;
-			if (set) {
-				// Counted as the game reads them: pairs of start and end times.
-				zoxArray<float> starts;
-				zoxArray<float> ends;
-				set->dict->GetFloatList("startTime", starts);
-				set->dict->GetFloatList("endTime", ends);
-				count = static_cast<int32_t>(std::min(starts.Length(), ends.Length()));
-			}
-			if (setName.empty()) {
-				Report(block.file, 0, "block " + Where(block) + ": " + brain + " plays " + std::to_string(used) +
-					" animation sequences, but no animSeqDefinition is given");
-			} else if (set && count < used) {
-				Report(block.file, 0, "block " + Where(block) + ": animSeqDefinition \"" + setName + "\" has " +
-					std::to_string(count) + " sequences, but " + brain + " plays " + std::to_string(used));
-			}
-		}
+		CheckEnemyRanges(block);
+		CheckEnemyBrain(block);
 	}
 	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
 		const std::string kind = Value(block, "class");
@@ -987,36 +1048,7 @@ void CheckReferences(const std::set<std::string>& packed) {
 		}
 		CheckName(block, "ammoDef", ammo, "ammunition pool");
 	}
-	// The models the game loads by name.
-	const std::pair<const char*, std::vector<const char*>> modelKeys[] = {
-		{"Pickup", {"model"}}, {"Enemy", {"model"}}};
-	for (const auto& [keyword, keys] : modelKeys) {
-		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
-			for (const char* key : keys) {
-				const std::string model = Value(block, key);
-				if (!model.empty()) {
-					CheckFile(block, model, packed, laterUsed);
-				}
-			}
-		}
-	}
-	for (const definitionBlock_s& block : g_namedBlocks["defs/playerSkins.txt"]) {
-		for (const char* key : {"model", "altModel"}) {
-			const std::string model = Value(block, key);
-			if (!model.empty()) {
-				CheckFile(block, model, packed, laterUsed);
-			}
-		}
-	}
-	for (const definitionBlock_s& block : g_numberedBlocks["DoorSfx"]) {
-		for (const char* phase : {"startOpening", "opening", "startOpen", "open", "startClosing", "closing",
-				 "startClosed", "closed"}) {
-			const std::string shader = Value(block, phase);
-			if (!shader.empty()) {
-				CheckFile(block, "sounds/shaders/" + shader + ".zsnd", packed, laterUsed);
-			}
-		}
-	}
+	CheckModelsAndSounds(packed, laterUsed);
 	for (const char* keyword : {"SP_Level", "MP_Level"}) {
 		for (const definitionBlock_s& block : g_numberedBlocks[keyword]) {
 			const std::string level = Value(block, "filename");
@@ -1027,18 +1059,7 @@ void CheckReferences(const std::set<std::string>& packed) {
 			CheckMusicTrack(block);
 		}
 	}
-	// A number given twice merges its blocks, which the game allows for mods;
-	// in one pack it is a mistake.
-	for (const auto& [keyword, blocks] : g_numberedBlocks) {
-		std::map<int32_t, std::string> seen;
-		for (const definitionBlock_s& block : blocks) {
-			const auto [first, added] = seen.emplace(block.number, block.file);
-			if (!added) {
-				Report(block.file, 0, keyword + " " + std::to_string(block.number) + " is defined again (first in " +
-					first->second + ")");
-			}
-		}
-	}
+	CheckNumbersGivenOnce();
 	for (const std::string& later : arrivingLater) {
 		if (packed.count(later)) {
 			std::fprintf(stderr, "zoxdatalint: error: \"%s\" is in the pack now: take it off the arriving-later list\n",
