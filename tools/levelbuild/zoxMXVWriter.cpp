@@ -39,25 +39,8 @@ void GroupList(mxvByteWriter& out, const mxvFile& file, std::vector<uint16_t> mx
 	}
 }
 
-}
-
-mxvBytes WriteMXV(const mxvFile& file) {
-	mxvBytes result;
-	mxvByteWriter out(result);
-	out.Step("header");
-	out.U8('Q');
-	out.U8('M');
-	out.U8('L');
-	out.U8('D');
-	out.U32(3);
-	out.Step("textures");
-	out.Count(file.textures.size());
-	for (const std::string& name : file.textures) {
-		out.Name(name);
-	}
-	out.Step("groups");
-	out.Count(file.groups.size());
-	out.Step("geometry");
+// Each room's texture groups: vertices, then sections of triangles.
+void WriteGeometry(mxvByteWriter& out, const mxvFile& file) {
 	for (const mxvGroup& group : file.groups) {
 		out.Count(group.textureGroups.size());
 		for (const mxvTextureGroup& texGroup : group.textureGroups) {
@@ -87,7 +70,10 @@ mxvBytes WriteMXV(const mxvFile& file) {
 			}
 		}
 	}
-	out.Step("portals");
+}
+
+// The count word, then each room's name, box and openings.
+void WritePortals(mxvByteWriter& out, const mxvFile& file) {
 	out.U16(0);
 	for (const mxvGroup& group : file.groups) {
 		out.Name(group.name);
@@ -111,27 +97,10 @@ mxvBytes WriteMXV(const mxvFile& file) {
 			}
 		}
 	}
-	out.Step("visibility trees");
-	for (const mxvGroup& group : file.groups) {
-		for (const mxvPortal& portal : group.portals) {
-			out.U16(portal.destination);
-			out.U16(static_cast<uint16_t>(portal.children.size()));
-			for (const mxvTreeNode& child : portal.children) {
-				out.Tree(child);
-			}
-		}
-	}
-	out.Step("group lists");
-	GroupList(out, file, &mxvGroup::connected);
-	GroupList(out, file, &mxvGroup::visible);
-	GroupList(out, file, &mxvGroup::aux);
-	out.Step("sound distances");
-	for (const mxvGroup& group : file.groups) {
-		for (size_t h = 0; h < file.groups.size(); ++h) {
-			out.F32(h < group.soundDistances.size() ? group.soundDistances[h] : 0.0f);
-		}
-	}
-	out.Step("cells");
+}
+
+// The flag, then each room's cell size, cells and cell colours.
+void WriteCells(mxvByteWriter& out, const mxvFile& file) {
 	out.U16(file.hasCells ? 1 : 0);
 	if (file.hasCells) {
 		for (size_t g = 0; g < file.groups.size(); ++g) {
@@ -160,23 +129,10 @@ mxvBytes WriteMXV(const mxvFile& file) {
 			}
 		}
 	}
-	out.Step("start positions");
-	out.U16(static_cast<uint16_t>(file.starts.size()));
-	for (const mxvStart& start : file.starts) {
-		out.Vec3(start.origin);
-		out.Vec3(start.forward);
-		out.Vec3(start.up);
-		out.U16(start.group);
-		out.U16(0);
-	}
-	out.Step("up vectors");
-	out.U16(file.hasUpVectors ? 1 : 0);
-	if (file.hasUpVectors) {
-		for (const mxvGroup& group : file.groups) {
-			out.Vec3(group.up);
-		}
-	}
-	out.Step("texture animations");
+}
+
+// The sequences, then each texture group's animations.
+void WriteTextureAnimations(mxvByteWriter& out, const mxvFile& file) {
 	out.U16(static_cast<uint16_t>(file.sequences.size()));
 	if (!file.sequences.empty()) {
 		for (const std::vector<uint16_t>& sequence : file.sequences) {
@@ -203,6 +159,70 @@ mxvBytes WriteMXV(const mxvFile& file) {
 			}
 		}
 	}
+}
+
+}
+
+mxvBytes WriteMXV(const mxvFile& file) {
+	mxvBytes result;
+	mxvByteWriter out(result);
+	out.Step("header");
+	out.U8('Q');
+	out.U8('M');
+	out.U8('L');
+	out.U8('D');
+	out.U32(3);
+	out.Step("textures");
+	out.Count(file.textures.size());
+	for (const std::string& name : file.textures) {
+		out.Name(name);
+	}
+	out.Step("groups");
+	out.Count(file.groups.size());
+	out.Step("geometry");
+	WriteGeometry(out, file);
+	out.Step("portals");
+	WritePortals(out, file);
+	out.Step("visibility trees");
+	for (const mxvGroup& group : file.groups) {
+		for (const mxvPortal& portal : group.portals) {
+			out.U16(portal.destination);
+			out.U16(static_cast<uint16_t>(portal.children.size()));
+			for (const mxvTreeNode& child : portal.children) {
+				out.Tree(child);
+			}
+		}
+	}
+	out.Step("group lists");
+	GroupList(out, file, &mxvGroup::connected);
+	GroupList(out, file, &mxvGroup::visible);
+	GroupList(out, file, &mxvGroup::aux);
+	out.Step("sound distances");
+	for (const mxvGroup& group : file.groups) {
+		for (size_t h = 0; h < file.groups.size(); ++h) {
+			out.F32(h < group.soundDistances.size() ? group.soundDistances[h] : 0.0f);
+		}
+	}
+	out.Step("cells");
+	WriteCells(out, file);
+	out.Step("start positions");
+	out.U16(static_cast<uint16_t>(file.starts.size()));
+	for (const mxvStart& start : file.starts) {
+		out.Vec3(start.origin);
+		out.Vec3(start.forward);
+		out.Vec3(start.up);
+		out.U16(start.group);
+		out.U16(0);
+	}
+	out.Step("up vectors");
+	out.U16(file.hasUpVectors ? 1 : 0);
+	if (file.hasUpVectors) {
+		for (const mxvGroup& group : file.groups) {
+			out.Vec3(group.up);
+		}
+	}
+	out.Step("texture animations");
+	WriteTextureAnimations(out, file);
 	out.Step("group colours");
 	out.U16(file.hasGroupColors ? 1 : 0);
 	if (file.hasGroupColors) {
