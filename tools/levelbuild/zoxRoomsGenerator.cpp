@@ -60,6 +60,168 @@ std::string Format(double value) {
 
 }
 
+namespace {
+
+// The wall of an opening: a face of a box of A lying on a face of a box of
+// B, holding the hole; false when the rooms share none.
+bool PlaceOpening(const roomsFile_s& out, roomsOpening_s& opening) {
+	bool placed = false;
+	const int k = opening.axis, u = (k + 1) % 3, v = (k + 2) % 3;
+	for (const roomsBox_s& boxA : out.rooms[opening.a].boxes) {
+		for (const roomsBox_s& boxB : out.rooms[opening.b].boxes) {
+			for (int side = 0; side < 2 && !placed; ++side) {
+				const double c = side == 0 ? boxA.max[k] : boxA.min[k];
+				if (c != (side == 0 ? boxB.min[k] : boxB.max[k])) {
+					continue;
+				}
+				const auto holds = [&](const roomsBox_s& box) {
+					return box.min[u] <= opening.low[0] && opening.high[0] <= box.max[u] &&
+						box.min[v] <= opening.low[1] && opening.high[1] <= box.max[v];
+				};
+				if (holds(boxA) && holds(boxB)) {
+					opening.coordinate = c;
+					placed = true;
+				}
+			}
+		}
+	}
+	return placed;
+}
+
+// A room line: a box of the room (the first names it), and its materials.
+template <typename fail_t>
+void ParseRoomLine(const std::vector<std::string>& positional, const std::vector<std::pair<std::string, std::string>>& keys,
+	int number, const fail_t& fail, std::map<std::string, size_t>& roomIndex, roomsFile_s& out) {
+		double values[6];
+		if (positional.size() != 7 || !ValidName(positional[0])) {
+			fail("room wants a name and six numbers");
+			return;
+		}
+		bool ok = true;
+		for (int i = 0; i < 6; ++i) {
+			if (!Number(positional[1 + i], values[i])) {
+				fail("room " + positional[0] + ": '" + positional[1 + i] + "' is not a number");
+				ok = false;
+				break;
+			}
+		}
+		if (!ok) {
+			return;
+		}
+		if (!(values[0] < values[3] && values[1] < values[4] && values[2] < values[5])) {
+			fail("room " + positional[0] + ": each minimum must lie below its maximum");
+			return;
+		}
+		auto found = roomIndex.find(positional[0]);
+		if (found == roomIndex.end()) {
+			found = roomIndex.emplace(positional[0], out.rooms.size()).first;
+			out.rooms.emplace_back();
+			out.rooms.back().name = positional[0];
+			out.rooms.back().line = number;
+		}
+		roomsRoom_s& room = out.rooms[found->second];
+		room.boxes.push_back(roomsBox_s{{values[0], values[1], values[2]}, {values[3], values[4], values[5]}});
+		for (const auto& [key, value] : keys) {
+			if (key == "tile") {
+				double tile = 0.0;
+				if (!Number(value, tile) || tile < 0.25) {
+					fail("room " + room.name + ": tile '" + value + "' is not a size of 0.25 or more");
+				} else {
+					room.tile = tile;
+				}
+			} else if (!ValidName(value)) {
+				fail("room " + room.name + ": material '" + value + "' is not a name");
+			} else if (key == "floor") {
+				room.floor = value;
+			} else if (key == "ceil") {
+				room.ceil = value;
+			} else if (key == "wall") {
+				room.walls.fill(value);
+			} else if (key == "west" || key == "east" || key == "south" || key == "north") {
+				room.walls[key == "west" ? 0 : key == "east" ? 1 : key == "south" ? 2 : 3] = value;
+			} else {
+				fail("room " + room.name + ": unknown key '" + key + "'");
+			}
+		}
+}
+
+// A pillar line: a box standing in a room named before.
+template <typename fail_t>
+void ParsePillarLine(const std::vector<std::string>& positional, const std::vector<std::pair<std::string, std::string>>& keys,
+	int number, const fail_t& fail, std::map<std::string, size_t>& roomIndex, roomsFile_s& out) {
+		double values[4];
+		const auto found = positional.empty() ? roomIndex.end() : roomIndex.find(positional[0]);
+		if (positional.size() != 5 || found == roomIndex.end()) {
+			fail("pillar wants a room named before and four numbers");
+			return;
+		}
+		bool ok = true;
+		for (int i = 0; i < 4 && ok; ++i) {
+			ok = Number(positional[1 + i], values[i]);
+		}
+		if (!ok || !(values[0] < values[2] && values[1] < values[3])) {
+			fail("pillar in " + positional[0] + ": four numbers, minimum before maximum");
+			return;
+		}
+		roomsRoom_s::pillar_s pillar{values[0], values[1], values[2], values[3], "wall"};
+		for (const auto& [key, value] : keys) {
+			if (key == "wall" && ValidName(value)) {
+				pillar.material = value;
+			} else {
+				fail("pillar: unknown key '" + key + "'");
+			}
+		}
+		out.rooms[found->second].pillars.push_back(pillar);
+}
+
+// An opening line: two rooms named before and the hole's two ranges.
+template <typename fail_t>
+void ParseOpeningLine(const std::vector<std::string>& positional, const std::vector<std::pair<std::string, std::string>>& keys,
+	int number, const fail_t& fail, std::map<std::string, size_t>& roomIndex, roomsFile_s& out) {
+		if (positional.size() != 2 || keys.size() != 2) {
+			fail("opening wants two rooms and two ranges (x=LOW..HIGH)");
+			return;
+		}
+		const auto a = roomIndex.find(positional[0]);
+		const auto b = roomIndex.find(positional[1]);
+		if (a == roomIndex.end() || b == roomIndex.end() || a == b) {
+			fail("opening names a room not defined before, or the same room twice");
+			return;
+		}
+		roomsOpening_s opening;
+		opening.line = number;
+		opening.a = a->second;
+		opening.b = b->second;
+		int axes[2];
+		double low[2], high[2];
+		bool ok = true;
+		for (int i = 0; i < 2 && ok; ++i) {
+			axes[i] = AxisOf(keys[i].first);
+			const size_t dots = keys[i].second.find("..");
+			ok = axes[i] >= 0 && dots != std::string::npos && Number(keys[i].second.substr(0, dots), low[i]) &&
+				Number(keys[i].second.substr(dots + 2), high[i]) && low[i] < high[i];
+		}
+		if (!ok || axes[0] == axes[1]) {
+			fail("opening: ranges are two different axes, each LOW..HIGH with LOW below HIGH");
+			return;
+		}
+		opening.axis = 3 - axes[0] - axes[1];
+		for (int i = 0; i < 2; ++i) {
+			// Slot 0 is the axis after the wall's, slot 1 the one after that.
+			const int slot = (axes[i] - opening.axis + 3) % 3 - 1;
+			opening.low[slot] = low[i];
+			opening.high[slot] = high[i];
+		}
+		const bool placed = PlaceOpening(out, opening);
+	if (!placed) {
+			fail("opening " + positional[0] + " " + positional[1] + ": no wall the two rooms share holds it");
+			return;
+		}
+		out.openings.push_back(opening);
+}
+
+}
+
 bool ParseRooms(const std::string& text, const std::string& fileName, roomsFile_s& out, diagnostics_s& diagnostics) {
 	const size_t before = diagnostics.items.size();
 	std::map<std::string, size_t> roomIndex;
@@ -94,142 +256,11 @@ bool ParseRooms(const std::string& text, const std::string& fileName, roomsFile_
 			continue;
 		}
 		if (keyword == "room") {
-			double values[6];
-			if (positional.size() != 7 || !ValidName(positional[0])) {
-				fail("room wants a name and six numbers");
-				continue;
-			}
-			bool ok = true;
-			for (int i = 0; i < 6; ++i) {
-				if (!Number(positional[1 + i], values[i])) {
-					fail("room " + positional[0] + ": '" + positional[1 + i] + "' is not a number");
-					ok = false;
-					break;
-				}
-			}
-			if (!ok) {
-				continue;
-			}
-			if (!(values[0] < values[3] && values[1] < values[4] && values[2] < values[5])) {
-				fail("room " + positional[0] + ": each minimum must lie below its maximum");
-				continue;
-			}
-			auto found = roomIndex.find(positional[0]);
-			if (found == roomIndex.end()) {
-				found = roomIndex.emplace(positional[0], out.rooms.size()).first;
-				out.rooms.emplace_back();
-				out.rooms.back().name = positional[0];
-				out.rooms.back().line = number;
-			}
-			roomsRoom_s& room = out.rooms[found->second];
-			room.boxes.push_back(roomsBox_s{{values[0], values[1], values[2]}, {values[3], values[4], values[5]}});
-			for (const auto& [key, value] : keys) {
-				if (key == "tile") {
-					double tile = 0.0;
-					if (!Number(value, tile) || tile < 0.25) {
-						fail("room " + room.name + ": tile '" + value + "' is not a size of 0.25 or more");
-					} else {
-						room.tile = tile;
-					}
-				} else if (!ValidName(value)) {
-					fail("room " + room.name + ": material '" + value + "' is not a name");
-				} else if (key == "floor") {
-					room.floor = value;
-				} else if (key == "ceil") {
-					room.ceil = value;
-				} else if (key == "wall") {
-					room.walls.fill(value);
-				} else if (key == "west" || key == "east" || key == "south" || key == "north") {
-					room.walls[key == "west" ? 0 : key == "east" ? 1 : key == "south" ? 2 : 3] = value;
-				} else {
-					fail("room " + room.name + ": unknown key '" + key + "'");
-				}
-			}
+			ParseRoomLine(positional, keys, number, fail, roomIndex, out);
 		} else if (keyword == "pillar") {
-			double values[4];
-			const auto found = positional.empty() ? roomIndex.end() : roomIndex.find(positional[0]);
-			if (positional.size() != 5 || found == roomIndex.end()) {
-				fail("pillar wants a room named before and four numbers");
-				continue;
-			}
-			bool ok = true;
-			for (int i = 0; i < 4 && ok; ++i) {
-				ok = Number(positional[1 + i], values[i]);
-			}
-			if (!ok || !(values[0] < values[2] && values[1] < values[3])) {
-				fail("pillar in " + positional[0] + ": four numbers, minimum before maximum");
-				continue;
-			}
-			roomsRoom_s::pillar_s pillar{values[0], values[1], values[2], values[3], "wall"};
-			for (const auto& [key, value] : keys) {
-				if (key == "wall" && ValidName(value)) {
-					pillar.material = value;
-				} else {
-					fail("pillar: unknown key '" + key + "'");
-				}
-			}
-			out.rooms[found->second].pillars.push_back(pillar);
+			ParsePillarLine(positional, keys, number, fail, roomIndex, out);
 		} else if (keyword == "opening") {
-			if (positional.size() != 2 || keys.size() != 2) {
-				fail("opening wants two rooms and two ranges (x=LOW..HIGH)");
-				continue;
-			}
-			const auto a = roomIndex.find(positional[0]);
-			const auto b = roomIndex.find(positional[1]);
-			if (a == roomIndex.end() || b == roomIndex.end() || a == b) {
-				fail("opening names a room not defined before, or the same room twice");
-				continue;
-			}
-			roomsOpening_s opening;
-			opening.line = number;
-			opening.a = a->second;
-			opening.b = b->second;
-			int axes[2];
-			double low[2], high[2];
-			bool ok = true;
-			for (int i = 0; i < 2 && ok; ++i) {
-				axes[i] = AxisOf(keys[i].first);
-				const size_t dots = keys[i].second.find("..");
-				ok = axes[i] >= 0 && dots != std::string::npos && Number(keys[i].second.substr(0, dots), low[i]) &&
-					Number(keys[i].second.substr(dots + 2), high[i]) && low[i] < high[i];
-			}
-			if (!ok || axes[0] == axes[1]) {
-				fail("opening: ranges are two different axes, each LOW..HIGH with LOW below HIGH");
-				continue;
-			}
-			opening.axis = 3 - axes[0] - axes[1];
-			for (int i = 0; i < 2; ++i) {
-				// Slot 0 is the axis after the wall's, slot 1 the one after that.
-				const int slot = (axes[i] - opening.axis + 3) % 3 - 1;
-				opening.low[slot] = low[i];
-				opening.high[slot] = high[i];
-			}
-			// The wall: a face of a box of A lying on a face of a box of B, holding the hole.
-			bool placed = false;
-			const int k = opening.axis, u = (k + 1) % 3, v = (k + 2) % 3;
-			for (const roomsBox_s& boxA : out.rooms[opening.a].boxes) {
-				for (const roomsBox_s& boxB : out.rooms[opening.b].boxes) {
-					for (int side = 0; side < 2 && !placed; ++side) {
-						const double c = side == 0 ? boxA.max[k] : boxA.min[k];
-						if (c != (side == 0 ? boxB.min[k] : boxB.max[k])) {
-							continue;
-						}
-						const auto holds = [&](const roomsBox_s& box) {
-							return box.min[u] <= opening.low[0] && opening.high[0] <= box.max[u] &&
-								box.min[v] <= opening.low[1] && opening.high[1] <= box.max[v];
-						};
-						if (holds(boxA) && holds(boxB)) {
-							opening.coordinate = c;
-							placed = true;
-						}
-					}
-				}
-			}
-			if (!placed) {
-				fail("opening " + positional[0] + " " + positional[1] + ": no wall the two rooms share holds it");
-				continue;
-			}
-			out.openings.push_back(opening);
+			ParseOpeningLine(positional, keys, number, fail, roomIndex, out);
 		} else {
 			fail("unknown keyword '" + keyword + "'");
 		}
