@@ -109,6 +109,120 @@ bool ObjName(const std::string& name) {
 	return true;
 }
 
+// How many v, vt and vn lines the file has: the faces' corners name them.
+void CountVertexLines(const std::string& text, int (&counts)[3]) {
+	std::istringstream lines(text);
+	std::string line, word;
+	while (std::getline(lines, line)) {
+		std::istringstream words(line);
+		if (words >> word) {
+			counts[0] += word == "v";
+			counts[1] += word == "vt";
+			counts[2] += word == "vn";
+		}
+	}
+}
+
+// Whether a face line's corners are three or more v/vt/vn naming lines the
+// file has; a corner naming one it lacks is said through error.
+template <typename error_t>
+bool FaceCornersFine(const std::vector<std::string>& tokens, const int (&counts)[3], const error_t& error) {
+	bool ok = tokens.size() >= 4;
+	for (size_t i = 1; ok && i < tokens.size(); ++i) {
+		const std::string& corner = tokens[i];
+		const size_t a = corner.find('/');
+		const size_t b = a == std::string::npos ? a : corner.find('/', a + 1);
+		if (b == std::string::npos || corner.find('/', b + 1) != std::string::npos) {
+			ok = false;
+			break;
+		}
+		const std::string parts[3] = {corner.substr(0, a), corner.substr(a + 1, b - a - 1), corner.substr(b + 1)};
+		for (int k = 0; k < 3 && ok; ++k) {
+			const long value = IsIndex(parts[k]) ? std::strtol(parts[k].c_str(), nullptr, 10) : -1;
+			if (!IsIndex(parts[k]) && !(parts[k].size() > 1 && parts[k][0] == '-' && IsIndex(parts[k].substr(1)))) {
+				ok = false;
+			} else if (value < 1 || value > counts[k]) {
+				error("E-OBJ-INDEX", "corner '" + corner + "' names a " + (k == 0 ? "v" : k == 1 ? "vt" : "vn") +
+					" line the file does not have");
+				ok = false;
+				break;
+			}
+		}
+	}
+	return ok;
+}
+
+// A material library, read by the same lexer with the same care: its
+// materials, and the line of each one's picture.
+void ReadMaterialLibrary(const std::string& name, const std::string& library, std::set<std::string>& libraryMaterials,
+	objScan_s& out, diagnostics_s& diagnostics) {
+	std::istringstream libraryLines(library);
+	std::string libraryLine;
+	int libraryNumber = 0;
+	std::string libraryMaterial;
+	while (std::getline(libraryLines, libraryLine)) {
+		++libraryNumber;
+		if (!libraryLine.empty() && libraryLine.back() == '\r') {
+			libraryLine.pop_back();
+		}
+		std::string bad;
+		const size_t start = libraryLine.find_first_not_of(" \t");
+		if (!LexerSafe(libraryLine, bad, start != std::string::npos && libraryLine[start] == '#')) {
+			diagnostics.Error(name, libraryNumber, "E-MTL-TEXT", "the reader cannot take " + bad);
+			continue;
+		}
+		std::istringstream libraryWords(libraryLine.substr(0, libraryLine.find('#')));
+		std::string libraryKeyword, materialName, part;
+		libraryWords >> libraryKeyword;
+		if (libraryKeyword == "newmtl") {
+			while (libraryWords >> part) {
+				materialName += part;
+			}
+			libraryMaterials.insert(materialName);
+			libraryMaterial = materialName;
+		} else if (libraryKeyword == "map_Kd" && !libraryMaterial.empty()) {
+			out.pictureLines[libraryMaterial] = libraryLine_s{name, libraryNumber};
+		}
+	}
+}
+
+// A keyword of the reader among a skipped line's words (the reader finds
+// its keywords anywhere, not only at a line's start); empty for none.
+std::string ReaderKeywordInside(const std::vector<std::string>& tokens) {
+	std::string keywordInside;
+	for (const std::string& token : tokens) {
+		std::string piece;
+		for (size_t i = 0; i <= token.size(); ++i) {
+			const char c = i < token.size() ? token[i] : ' ';
+			if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+				piece += c;
+				continue;
+			}
+			if (IsReaderKeyword(piece)) {
+				keywordInside = piece;
+			}
+			piece.clear();
+		}
+	}
+	return keywordInside;
+}
+
+// The reader keys a section by material and object run together: two pairs
+// that run together alike are one section to it.
+void CheckSectionKeys(const std::vector<scannedFace_s>& faces, const std::string& file, diagnostics_s& diagnostics) {
+	std::map<std::string, std::pair<std::string, std::string>> keys;
+	for (const scannedFace_s& face : faces) {
+		const auto found = keys.emplace(face.material + face.object, std::make_pair(face.material, face.object));
+		if (!found.second && found.first->second != std::make_pair(face.material, face.object)) {
+			diagnostics.Error(file, face.line, "E-OBJ-SECTIONKEY",
+				"material " + face.material + " and object " + face.object + " run together as '" + found.first->first +
+					"', the key of material " + found.first->second.first + " and object " +
+					found.first->second.second);
+			found.first->second = std::make_pair(face.material, face.object);
+		}
+	}
+}
+
 }
 
 bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
@@ -119,18 +233,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	std::set<std::string> libraryMaterials;
 	std::vector<std::pair<int, std::string>> used;  // usemtl lines
 	int counts[3] = {0, 0, 0};
-	{
-		std::istringstream lines(text);
-		std::string line, word;
-		while (std::getline(lines, line)) {
-			std::istringstream words(line);
-			if (words >> word) {
-				counts[0] += word == "v";
-				counts[1] += word == "vt";
-				counts[2] += word == "vn";
-			}
-		}
-	}
+	CountVertexLines(text, counts);
 	std::istringstream lines(text);
 	std::string line;
 	int number = 0;
@@ -191,28 +294,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			material = tokens.size() > 1 ? tokens[1] : "";
 			used.emplace_back(number, material);
 		} else if (keyword == "f") {
-			bool ok = tokens.size() >= 4;
-			for (size_t i = 1; ok && i < tokens.size(); ++i) {
-				const std::string& corner = tokens[i];
-				const size_t a = corner.find('/');
-				const size_t b = a == std::string::npos ? a : corner.find('/', a + 1);
-				if (b == std::string::npos || corner.find('/', b + 1) != std::string::npos) {
-					ok = false;
-					break;
-				}
-				const std::string parts[3] = {corner.substr(0, a), corner.substr(a + 1, b - a - 1), corner.substr(b + 1)};
-				for (int k = 0; k < 3 && ok; ++k) {
-					const long value = IsIndex(parts[k]) ? std::strtol(parts[k].c_str(), nullptr, 10) : -1;
-					if (!IsIndex(parts[k]) && !(parts[k].size() > 1 && parts[k][0] == '-' && IsIndex(parts[k].substr(1)))) {
-						ok = false;
-					} else if (value < 1 || value > counts[k]) {
-						error("E-OBJ-INDEX", "corner '" + corner + "' names a " + (k == 0 ? "v" : k == 1 ? "vt" : "vn") +
-							" line the file does not have");
-						ok = false;
-						break;
-					}
-				}
-			}
+			const bool ok = FaceCornersFine(tokens, counts, error);
 			if (!ok) {
 				if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
 					continue;
@@ -240,53 +322,12 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
 				continue;
 			}
-			std::istringstream libraryLines(library);
-			std::string libraryLine;
-			int libraryNumber = 0;
-			std::string libraryMaterial;
-			while (std::getline(libraryLines, libraryLine)) {
-				++libraryNumber;
-				if (!libraryLine.empty() && libraryLine.back() == '\r') {
-					libraryLine.pop_back();
-				}
-				std::string bad;
-				const size_t start = libraryLine.find_first_not_of(" \t");
-				if (!LexerSafe(libraryLine, bad, start != std::string::npos && libraryLine[start] == '#')) {
-					diagnostics.Error(name, libraryNumber, "E-MTL-TEXT", "the reader cannot take " + bad);
-					continue;
-				}
-				std::istringstream libraryWords(libraryLine.substr(0, libraryLine.find('#')));
-				std::string libraryKeyword, materialName, part;
-				libraryWords >> libraryKeyword;
-				if (libraryKeyword == "newmtl") {
-					while (libraryWords >> part) {
-						materialName += part;
-					}
-					libraryMaterials.insert(materialName);
-					libraryMaterial = materialName;
-				} else if (libraryKeyword == "map_Kd" && !libraryMaterial.empty()) {
-					out.pictureLines[libraryMaterial] = libraryLine_s{name, libraryNumber};
-				}
-			}
+			ReadMaterialLibrary(name, library, libraryMaterials, out, diagnostics);
 		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
 		} else {
 			// The reader finds its keywords anywhere among the words, not only
 			// at a line's start: a line it skips must hold none of them.
-			std::string keywordInside;
-			for (const std::string& token : tokens) {
-				std::string piece;
-				for (size_t i = 0; i <= token.size(); ++i) {
-					const char c = i < token.size() ? token[i] : ' ';
-					if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
-						piece += c;
-						continue;
-					}
-					if (IsReaderKeyword(piece)) {
-						keywordInside = piece;
-					}
-					piece.clear();
-				}
-			}
+			const std::string keywordInside = ReaderKeywordInside(tokens);
 			if (!keywordInside.empty()) {
 				error("E-OBJ-TEXT", "'" + keyword + "' is not a line the reader takes, and its '" + keywordInside +
 					"' would be read as one");
@@ -300,18 +341,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			diagnostics.Error(file, line, "E-OBJ-MATERIAL", "material " + name + " is in no material library");
 		}
 	}
-	// The reader keys a section by material and object run together.
-	std::map<std::string, std::pair<std::string, std::string>> keys;
-	for (const scannedFace_s& face : faces) {
-		const auto found = keys.emplace(face.material + face.object, std::make_pair(face.material, face.object));
-		if (!found.second && found.first->second != std::make_pair(face.material, face.object)) {
-			diagnostics.Error(file, face.line, "E-OBJ-SECTIONKEY",
-				"material " + face.material + " and object " + face.object + " run together as '" + found.first->first +
-					"', the key of material " + found.first->second.first + " and object " +
-					found.first->second.second);
-			found.first->second = std::make_pair(face.material, face.object);
-		}
-	}
+	CheckSectionKeys(faces, file, diagnostics);
 	bool failed = false;
 	for (size_t i = before; i < diagnostics.items.size(); ++i) {
 		failed |= diagnostics.items[i].error;
