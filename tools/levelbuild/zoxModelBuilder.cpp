@@ -278,6 +278,149 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 }
 
+namespace {
+
+// An mx line: a model file made from a mesh kind or an OBJ, with its glow.
+void ParseMxLine(statement_s& s, int number, modelSidecar_s& out) {
+	modelSidecarMx_s mx;
+	mx.line = number;
+	if (!s.OnlyKeys({"mesh", "obj", "texture", "glow"}) || !s.Positionals(1, "FILE") ||
+		!s.Path(s.positional[0], "FILE")) {
+		return;
+	}
+	if (s.keys.count("glow")) {
+		double glow = 0;
+		if (!s.NumberKey("glow", glow)) {
+			return;
+		}
+		if (glow < 1 || glow > 254 || glow != std::floor(glow)) {
+			s.Error("glow", "the glow's opacity is a whole number from 1 to 254");
+			return;
+		}
+		mx.glow = static_cast<uint8_t>(glow);
+	}
+	mx.file = s.positional[0];
+	mx.mesh = s.keys.count("mesh") ? s.keys["mesh"] : "";
+	mx.obj = s.keys.count("obj") ? s.keys["obj"] : "";
+	mx.texture = s.keys.count("texture") ? s.keys["texture"] : "";
+	if (mx.mesh.empty() == mx.obj.empty()) {
+		s.Error("mesh", "give either mesh= or obj=");
+		return;
+	}
+	if (!mx.obj.empty() && !s.Path(mx.obj, "obj", "sidecar's")) {
+		return;
+	}
+	const std::vector<std::string>& kinds = MeshKinds();
+	if (!mx.mesh.empty() && std::find(kinds.begin(), kinds.end(), mx.mesh) == kinds.end()) {
+		s.Error("mesh", "'" + mx.mesh + "' is not a mesh kind");
+		return;
+	}
+	out.models.push_back(mx);
+}
+
+// A fire point of the model of the last mx line.
+void ParseFireLine(statement_s& s, int number, modelSidecar_s& out) {
+	vector_t pos, dir, up;
+	double id;
+	if (out.models.empty()) {
+		s.Error("fire", "a fire point follows the 'mx' line of its model");
+		return;
+	}
+	if (!s.OnlyKeys({"id", "pos", "dir", "up"}) || !s.Positionals(0, "") || !s.NumberKey("id", id) ||
+		!s.VectorKey("pos", pos) || !s.VectorKey("dir", dir) || !s.VectorKey("up", up)) {
+		return;
+	}
+	if (id < 0 || id > 0xFFFF || id != std::floor(id)) {
+		s.Error("id", "a fire point's id is a whole number from 0 to 65535");
+		return;
+	}
+	mxFirePoint fire;
+	fire.id = static_cast<uint16_t>(id);
+	fire.position = FilePoint(pos);
+	fire.direction = FileDirection(dir);
+	fire.up = FileDirection(up);
+	out.models.back().firePoints.push_back(fire);
+}
+
+// The frames of the model of the last mx line, and the last one's scale.
+void ParseFramesLine(statement_s& s, int number, modelSidecar_s& out) {
+	if (out.models.empty()) {
+		s.Error("frames", "frames follow the 'mx' line of their model");
+		return;
+	}
+	double count = 0;
+	if (!s.OnlyKeys({"scale"}) || !s.Positionals(1, "COUNT") || !s.NumberAt(0, "COUNT", count)) {
+		return;
+	}
+	if (count < 2 || count > 256 || count != std::floor(count)) {
+		s.Error("COUNT", "a model has from 2 to 256 frames");
+		return;
+	}
+	double scale = 1.0;
+	if (s.keys.count("scale") && !s.NumberKey("scale", scale)) {
+		return;
+	}
+	if (!(scale >= 0.25 && scale <= 4.0)) {
+		s.Error("scale", "the last frame's scale is from 0.25 to 4");
+		return;
+	}
+	if (out.models.back().frameCount != 0) {
+		s.Error("frames", "the model has its frames already");
+		return;
+	}
+	out.models.back().frameCount = static_cast<uint32_t>(count);
+	out.models.back().frameScale = scale;
+}
+
+// A part of the componented model, hung below a part named before it.
+void ParsePartLine(statement_s& s, int number, modelSidecar_s& out, std::map<std::string, uint32_t>& partDepths) {
+	modelSidecarPart_s part;
+	part.line = number;
+	if (!s.OnlyKeys({"mx", "parent"}) || !s.Positionals(1, "NAME")) {
+		return;
+	}
+	part.name = s.positional[0];
+	part.mx = s.keys.count("mx") ? s.keys["mx"] : "";
+	part.parent = s.keys.count("parent") ? s.keys["parent"] : "";
+	if (!SidecarName(part.name)) {
+		s.Error("NAME", "'" + part.name + "' is not a name");
+		return;
+	}
+	if (partDepths.count(part.name)) {
+		s.Error("NAME", "part '" + part.name + "' is defined twice");
+		return;
+	}
+	if (out.parts.empty() && !part.parent.empty()) {
+		s.Error("parent", "the first part is the root");
+		return;
+	}
+	if (!part.parent.empty() && !partDepths.count(part.parent)) {
+		s.Error("parent", "no part '" + part.parent + "' before this line");
+		return;
+	}
+	const uint32_t depth = out.parts.empty() ? 0 : part.parent.empty() ? 1 : partDepths[part.parent] + 1;
+	if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
+		s.Error("parent", "part '" + part.name + "' hangs " + std::to_string(depth) +
+			" parts below the root; the game reads a model at most " +
+			std::to_string(zoxMorvaneCOBFile::MAX_DEPTH) + " deep");
+		return;
+	}
+	if (out.parts.size() >= kMaxCount) {
+		s.Error("part", "a componented model has at most " + std::to_string(kMaxCount) + " parts");
+		return;
+	}
+	partDepths[part.name] = depth;
+	if (!part.mx.empty() && !s.Path(part.mx, "mx")) {
+		return;
+	}
+	if (out.parts.empty() && out.cob.empty()) {
+		s.Error("part", "parts follow the 'cob' line of their model");
+	}
+	out.parts.push_back(part);
+}
+
+}
+
 bool ParseModelSidecar(const std::string& text, const std::string& fileName, modelSidecar_s& out,
 	diagnostics_s& diagnostics) {
 	const size_t before = diagnostics.items.size();
@@ -319,88 +462,11 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				out.textures.push_back({number, s.positional[0], s.positional[1], s.keys});
 			}
 		} else if (s.keyword == "mx") {
-			modelSidecarMx_s mx;
-			mx.line = number;
-			if (!s.OnlyKeys({"mesh", "obj", "texture", "glow"}) || !s.Positionals(1, "FILE") ||
-				!s.Path(s.positional[0], "FILE")) {
-				continue;
-			}
-			if (s.keys.count("glow")) {
-				double glow = 0;
-				if (!s.NumberKey("glow", glow)) {
-					continue;
-				}
-				if (glow < 1 || glow > 254 || glow != std::floor(glow)) {
-					s.Error("glow", "the glow's opacity is a whole number from 1 to 254");
-					continue;
-				}
-				mx.glow = static_cast<uint8_t>(glow);
-			}
-			mx.file = s.positional[0];
-			mx.mesh = s.keys.count("mesh") ? s.keys["mesh"] : "";
-			mx.obj = s.keys.count("obj") ? s.keys["obj"] : "";
-			mx.texture = s.keys.count("texture") ? s.keys["texture"] : "";
-			if (mx.mesh.empty() == mx.obj.empty()) {
-				s.Error("mesh", "give either mesh= or obj=");
-				continue;
-			}
-			if (!mx.obj.empty() && !s.Path(mx.obj, "obj", "sidecar's")) {
-				continue;
-			}
-			const std::vector<std::string>& kinds = MeshKinds();
-			if (!mx.mesh.empty() && std::find(kinds.begin(), kinds.end(), mx.mesh) == kinds.end()) {
-				s.Error("mesh", "'" + mx.mesh + "' is not a mesh kind");
-				continue;
-			}
-			out.models.push_back(mx);
+			ParseMxLine(s, number, out);
 		} else if (s.keyword == "fire") {
-			vector_t pos, dir, up;
-			double id;
-			if (out.models.empty()) {
-				s.Error("fire", "a fire point follows the 'mx' line of its model");
-				continue;
-			}
-			if (!s.OnlyKeys({"id", "pos", "dir", "up"}) || !s.Positionals(0, "") || !s.NumberKey("id", id) ||
-				!s.VectorKey("pos", pos) || !s.VectorKey("dir", dir) || !s.VectorKey("up", up)) {
-				continue;
-			}
-			if (id < 0 || id > 0xFFFF || id != std::floor(id)) {
-				s.Error("id", "a fire point's id is a whole number from 0 to 65535");
-				continue;
-			}
-			mxFirePoint fire;
-			fire.id = static_cast<uint16_t>(id);
-			fire.position = FilePoint(pos);
-			fire.direction = FileDirection(dir);
-			fire.up = FileDirection(up);
-			out.models.back().firePoints.push_back(fire);
+			ParseFireLine(s, number, out);
 		} else if (s.keyword == "frames") {
-			if (out.models.empty()) {
-				s.Error("frames", "frames follow the 'mx' line of their model");
-				continue;
-			}
-			double count = 0;
-			if (!s.OnlyKeys({"scale"}) || !s.Positionals(1, "COUNT") || !s.NumberAt(0, "COUNT", count)) {
-				continue;
-			}
-			if (count < 2 || count > 256 || count != std::floor(count)) {
-				s.Error("COUNT", "a model has from 2 to 256 frames");
-				continue;
-			}
-			double scale = 1.0;
-			if (s.keys.count("scale") && !s.NumberKey("scale", scale)) {
-				continue;
-			}
-			if (!(scale >= 0.25 && scale <= 4.0)) {
-				s.Error("scale", "the last frame's scale is from 0.25 to 4");
-				continue;
-			}
-			if (out.models.back().frameCount != 0) {
-				s.Error("frames", "the model has its frames already");
-				continue;
-			}
-			out.models.back().frameCount = static_cast<uint32_t>(count);
-			out.models.back().frameScale = scale;
+			ParseFramesLine(s, number, out);
 		} else if (s.keyword == "cob") {
 			if (!out.cob.empty()) {
 				s.Error("cob", "one componented model per sidecar");
@@ -411,49 +477,7 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 				out.cobLine = number;
 			}
 		} else if (s.keyword == "part") {
-			modelSidecarPart_s part;
-			part.line = number;
-			if (!s.OnlyKeys({"mx", "parent"}) || !s.Positionals(1, "NAME")) {
-				continue;
-			}
-			part.name = s.positional[0];
-			part.mx = s.keys.count("mx") ? s.keys["mx"] : "";
-			part.parent = s.keys.count("parent") ? s.keys["parent"] : "";
-			if (!SidecarName(part.name)) {
-				s.Error("NAME", "'" + part.name + "' is not a name");
-				continue;
-			}
-			if (partDepths.count(part.name)) {
-				s.Error("NAME", "part '" + part.name + "' is defined twice");
-				continue;
-			}
-			if (out.parts.empty() && !part.parent.empty()) {
-				s.Error("parent", "the first part is the root");
-				continue;
-			}
-			if (!part.parent.empty() && !partDepths.count(part.parent)) {
-				s.Error("parent", "no part '" + part.parent + "' before this line");
-				continue;
-			}
-			const uint32_t depth = out.parts.empty() ? 0 : part.parent.empty() ? 1 : partDepths[part.parent] + 1;
-			if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
-				s.Error("parent", "part '" + part.name + "' hangs " + std::to_string(depth) +
-					" parts below the root; the game reads a model at most " +
-					std::to_string(zoxMorvaneCOBFile::MAX_DEPTH) + " deep");
-				continue;
-			}
-			if (out.parts.size() >= kMaxCount) {
-				s.Error("part", "a componented model has at most " + std::to_string(kMaxCount) + " parts");
-				continue;
-			}
-			partDepths[part.name] = depth;
-			if (!part.mx.empty() && !s.Path(part.mx, "mx")) {
-				continue;
-			}
-			if (out.parts.empty() && out.cob.empty()) {
-				s.Error("part", "parts follow the 'cob' line of their model");
-			}
-			out.parts.push_back(part);
+			ParsePartLine(s, number, out, partDepths);
 		} else if (s.keyword == "zone" || s.keyword == "track") {
 			if (out.parts.empty()) {
 				s.Error(s.keyword, "follows the 'part' line it belongs to");
