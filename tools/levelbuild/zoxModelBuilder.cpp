@@ -705,6 +705,34 @@ int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s&
 	return 0;
 }
 
+namespace {
+
+// Translucent lists: the game draws them added to what lies behind.
+void MakeGlow(mxModel& model, uint8_t glow) {
+	for (mxGroup& group : model.groups) {
+		for (mxList& list : group.lists) {
+			list.renderFlags |= 1;
+			for (mxvVertex& vertex : list.vertices) {
+				vertex.color.a = glow;
+			}
+		}
+	}
+}
+
+// An automatic zone: the box of the part's model, keeping the zone's type
+// and damage.
+cobZone BoundsZone(const modelBounds_s& bounds, const cobZone& zone) {
+	const vector_t centre{(bounds.min[0] + bounds.max[0]) / 2 / kUnits, (bounds.min[1] + bounds.max[1]) / 2 / kUnits,
+		(bounds.min[2] + bounds.max[2]) / 2 / kUnits};
+	const vector_t half{(bounds.max[0] - bounds.min[0]) / 2 / kUnits, (bounds.max[1] - bounds.min[1]) / 2 / kUnits,
+		(bounds.max[2] - bounds.min[2]) / 2 / kUnits};
+	cobZone box = BoxZone(FilePoint(centre), FilePoint(half), zone.type);
+	box.damage = zone.damage;
+	return box;
+}
+
+}
+
 int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics) {
 	const fs::path sidecarPath(sidecar);
 	const std::string file = sidecarPath.filename().string();
@@ -754,15 +782,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			continue;
 		}
 		if (mx.glow != 0) {
-			// Translucent lists: the game draws them added to what lies behind.
-			for (mxGroup& group : model.groups) {
-				for (mxList& list : group.lists) {
-					list.renderFlags |= 1;
-					for (mxvVertex& vertex : list.vertices) {
-						vertex.color.a = mx.glow;
-					}
-				}
-			}
+			MakeGlow(model, mx.glow);
 		}
 		if (mx.frameCount != 0) {
 			AddScaleFrames(model, bounds, mx.frameCount, mx.frameScale);
@@ -806,13 +826,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 						ok = false;
 						continue;
 					}
-					const vector_t centre{(bounds->min[0] + bounds->max[0]) / 2 / kUnits,
-						(bounds->min[1] + bounds->max[1]) / 2 / kUnits, (bounds->min[2] + bounds->max[2]) / 2 / kUnits};
-					const vector_t half{(bounds->max[0] - bounds->min[0]) / 2 / kUnits,
-						(bounds->max[1] - bounds->min[1]) / 2 / kUnits, (bounds->max[2] - bounds->min[2]) / 2 / kUnits};
-					const float damage = written.damage;
-					written = BoxZone(FilePoint(centre), FilePoint(half), written.type);
-					written.damage = damage;
+					written = BoundsZone(*bounds, written);
 				}
 				component.zones.push_back(written);
 			}
