@@ -26,7 +26,7 @@
 */
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxColor.h"
 #include "math/zoxVec3.h"

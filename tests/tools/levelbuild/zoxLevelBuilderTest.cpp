@@ -24,7 +24,7 @@
 #include "game/entities/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
-#include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneBGOFile.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
