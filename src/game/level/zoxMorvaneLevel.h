@@ -47,7 +47,7 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
 #include "game/entities/zoxMorvaneRestartPoint.h"
@@ -176,7 +176,7 @@ public:
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
 	bool LoadRestartPoints(const zoxStr& path);
-	// Goals (zoxMorvaneGoal.cpp): true when the gol file at path was read or
+	// Goals (zoxMorvaneLevelGoals.cpp): true when the gol file at path was read or
 	// is missing; false, with a warning and no goals, when it is not ours
 	// or damaged.
 	bool LoadGoals(const zoxStr& path);

@@ -6,7 +6,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "framework/zoxStr.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxMorvaneGame.h"

@@ -21,7 +21,7 @@
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
 #include "game/level/zoxMorvaneBGOFile.h"
