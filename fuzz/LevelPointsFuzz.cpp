@@ -6,7 +6,7 @@
 #include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 
 #include <cmath>
 #include <cstddef>

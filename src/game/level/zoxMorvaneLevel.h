@@ -50,7 +50,7 @@
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
@@ -172,7 +172,7 @@ public:
 	// tested), or anywhere in a group of water type 2; damage, when given,
 	// is added to.
 	bool InWater(const zoxVec3& point, uint32_t group, float* damage);
-	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
+	// Restart points (zoxMorvaneLevelRestartPoints.cpp): true when the stp file at
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
 	bool LoadRestartPoints(const zoxStr& path);
