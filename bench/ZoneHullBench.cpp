@@ -8,7 +8,7 @@
 //
 // Argument: the hull's plane count (a box of 6, or a prism of 16 sides and
 // its two caps, 18).
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 
 #include <benchmark/benchmark.h>
 

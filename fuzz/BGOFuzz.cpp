@@ -2,7 +2,7 @@
 // could hand them over: it must stay inside the bytes, allocate records only
 // as far as they reach, say what is wrong with a refused file, and hand out
 // only records of known kinds with their model under the level's folder.
-#include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneBGOFile.h"
 #include "game/framework/zoxMorvaneFieldCheck.h"
 
 #include <cstddef>

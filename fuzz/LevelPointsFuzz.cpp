@@ -4,9 +4,9 @@
 // records from a file it refuses, say what is wrong with a damaged one, and
 // place nothing it keeps at a point that is not one or outside the world.
 #include "game/framework/zoxMorvaneFieldCheck.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 
 #include <cmath>
 #include <cstddef>

@@ -5,10 +5,10 @@
 // naming a group or teleporter that is not there, keep a place that is not
 // one or lies outside the world, or refuse without a word.
 #include "core/zoxArchive.h"
-#include "game/entities/zoxMorvaneExternalForce.h"
+#include "game/level/zoxMorvaneExternalForce.h"
 #include "game/framework/zoxMorvaneFieldCheck.h"
-#include "game/entities/zoxMorvaneTeleporter.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTeleporter.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 
 #include <cmath>
 #include <cstddef>

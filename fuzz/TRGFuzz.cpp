@@ -4,7 +4,7 @@
 // the bytes, follow a reference out of its array or loop for ever.
 #include "core/zoxArchive.h"
 #include "framework/zoxFileHandle.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 
 #include <cmath>
 #include <cstddef>

@@ -107,7 +107,7 @@
 #include "core/zoxZipFile.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
-#include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneBGOFile.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"

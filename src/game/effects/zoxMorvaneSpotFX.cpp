@@ -1,5 +1,5 @@
 // The level's spot effects: the effect object and the game's fixed particle
-// shortcuts; the level loads and switches them (level/zoxMorvaneLevelSpotFX.cpp).
+// shortcuts; the level loads and switches them through zoxMorvaneSpotFXPlacement.cpp.
 #include "game/effects/zoxMorvaneSpotFX.h"
 
 #include "core/zoxArchive.h"

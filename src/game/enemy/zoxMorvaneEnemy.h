@@ -64,7 +64,7 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/enemy/zoxMorvaneAIBrain.h"
 #include "game/enemy/zoxMorvaneEnemyGun.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"

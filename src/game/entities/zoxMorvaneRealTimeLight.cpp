@@ -1,6 +1,6 @@
 // The level's real-time lights: the four kinds, their fades and thinks, the
 // light record they hand the scene, saving. The level loads and switches
-// them (level/zoxMorvaneLevelLights.cpp).
+// them through zoxMorvaneRealTimeLightPlacement.cpp.
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 // light record they hand the scene, saving, and the level's loading,
 // enabling and disabling of them.

@@ -25,7 +25,7 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "math/zoxVec3.h"
 
 #include <cstddef>

@@ -2,12 +2,15 @@
 // event's 64 parameter bytes (u16 operands, low byte first). Each reaches
 // the level through the game and calls one operation of it or of an
 // object in it; the operations ignore an index that names nothing.
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 
 #include "framework/zoxAssert.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneGame.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -194,8 +197,7 @@ void EVENT_ClearDefendBGObject(const uint8_t*) {
 	}
 }
 
-}
-zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerMgr::EventList[EVENT_TYPES + 1] = {
+constexpr zoxMorvaneTriggerMgr::eventHandler_t kHandlers[zoxMorvaneTriggerMgr::EVENT_TYPES + 1] = {
 	EVENT_PickupGenerate,
 	EVENT_EnemyGenerate,
 	EVENT_OpenDoor,
@@ -229,3 +231,12 @@ zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerMgr::EventList[EVENT_TYPES
 	EVENT_ClearDefendBGObject,
 	nullptr,
 };
+
+// The logic lives with the level, below the objects its events act on: the
+// handlers go into its table before the game starts.
+const bool HANDLERS_FILLED = [] {
+	std::copy(std::begin(kHandlers), std::end(kHandlers), std::begin(zoxMorvaneTriggerMgr::EventList));
+	return true;
+}();
+
+}

@@ -1,6 +1,6 @@
 // The level's water volumes: the object's filling, draining, springs and
 // splashes, its saving. The level loads the water file and answers the water
-// queries (level/zoxMorvaneLevelWater.cpp).
+// queries through zoxMorvaneWaterPlacement.cpp.
 #include "game/entities/zoxMorvaneWater.h"
 
 #include "core/zoxArchive.h"

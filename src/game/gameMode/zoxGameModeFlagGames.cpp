@@ -2,7 +2,7 @@
 // flags and goals score through the bike's goal check.
 #include "game/gameMode/zoxGameModeFlagGames.h"
 
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameMode/zoxGameModeWidgets.h"

@@ -4,7 +4,7 @@
 #include "framework/zoxDict.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/entities/zoxMorvaneCheckpointStatus.h"
 #include "game/framework/zoxCheatFlags.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMapInfoDefinition.h"

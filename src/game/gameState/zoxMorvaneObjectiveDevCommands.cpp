@@ -6,7 +6,7 @@
 // the play loop, so a test can count ticks from there.
 #include "core/zoxCommand.h"
 #include "core/zoxEngineCvars.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/gameState/zoxPlayLoop.h"

@@ -4,7 +4,7 @@
 #include "framework/zoxLinklist.h"
 #include "math/zoxMatrix.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"

@@ -4,10 +4,8 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxLinklist.h"
-#include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/level/zoxMorvaneCollisionImports.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/effects/particles/zoxMorvaneParticleObject.h"
-#include "game/effects/particles/zoxParticle.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -32,6 +30,8 @@ struct nearObjects_s {
 	// Tested as a sphere of its radius (a bike).
 	bool sphere[CAPACITY];
 };
+
+collisionImports_s zoxMorvaneCollision::g_imports;
 
 namespace {
 
@@ -191,7 +191,8 @@ objectKind_e KindOf(const zoxMorvaneObject& object) {
 	if (zoxBikeClass::IsExactlyBike(&object)) {
 		return OBJECT_BIKE;
 	}
-	if (object.InstanceOf(zoxMorvaneBGObject::info)) {
+	const collisionImports_s& imports = zoxMorvaneCollision::g_imports;
+	if (imports.sceneryClass && imports.sceneryHit && object.InstanceOf(imports.sceneryClass)) {
 		return OBJECT_SCENERY;
 	}
 	if (object.InstanceOf(zoxMorvaneFoe::info)) {
@@ -200,24 +201,10 @@ objectKind_e KindOf(const zoxMorvaneObject& object) {
 	if (zoxBikeClass::IsBike(&object)) {
 		return OBJECT_BIKE;
 	}
-	if (object.InstanceOf(zoxMorvaneParticleObject::info)) {
+	if (imports.particleClass && imports.particlePasses && object.InstanceOf(imports.particleClass)) {
 		return OBJECT_PARTICLE;
 	}
 	return OBJECT_OTHER;
-}
-
-// A scenery object through its model's zones. zone: the hit struck a zone
-// that neither the zone's nor the side's flag exempts.
-bool SceneryHit(zoxMorvaneBGObject& object, const zoxVec3& start, const zoxVec3& end, zoxVec3& point,
-	zoxVec3& normal, bool& zone) {
-	zoxMorvaneComponentedObject::cobTraceResult_t trace;
-	if (!object.m_cCOB.Raytrace(start, end, 0.0f, trace)) {
-		return false;
-	}
-	point = trace.hitPoint;
-	normal = trace.normal;
-	zone = trace.zone && !trace.zone->flag && !(trace.side && trace.side->flag);
-	return true;
 }
 
 }
@@ -337,7 +324,7 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 		zoxVec3 normal;
 		bool zone = false;
 		if (kind == OBJECT_SCENERY) {
-			if (!SceneryHit(*static_cast<zoxMorvaneBGObject*>(object), start, end, point, normal, zone)) {
+			if (!zoxMorvaneCollision::g_imports.sceneryHit(*object, start, end, point, normal, zone)) {
 				return;
 			}
 		} else if (flags & FLAG_SCENERY_ONLY) {
@@ -360,9 +347,7 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
 				return;
 			}
-			const zoxParticle* particle = static_cast<zoxMorvaneParticleObject*>(object)->GetParticle();
-			if (particle && ignore && particle->m_owner.Get() == static_cast<const zoxActor*>(ignore) &&
-				!(particle->m_pSecondaryWeapon && particle->m_pSecondaryWeapon->weaponClass == 1)) {
+			if (ignore && zoxMorvaneCollision::g_imports.particlePasses(*object, *ignore)) {
 				return;
 			}
 			const float radius = weapon->GetCollisionRadius(object->m_vOrigin, start, PARTICLE_OBJECT_RADIUS);

@@ -5,15 +5,11 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
-#include "game/entities/zoxMorvaneRealTimeLight.h"
-#include "game/entities/zoxMorvaneWater.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/effects/zoxMorvaneSpotFX.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxTextureManager.h"
@@ -191,8 +187,14 @@ void zoxMorvaneLevel::VerifyPointers() {
 
 namespace {
 
+// An object sits only in the slots of its own kind.
 template <typename T>
-void Forget(zoxArray<T*>& slots, const zoxMorvaneObject* object) {
+void Forget(zoxArray<T*> zoxMorvaneLevel::*slotsOf, const T* object) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+	if (!level || !object) {
+		return;
+	}
+	zoxArray<T*>& slots = level->*slotsOf;
 	for (uint32_t i = 0; i < slots.Length(); ++i) {
 		if (slots[i] == object) {
 			slots[i] = nullptr;
@@ -202,15 +204,20 @@ void Forget(zoxArray<T*>& slots, const zoxMorvaneObject* object) {
 
 }
 
-void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneObject* object) {
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!level || !object) {
-		return;
-	}
-	Forget(level->m_pBGObjectActors, object);
-	Forget(level->m_pSpotFXActors, object);
-	Forget(level->m_pWaterObjectActors, object);
-	Forget(level->m_cRTLights, object);
+void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneBGObject* object) {
+	Forget(&zoxMorvaneLevel::m_pBGObjectActors, object);
+}
+
+void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneSpotFX* object) {
+	Forget(&zoxMorvaneLevel::m_pSpotFXActors, object);
+}
+
+void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneWater* object) {
+	Forget(&zoxMorvaneLevel::m_pWaterObjectActors, object);
+}
+
+void zoxMorvaneLevel::ForgetSlottedObject(const zoxMorvaneRealTimeLight* object) {
+	Forget(&zoxMorvaneLevel::m_cRTLights, object);
 }
 
 void zoxMorvaneLevel::Update() {

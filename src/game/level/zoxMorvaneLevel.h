@@ -47,16 +47,18 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneMXV.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/level/zoxMorvaneRestartPoint.h"
 #include "math/zoxVec3.h"
 
 #include <cstdint>
 
 class zoxArchive;
+class zoxMorvaneBGObject;
 class zoxMorvaneObject;
+class zoxMorvaneSpotFX;
 class zoxMorvaneWater;
 class zoxFilePath;
 class zoxMorvaneRealTimeLight;
@@ -74,6 +76,31 @@ struct levelEnemyImports_s {
 	// The level's events on the enemy of that record number still in the level.
 	void (*enable)(unsigned index) = nullptr;
 	void (*setAnimSeq)(unsigned index, unsigned sequence, float rate) = nullptr;
+};
+
+// What the level asks of the objects its files place (scenery, spot
+// effects, water volumes, lights), whose kinds lie above it: each kind's
+// folder fills its part at start-up. Without its part a level reads none
+// of that kind's files, and its events and water tests reach none.
+struct levelObjectImports_s {
+	// Makes the object of each scenery record, read and checked, into its
+	// slot of m_pBGObjectActors; the logic starts and stops its animation.
+	void (*placeScenery)(zoxMorvaneLevel& level) = nullptr;
+	void (*animateScenery)(zoxMorvaneBGObject& object, bool start) = nullptr;
+	// The fx file at path, as LoadSpotFX; the logic switches an effect.
+	bool (*loadSpotFX)(zoxMorvaneLevel& level, const zoxStr& path) = nullptr;
+	void (*switchSpotFX)(zoxMorvaneSpotFX& effect, bool on) = nullptr;
+	// The wat file at path, as LoadWater; the logic fills or drains a volume.
+	bool (*loadWater)(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly) = nullptr;
+	void (*fillWater)(zoxMorvaneWater& water, bool fill) = nullptr;
+	// The walks of CollideWater and InWater over the volumes among a
+	// group's objects.
+	bool (*collideWater)(zoxLinklist<zoxMorvaneObject>& objects, const zoxVec3& start, const zoxVec3& delta,
+		zoxVec3& hitPoint, float speed) = nullptr;
+	bool (*inWater)(const zoxLinklist<zoxMorvaneObject>& objects, const zoxVec3& point, float* damage) = nullptr;
+	// The rtl file at path, as LoadRTLights; the logic switches a light.
+	bool (*loadLights)(zoxMorvaneLevel& level, const zoxStr& path) = nullptr;
+	void (*switchLight)(zoxMorvaneRealTimeLight& light, bool on) = nullptr;
 };
 
 class zoxMorvaneLevel {
@@ -97,12 +124,15 @@ public:
 	void VerifyPointers();
 	// Empties every slot of the game's level that holds object; the slotted
 	// kinds call it from their destructors.
-	static void ForgetSlottedObject(const zoxMorvaneObject* object);
+	static void ForgetSlottedObject(const zoxMorvaneBGObject* object);
+	static void ForgetSlottedObject(const zoxMorvaneSpotFX* object);
+	static void ForgetSlottedObject(const zoxMorvaneWater* object);
+	static void ForgetSlottedObject(const zoxMorvaneRealTimeLight* object);
 	void Update();
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);
 	void DisableTriggerArea(uint32_t index);
-	// Scenery (zoxMorvaneBGObject.cpp): the bgo file at path makes one object
+	// Scenery (zoxMorvaneLevelScenery.cpp, objects by s_objectImports): one object
 	// per record into m_pBGObjectActors. True for a missing file or one
 	// without records (nothing changes); false, with a warning and no
 	// objects, for a file that is not ours, cut short, names a kind
@@ -111,23 +141,23 @@ public:
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
-	// Spot effects (zoxMorvaneSpotFX.cpp): the fx file at path makes one
-	// effect object per record into m_pSpotFXActors; false, with a warning
+	// Spot effects (by s_objectImports, zoxMorvaneSpotFXPlacement.cpp): one
+	// effect object per fx record into m_pSpotFXActors; false, with a warning
 	// and no effects, when the file is missing, not ours, cut short or
 	// places an effect outside the level.
 	bool LoadSpotFX(const zoxStr& path);
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
-	// Real-time lights (zoxMorvaneRealTimeLight.cpp): the rtl file at path
-	// makes one light object per record into m_cRTLights; false, with a
+	// Real-time lights (by s_objectImports, zoxMorvaneRealTimeLightPlacement.cpp):
+	// one light object per rtl record into m_cRTLights; false, with a
 	// warning, when the file is missing, not ours, damaged or places a
 	// light outside the level.
 	bool LoadRTLights(const zoxStr& path);
 	// Enable or disable light slot index; an index beyond the slots does nothing.
 	void EnableRTLight(uint32_t index);
 	void DisableRTLight(uint32_t index);
-	// Water (zoxMorvaneWater.cpp): the wat file at path sets the groups'
+	// Water (by s_objectImports, zoxMorvaneWaterPlacement.cpp): the wat file sets the groups'
 	// water data and, unless reloadOnly, makes one water object per record
 	// into m_pWaterObjectActors. A missing file is no water and true; a file
 	// not ours, damaged or placing a volume outside the level warns and
@@ -142,11 +172,11 @@ public:
 	// tested), or anywhere in a group of water type 2; damage, when given,
 	// is added to.
 	bool InWater(const zoxVec3& point, uint32_t group, float* damage);
-	// Restart points (zoxMorvaneRestartPoint.cpp): true when the stp file at
+	// Restart points (zoxMorvaneLevelRestartPoints.cpp): true when the stp file at
 	// path was read or is missing; false, with a warning and the points as
 	// they were, when it is not ours or damaged.
 	bool LoadRestartPoints(const zoxStr& path);
-	// Goals (zoxMorvaneGoal.cpp): true when the gol file at path was read or
+	// Goals (zoxMorvaneLevelGoals.cpp): true when the gol file at path was read or
 	// is missing; false, with a warning and no goals, when it is not ours
 	// or damaged.
 	bool LoadGoals(const zoxStr& path);
@@ -171,6 +201,7 @@ public:
 	// animation rate in any case.
 	void SetEnemyAnimSeq(unsigned index, unsigned sequence, float rate);
 	static levelEnemyImports_s s_enemyImports;
+	static levelObjectImports_s s_objectImports;
 
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.

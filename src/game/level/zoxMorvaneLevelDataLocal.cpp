@@ -8,7 +8,7 @@
 
 #include "core/zoxPakFile.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"

@@ -1,7 +1,6 @@
 // The trigger file's reader entry, called by name in the loading order.
 #include "game/level/zoxMorvaneLevel.h"
 
-#include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"
 #include "network/zoxNetwork.h"
 

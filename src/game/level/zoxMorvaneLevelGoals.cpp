@@ -3,7 +3,7 @@
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/entities/zoxMorvanePickup.h"
+#include "platform/zoxPlatformApp.h"
 
 bool zoxMorvaneLevel::LoadGoals(const zoxStr& path) {
 	m_goals.Clear();

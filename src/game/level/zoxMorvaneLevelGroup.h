@@ -36,7 +36,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 #include "geometry/zoxBound.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxColor.h"

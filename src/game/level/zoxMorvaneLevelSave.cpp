@@ -6,7 +6,7 @@
 #include "core/zoxPakFile.h"
 #include "framework/zoxFilePath.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 

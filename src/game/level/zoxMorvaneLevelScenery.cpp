@@ -1,11 +1,10 @@
-// The level's scenery objects: loading them from the level's scenery file and their animations
-// started by the logic.
+// The level's scenery: its file read and checked here, the objects made
+// and animated by the scenery's folder through the object imports.
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scenery/zoxMorvaneBGObject.h"
 
 bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
 	uint8_t* data = nullptr;
@@ -58,33 +57,20 @@ bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
 	for (uint32_t i = 0; i < m_bgObjectInfos.Length(); ++i) {
 		m_pBGObjectActors.Add(nullptr);
 	}
-	for (uint32_t i = 0; i < m_bgObjectInfos.Length(); ++i) {
-		bgObjectInfo_t& info = m_bgObjectInfos[i];
-		zoxMorvaneBGObjectTypeBase* type = zoxMorvaneGame::GetBGObjectType(info.type);
-		zoxAssert(type && "pBGOType");
-		zoxObject* made = type && type->m_pClassInfo ? type->m_pClassInfo->Factory()() : nullptr;
-		auto* object = made && made->InstanceOf(zoxMorvaneBGObject::info) ? static_cast<zoxMorvaneBGObject*>(made) : nullptr;
-		if (!object) {
-			delete made;
-			continue;
-		}
-		const uint32_t slot = static_cast<uint32_t>(info.index);
-		zoxAssert(slot < m_pBGObjectActors.Length() && "index < m_dwLength");
-		m_pBGObjectActors[slot] = object;
-		object->m_pBGOInfo = &info;
-		object->Spawn();
+	if (s_objectImports.placeScenery) {
+		s_objectImports.placeScenery(*this);
 	}
 	return true;
 }
 
 void zoxMorvaneLevel::StartBGOAnim(uint32_t index) {
-	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index]) {
-		m_pBGObjectActors[index]->StartAnim();
+	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index] && s_objectImports.animateScenery) {
+		s_objectImports.animateScenery(*m_pBGObjectActors[index], true);
 	}
 }
 
 void zoxMorvaneLevel::StopBGOAnim(uint32_t index) {
-	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index]) {
-		m_pBGObjectActors[index]->StopAnim();
+	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index] && s_objectImports.animateScenery) {
+		s_objectImports.animateScenery(*m_pBGObjectActors[index], false);
 	}
 }

@@ -42,7 +42,7 @@
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
 #include "game/model/zoxMorvaneMXFile.h"
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 #include "geometry/zoxBound.h"
 #include "renderer/zoxRenderResource.h"
 #include "renderer/zoxTextureRenderResource.h"

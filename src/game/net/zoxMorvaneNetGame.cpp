@@ -9,7 +9,7 @@
 #include "framework/zoxStr.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameLocal.h"

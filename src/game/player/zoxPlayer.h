@@ -47,7 +47,7 @@
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/entities/zoxMorvaneCheckpointStatus.h"
 #include "framework/zoxTMap.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/hud/zoxHud.h"

@@ -27,7 +27,7 @@ extern zoxCvar sv_canDropGoldenPowerCells;
 
 namespace {
 
-constexpr uint32_t GAMEFLAG_PRIMARY_CHEATS = 0x20;
+constexpr uint32_t PRIMARY_CHEAT_WEAPONS = 0x20;
 constexpr uint32_t GAMEFLAG_ENDLESS_GOLDEN_POWER_CELL = 0x20000;
 constexpr uint32_t SHIP_BOUNTY = 0x40000;
 constexpr uint32_t SHIP_FLAG = 0x80000;
@@ -40,7 +40,7 @@ constexpr float SCATTER_SPEED_FACTOR = 1.5f;
 // Outside single player a thrown pickup lasts 0 to 1200 ticks.
 constexpr float SCATTER_LIFE_SPREAD = 600.0f;
 
-uint32_t GameFlags() {
+uint32_t CheatFlags() {
 	return zoxGame::cLocal ? zoxGame::cLocal->GetCheatFlags() : 0u;
 }
 
@@ -76,7 +76,7 @@ bool zoxPlayer::GiveNitro(float amount) {
 }
 
 void zoxPlayer::ConsumeNitro(float amount) {
-	if (GoldenPowerCellActive(m_pActor.Get()) || (GameFlags() & zoxPuppet::GAMEFLAG_INFINITE_NITRO)) {
+	if (GoldenPowerCellActive(m_pActor.Get()) || (CheatFlags() & zoxPuppet::GAMEFLAG_INFINITE_NITRO)) {
 		return;
 	}
 	m_nitro = std::max(m_nitro - amount, 0.0f);
@@ -128,7 +128,7 @@ bool zoxPlayer::GiveGoldenPowerCell(float ticks) {
 void zoxPlayer::UpdateGoldenPowerCellState() {
 	zoxPuppet* bike = m_pActor.Get();
 	if (m_goldenPowerCell.timeLeft <= 0.0f || !GoldenPowerCellActive(bike) ||
-		(GameFlags() & GAMEFLAG_ENDLESS_GOLDEN_POWER_CELL)) {
+		(CheatFlags() & GAMEFLAG_ENDLESS_GOLDEN_POWER_CELL)) {
 		return;
 	}
 	m_goldenPowerCell.timeLeft = std::max(m_goldenPowerCell.timeLeft - 1.0f, 0.0f);
@@ -176,7 +176,7 @@ bool zoxPlayer::GiveOrbital() {
 	if (static_cast<int32_t>(m_cOrbitals.Length()) >= MAX_ORBITALS || !info) {
 		return false;
 	}
-	if ((GameFlags() & GAMEFLAG_PRIMARY_CHEATS) && !info->cheatWeapon1.IsEmpty()) {
+	if ((CheatFlags() & PRIMARY_CHEAT_WEAPONS) && !info->cheatWeapon1.IsEmpty()) {
 		if (const primaryWeaponInfo_s* cheat = zoxMorvaneGame::GetPrimaryWeapon(info->cheatWeapon1.c_str())) {
 			info = cheat;
 		}

@@ -7,7 +7,7 @@
 
 #include "framework/zoxTMap.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/model/zoxMorvaneComponent.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"

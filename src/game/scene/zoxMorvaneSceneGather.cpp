@@ -11,7 +11,7 @@
 #include "game/entities/zoxMorvaneWater.h"
 #include "game/model/zoxMorvaneComponent.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/trails/zoxTrailRenderer.h"

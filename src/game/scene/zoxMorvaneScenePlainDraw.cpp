@@ -7,7 +7,7 @@
 #include "game/entities/zoxMorvaneWater.h"
 #include "core/zoxEngine.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRenderView.h"

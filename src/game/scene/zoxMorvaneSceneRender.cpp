@@ -7,7 +7,7 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "platform/zoxPlatformApp.h"

@@ -28,8 +28,8 @@
   Threads: game thread; the models' spot effects are set up on the main
   thread through a render command.
 */
-#include "game/scenery/zoxMorvaneBGOFile.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/framework/zoxMorvaneObject.h"
 

@@ -1,7 +1,7 @@
 // Goals: the gol reader over files made by the level tool's writer, and the
 // goal array's team logic on goals built in place (no level loaded, so the
 // distances are straight lines).
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 
 #include "core/zoxCvar.h"
 #include "game/framework/zoxGameMode.h"

@@ -1,7 +1,7 @@
 // Restart points: the stp reader over files the level tool's writer makes,
 // the level's loader, and the checkpoint status in a single-player game on
 // the harness's two-room level (room 0 around x 128, room 1 around x 640).
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/entities/zoxMorvaneCheckpointStatus.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"

@@ -4,7 +4,7 @@
 // where alpha has none): each event type's effect on its target, operands
 // that name nothing, the level's end without its triggers, and the object
 // to defend counted once.
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"

@@ -2,7 +2,7 @@
 // point, no end of the round however low the limit), and the level's goals
 // are kept while the round runs and left alone once it is over.
 #include "core/zoxCvar.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/gameMode/zoxGameModeFlagGames.h"
 #include "support/MultiplayerRound.h"
 

@@ -6,7 +6,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
-#include "game/entities/zoxMorvaneRestartPoint.h"
+#include "game/entities/zoxMorvaneCheckpointStatus.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"

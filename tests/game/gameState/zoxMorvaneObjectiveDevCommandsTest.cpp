@@ -5,7 +5,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"

@@ -8,7 +8,7 @@
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/hud/RecordingHudCanvas.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxPickupDefinitions.h"

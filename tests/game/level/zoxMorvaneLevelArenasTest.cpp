@@ -9,7 +9,7 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
-#include "game/entities/zoxMorvaneGoal.h"
+#include "game/level/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRegenPoint.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "support/LevelTool.h"

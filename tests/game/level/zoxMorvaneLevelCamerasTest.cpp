@@ -6,7 +6,7 @@
 
 #include "core/zoxCommand.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameInstance.h"

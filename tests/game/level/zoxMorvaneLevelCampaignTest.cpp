@@ -8,8 +8,8 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxCvar.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxPickupDefinitions.h"

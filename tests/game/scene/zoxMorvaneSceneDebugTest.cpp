@@ -7,7 +7,7 @@
 #include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvanePathNodes.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "game/model/zoxMorvaneComponent.h"

@@ -3,7 +3,7 @@
 // warnings and slots, and the kinds at work on a one-room level: the door's
 // states, hold, sounds, locks and cooldown, looping, one-off and multi-step
 // animations, static scenery, pushing and the object to defend.
-#include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneBGOFile.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 

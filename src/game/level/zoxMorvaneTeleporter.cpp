@@ -1,4 +1,4 @@
-#include "game/entities/zoxMorvaneTeleporter.h"
+#include "game/level/zoxMorvaneTeleporter.h"
 
 #include "core/zoxArchive.h"
 #include "game/framework/zoxMorvaneFileCursor.h"

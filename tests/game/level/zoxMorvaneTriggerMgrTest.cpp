@@ -2,7 +2,7 @@
 // its warnings, the operations and comparisons, the mod queue, conditions
 // and events, the well-known variables, save and restore, the dump, and the
 // two console commands in the play loop of a fixture level.
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"

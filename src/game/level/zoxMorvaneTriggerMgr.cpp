@@ -1,4 +1,4 @@
-#include "game/entities/zoxMorvaneTriggerMgr.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
@@ -191,6 +191,9 @@ bool DeveloperMode() {
 }
 
 }
+
+// Empty until the objects' side puts its handlers in at start-up.
+zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerMgr::EventList[EVENT_TYPES + 1] = {};
 
 zoxMorvaneTriggerMgr::zoxMorvaneTriggerMgr() : m_activeConditions(64), m_triggerModQue(64) {}
 

@@ -1,13 +1,17 @@
-// The level's water: loading its surfaces, the logic's fills and drains, and what meets the water.
-#include "game/level/zoxMorvaneLevel.h"
+// The level's water: its file read into the groups and made into volumes,
+// the logic's fills and drains, and the walks over a group's volumes, for
+// the level below through its object imports.
+#include "game/entities/zoxMorvaneWater.h"
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/entities/zoxMorvaneWater.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/level/zoxMorvaneLevel.h"
 #include "renderer/zoxTextureManager.h"
 
-bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
+namespace {
+
+bool LoadLevelWater(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
@@ -30,7 +34,7 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	// radius the object update removes it at its first tick.
 	for (uint32_t i = 0; i < file.waters.Length(); ++i) {
 		const zoxVec3& origin = file.waters[i].origin;
-		if (!PlacementInside(origin)) {
+		if (!level.PlacementInside(origin)) {
 			zoxPlatform::Warn("zoxMorvaneLevel::LoadWAT - %s: water %u of %u: origin (%g, %g, %g) lies outside every "
 							  "room\n",
 				path.c_str(), i, file.waters.Length(), static_cast<double>(origin.x), static_cast<double>(origin.y),
@@ -38,25 +42,25 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 			return false;
 		}
 	}
-	const uint32_t groups = std::min(file.groups.Length(), GroupCount());
+	const uint32_t groups = std::min(file.groups.Length(), level.GroupCount());
 	for (uint32_t g = 0; g < groups; ++g) {
-		levelGroup_s& group = Group(g);
+		levelGroup_s& group = level.Group(g);
 		group.waterType = file.groups[g].waterType;
 		group.waterColor = file.groups[g].color;
 		group.waterDamage = 0.0f;
 	}
-	if (file.groups.Length() > GroupCount()) {
+	if (file.groups.Length() > level.GroupCount()) {
 		zoxPlatform::Warn("zoxMorvaneLevel::LoadWAT - %s: %u group records beyond the level's %u groups ignored\n",
-			path.c_str(), file.groups.Length() - GroupCount(), GroupCount());
+			path.c_str(), file.groups.Length() - level.GroupCount(), level.GroupCount());
 	}
 	if (reloadOnly) {
 		return true;
 	}
 	for (uint32_t i = 0; i < file.waters.Length(); ++i) {
-		if (static_cast<uint32_t>(file.waters[i].group) >= GroupCount()) {
+		if (static_cast<uint32_t>(file.waters[i].group) >= level.GroupCount()) {
 			zoxPlatform::Warn("zoxMorvaneLevel::LoadWAT - %s: water %u of %u: group %d is not one of the level's %u "
 							  "groups\n",
-				path.c_str(), i, file.waters.Length(), file.waters[i].group, GroupCount());
+				path.c_str(), i, file.waters.Length(), file.waters[i].group, level.GroupCount());
 			return false;
 		}
 	}
@@ -68,9 +72,9 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	const zoxStr texturePath = folder + "textures/" + file.textureName;
 	zoxTexturePtr texture = zoxRender::cTextureManager->LoadTextureFromFile(texturePath, RTCM_CLAMP_TO_EDGE,
 		RTFM_FONT_LINEAR);
-	m_pWaterObjectActors.Empty();
+	level.m_pWaterObjectActors.Empty();
 	for (uint32_t i = 0; i < file.waters.Length(); ++i) {
-		m_pWaterObjectActors.Add(nullptr);
+		level.m_pWaterObjectActors.Add(nullptr);
 	}
 	for (uint32_t i = 0; i < file.waters.Length(); ++i) {
 		auto* water = static_cast<zoxMorvaneWater*>(zoxObject::Create("zoxMorvaneWater"));
@@ -78,24 +82,18 @@ bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 		water->ReadFromFile(file.waters[i], texturePath);
 		water->Spawn();
 		water->m_index = i;
-		m_pWaterObjectActors[i] = water;
+		level.m_pWaterObjectActors[i] = water;
 	}
 	return true;
 }
 
-void zoxMorvaneLevel::TriggerWaterFill(uint32_t index) {
-	if (index < m_pWaterObjectActors.Length() && m_pWaterObjectActors[index]) {
-		m_pWaterObjectActors[index]->Fill();
+void FillLevelWater(zoxMorvaneWater& water, bool fill) {
+	if (fill) {
+		water.Fill();
+	} else {
+		water.Drain();
 	}
 }
-
-void zoxMorvaneLevel::TriggerWaterDrain(uint32_t index) {
-	if (index < m_pWaterObjectActors.Length() && m_pWaterObjectActors[index]) {
-		m_pWaterObjectActors[index]->Drain();
-	}
-}
-
-namespace {
 
 // The water test of a walk over a group's objects: the class records are
 // asked once for each run of objects of one class (a room's bikes), not for
@@ -114,14 +112,8 @@ struct waterClass_s {
 	}
 };
 
-}
-
-bool zoxMorvaneLevel::CollideWater(const zoxVec3& start, const zoxVec3& delta, uint32_t group, zoxVec3& hitPoint,
-	float speed) {
-	if (group >= GroupCount()) {
-		return false;
-	}
-	zoxLinklist<zoxMorvaneObject>& head = Group(group).objects;
+bool CollideGroupWater(zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& start, const zoxVec3& delta,
+	zoxVec3& hitPoint, float speed) {
 	waterClass_s isWater;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		zoxMorvaneObject* object = node->Owner();
@@ -133,18 +125,7 @@ bool zoxMorvaneLevel::CollideWater(const zoxVec3& start, const zoxVec3& delta, u
 	return false;
 }
 
-bool zoxMorvaneLevel::InWater(const zoxVec3& point, uint32_t group, float* damage) {
-	if (group >= GroupCount()) {
-		return false;
-	}
-	const levelGroup_s& record = Group(group);
-	if (record.waterType == 2) {
-		if (damage) {
-			*damage += record.waterDamage;
-		}
-		return true;
-	}
-	const zoxLinklist<zoxMorvaneObject>& head = record.objects;
+bool GroupInWater(const zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& point, float* damage) {
 	waterClass_s isWater;
 	for (const zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		const zoxMorvaneObject* object = node->Owner();
@@ -161,4 +142,14 @@ bool zoxMorvaneLevel::InWater(const zoxVec3& point, uint32_t group, float* damag
 		}
 	}
 	return false;
+}
+
+const bool WATER_IMPORTS_FILLED = [] {
+	zoxMorvaneLevel::s_objectImports.loadWater = &LoadLevelWater;
+	zoxMorvaneLevel::s_objectImports.fillWater = &FillLevelWater;
+	zoxMorvaneLevel::s_objectImports.collideWater = &CollideGroupWater;
+	zoxMorvaneLevel::s_objectImports.inWater = &GroupInWater;
+	return true;
+}();
+
 }

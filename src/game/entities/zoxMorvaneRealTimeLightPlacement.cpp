@@ -1,12 +1,14 @@
-// The level's real-time lights: loading them from the level's light file and switching them by the
-// logic.
-#include "game/level/zoxMorvaneLevel.h"
+// The level's real-time lights: made from the level's light file and
+// switched by its logic, for the level below through its object imports.
+#include "game/entities/zoxMorvaneRealTimeLight.h"
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/level/zoxMorvaneLevel.h"
 
-bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
+namespace {
+
+bool LoadLevelLights(zoxMorvaneLevel& level, const zoxStr& path) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || !data) {
@@ -35,30 +37,30 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 	}
 	// The logic names a light by its place in the file: every place keeps
 	// its slot, empty for a light left out.
-	m_cRTLights.Empty();
+	level.m_cRTLights.Empty();
 	const uint32_t slots = records.Length() ? records[records.Length() - 1].index + 1 : 0;
 	for (uint32_t i = 0; i < slots; ++i) {
-		m_cRTLights.Add(nullptr);
+		level.m_cRTLights.Add(nullptr);
 	}
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		const rtlRecord_s& record = records[i];
 		// Outside every room an object belongs to no group, and past the
 		// world's radius the object update removes it at its first tick.
-		if (!PlacementInside(record.position)) {
+		if (!level.PlacementInside(record.position)) {
 			zoxPlatform::Warn("LoadRTLights: %s: light %u: position (%g, %g, %g) lies outside every room; the light is "
 							  "left out\n",
 				path.c_str(), record.index, static_cast<double>(record.position.x),
 				static_cast<double>(record.position.y), static_cast<double>(record.position.z));
 			continue;
 		}
-		if (record.group >= GroupCount()) {
+		if (record.group >= level.GroupCount()) {
 			zoxPlatform::Warn("LoadRTLights: %s: light %u: group %u is not one of the level's %u groups; the light is "
 							  "left out\n",
-				path.c_str(), record.index, record.group, GroupCount());
+				path.c_str(), record.index, record.group, level.GroupCount());
 			continue;
 		}
 		auto* light = static_cast<zoxMorvaneRealTimeLight*>(zoxObject::Create(g_pLightTypes[record.type]));
-		m_cRTLights[record.index] = light;
+		level.m_cRTLights[record.index] = light;
 		light->m_type = record.type;
 		light->ReadFromFile(record);
 		light->Spawn();
@@ -67,14 +69,18 @@ bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
 	return true;
 }
 
-void zoxMorvaneLevel::EnableRTLight(uint32_t index) {
-	if (index < m_cRTLights.Length() && m_cRTLights[index]) {
-		m_cRTLights[index]->Enable();
+void SwitchLevelLight(zoxMorvaneRealTimeLight& light, bool on) {
+	if (on) {
+		light.Enable();
+	} else {
+		light.Disable();
 	}
 }
 
-void zoxMorvaneLevel::DisableRTLight(uint32_t index) {
-	if (index < m_cRTLights.Length() && m_cRTLights[index]) {
-		m_cRTLights[index]->Disable();
-	}
+const bool LIGHT_IMPORTS_FILLED = [] {
+	zoxMorvaneLevel::s_objectImports.loadLights = &LoadLevelLights;
+	zoxMorvaneLevel::s_objectImports.switchLight = &SwitchLevelLight;
+	return true;
+}();
+
 }

@@ -1,6 +1,6 @@
 // The scenery file's reader: bytes in, records or an error out; and the
 // record's form in a save.
-#include "game/scenery/zoxMorvaneBGOFile.h"
+#include "game/level/zoxMorvaneBGOFile.h"
 
 #include "core/zoxArchive.h"
 #include "game/framework/zoxMorvaneFileCursor.h"

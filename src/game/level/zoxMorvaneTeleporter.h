@@ -18,7 +18,7 @@
 #include "framework/zoxLinklist.h"
 #include "framework/zoxStaticArray.h"
 #include "framework/zoxStr.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/framework/zoxMorvaneSoundRefs.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxVec3.h"

@@ -124,7 +124,9 @@ public:
 
 	// An event handler takes the event's 64 data bytes.
 	typedef void (*eventHandler_t)(const uint8_t* data);
-	// Handlers by event type, 0 to 30, then a null entry.
+	// Handlers by event type, 0 to 30, then a null entry. The handlers act on
+	// objects above the level, so their side fills the table at start-up
+	// (zoxMorvaneTriggerEvents.cpp); an event without a handler does nothing.
 	static eventHandler_t EventList[EVENT_TYPES + 1];
 
 	zoxMorvaneTriggerMgr();

@@ -3,18 +3,8 @@
   Restart points: fixed places with a facing where a single-player bike is
   put when it enters the level and where it comes back after a death, read
   from the level's "stp" file into zoxMorvaneLevel::m_restartPoints (file
-  order) and listed per group in levelGroup_s::restartPointList.
-
-  Every player carries a zoxMorvaneCheckpointStatus naming its current and
-  previous restart point. Flying within 300 units on each axis of a restart
-  point of a group other than the current point's makes that point current
-  (the first in file order; sound 61 and "$RESTART_ACTIVATED"). All of it
-  acts in single player only, except Reset, the reader and the archives.
-
-  The status's pointers point into the level's array; a restored status
-  keeps the saved indices until the next UpdateCheckpoint or
-  SendPlayerToCheckpoint resolves them. An index that names no restart point
-  of the loaded level is dropped with a warning.
+  order) and listed per group in levelGroup_s::restartPointList. The
+  players' checkpoint status (zoxMorvaneCheckpointStatus.h) points into them.
 
   The file (little-endian, data-file axes with y up): "QMLD", u32 version 1,
   u16 count, then 40-byte records {origin, forward, up: 3 x f32 each; u16
@@ -27,8 +17,6 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
-#include "framework/zoxUniquePtr.h"
-#include "game/framework/zoxMorvaneSoundRefs.h"
 #include "math/zoxQuat.h"
 #include "math/zoxVec3.h"
 
@@ -36,9 +24,7 @@
 #include <cstdint>
 
 class zoxArchive;
-class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
-class zoxPlayer;
 
 class zoxMorvaneRestartPoint {
 public:
@@ -57,8 +43,6 @@ public:
 	uint16_t reserved1 = 0;
 	uint32_t reserved2 = 0;
 	uint32_t reserved3 = 0;
-	// Nothing attaches one; owned when something does.
-	zoxUniquePtr<zoxMorvaneComponentedObject> model;
 };
 
 enum stpResult_e {
@@ -91,30 +75,7 @@ stpResult_e Read(const uint8_t* data, size_t size, const char* path, uint32_t gr
 
 }
 
-class zoxMorvaneCheckpointStatus {
-public:
-	static constexpr uint32_t NONE = 0xFFFFFFFFu;
-	static constexpr int SOUND_ACTIVATED = zoxMorvaneSoundRefs::SOUND_CHECKPOINT;
-	// How far from a point on each axis it still activates.
-	static constexpr float REACH = 300.0f;
-	static constexpr int MESSAGE_TICKS = 300;
-
-	void Reset();
-	void SetCurrentCheckpoint(unsigned n);
-	void RestoreSerializedCheckpoints();
-	void UpdateCheckpoint(zoxPlayer* player, const zoxVec3& position, unsigned group);
-	void SendPlayerToCheckpoint(zoxPlayer* player);
-
-	zoxMorvaneRestartPoint* current = nullptr;
-	zoxMorvaneRestartPoint* previous = nullptr;
-	uint32_t serializedCurrent = NONE;
-	uint32_t serializedPrevious = NONE;
-};
-
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneRestartPoint& point);
 // Reads the nine chunks back and lists the point in its group of the loaded
 // level; false when the chunk is missing or damaged.
 bool operator>>=(zoxMorvaneRestartPoint& point, zoxArchive& archive);
-zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneCheckpointStatus& status);
-// A save without the status leaves it as it was.
-zoxMorvaneCheckpointStatus& operator>>=(zoxMorvaneCheckpointStatus& status, zoxArchive& archive);

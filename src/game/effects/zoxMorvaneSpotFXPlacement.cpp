@@ -1,11 +1,14 @@
-// The level's spot effects: loading them and switching them by the logic.
-#include "game/level/zoxMorvaneLevel.h"
+// The level's spot effects: made from the level's effect file and switched
+// by its logic, for the level below through its object imports.
+#include "game/effects/zoxMorvaneSpotFX.h"
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/effects/zoxMorvaneSpotFX.h"
+#include "game/level/zoxMorvaneLevel.h"
 
-bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
+namespace {
+
+bool LoadLevelSpotFX(zoxMorvaneLevel& level, const zoxStr& path) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
@@ -31,44 +34,48 @@ bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
 	}
 	// The logic names an effect by its place in the file: every place keeps
 	// its slot, empty for an effect left out.
-	m_pSpotFXActors.Empty();
+	level.m_pSpotFXActors.Empty();
 	const uint32_t slots = records.Length() ? records[records.Length() - 1].index + 1 : 0;
 	for (uint32_t i = 0; i < slots; ++i) {
-		m_pSpotFXActors.Add(nullptr);
+		level.m_pSpotFXActors.Add(nullptr);
 	}
 	for (uint32_t i = 0; i < records.Length(); ++i) {
 		// Outside every room an object belongs to no group, and past the
 		// world's radius the object update removes it at its first tick.
 		const zoxVec3& position = records[i].position;
-		if (!PlacementInside(position)) {
+		if (!level.PlacementInside(position)) {
 			zoxPlatform::Warn("LoadSpotFX: %s: record %u: position (%g, %g, %g) lies outside every room; the effect "
 							  "is left out\n",
 				path.c_str(), records[i].index, static_cast<double>(position.x), static_cast<double>(position.y),
 				static_cast<double>(position.z));
 			continue;
 		}
-		if (records[i].group >= GroupCount()) {
+		if (records[i].group >= level.GroupCount()) {
 			zoxPlatform::Warn("LoadSpotFX: %s: record %u: group %u is not one of the level's %u groups; the effect is "
 							  "left out\n",
-				path.c_str(), records[i].index, records[i].group, GroupCount());
+				path.c_str(), records[i].index, records[i].group, level.GroupCount());
 			continue;
 		}
 		auto* effect = static_cast<zoxMorvaneSpotFX*>(zoxObject::Create("zoxMorvaneSpotFX"));
-		m_pSpotFXActors[records[i].index] = effect;
+		level.m_pSpotFXActors[records[i].index] = effect;
 		effect->m_spawnData = records[i];
 		effect->Spawn();
 	}
 	return true;
 }
 
-void zoxMorvaneLevel::EnableSpotFX(unsigned long index) {
-	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)]) {
-		m_pSpotFXActors[static_cast<uint32_t>(index)]->Enable();
+void SwitchLevelSpotFX(zoxMorvaneSpotFX& effect, bool on) {
+	if (on) {
+		effect.Enable();
+	} else {
+		effect.Disable();
 	}
 }
 
-void zoxMorvaneLevel::DisableSpotFX(unsigned long index) {
-	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)]) {
-		m_pSpotFXActors[static_cast<uint32_t>(index)]->Disable();
-	}
+const bool SPOTFX_IMPORTS_FILLED = [] {
+	zoxMorvaneLevel::s_objectImports.loadSpotFX = &LoadLevelSpotFX;
+	zoxMorvaneLevel::s_objectImports.switchSpotFX = &SwitchLevelSpotFX;
+	return true;
+}();
+
 }

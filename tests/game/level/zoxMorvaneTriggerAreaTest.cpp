@@ -2,9 +2,9 @@
 // readers of the trigger-area, teleporter and force files over bytes the
 // level writers made: conversions into the engine's axes, refusals with
 // their warnings, files cut anywhere, and the records' save and restore.
-#include "game/entities/zoxMorvaneExternalForce.h"
-#include "game/entities/zoxMorvaneTeleporter.h"
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneExternalForce.h"
+#include "game/level/zoxMorvaneTeleporter.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 
 #include "core/zoxArchive.h"
 #include "zoxGFWriter.h"

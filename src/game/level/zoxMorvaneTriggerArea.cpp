@@ -1,4 +1,4 @@
-#include "game/entities/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxPakFile.h"

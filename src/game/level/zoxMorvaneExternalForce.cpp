@@ -1,4 +1,4 @@
-#include "game/entities/zoxMorvaneExternalForce.h"
+#include "game/level/zoxMorvaneExternalForce.h"
 
 #include "core/zoxArchive.h"
 #include "game/framework/zoxMorvaneFileCursor.h"

@@ -1,4 +1,4 @@
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 
 #include "framework/zoxDelegate.h"
 #include "game/level/zoxMorvaneLevel.h"

@@ -2,7 +2,7 @@
 // test's own making: frames, delays, counters and loops, the end with its
 // trigger mod, stop and start, the tick whose timer lands on 0, streams the
 // data got wrong, and the frame hand-over to the drawing side.
-#include "game/model/zoxMorvanePolyAnim.h"
+#include "game/level/zoxMorvanePolyAnim.h"
 
 #include "framework/zoxDelegate.h"
 #include "game/level/zoxMorvaneLevel.h"
