@@ -8,6 +8,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 
 #include <cstring>
@@ -23,6 +24,20 @@ constexpr uint32_t MAX_SLOTS = 0x10000;
 const char* SaveName() {
 	return zoxSaveManagerLocal::Get().LoadingName();
 }
+
+const char* LoadedLevelName() {
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	return level != nullptr ? level->m_levelName.c_str() : "";
+}
+
+void RestoreSavedNodes(bool intoLevel) {
+	zoxMorvaneNodeManager noNodes;
+	zoxMorvaneLevel* level = intoLevel ? zoxMorvaneGame::GetLevel().Get() : nullptr;
+	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
+}
+
+[[maybe_unused]] bool s_levelSavesInstalled = (zoxSaveManagerLocal::s_imports.levelName = &LoadedLevelName,
+	zoxSaveManagerLocal::s_imports.restoreNodes = &RestoreSavedNodes, true);
 
 // A damaged level chunk stops the load: the game error names the save and
 // the record.
