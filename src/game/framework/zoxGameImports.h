@@ -21,6 +21,10 @@ struct gameImports_s {
 	// (a demo's end; nothing without a level).
 	void (*precacheMissionTexts)() = nullptr;
 	void (*endLevel)() = nullptr;
+	// The loaded level's file name and mission name (maybe ""); the name is
+	// null without a level.
+	const char* (*levelName)() = nullptr;
+	const char* (*missionName)() = nullptr;
 	// The trails let go of their pools as the game stops.
 	void (*shutdownTrails)() = nullptr;
 	// The players' HUD: set up as the game starts, offered input before the
@@ -28,10 +32,12 @@ struct gameImports_s {
 	void (*initHud)() = nullptr;
 	bool (*hudInput)(inputEvent_s* event) = nullptr;
 	void (*resetHud)() = nullptr;
-	// The players: a rider's line at the listener (a cheat's), and every
-	// player's pickup counters sized for the pickup numbers below count.
+	// The players: a rider's line at the listener (a cheat's), every
+	// player's pickup counters sized for the pickup numbers below count, and
+	// the skin local client 0's player rides.
 	void (*playStaticVoice)(const char* voice, zoxMorvaneGame::bikerSpeechFX_e line) = nullptr;
 	void (*resizePickupCounters)(int32_t count) = nullptr;
+	const char* (*clientSkin)() = nullptr;
 };
 
 namespace zoxGame {

@@ -11,6 +11,7 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
@@ -389,7 +390,8 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 	version.AddValue(m_iVersionBuild);
 	// After the version, so older builds read the chunk as before: what the
 	// slot menus name the save by.
-	version.AddString(s_imports.levelName != nullptr ? s_imports.levelName() : "");
+	const char* levelName = zoxGame::g_imports.levelName != nullptr ? zoxGame::g_imports.levelName() : nullptr;
+	version.AddString(levelName != nullptr ? levelName : "");
 	zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject();
 	const double played = mode != nullptr ? mode->PlayedSeconds() : 0.0;
 	version.AddValue(static_cast<int32_t>(played > 0.0 && played < 1.0e9 ? played : 0.0));

@@ -33,10 +33,9 @@
 
 // What a save holds of the parts above the framework (the level, the trails,
 // the particles, the players): each fills its own fields at start-up. A part
-// a program leaves out is neither saved nor restored.
+// a program leaves out is neither saved nor restored. (The level's name comes
+// through gameImports_s.)
 struct saveImports_s {
-	// The loaded level's name, "" without one.
-	const char* (*levelName)() = nullptr;
 	// The node references read anywhere in the save point into the loaded
 	// level's nodes; without intoLevel (or a level) they are dropped.
 	void (*restoreNodes)(bool intoLevel) = nullptr;

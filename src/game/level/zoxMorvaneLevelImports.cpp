@@ -17,7 +17,18 @@ void EndLoadedLevel() {
 	}
 }
 
+const char* LevelFileName() {
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	return level != nullptr ? level->m_levelName.c_str() : nullptr;
+}
+
+const char* LevelMissionName() {
+	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	return level != nullptr ? level->m_missionName.c_str() : "";
+}
+
 [[maybe_unused]] bool s_levelImportsInstalled = (zoxGame::g_imports.precacheMissionTexts = &PrecacheMissionTexts,
-	zoxGame::g_imports.endLevel = &EndLoadedLevel, true);
+	zoxGame::g_imports.endLevel = &EndLoadedLevel, zoxGame::g_imports.levelName = &LevelFileName,
+	zoxGame::g_imports.missionName = &LevelMissionName, true);
 
 }

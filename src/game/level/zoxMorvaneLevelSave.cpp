@@ -25,19 +25,13 @@ const char* SaveName() {
 	return zoxSaveManagerLocal::Get().LoadingName();
 }
 
-const char* LoadedLevelName() {
-	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	return level != nullptr ? level->m_levelName.c_str() : "";
-}
-
 void RestoreSavedNodes(bool intoLevel) {
 	zoxMorvaneNodeManager noNodes;
 	zoxMorvaneLevel* level = intoLevel ? zoxMorvaneGame::GetLevel().Get() : nullptr;
 	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
 }
 
-[[maybe_unused]] bool s_levelSavesInstalled = (zoxSaveManagerLocal::s_imports.levelName = &LoadedLevelName,
-	zoxSaveManagerLocal::s_imports.restoreNodes = &RestoreSavedNodes, true);
+[[maybe_unused]] bool s_levelSavesInstalled = (zoxSaveManagerLocal::s_imports.restoreNodes = &RestoreSavedNodes, true);
 
 // A damaged level chunk stops the load: the game error names the save and
 // the record.

@@ -45,8 +45,13 @@ void ResizePickupCounters(int32_t count) {
 	}
 }
 
+const char* ClientPlayerSkin() {
+	return zoxGame::cLocal->GetClientPlayer(0)->m_skin.c_str();
+}
+
 [[maybe_unused]] bool s_playerImportsInstalled =
 	(zoxGame::g_imports.playStaticVoice = &zoxMorvaneBikerVoice::PlayStaticVoice,
-		zoxGame::g_imports.resizePickupCounters = &ResizePickupCounters, true);
+		zoxGame::g_imports.resizePickupCounters = &ResizePickupCounters, zoxGame::g_imports.clientSkin = &ClientPlayerSkin,
+		true);
 
 }

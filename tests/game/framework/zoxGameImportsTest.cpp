@@ -29,12 +29,15 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 	const importField_s kFields[] = {
 		{"precacheMissionTexts", imports.precacheMissionTexts != nullptr},
 		{"endLevel", imports.endLevel != nullptr},
+		{"levelName", imports.levelName != nullptr},
+		{"missionName", imports.missionName != nullptr},
 		{"shutdownTrails", imports.shutdownTrails != nullptr},
 		{"initHud", imports.initHud != nullptr},
 		{"hudInput", imports.hudInput != nullptr},
 		{"resetHud", imports.resetHud != nullptr},
 		{"playStaticVoice", imports.playStaticVoice != nullptr},
 		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
+		{"clientSkin", imports.clientSkin != nullptr},
 	};
 	ExpectAllFilled(kFields, std::size(kFields));
 }
@@ -42,7 +45,6 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 TEST(GameImports, TheSavedPartsFillEveryFieldOfTheSaveRecord) {
 	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
 	const importField_s kFields[] = {
-		{"levelName", imports.levelName != nullptr},
 		{"restoreNodes", imports.restoreNodes != nullptr},
 		{"saveTrails", imports.saveTrails != nullptr},
 		{"loadTrails", imports.loadTrails != nullptr},
