@@ -5,8 +5,8 @@
 #include "core/zoxCvarManager.h"
 #include "framework/zoxStr.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformApp.h"
@@ -221,8 +221,9 @@ bool zoxCheatManager::EnableCheats(const char* code, zoxStr* message) {
 	EnableCheats(row->flags, true);
 	const zoxCvar* skinSetting = zox::cCvars->Get("g_playerSkin");
 	const zoxStr skinName = skinSetting ? skinSetting->GetString() : zoxStr();
-	if (const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(skinName.c_str())) {
-		zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), row->voiceClip);
+	const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(skinName.c_str());
+	if (skin && zoxGame::g_imports.playStaticVoice != nullptr) {
+		zoxGame::g_imports.playStaticVoice(skin->voicePrefix.c_str(), row->voiceClip);
 	}
 	if (message) {
 		*message = zoxGame::cTranslation->TranslateStringFromUTF8(row->messageKey);

@@ -16,7 +16,6 @@
 #include "framework/zoxAssert.h"
 #include "framework/zoxCRC.h"
 #include "framework/zoxException.h"
-#include "game/effects/trails/zoxTrailManager.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxMorvaneDemo.h"
@@ -25,8 +24,8 @@
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxCheatManager.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameObject.h"
-#include "game/hud/zoxHud.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"
@@ -58,6 +57,9 @@
 
 zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
 	"Set the desired splitscreen player count for the next game");
+
+// Filled by the parts above before main.
+constinit gameImports_s zoxGame::g_imports;
 
 const char* const zoxGameInstance::defaultNames[DEFAULT_NAME_COUNT] = {
 	"Kestrel", "Vanta", "Orrin", "Sable", "Tamsin", "Brann", "Ilsa", "Corvo", "Nyx",
@@ -531,7 +533,9 @@ void zoxGameInstance::Start() {
 	}
 	zox::cPakFiles->LoadToRAM();
 	zoxGame::cScriptManager->Init();
-	zoxGame::cHud->Init();
+	if (zoxGame::g_imports.initHud != nullptr) {
+		zoxGame::g_imports.initHud();
+	}
 
 	zoxPlatformApp::dateAndTime_s now;
 	const char* text = zoxPlatform::cApp->GetDateAndTime(&now);
@@ -556,10 +560,14 @@ void zoxGameInstance::Stop() {
 	}
 	// The HUD kept for a next level goes too, its pictures while the
 	// renderer is still there to let them go.
-	zoxGame::cHud->Reset();
+	if (zoxGame::g_imports.resetHud != nullptr) {
+		zoxGame::g_imports.resetHud();
+	}
 	Delegate().Exec(zoxGameEvents::OnShutdown);
 	zoxGame::cScriptManager->Shutdown();
-	zoxGame::cTrailManager->Shutdown();
+	if (zoxGame::g_imports.shutdownTrails != nullptr) {
+		zoxGame::g_imports.shutdownTrails();
+	}
 }
 
 // Ticks ---------------------------------------------------------------------
@@ -897,7 +905,7 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 		zox::cActions->ZeroActions();
 		return false;
 	}
-	if (zoxGame::cHud->ProcessInput(event)) {
+	if (zoxGame::g_imports.hudInput != nullptr && zoxGame::g_imports.hudInput(event)) {
 		return true;
 	}
 	if (event->slot < 0 || event->slot >= MAX_LOCALPLAYERS) {

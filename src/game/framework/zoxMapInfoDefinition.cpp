@@ -3,8 +3,8 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
-#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/framework/zoxDefinitionTable.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 
@@ -48,7 +48,9 @@ void zoxMapInfoDefinition::OnGameStart() {
 			level.number = node.m_key;
 		}
 	}
-	zoxMorvaneMissionTextMgr::cMgr.PrecacheLevels();
+	if (zoxGame::g_imports.precacheMissionTexts != nullptr) {
+		zoxGame::g_imports.precacheMissionTexts();
+	}
 }
 
 mapInfo_t* zoxMapInfoDefinition::FindByName(const zoxIndexedDefManager& manager, const char* name) {

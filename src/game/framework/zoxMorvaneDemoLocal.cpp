@@ -6,8 +6,8 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneObject.h"
@@ -266,9 +266,8 @@ void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
 
 void zoxMorvaneDemoLocal::EndPlayback(zoxPlayerCmd& command) {
 	if (!m_bEndReached) {
-		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-		if (level) {
-			level->m_cTriggerMgr.SetLevelEnd();
+		if (zoxGame::g_imports.endLevel != nullptr) {
+			zoxGame::g_imports.endLevel();
 		}
 		m_bEndReached = true;
 	}

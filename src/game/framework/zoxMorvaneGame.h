@@ -261,6 +261,8 @@ public:
 	static bool ValidGroupCollision(const zoxVec3& start, uint32_t startGroup, const zoxVec3& hitPoint,
 		const zoxVec3& objectPosition, uint32_t objectGroup);
 
+	// Messages, kill messages, start checks, the network players' ticks and
+	// shockwaves walk the players (game/player/zoxMorvaneGamePlayers.cpp).
 	static void AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time);
 	static void AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time);
 	static void AddTopMessage(int player, const char* key, const zoxColor& colour, int time);

@@ -5,9 +5,9 @@
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxDefinitionTable.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cmath>
@@ -104,13 +104,11 @@ void zoxPickupInfoDefinition::OnGameStart() {
 			m_highestNumber = node.m_key;
 		}
 	}
-	if (m_pickups.Count() == 0 || !zoxGame::cLocal) {
+	if (m_pickups.Count() == 0 || !zoxGame::cLocal || zoxGame::g_imports.resizePickupCounters == nullptr) {
 		return;
 	}
 	// A negative number is never counted: the counters start at 0.
-	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxGame::cLocal->GetPlayer(id)->ResizePickupCounters(m_highestNumber + 1);
-	}
+	zoxGame::g_imports.resizePickupCounters(m_highestNumber + 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,18 +8,14 @@
 #include "framework/zoxDelegate.h"
 #include "framework/zoxException.h"
 #include "framework/zoxFileHandle.h"
-#include "game/effects/trails/zoxTrailManager.h"
-#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
-#include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxActor.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxTranslation.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
@@ -83,8 +79,16 @@ bool ValueAt(zoxArchive& archive, int32_t block, T& out) {
 
 zoxSaveManagerLocal saveLocal;
 zoxSaveManager* zoxGame::cSaveManager = &saveLocal;
+// Filled by the parts above before main.
+constinit saveImports_s zoxSaveManagerLocal::s_imports;
 
 namespace {
+
+void RestoreNodes(bool intoLevel) {
+	if (zoxSaveManagerLocal::s_imports.restoreNodes != nullptr) {
+		zoxSaveManagerLocal::s_imports.restoreNodes(intoLevel);
+	}
+}
 
 // Where slot 0 is kept, for the test commands' answers.
 zoxStr SlotZeroPlace() {
@@ -313,8 +317,7 @@ bool zoxSaveManagerLocal::CanSave() const {
 	if (game == nullptr || game->GetGameMode() != 0 || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
 		return false;
 	}
-	zoxPlayer* player = game->GetClientPlayer(0);
-	return player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0;
+	return s_imports.playerAlive != nullptr && s_imports.playerAlive();
 }
 
 bool zoxSaveManagerLocal::Save(int32_t slot) {
@@ -387,8 +390,8 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 	version.AddValue(m_iVersionBuild);
 	// After the version, so older builds read the chunk as before: what the
 	// slot menus name the save by.
-	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	version.AddString(level != nullptr ? level->m_levelName.c_str() : "");
+	const char* levelName = zoxGame::g_imports.levelName != nullptr ? zoxGame::g_imports.levelName() : nullptr;
+	version.AddString(levelName != nullptr ? levelName : "");
 	zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject();
 	const double played = mode != nullptr ? mode->PlayedSeconds() : 0.0;
 	version.AddValue(static_cast<int32_t>(played > 0.0 && played < 1.0e9 ? played : 0.0));
@@ -406,9 +409,11 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 		AddNested(file, clock);
 	}
 	zoxGame::cLocal->Serialize(file);
-	zoxGame::cTrailManager->Serialize(file);
-	if (zoxPlayer* local = zoxGame::cLocal->GetClientPlayer(0)) {
-		local->Serialize(player);
+	if (s_imports.saveTrails != nullptr) {
+		s_imports.saveTrails(file);
+	}
+	if (s_imports.savePlayer != nullptr) {
+		s_imports.savePlayer(player);
 	}
 	AddNested(file, player);
 
@@ -754,8 +759,7 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		// load (node references are let go as none).
 		ResolveReferences();
 		ClearObjects();
-		zoxMorvaneNodeManager noNodes;
-		noNodes.RestoreSerializedNodes();
+		RestoreNodes(false);
 		m_loadingName = zoxStr();
 		throw;
 	}
@@ -764,11 +768,10 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		// read so far go before they run a tick half read.
 		DiscardReferences();
 		ClearObjects();
-		zoxMorvaneNodeManager noNodes;
-		noNodes.RestoreSerializedNodes();
+		RestoreNodes(false);
 		if (zoxGameLocal* game = zoxGame::cLocal) {
-			if (zoxPlayer* player = game->GetClientPlayer(0)) {
-				player->m_pActor = nullptr;
+			if (s_imports.dropPlayerBike != nullptr) {
+				s_imports.dropPlayerBike();
 			}
 			game->RemoveAllGameObjects();
 		}
@@ -780,7 +783,9 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 
 bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& info) {
 	// The trail lists of an earlier load must not meet this load's objects.
-	zoxGame::cTrailManager->ClearTrailListHashMaps();
+	if (s_imports.forgetTrailLists != nullptr) {
+		s_imports.forgetTrailLists();
+	}
 	if (info.hasVersion) {
 		SetSaveVersion(info.major, info.minor, info.build);
 	}
@@ -800,8 +805,8 @@ bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	}
 	zoxArchive player;
 	if (CHUNK_PLAYER < file.GetBlockCount() && file.OpenChunk(CHUNK_PLAYER, player) == ARCHIVE_OK) {
-		if (zoxPlayer* local = game->GetClientPlayer(0)) {
-			local->Deserialize(player);
+		if (s_imports.loadPlayer != nullptr) {
+			s_imports.loadPlayer(player);
 		}
 	}
 	// The level's hook reads the chunk after the player's.
@@ -814,12 +819,14 @@ bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	ResolveReferences();
 	// Node references read anywhere in the save point into the level's
 	// nodes (none without a level) once the whole save is in.
-	zoxMorvaneNodeManager noNodes;
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
+	RestoreNodes(true);
 	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
-	zoxGame::cTrailManager->Deserialize(file);
-	zoxGame::cParticleManager->ProcessLateLinkList();
+	if (s_imports.loadTrails != nullptr) {
+		s_imports.loadTrails(file);
+	}
+	if (s_imports.linkLateParticles != nullptr) {
+		s_imports.linkLateParticles();
+	}
 	// Objects of one class come in runs: the class test is made once a run.
 	const zoxRTTI* lastClass = nullptr;
 	bool lastIsActor = false;

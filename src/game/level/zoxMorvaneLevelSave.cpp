@@ -8,6 +8,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 
 #include <cstring>
@@ -23,6 +24,14 @@ constexpr uint32_t MAX_SLOTS = 0x10000;
 const char* SaveName() {
 	return zoxSaveManagerLocal::Get().LoadingName();
 }
+
+void RestoreSavedNodes(bool intoLevel) {
+	zoxMorvaneNodeManager noNodes;
+	zoxMorvaneLevel* level = intoLevel ? zoxMorvaneGame::GetLevel().Get() : nullptr;
+	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
+}
+
+[[maybe_unused]] bool s_levelSavesInstalled = (zoxSaveManagerLocal::s_imports.restoreNodes = &RestoreSavedNodes, true);
 
 // A damaged level chunk stops the load: the game error names the save and
 // the record.

@@ -1,0 +1,45 @@
+#pragma once
+/*
+  gameImports_s: what the framework runs of the parts above it (the level,
+  the trails, the HUD, the players), on one page. The framework may not
+  include them, so each part fills its own fields at static start-up, before
+  main (programs link the game's libraries whole); a test checks that the
+  game leaves none empty. A field left empty is skipped: that part is not
+  in the program.
+
+  Threads: filled before main; read on the game thread.
+*/
+#include "game/framework/zoxMorvaneGame.h"
+
+#include <cstdint>
+
+struct inputEvent_s;
+
+struct gameImports_s {
+	// The level: every level's mission text read ahead once the level
+	// definitions are read, and the loaded level's logic told the level ends
+	// (a demo's end; nothing without a level).
+	void (*precacheMissionTexts)() = nullptr;
+	void (*endLevel)() = nullptr;
+	// The loaded level's file name and mission name (maybe ""); the name is
+	// null without a level.
+	const char* (*levelName)() = nullptr;
+	const char* (*missionName)() = nullptr;
+	// The trails let go of their pools as the game stops.
+	void (*shutdownTrails)() = nullptr;
+	// The players' HUD: set up as the game starts, offered input before the
+	// players (true: taken), emptied as the game stops.
+	void (*initHud)() = nullptr;
+	bool (*hudInput)(inputEvent_s* event) = nullptr;
+	void (*resetHud)() = nullptr;
+	// The players: a rider's line at the listener (a cheat's), every
+	// player's pickup counters sized for the pickup numbers below count, and
+	// the skin local client 0's player rides.
+	void (*playStaticVoice)(const char* voice, zoxMorvaneGame::bikerSpeechFX_e line) = nullptr;
+	void (*resizePickupCounters)(int32_t count) = nullptr;
+	const char* (*clientSkin)() = nullptr;
+};
+
+namespace zoxGame {
+extern gameImports_s g_imports;
+}

@@ -1,0 +1,59 @@
+// The import records the parts above the framework fill before main: in a
+// program of the whole game none is left empty, or that part's saves, HUD,
+// trails or level logic would silently be skipped.
+#include "game/framework/zoxGameImports.h"
+#include "game/framework/zoxSaveManagerLocal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+struct importField_s {
+	const char* name;
+	bool filled;
+};
+
+void ExpectAllFilled(const importField_s* fields, size_t count) {
+	for (size_t i = 0; i < count; ++i) {
+		EXPECT_TRUE(fields[i].filled) << fields[i].name << " is empty";
+	}
+}
+
+}
+
+TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
+	const gameImports_s& imports = zoxGame::g_imports;
+	const importField_s kFields[] = {
+		{"precacheMissionTexts", imports.precacheMissionTexts != nullptr},
+		{"endLevel", imports.endLevel != nullptr},
+		{"levelName", imports.levelName != nullptr},
+		{"missionName", imports.missionName != nullptr},
+		{"shutdownTrails", imports.shutdownTrails != nullptr},
+		{"initHud", imports.initHud != nullptr},
+		{"hudInput", imports.hudInput != nullptr},
+		{"resetHud", imports.resetHud != nullptr},
+		{"playStaticVoice", imports.playStaticVoice != nullptr},
+		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
+		{"clientSkin", imports.clientSkin != nullptr},
+	};
+	ExpectAllFilled(kFields, std::size(kFields));
+}
+
+TEST(GameImports, TheSavedPartsFillEveryFieldOfTheSaveRecord) {
+	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
+	const importField_s kFields[] = {
+		{"restoreNodes", imports.restoreNodes != nullptr},
+		{"saveTrails", imports.saveTrails != nullptr},
+		{"loadTrails", imports.loadTrails != nullptr},
+		{"forgetTrailLists", imports.forgetTrailLists != nullptr},
+		{"linkLateParticles", imports.linkLateParticles != nullptr},
+		{"playerAlive", imports.playerAlive != nullptr},
+		{"savePlayer", imports.savePlayer != nullptr},
+		{"loadPlayer", imports.loadPlayer != nullptr},
+		{"dropPlayerBike", imports.dropPlayerBike != nullptr},
+	};
+	ExpectAllFilled(kFields, std::size(kFields));
+}
