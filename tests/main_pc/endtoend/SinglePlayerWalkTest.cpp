@@ -310,7 +310,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(demo.empty());
 	NewRun("walk", "bind f7 \"playbackdemo deepshaft.demo\"\n"
 				   "bind f8 \"screenshotonprint zoxPlayLoop: the level has faded in\"\n"
-				   "bind f6 \"screenshotonprint zoxMorvaneCredits: faded in after\"\n");
+				   "bind f6 \"screenshotonprint ticks: A Quorrin Studios game\"\n");
 	std::vector<std::string> arguments = kArguments;
 	arguments.insert(arguments.end(), {"-basepath", base.string()});
 	program = StartProgram(folder, arguments, display.name);
@@ -408,8 +408,13 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(credits.empty()) << Output();
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
 	ASSERT_TRUE(Press("Return", "Game state: credits\n")) << Output();
+	// The picture waits for the first line in yellow to stand whole on the
+	// screen, after the fade-in: where the roll has got to by the frame it
+	// is taken in is not a matter of the clock.
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneCredits: faded in after ", 0)) << Output();
 	ArmedShot("credits", credits);
+	ExpectInOrder(Output(), {"zoxMorvaneCredits: faded in after ", "ticks: A Quorrin Studios game\n"},
+		"the credits' yellow line whole after their fade-in");
 	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
