@@ -308,8 +308,11 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	demo = RecordDeepshaft();
 	ASSERT_FALSE(demo.empty());
-	NewRun("walk", "bind f7 \"playbackdemo deepshaft.demo\"\n"
-				   "bind f8 \"screenshotonprint zoxPlayLoop: the level has faded in\"\n"
+	// The demo plays at one tick a frame, as fast as frames are drawn: the
+	// same ticks as at the clock's pace, in less time. The key that asks for
+	// the loaded game's picture puts the clock's pace back for the rest.
+	NewRun("walk", "bind f7 \"cl_timedemo 1; playbackdemo deepshaft.demo\"\n"
+				   "bind f8 \"cl_timedemo 0; screenshotonprint zoxPlayLoop: the level has faded in\"\n"
 				   "bind f6 \"screenshotonprint ticks: A Quorrin Studios game\"\n");
 	std::vector<std::string> arguments = kArguments;
 	arguments.insert(arguments.end(), {"-basepath", base.string()});
