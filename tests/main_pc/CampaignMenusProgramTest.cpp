@@ -37,8 +37,9 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 					  "bind f4 \"menu_push zoxUICheatsMenuInstance\"\n"
 					  "bind f5 cvar_psychedelic\n"
 					  "bind f7 \"settriggervar LEVEL_END 1\"\n"
-					  // The campaign's end, pictured in the frame its credits have faded in.
-					  "screenshotonprint zoxMorvaneCredits: faded in after\n");
+					  // The campaign's end, pictured once the credits' first line in
+					  // yellow stands whole on the screen (after their fade-in).
+					  "screenshotonprint ticks: A Quorrin Studios game\n");
 	const fs::path base = BaseFolderWithPack(folder / "campaignBase");
 	WriteFile(base / "defs" / "levels.txt", "SP_Level 0 { filename alpha bUnlocked 1 }\n");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";

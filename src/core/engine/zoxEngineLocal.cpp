@@ -679,11 +679,12 @@ void zoxEngineLocal::DrawFrame() {
 		DrawCursor();
 	});
 
-	zoxRender::cCommands->AddCommand([this] {
-		CaptureRequestedScreenShot();
+	zoxRender::cCommands->AddCommand([this, frame = m_iFramesDrawn.load()] {
+		CaptureRequestedScreenShot(frame);
 		zoxRHI::cState->EndFrame();
 		m_iFramesFinished.fetch_add(1);
 	});
+	m_iFramesDrawn.fetch_add(1);
 
 	m_iFrameCount += 1;
 }

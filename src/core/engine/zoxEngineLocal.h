@@ -156,14 +156,17 @@ public:
 	[[noreturn]] void RunGame() override;
 	void Shutdown() override;
 	bool CloseRequested() override { return m_bCloseRequested && m_bShutdownPending; }
-	// Asks for a screenshot of the next finished frame: the capture runs at
-	// the end of that frame's drawing, before it is presented, since the back
-	// buffer holds nothing defined between frames.
+	// Asks for a screenshot of the next frame drawn after the ask: the capture
+	// runs at the end of that frame's drawing, before it is presented, since
+	// the back buffer holds nothing defined between frames. A frame recorded
+	// before the ask whose commands have not run yet is passed over: it shows
+	// the game as it was before whatever the ask followed.
 	void ScreenShot() override;
 	// Writes the window's pixels to the next free "shot%03d" file now.
 	void WriteScreenShot();
-	// Runs a requested capture; the end of every frame's drawing calls it.
-	void CaptureRequestedScreenShot();
+	// Runs a requested capture when frame (its number among the frames
+	// drawn) is one the ask may show; the end of every frame's drawing calls it.
+	void CaptureRequestedScreenShot(int32_t frame);
 	// Writes the game's information now; the picture is the scene of the
 	// next frame the game draws, captured right after the game's drawing
 	// (a report asked for during start-up has no frame to read before that).
@@ -259,7 +262,10 @@ private:
 	bool m_bRestartCallbacksRegistered = false;
 
 private:
-	std::atomic<bool> m_bScreenShotRequested{false};
+	// The first frame a requested screenshot may show; -1 when none is asked for.
+	std::atomic<int32_t> m_iScreenShotFrame{-1};
+	// Frames the game has drawn (recorded, while commands are recorded).
+	std::atomic<int32_t> m_iFramesDrawn{0};
 	// The picture path of a requested report; set on the command's thread,
 	// taken by the capture on the thread that runs the frame's commands.
 	std::mutex m_reportLock;

@@ -1,6 +1,7 @@
 // The engine's screenshots and problem reports: the window's pixels written
 // as PNG or JPEG into the base folder. The commands only ask; the pixels are
-// read inside the next frame's drawing, on the thread that runs its commands.
+// read inside the drawing of the next frame drawn after the ask, on the thread
+// that runs its commands.
 #include "core/engine/zoxEngineLocal.h"
 
 #include "core/zoxCvar.h"
@@ -47,11 +48,14 @@ void WriteScreen(std::FILE* file, bool jpeg) {
 }
 
 void zoxEngineLocal::ScreenShot() {
-	m_bScreenShotRequested.store(true);
+	// Asked from the game thread while the main thread still runs the frame
+	// recorded before: that frame shows the ticks before the ask.
+	m_iScreenShotFrame.store(m_iFramesDrawn.load());
 }
 
-void zoxEngineLocal::CaptureRequestedScreenShot() {
-	if (m_bScreenShotRequested.exchange(false)) {
+void zoxEngineLocal::CaptureRequestedScreenShot(int32_t frame) {
+	int32_t asked = m_iScreenShotFrame.load();
+	if (asked >= 0 && frame >= asked && m_iScreenShotFrame.compare_exchange_strong(asked, -1)) {
 		WriteScreenShot();
 	}
 }

@@ -12,6 +12,7 @@
 #include "renderer/zoxFont.h"
 
 #include <algorithm>
+#include <iterator>
 
 ZOX_IMPLEMENT_CLASS(zoxMorvaneCredits, zoxGameState)
 
@@ -167,6 +168,7 @@ void zoxMorvaneCredits::Start() {
 	m_bExitSaid = false;
 	m_bDone = false;
 	m_iTicks = 0;
+	std::fill(std::begin(m_inViewSaid), std::end(m_inViewSaid), false);
 	SetFont(zoxFont::AllocTrueType(FONT_FILE, FONT_SIZE, false, static_cast<rhiTexFilterMode_t>(1)));
 	m_pTitlePic = zoxMorvaneFrontEnd::LoadPicture(TITLE_PICTURE);
 	zoxMorvaneGame::PlayMusicTrack(MUSIC_TRACK);
@@ -197,6 +199,12 @@ void zoxMorvaneCredits::Tick() {
 	}
 	for (int32_t row = 0; row < ROW_COUNT; ++row) {
 		m_positions[row] = std::max(m_positions[row] - ROLL_STEP, RowStop(row));
+		// Said for whoever waits to see a row of the roll whole.
+		if (!m_inViewSaid[row] && kCredits[row].text[0] != '\0' &&
+			m_positions[row] + m_heights[row] <= zoxHudCanvas::HEIGHT) {
+			m_inViewSaid[row] = true;
+			zoxPlatform::cApp->DPrintf(IN_VIEW, m_iTicks, kCredits[row].text);
+		}
 	}
 	if (RollEnded() || m_bExit) {
 		m_fFadeInAlpha = zoxMorvaneFrontEnd::StepTowards(m_fFadeInAlpha, FADE_STEP, 1.0f);

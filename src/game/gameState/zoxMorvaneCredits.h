@@ -50,6 +50,9 @@ public:
 	static constexpr const char* REFUSED = "Must be at the titlescreen to access credits\n";
 	// Said (with developer 1) the first tick a press to leave is seen.
 	static constexpr const char* LEAVING = "zoxMorvaneCredits: asked to leave after %i ticks\n";
+	// Said (with developer 1) once for each row of text, the tick it first
+	// stands whole on the screen.
+	static constexpr const char* IN_VIEW = "zoxMorvaneCredits: in view after %i ticks: %s\n";
 	static constexpr float ROW_PITCH = 18.0f;
 	static constexpr float ROLL_STEP = 0.5f;
 	static constexpr float FADE_STEP = 1.0f / 60.0f;
@@ -97,4 +100,6 @@ private:
 	float m_positions[ROW_COUNT] = {};
 	zoxInterpolant<float> m_interpolants[ROW_COUNT];
 	float m_heights[ROW_COUNT] = {};
+	// The rows whose coming into view has been said this visit.
+	bool m_inViewSaid[ROW_COUNT] = {};
 };

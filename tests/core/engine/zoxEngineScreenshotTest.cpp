@@ -9,6 +9,9 @@
 #include "core/engine/zoxEngineLocal.h"
 #include "core/zoxGameLoop.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderTestFixture.h"
 #include "rhi/zoxGLTestFixture.h"
 #include "support/FakePlatformApp.h"
 #include "support/TestFiles.h"
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,8 +107,12 @@ public:
 	void Stop() override {}
 	void Draw() override {
 		draws += 1;
-		zoxRHI::cState->SetClearColor(colour[0], colour[1], colour[2], colour[3]);
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		// Through the frame's commands, as the game draws: from a game thread
+		// they run a pass later on the main thread.
+		zoxRender::cCommands->AddCommand([r = colour[0], g = colour[1], b = colour[2], a = colour[3]] {
+			zoxRHI::cState->SetClearColor(r, g, b, a);
+			zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		});
 	}
 	void Tick() override {}
 	void PrintInfo(std::FILE* file) override { std::fputs("bugitgo 1.000000 2.000000 3.000000 4 0.5 0.25 0\n", file); }
@@ -204,6 +212,46 @@ TEST_F(EngineScreenshotTest, ScreenshotsHoldTheWindowsPixelsUnderTheNextFreeNumb
 		// A flat colour survives JPEG within a few levels.
 		EXPECT_EQ(PixelsOff(picture, c.colour, c.jpeg ? 4 : 0), 0) << c.expectedFile;
 	}
+}
+
+TEST_F(EngineScreenshotTest, AShotAskedForWhileTheFrameBeforeWaitsToRunShowsTheFrameDrawnAfterTheAsk) {
+	// Frames recorded on a game thread and run a pass later on the main
+	// thread, as the engine runs them: a line said in the game's ticks asks
+	// while the frame drawn before those ticks has still to run.
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	FakeGameThread gameThread;
+	zoxRenderCommandList list;
+	struct installed_s {
+		explicit installed_s(zoxRenderCommandList* list) : previous(zoxRender::cCommands) { zoxRender::cCommands = list; }
+		~installed_s() { zoxRender::cCommands = previous; }
+		zoxRenderCommandList* previous;
+	} installed(&list);
+	list.SetGameThreadQuery(&gameThread);
+	zox::cCvars->Get("r_gameThreadRenderCommands")->Set("1");
+	list.Init();
+	const auto drawOnTheGameThread = [&](float red, float green) {
+		game.colour[0] = red;
+		game.colour[1] = green;
+		game.colour[2] = 0.0f;
+		game.colour[3] = 1.0f;
+		std::thread thread([&] {
+			gameThread.Enter();
+			engine.DrawFrame();
+			gameThread.Leave();
+		});
+		thread.join();
+	};
+	drawOnTheGameThread(1.0f, 0.0f);
+	list.Swap();
+	engine.ScreenShot();
+	drawOnTheGameThread(0.0f, 1.0f);
+	const std::filesystem::path path = s_dataFolder / "shot000.png";
+	list.Process();
+	EXPECT_FALSE(std::filesystem::exists(path)) << "the red frame was drawn before the ask";
+	list.Swap();
+	list.Process();
+	ASSERT_TRUE(std::filesystem::exists(path)) << "the green frame was drawn after it";
+	EXPECT_EQ(PixelsOff(ReadPNG(path.string()), {0, 255, 0, 255}, 0), 0);
 }
 
 TEST_F(EngineScreenshotTest, ProblemReportWritesTheGamesInformationNowAndThePictureOfTheNextScene) {

@@ -3,10 +3,13 @@
 // end and a press lead back to the title screen.
 #include "game/gameState/zoxMorvaneCredits.h"
 
+#include "core/zoxCvar.h"
+#include "core/zoxEngineCvars.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxFont.h"
+#include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
@@ -176,6 +179,35 @@ TEST_F(CreditsTest, TheRollsEndOrAPressFadesToBlackInASecondAndTheTitleScreenFol
 	}
 }
 
+
+TEST_F(CreditsTest, EachRowOfTextIsSaidOnceTheTickItFirstStandsWholeOnTheScreen) {
+	// Said as the game says it with the developer setting on.
+	ScopedPlatformImports developerImports;
+	developerImports.imports.console.developer = [] { return developer.GetBool(); };
+	developerImports.Install();
+	ConsolePrintRecorder prints;
+	const zoxStr saved = developer.GetString();
+	developer.Force("1");
+	zoxMorvaneCredits* credits = Enter();
+	ASSERT_NE(credits, nullptr);
+	Ticks(200);
+	developer.Force(saved.c_str());
+	std::vector<std::string> said;
+	for (const ConsolePrintRecorder::line_s& line : prints.lines()) {
+		if (line.text.rfind("zoxMorvaneCredits: in view after ", 0) == 0) {
+			said.push_back(line.text);
+		}
+	}
+	// Row r starts 480 + 18 r units down and is 20 units tall: whole on the
+	// 480-unit screen after (18 r + 20) / 0.5 ticks. Rows 2 and 3 are
+	// spacers, with nothing to see.
+	const std::vector<std::string> expected = {
+		"zoxMorvaneCredits: in view after 40 ticks: MORVANETH\n",
+		"zoxMorvaneCredits: in view after 76 ticks: A Quorrin Studios game\n",
+		"zoxMorvaneCredits: in view after 184 ticks: THE GAME\n",
+	};
+	EXPECT_EQ(said, expected);
+}
 
 // The pack's levels, each under the name its level file gives the player.
 TEST(CreditsTable, NamesEveryLevelThePackHas) {

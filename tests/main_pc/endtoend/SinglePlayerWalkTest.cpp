@@ -308,9 +308,12 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	demo = RecordDeepshaft();
 	ASSERT_FALSE(demo.empty());
-	NewRun("walk", "bind f7 \"playbackdemo deepshaft.demo\"\n"
-				   "bind f8 \"screenshotonprint zoxPlayLoop: the level has faded in\"\n"
-				   "bind f6 \"screenshotonprint zoxMorvaneCredits: faded in after\"\n");
+	// The demo plays at one tick a frame, as fast as frames are drawn: the
+	// same ticks as at the clock's pace, in less time. The key that asks for
+	// the loaded game's picture puts the clock's pace back for the rest.
+	NewRun("walk", "bind f7 \"cl_timedemo 1; playbackdemo deepshaft.demo\"\n"
+				   "bind f8 \"cl_timedemo 0; screenshotonprint zoxPlayLoop: the level has faded in\"\n"
+				   "bind f6 \"screenshotonprint ticks: A Quorrin Studios game\"\n");
 	std::vector<std::string> arguments = kArguments;
 	arguments.insert(arguments.end(), {"-basepath", base.string()});
 	program = StartProgram(folder, arguments, display.name);
@@ -408,8 +411,13 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(credits.empty()) << Output();
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
 	ASSERT_TRUE(Press("Return", "Game state: credits\n")) << Output();
+	// The picture waits for the first line in yellow to stand whole on the
+	// screen, after the fade-in: where the roll has got to by the frame it
+	// is taken in is not a matter of the clock.
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneCredits: faded in after ", 0)) << Output();
 	ArmedShot("credits", credits);
+	ExpectInOrder(Output(), {"zoxMorvaneCredits: faded in after ", "ticks: A Quorrin Studios game\n"},
+		"the credits' yellow line whole after their fade-in");
 	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
