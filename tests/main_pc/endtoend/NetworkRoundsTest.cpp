@@ -28,6 +28,7 @@
 // Both sides must list the same scores once the round has ended, and neither
 // may report a failed assertion, a missing file or a network fault. Every
 // step waits on what the programs print.
+#include "game/player/zoxPlayer.h"
 #include "main_pc/ProgramRun.h"
 #include "main_pc/ride/RideTable.h"
 #include "support/ChildProgram.h"
@@ -149,7 +150,8 @@ struct rider_s {
 	point_s facing;
 };
 
-// The riders in the last whole "bikepos" listing.
+// The riders in play in the last whole "bikepos" listing: a server lists a
+// bike for every player's place, in play or not.
 std::map<int, rider_s> LastPlaces(const std::string& output) {
 	std::map<int, rider_s> places;
 	const size_t end = output.rfind(kPlacesListed);
@@ -164,11 +166,13 @@ std::map<int, rider_s> LastPlaces(const std::string& output) {
 	const std::string head = "bikepos tick " + std::to_string(tick) + " player ";
 	for (std::string line; std::getline(lines, line);) {
 		int player = -1;
+		unsigned state = 0;
 		rider_s rider;
 		point_s at;
 		if (line.rfind(head, 0) == 0 &&
-			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf group %*u state %*u facing %lf %lf %lf", &player,
-				&at.x, &at.y, &at.z, &rider.facing.x, &rider.facing.y, &rider.facing.z) == 7) {
+			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf group %*u state %u facing %lf %lf %lf", &player,
+				&at.x, &at.y, &at.z, &state, &rider.facing.x, &rider.facing.y, &rider.facing.z) == 8 &&
+			state == zoxPlayer::STATE_ACTIVE) {
 			rider.at = {at.x / 256.0, at.y / 256.0, at.z / 256.0};
 			places[player] = rider;
 		}
