@@ -28,6 +28,7 @@
 // Both sides must list the same scores once the round has ended, and neither
 // may report a failed assertion, a missing file or a network fault. Every
 // step waits on what the programs print.
+#include "game/player/zoxPlayer.h"
 #include "main_pc/ProgramRun.h"
 #include "main_pc/ride/RideTable.h"
 #include "support/ChildProgram.h"
@@ -149,7 +150,8 @@ struct rider_s {
 	point_s facing;
 };
 
-// The riders in the last whole "bikepos" listing.
+// The riders in play in the last whole "bikepos" listing: a server lists a
+// bike for every player's place, in play or not.
 std::map<int, rider_s> LastPlaces(const std::string& output) {
 	std::map<int, rider_s> places;
 	const size_t end = output.rfind(kPlacesListed);
@@ -164,11 +166,13 @@ std::map<int, rider_s> LastPlaces(const std::string& output) {
 	const std::string head = "bikepos tick " + std::to_string(tick) + " player ";
 	for (std::string line; std::getline(lines, line);) {
 		int player = -1;
+		unsigned state = 0;
 		rider_s rider;
 		point_s at;
 		if (line.rfind(head, 0) == 0 &&
-			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf group %*u state %*u facing %lf %lf %lf", &player,
-				&at.x, &at.y, &at.z, &rider.facing.x, &rider.facing.y, &rider.facing.z) == 7) {
+			std::sscanf(line.c_str() + head.size(), "%d at %lf %lf %lf group %*u state %u facing %lf %lf %lf", &player,
+				&at.x, &at.y, &at.z, &state, &rider.facing.x, &rider.facing.y, &rider.facing.z) == 8 &&
+			state == zoxPlayer::STATE_ACTIVE) {
 			rider.at = {at.x / 256.0, at.y / 256.0, at.z / 256.0};
 			places[player] = rider;
 		}
@@ -242,15 +246,19 @@ struct roundSide_s {
 	std::map<int, rider_s> Places() const {
 		return PressForNew("F4", kPlacesListed) ? LastPlaces(Said()) : std::map<int, rider_s>();
 	}
-	// Signed in to the online service (ZOX_ONLINE's value) as user: past the
-	// sign-in screen, at the title.
-	bool StartSignedIn(const std::string& user, const std::string& online, const std::string& script,
+	// Started on the online service (ZOX_ONLINE's value) as user, at its
+	// sign-in screen; SignIn then takes it to the title. The two sides of a
+	// round start together: neither's start waits on the other's.
+	void StartAs(const std::string& user, const std::string& online, const std::string& script,
 		std::vector<std::string> extra = {}) {
 		// The child takes the environment as it is when started.
 		setenv("ZOX_ONLINE", online.c_str(), 1);
 		setenv("USERNAME", user.c_str(), 1);
 		Start(kAnswerKeys + script, std::move(extra));
 		unsetenv("ZOX_ONLINE");
+	}
+	// Past the sign-in screen, at the title.
+	bool SignIn() const {
 		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
 			PressOnce(folder, display->name, "Return", "Game state: title screen\n");
 	}
@@ -430,6 +438,13 @@ protected:
 		server.folder = root / (std::to_string(round.mode) + "server");
 		server.display = &serverDisplay;
 		server.Start(Script(round) + "netmap alpha\nspawnipserver\n", {});
+		// The client reaches the multiplayer screen while the server starts.
+		roundSide_s client;
+		client.folder = root / (std::to_string(round.mode) + "client");
+		client.display = &clientDisplay;
+		client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), std::string("developer 1\n") + kRiderBinds);
+		ASSERT_TRUE(client.SignIn()) << client.Said();
+		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
 		const std::string said = server.Said();
 		const std::string upstream =
@@ -444,12 +459,6 @@ protected:
 
 		// The client types the relay's address into the multiplayer screen's
 		// join by address, a key at a time, each waited on by what it shows.
-		roundSide_s client;
-		client.folder = root / (std::to_string(round.mode) + "client");
-		client.display = &clientDisplay;
-		ASSERT_TRUE(client.StartSignedIn("bob", "lan:" + std::to_string(FreeUdpPort()),
-			std::string("developer 1\n") + kRiderBinds)) << client.Said();
-		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
 		ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
 		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
 		std::string typed;
@@ -493,20 +502,22 @@ protected:
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "joiner");
 		client.display = &clientDisplay;
-		ASSERT_TRUE(client.StartSignedIn("bob", online, std::string("developer 1\n") + kRiderBinds +
-			"bind s menu_down\nbind w menu_up\n")) << client.Said();
+		client.StartAs("bob", online, std::string("developer 1\n") + kRiderBinds + "bind s menu_down\nbind w menu_up\n");
+		roundSide_s server;
+		server.folder = root / (std::to_string(round.mode) + "host");
+		server.display = &serverDisplay;
+		server.StartAs("alice", online, Script(round) + "bind u menu_down\n",
+			{"+v_width", std::to_string(window.first), "+v_height", std::to_string(window.second)});
+		// Both signed in first: the host's title comes to rest while the joiner
+		// goes to the browser.
+		ASSERT_TRUE(client.SignIn()) << client.Said();
+		ASSERT_TRUE(server.SignIn()) << server.Said();
 		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
 		// The cursor stands on hosting: up past joining by address to browsing.
 		ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
 		ASSERT_TRUE(client.PressAndWait("w", "Menu cursor: 0, 2\n")) << client.Said();
 		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIPublicLobbyTypeInstance\n")) << client.Said();
 
-		roundSide_s server;
-		server.folder = root / (std::to_string(round.mode) + "host");
-		server.display = &serverDisplay;
-		ASSERT_TRUE(server.StartSignedIn("alice", online, Script(round) + "bind u menu_down\n",
-			{"+v_width", std::to_string(window.first), "+v_height", std::to_string(window.second)}))
-			<< server.Said();
 		ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
 		ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
