@@ -224,9 +224,12 @@ constexpr zoxMorvaneNetGame::handlerRow_s zoxMorvaneNetGame::kHandlers[zoxGameMe
 	{zoxGameMessage::PLAYER_INPUT, &zoxMorvaneNetGame::RunInput},
 };
 
+// A row left out is zeroed, and its kind 0 is out of place. The handler is
+// not compared with null: GCC's undefined-behaviour sanitizer makes that
+// comparison of a member pointer no constant, and the sanitized build stops.
 constexpr bool zoxMorvaneNetGame::HandlersInKindOrder() {
 	for (int32_t kind = 0; kind < zoxGameMessage::KIND_COUNT; ++kind) {
-		if (kHandlers[kind].kind != kind || kHandlers[kind].run == nullptr) {
+		if (kHandlers[kind].kind != kind) {
 			return false;
 		}
 	}
