@@ -61,6 +61,9 @@ const bool s_noSignalHandlers = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 // the program in order, and the dead connection answers nothing meanwhile.
 std::atomic<Display*> s_watchedDisplay{nullptr};
 std::atomic<XErrorHandler> s_previousErrorHandler{nullptr};
+// Set once the main thread ends from the handler: the end itself may meet the
+// dead connection again.
+std::atomic<bool> s_endingWithoutDisplay{false};
 
 bool DisplayReachable();
 
@@ -76,24 +79,37 @@ int OnDisplayError(Display* display, XErrorEvent* error) {
 	return previous ? previous(display, error) : 0;
 }
 
+// The thread that finds the display gone must not carry on inside the
+// graphics library: Mesa's software path takes the window's size from a
+// request the dead connection never answers and sizes its buffers from
+// whatever was on the stack. The main thread ends the game in order from
+// here instead; while still starting, the end waits for the first frame.
 int OnDisplayIOError(Display* display) {
 	zoxPlatformApp::SetDisplayLost();
+	const bool mainThread = zoxPlatform::cThread && zoxPlatform::cThread->IsInMainThread();
+	if (mainThread && !s_endingWithoutDisplay.exchange(true)) {
+		if (zoxPlatform::cInput) {
+			// Says why and asks the engine to quit; does not return once the
+			// frame loop runs.
+			zoxPlatform::cInput->PollInput();
+		} else {
+			zoxPlatform::Warn("The display went away; ending the game\n");
+			if (const auto shutdown = zoxPlatform::Imports().engine.shutdown) {
+				shutdown();
+			}
+		}
+	}
 	if (display == s_watchedDisplay.load()) {
 		// Its exit handler lets the program carry on and end at the next poll.
 		return 0;
 	}
 	// SDL's other connections have no exit handler: returning would end the
-	// process here. Ending in order from here instead, on the main thread;
-	// any other thread waits for the main thread to end the program.
-	if (!zoxPlatform::cThread || !zoxPlatform::cThread->IsInMainThread()) {
+	// process here. Any other thread waits for the main thread to end the
+	// program.
+	if (!mainThread) {
 		for (;;) {
 			pause();
 		}
-	}
-	zoxPlatform::Warn("The display went away; ending the game\n");
-	if (const auto shutdown = zoxPlatform::Imports().engine.shutdown) {
-		// Does not return once the frame loop runs.
-		shutdown();
 	}
 	// Still starting: nothing of the session to save yet.
 	g_cSDLApp.EndWithoutDisplay();
@@ -629,7 +645,9 @@ void zoxPlatformAppSDL::Shutdown() {
 }
 
 void zoxPlatformAppSDL::SwapBuffers() {
-	if (m_pWindow) {
+	// Nothing to show on a display that has gone, and the swap would ask the
+	// dead connection about the window again.
+	if (m_pWindow && !IsDisplayLost()) {
 		SDL_GL_SwapWindow(m_pWindow);
 	}
 }
