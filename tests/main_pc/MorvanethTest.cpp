@@ -421,6 +421,9 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 		{"SIGTERM during start-up", "Cvar System Initialized\n", false, "Termination signal 15 received"},
 		{"SIGTERM during play", "Game state: sign-in\n", false, "Termination signal 15 received"},
 		{"the display going away as play starts", "Archive key built", true, "The display went away"},
+		// The main thread then draws loading frames: the draw that asks about
+		// the window on the dead connection must not be carried through.
+		{"the display going away as the frame loop starts", "Running game session\n", true, "The display went away"},
 		{"the display going away during play", "Game state: sign-in\n", true, "The display went away"},
 	};
 	for (const case_s& c : cases) {
