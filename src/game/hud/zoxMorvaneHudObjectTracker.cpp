@@ -274,7 +274,8 @@ void zoxMorvaneHudNames::DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObje
 
 // Object to defend ----------------------------------------------------------------
 
-zoxMorvaneHudDefendObjTracker::zoxMorvaneHudDefendObjTracker(zoxMorvaneHudRider* player) : zoxMorvaneHudObjectTracker(player) {
+zoxMorvaneHudDefendObjTracker::zoxMorvaneHudDefendObjTracker(zoxMorvaneHudRider* player)
+	: zoxMorvaneHudObjectTracker(player) {
 	m_bWallsOnly = true;
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneHudDefendObjTracker::OnTick);
 }

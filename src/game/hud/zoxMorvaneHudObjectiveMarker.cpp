@@ -32,8 +32,8 @@ bool InFront(const zoxRenderView& view, const zoxVec3& forward, const zoxVec3& p
 
 }
 
-zoxMorvaneHudObjectiveMarker::zoxMorvaneHudObjectiveMarker(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal,
-	uint32_t shipFlags, const zoxColor& color)
+zoxMorvaneHudObjectiveMarker::zoxMorvaneHudObjectiveMarker(zoxMorvaneHudRider* player, const char* pickupClass,
+	bool showGoal, uint32_t shipFlags, const zoxColor& color)
 	: m_pPlayer(player), m_bShowGoal(showGoal), m_shipFlags(shipFlags), m_color(color) {
 	zoxAssert(m_pPlayer);
 	if (zoxRender::cTextureManager) {

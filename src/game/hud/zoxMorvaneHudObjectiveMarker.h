@@ -40,7 +40,8 @@ public:
 	zoxMorvaneHudObjectiveMarker(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal, uint32_t shipFlags,
 		const zoxColor& color);
 	// As the constructor leaves it (zoxHud::Make); the texture stays.
-	bool Restart(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal, uint32_t shipFlags, const zoxColor& color);
+	bool Restart(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal, uint32_t shipFlags,
+		const zoxColor& color);
 
 	void Draw() override;
 	// The goal of the player's team in the view (nothing for a team outside

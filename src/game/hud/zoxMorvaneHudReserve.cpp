@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-zoxMorvaneHudReserve::zoxMorvaneHudReserve(zoxMorvaneHudRider* player, float x, float y, float ammoColumn, uint32_t styleMask)
+zoxMorvaneHudReserve::zoxMorvaneHudReserve(zoxMorvaneHudRider* player, float x, float y, float ammoColumn,
+	uint32_t styleMask)
 	: zoxMorvaneHudInterchangeable(styleMask), m_pPlayer(player), m_x(x), m_y(y), m_ammoColumn(ammoColumn),
 	  m_font(zoxFont::Alloc("hudfont")) {
 	zoxAssert(m_pPlayer && "m_pPlayer");

@@ -42,7 +42,8 @@ int32_t Quarter(int32_t size) {
 
 }
 
-zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxMorvaneHudRider* player) : zoxMorvaneHudInterchangeable(0), m_pPlayer(player) {
+zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxMorvaneHudRider* player)
+	: zoxMorvaneHudInterchangeable(0), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 	m_crosshairLarge = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_large.png"));
 	m_crosshairSimple = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_simple.png"));

@@ -33,8 +33,8 @@ public:
 		zoxAssert(m_pPlayer);
 	}
 	// As the constructor leaves it (zoxHud::Make); the label's translation stays.
-	bool Restart(zoxMorvaneHudRider* player, const char* label, labelPosition_e position, float x, float y, float valueOffset,
-		T* value, uint32_t styleMask) {
+	bool Restart(zoxMorvaneHudRider* player, const char* label, labelPosition_e position, float x, float y,
+		float valueOffset, T* value, uint32_t styleMask) {
 		m_dwStyleMask = styleMask;
 		m_labelPosition = position;
 		m_x = x;

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxMorvaneHudRider* player) : m_font(zoxFont::Alloc("hudfont")), m_pPlayer(player) {
+zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxMorvaneHudRider* player)
+	: m_font(zoxFont::Alloc("hudfont")), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
 }

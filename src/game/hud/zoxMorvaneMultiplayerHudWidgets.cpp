@@ -40,8 +40,8 @@ zoxMorvaneHudScoreRankStatus::zoxMorvaneHudScoreRankStatus(zoxMorvaneHudRider* p
 	zoxAssert(m_pPlayer);
 }
 
-bool zoxMorvaneHudScoreRankStatus::Restart(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x,
-	float y, float labelWidth, float altX, float altY) {
+bool zoxMorvaneHudScoreRankStatus::Restart(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position,
+	float x, float y, float labelWidth, float altX, float altY) {
 	m_labelType = type;
 	m_labelPosition = position;
 	m_x = m_baseX = x;
@@ -121,8 +121,8 @@ void zoxMorvaneHudScoreRankStatus::Draw() {
 
 // Team scores -----------------------------------------------------------------
 
-zoxMorvaneHudTeamScoreStatus::zoxMorvaneHudTeamScoreStatus(zoxMorvaneHudRider* player, labelPosition_e position, float x,
-	float y, float labelWidth, float altX, float altY)
+zoxMorvaneHudTeamScoreStatus::zoxMorvaneHudTeamScoreStatus(zoxMorvaneHudRider* player, labelPosition_e position,
+	float x, float y, float labelWidth, float altX, float altY)
 	: m_font(zoxFont::Alloc("hudfont")), m_labelPosition(position), m_x(x), m_y(y), m_baseX(x), m_baseY(y),
 	  m_altX(altX), m_altY(altY), m_labelWidth(labelWidth), m_pPlayer(player), m_bHasAltPosition(HasAlt(altX, altY)),
 	  m_styleDelegate(&zoxGameLocal::Delegate(), zoxGameEvents::OnHudStyleChange, this,

@@ -51,11 +51,11 @@ public:
 	enum labelType_e : int32_t { LABEL_PLAYERS = 0, LABEL_TEAMS = 1 };
 	enum labelPosition_e : int32_t { LABEL_AT_X = 0, LABEL_AFTER_LABEL = 1, LABEL_AT_ZERO = 2 };
 
-	zoxMorvaneHudScoreRankStatus(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x, float y,
-		float labelWidth, float altX, float altY);
+	zoxMorvaneHudScoreRankStatus(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x,
+		float y, float labelWidth, float altX, float altY);
 	// As the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x, float y, float labelWidth,
-		float altX, float altY);
+	bool Restart(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x, float y,
+		float labelWidth, float altX, float altY);
 
 	void Update() override;
 	void Draw() override;
@@ -86,8 +86,8 @@ public:
 	enum labelPosition_e : int32_t { NAME_FIRST = 0, SCORE_FIRST = 1, BOTH_AT_ZERO = 2 };
 	static constexpr float LINE_STEP = 8.0f;
 
-	zoxMorvaneHudTeamScoreStatus(zoxMorvaneHudRider* player, labelPosition_e position, float x, float y, float labelWidth,
-		float altX, float altY);
+	zoxMorvaneHudTeamScoreStatus(zoxMorvaneHudRider* player, labelPosition_e position, float x, float y,
+		float labelWidth, float altX, float altY);
 	// As the constructor leaves it (zoxHud::Make).
 	bool Restart(zoxMorvaneHudRider* player, labelPosition_e position, float x, float y, float labelWidth, float altX,
 		float altY);

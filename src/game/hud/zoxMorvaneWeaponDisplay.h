@@ -29,8 +29,8 @@ public:
 		zoxAssert(m_pPlayer);
 	}
 	// As the constructor leaves it (zoxHud::Make); the translations stay.
-	bool Restart(zoxMorvaneHudRider* player, float x, float y, bool showAmmo, float ammoOffset, bool centred, uint32_t styleMask,
-		float ammoDrop = 0.0f) {
+	bool Restart(zoxMorvaneHudRider* player, float x, float y, bool showAmmo, float ammoOffset, bool centred,
+		uint32_t styleMask, float ammoDrop = 0.0f) {
 		m_dwStyleMask = styleMask;
 		m_x = x;
 		m_y = y;
