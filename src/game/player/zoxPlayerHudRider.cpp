@@ -65,7 +65,7 @@ zoxMorvaneHudRidersLocal s_hudRiders;
 
 // Set while the program starts: this file is always linked, as it holds
 // the player's virtual operations.
-[[maybe_unused]] const bool s_hudRidersSet = (zoxGame::cHudRiders = &s_hudRiders, true);
+[[maybe_unused]] bool s_hudRidersSet = (zoxGame::cHudRiders = &s_hudRiders, true);
 
 }
 
