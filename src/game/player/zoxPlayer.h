@@ -5,9 +5,9 @@
   ammunition, orbiting guns, power level, nitro, the golden power cell, the
   references to its HUD widgets, its split-screen rectangle and the commands
   queued from a remote machine. The game instance holds sixteen inline; a
-  player's id is its index. The record has no virtual operations; the bike
-  is a separate game object held by a counted reference, empty when the
-  player has no bike.
+  player's id is its index. Its only virtual operations are what the HUD
+  reads of it (zoxMorvaneHudRider); the bike is a separate game object held
+  by a counted reference, empty when the player has no bike.
 
   m_cmd is the first member: a local client's command pointer points at it.
   State: 0 free, 1 out of the level, 2 in the level but not active, 3
@@ -51,6 +51,7 @@
 #include "framework/zoxTMap.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/hud/zoxHud.h"
+#include "game/hud/zoxMorvaneHudRider.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/player/zoxMorvaneWeapon.h"
 #include "game/framework/zoxPlayerCmd.h"
@@ -71,7 +72,7 @@ struct pickupInfo_s;
 struct primaryWeaponInfo_s;
 class zoxMorvanePickup;
 
-class zoxPlayer {
+class zoxPlayer final : public zoxMorvaneHudRider {
 public:
 	static constexpr uint32_t STATE_FREE = 0;
 	static constexpr uint32_t STATE_OUT_OF_LEVEL = 1;
@@ -310,6 +311,31 @@ public:
 	// Each team's points: the session's (gameSession_s::teamScores).
 	using teamScores_t = int32_t[TEAMS];
 	static teamScores_t& TeamScores();
+
+	// What the HUD reads of the player and its bike (zoxPlayerHudRider.cpp).
+	int32_t HudPlayerId() const override;
+	bool HudPresent() const override;
+	int32_t HudTeam() const override;
+	int32_t HudKills() const override;
+	const zoxStr& HudName() const override;
+	float HudNitro() const override;
+	void HudViewRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const override;
+	void HudUpdateView() override;
+	bool HudCurrentPrimary(weapon_s& weapon) const override;
+	bool HudCurrentSecondary(weapon_s& weapon) const override;
+	bool HudPrimarySlot(int32_t slot, weapon_s& weapon) const override;
+	bool HudSecondarySlot(int32_t slot, weapon_s& weapon) const override;
+	void HudSelectPrimary(int32_t slot) override;
+	void HudSelectSecondary(int32_t slot) override;
+	int32_t HudOrbitalCount() const override;
+	float HudOrbitalAngle(int32_t orbital) const override;
+	int32_t HudPowerLevel() const override;
+	zoxMorvaneBike* HudBike() const override;
+	int32_t HudLifeState() const override;
+	uint32_t HudBikeState() const override;
+	bool HudBikeInPlay() const override;
+	void HudForget(const zoxMorvaneHudTopMsg* widget) override;
+	void HudForget(const zoxMorvaneHudTriggerMsg* widget) override;
 
 private:
 	void CyclePrimary(int32_t step, bool forced);
