@@ -9,10 +9,10 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/model/zoxMorvaneComponentedObject.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneRider.h"
 #include "game/framework/zoxMorvaneSFX.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -144,12 +144,12 @@ void zoxMorvaneCheckpointStatus::UpdateCheckpoint(zoxPlayer* player, const zoxVe
 	}
 }
 
-void zoxMorvaneCheckpointStatus::SendPlayerToCheckpoint(zoxPlayer* player) {
+void zoxMorvaneCheckpointStatus::SendPlayerToCheckpoint(zoxMorvaneRider* rider) {
 	if (!SinglePlayer()) {
 		return;
 	}
 	RestoreSerializedCheckpoints();
-	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+	zoxMorvaneBike* bike = rider ? rider->Bike() : nullptr;
 	if (!current || !bike) {
 		return;
 	}

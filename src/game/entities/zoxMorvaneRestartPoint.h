@@ -38,6 +38,7 @@
 class zoxArchive;
 class zoxMorvaneComponentedObject;
 class zoxMorvaneLevel;
+class zoxMorvaneRider;
 class zoxPlayer;
 
 class zoxMorvaneRestartPoint {
@@ -103,7 +104,7 @@ public:
 	void SetCurrentCheckpoint(unsigned n);
 	void RestoreSerializedCheckpoints();
 	void UpdateCheckpoint(zoxPlayer* player, const zoxVec3& position, unsigned group);
-	void SendPlayerToCheckpoint(zoxPlayer* player);
+	void SendPlayerToCheckpoint(zoxMorvaneRider* rider);
 
 	zoxMorvaneRestartPoint* current = nullptr;
 	zoxMorvaneRestartPoint* previous = nullptr;
