@@ -681,6 +681,10 @@ void zoxPlayer::ResizePickupCounters(int32_t count) {
 	}
 }
 
+zoxMorvaneBike* zoxPlayer::Bike() const {
+	return m_pActor.Get();
+}
+
 void zoxPlayer::CountPickup(int32_t number) {
 	if (number >= 0 && number < static_cast<int32_t>(m_pickupCounts.Length())) {
 		++m_pickupCounts[static_cast<uint32_t>(number)];
