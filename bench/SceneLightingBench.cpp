@@ -12,7 +12,7 @@
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scene/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "renderer/zoxRenderCommandList.h"
 

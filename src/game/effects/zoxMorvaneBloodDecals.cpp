@@ -1,6 +1,7 @@
 #include "game/effects/zoxMorvaneBloodDecals.h"
 
 #include "framework/zoxLockFreeAllocator.h"
+#include "game/effects/particles/zoxParticleDecals.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/scene/zoxMorvaneSceneLighting.h"
 #include "framework/zoxStack.h"
@@ -113,6 +114,23 @@ void zoxMorvaneScene::AddBloodDecal(const zoxVec3& position, const zoxQuat& orie
 	decal->hasLife = decal->life > 0.0f ? 1 : 0;
 	decal->link.AddToList(*EffectsSession().activeDecals.PrevNode());
 }
+
+namespace {
+
+// The particles' way to the decals.
+class zoxParticleBloodDecals final : public zoxParticleDecals {
+public:
+	void AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width, float height,
+		float depth) override {
+		zoxMorvaneScene::AddBloodDecal(position, orientation, rotation, width, height, depth);
+	}
+};
+
+zoxParticleBloodDecals s_particleDecals;
+
+}
+
+zoxParticleDecals* zoxGame::cParticleDecals = &s_particleDecals;
 
 void zoxMorvaneScene::UpdateBloodDecals() {
 	static zoxStack<deferredDecal_s*> pDelayedRemovedDecals(128);

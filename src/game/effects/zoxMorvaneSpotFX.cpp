@@ -11,6 +11,7 @@
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/framework/zoxSpotFXClass.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -33,6 +34,13 @@ unsigned SoundFlags(uint32_t soundMode) {
 }
 
 // The level's slot goes with the effect: its events find the slot empty.
+zoxMorvaneSpotFX::zoxMorvaneSpotFX() {
+	zoxSpotFXClass::Register(info, [](const zoxObject* spot) {
+		const zoxMorvaneSpotFX* self = static_cast<const zoxMorvaneSpotFX*>(spot);
+		return zoxSpotFXClass::weapons_s{self->m_pPrimaryWeapon, self->m_pSecondaryWeapon};
+	});
+}
+
 zoxMorvaneSpotFX::~zoxMorvaneSpotFX() {
 	zoxMorvaneLevel::ForgetSlottedObject(this);
 }

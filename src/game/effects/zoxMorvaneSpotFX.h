@@ -93,6 +93,8 @@ public:
 	// A weapon flash shows the weapon's third power level.
 	static constexpr int32_t FLASH_POWER_LEVEL = 3;
 
+	// Names its class to the particles (zoxSpotFXClass.h).
+	zoxMorvaneSpotFX();
 	~zoxMorvaneSpotFX() override;
 
 	void Serialize(zoxArchive& archive) override;

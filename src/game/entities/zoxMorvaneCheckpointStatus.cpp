@@ -4,10 +4,10 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneRider.h"
 #include "game/framework/zoxMorvaneSFX.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -85,12 +85,12 @@ void zoxMorvaneCheckpointStatus::UpdateCheckpoint(zoxPlayer* player, const zoxVe
 	}
 }
 
-void zoxMorvaneCheckpointStatus::SendPlayerToCheckpoint(zoxPlayer* player) {
+void zoxMorvaneCheckpointStatus::SendPlayerToCheckpoint(zoxMorvaneRider* rider) {
 	if (!SinglePlayer()) {
 		return;
 	}
 	RestoreSerializedCheckpoints();
-	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+	zoxMorvaneBike* bike = rider ? rider->Bike() : nullptr;
 	if (!current || !bike) {
 		return;
 	}

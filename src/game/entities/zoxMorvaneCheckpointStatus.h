@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class zoxArchive;
+class zoxMorvaneRider;
 class zoxPlayer;
 
 class zoxMorvaneCheckpointStatus {
@@ -35,7 +36,7 @@ public:
 	void SetCurrentCheckpoint(unsigned n);
 	void RestoreSerializedCheckpoints();
 	void UpdateCheckpoint(zoxPlayer* player, const zoxVec3& position, unsigned group);
-	void SendPlayerToCheckpoint(zoxPlayer* player);
+	void SendPlayerToCheckpoint(zoxMorvaneRider* rider);
 
 	zoxMorvaneRestartPoint* current = nullptr;
 	zoxMorvaneRestartPoint* previous = nullptr;

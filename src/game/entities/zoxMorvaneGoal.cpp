@@ -5,12 +5,12 @@
 #include "core/zoxObject.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
-#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxParticleSpawner.h"
+#include "game/framework/zoxMorvaneRider.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxMath.h"
 #include "math/zoxQuat.h"
 #include "math/zoxRand.h"
@@ -39,8 +39,8 @@ void SparkleGoal(zoxMorvaneGoal& goal, const zoxColor& color) {
 		offset.y = zoxRand::Range(-goal.sparkleSize[2] * 0.5f, goal.sparkleSize[2] * 0.5f);
 		offset.z = zoxRand::Range(-goal.sparkleSize[1] * 0.5f, goal.sparkleSize[1] * 0.5f);
 		const zoxVec3 at = goal.origin + rotation * offset;
-		zoxGame::cParticleManager->SpawnParticle(zoxMorvaneGoal::PARTICLE_SPARKLE, nullptr, zoxVec3(), at, zoxQuat(),
-			static_cast<uint16_t>(goal.group), nullptr, -1, 0, color, PRT_NETSPAWN_BY_DEFINITION);
+		zoxGame::cParticleSpawner->StartEffect(zoxMorvaneGoal::PARTICLE_SPARKLE, nullptr, zoxVec3(), at, zoxQuat(),
+			static_cast<uint16_t>(goal.group), 0, color, PRT_NETSPAWN_BY_DEFINITION);
 	}
 }
 
@@ -95,12 +95,12 @@ void ProcessGoals(zoxMorvaneGoalArray& array) {
 		}
 	}
 	for (int j = 0; j < PLAYER_SLOTS; ++j) {
-		zoxPlayer* player = zoxGame::cLocal->GetPlayer(j);
-		if (!player || player->m_team < 0 || player->m_team >= TEAMS || !player->m_bInGame) {
+		zoxMorvaneRider* rider = zoxGame::cLocal->GetRider(j);
+		if (!rider || rider->Team() < 0 || rider->Team() >= TEAMS || !rider->InGame()) {
 			continue;
 		}
-		GoalTeamMembers()[player->m_team] += 1;
-		const zoxPuppet* bike = player->m_pActor.Get();
+		GoalTeamMembers()[rider->Team()] += 1;
+		const zoxMorvaneBike* bike = rider->Bike();
 		for (int t = 0; bike && t < TEAMS; ++t) {
 			flags[t] += (bike->m_dwShipFlags >> (20 + t)) & 1u;
 		}
@@ -145,8 +145,8 @@ void ProcessGoals(zoxMorvaneGoalArray& array) {
 				level->KillPickupActorsOfType(static_cast<uint32_t>(flagInfos[t]->number));
 			}
 			for (int j = 0; j < PLAYER_SLOTS; ++j) {
-				zoxPlayer* player = zoxGame::cLocal->GetPlayer(j);
-				zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+				zoxMorvaneRider* rider = zoxGame::cLocal->GetRider(j);
+				zoxMorvaneBike* bike = rider ? rider->Bike() : nullptr;
 				if (bike) {
 					bike->m_dwShipFlags &= ~g_dwTeamFlagsMasks[t];
 				}

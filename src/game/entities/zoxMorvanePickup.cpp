@@ -6,15 +6,15 @@
 #include "core/zoxCvar.h"
 #include "framework/zoxDict.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBike.h"
+#include "game/framework/zoxMorvaneRider.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxParticleSpawner.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxTranslation.h"
 #include "math/zoxAngle.h"
 #include "math/zoxRand.h"
@@ -89,8 +89,8 @@ zoxMorvanePickup* zoxMorvanePickup::SpawnPickup(zoxRTTI* pClass, pickupInfo_s* p
 		pickup->m_state = STATE_APPEARING;
 		pickup->m_dwFlags |= FLAG_HIDDEN;
 		pickup->m_fEffectTime = EFFECT_TICKS;
-		zoxGame::cParticleManager->SpawnParticle(PARTICLE_APPEAR, pickup, zoxVec3(), position, zoxQuat(),
-			static_cast<uint16_t>(group), nullptr, -1, 0, WHITE, PRT_NETSPAWN_NEVER);
+		zoxGame::cParticleSpawner->StartEffect(PARTICLE_APPEAR, pickup, zoxVec3(), position, zoxQuat(),
+			static_cast<uint16_t>(group), 0, WHITE, PRT_NETSPAWN_NEVER);
 	} else {
 		pickup->m_state = STATE_PRESENT;
 	}
@@ -204,7 +204,7 @@ void zoxMorvanePickup::Tick() {
 	}
 	for (int32_t slot = 0; slot < PLAYER_SLOTS; ++slot) {
 		if (m_bRejected[slot]) {
-			CheckContactingPlayer(zoxGame::cLocal->GetPlayer(slot));
+			CheckContactingPlayer(zoxGame::cLocal->GetRider(slot));
 		}
 	}
 	if (m_sNetworkId >= 0) {
@@ -314,19 +314,19 @@ zoxBound zoxMorvanePickup::ContactBounds() const {
 	return box;
 }
 
-void zoxMorvanePickup::CheckContactingPlayer(zoxPlayer* player) {
-	if (!player) {
+void zoxMorvanePickup::CheckContactingPlayer(zoxMorvaneRider* rider) {
+	if (!rider) {
 		return;
 	}
-	const int32_t slot = player->m_playerID;
+	const int32_t slot = rider->Number();
 	if (slot < 0 || slot >= PLAYER_SLOTS) {
 		return;
 	}
-	if (!player->m_bInGame || player->m_state != zoxPlayer::STATE_ACTIVE) {
+	if (!rider->InGame() || !rider->Active()) {
 		m_bRejected[slot] = false;
 		return;
 	}
-	const zoxPuppet* bike = player->m_pActor.Get();
+	const zoxMorvaneBike* bike = rider->Bike();
 	const zoxBound box = ContactBounds();
 	const bool overlaps = bike && bike->m_bounds.m_vMin.x <= box.m_vMax.x && bike->m_bounds.m_vMax.x >= box.m_vMin.x &&
 		bike->m_bounds.m_vMin.y <= box.m_vMax.y && bike->m_bounds.m_vMax.y >= box.m_vMin.y &&
@@ -338,49 +338,49 @@ void zoxMorvanePickup::CheckContactingPlayer(zoxPlayer* player) {
 
 // Taking ------------------------------------------------------------------------
 
-void zoxMorvanePickup::OnPickup(zoxPlayer* player) {
-	if (m_state != STATE_PRESENT || m_bTaken || !player || !m_pPickupInfo) {
+void zoxMorvanePickup::OnPickup(zoxMorvaneRider* rider) {
+	if (m_state != STATE_PRESENT || m_bTaken || !rider || !m_pPickupInfo) {
 		return;
 	}
 	if (zoxNetwork::SimulatesHere()) {
-		m_sNetworkId = zoxNetworkMessages::cMessages->OnPickup(m_sNetworkId, player->m_playerID);
+		m_sNetworkId = zoxNetworkMessages::cMessages->OnPickup(m_sNetworkId, rider->Number());
 	}
 	m_bTaken = true;
 	// Said on the server and on every client, which take it on the server's word.
 	if (zoxPlatform::cApp) {
 		zoxPlatform::cApp->DPrintf("zoxMorvanePickup::OnPickup: player %d took a pickup of definition %d in tick %d\n",
-			player->m_playerID, m_pPickupInfo->number, zoxGame::cLocal->GetTickCount());
+			rider->Number(), m_pPickupInfo->number, zoxGame::cLocal->GetTickCount());
 	}
-	zoxAssert(m_pPickupInfo->number >= 0 && m_pPickupInfo->number < static_cast<int32_t>(player->m_pickupCounts.Length()));
-	player->CountPickup(m_pPickupInfo->number);
+	zoxAssert(m_pPickupInfo->number >= 0 && m_pPickupInfo->number < rider->PickupCountSlots());
+	rider->CountPickup(m_pPickupInfo->number);
 	if (m_pRegenPoint && m_pRegenPoint->m_pTriggerMod) {
 		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
 			level->m_cTriggerMgr.ApplyTriggerMod(m_pRegenPoint->m_pTriggerMod);
 		}
 	}
-	DoPickupEffects(player);
+	DoPickupEffects(rider);
 	KillUsed();
 }
 
-bool zoxMorvanePickup::IsLocalPlayer(zoxPlayer* player) {
-	return player && zoxGame::cLocal->IsClientPlayer(player);
+bool zoxMorvanePickup::IsLocalPlayer(zoxMorvaneRider* rider) {
+	return rider && zoxGame::cLocal->IsClientPlayer(rider->Player());
 }
 
-void zoxMorvanePickup::ShowText(zoxPlayer* player, const char* text) {
-	zoxMorvaneGame::AddTopMessage(player, text, zoxColor::green, MESSAGE_TIME);
+void zoxMorvanePickup::ShowText(zoxMorvaneRider* rider, const char* text) {
+	zoxMorvaneGame::AddTopMessage(rider ? rider->Player() : nullptr, text, zoxColor::green, MESSAGE_TIME);
 }
 
-void zoxMorvanePickup::PlayGeneralSound(zoxPlayer* player) const {
-	if (zoxPuppet* bike = player->m_pActor.Get()) {
+void zoxMorvanePickup::PlayGeneralSound(zoxMorvaneRider* rider) const {
+	if (zoxMorvaneBike* bike = rider->Bike()) {
 		const int32_t sound = m_pPickupInfo->generalSfx == -1 ? SFX_DEFAULT_GENERAL : m_pPickupInfo->generalSfx;
 		bike->PlaySFX(sound, false, -1.0f);
 	}
 }
 
-void zoxMorvanePickup::DoPickupEffects(zoxPlayer* player) {
+void zoxMorvanePickup::DoPickupEffects(zoxMorvaneRider* rider) {
 	const pickupInfo_s& info = *m_pPickupInfo;
 	const bool showText = info.bShowTextAnyway || g_alwaysShowItemText.GetBool();
-	const bool isClient = IsLocalPlayer(player);
+	const bool isClient = IsLocalPlayer(rider);
 	zoxMorvaneBikeComp& computer = zoxMorvaneGame::BikeComp();
 
 	const char* prefix = nullptr;
@@ -392,12 +392,12 @@ void zoxMorvanePickup::DoPickupEffects(zoxPlayer* player) {
 		prefix = sound >= 0 ? computer.PrefixForSfxID(sound) : nullptr;
 	}
 	if (isClient) {
-		PlayGeneralSound(player);
+		PlayGeneralSound(rider);
 	}
 	const bool audible = (sound >= 0 || prefix) && zox::cAudio && (!info.bSpeech || computer.GetVolume() > 0.0f);
 	if (audible) {
 		if (isClient) {
-			const int32_t client = zoxGame::cLocal->GetLocalClientIDFromPlayer(player);
+			const int32_t client = zoxGame::cLocal->GetLocalClientIDFromPlayer(rider->Player());
 			if (prefix) {
 				const bool withTrigger =
 					info.triggerSfx != -1 && static_cast<int32_t>(zoxRand::SysRange(-4.0f, 4.0f)) == 0;
@@ -411,28 +411,28 @@ void zoxMorvanePickup::DoPickupEffects(zoxPlayer* player) {
 			}
 		}
 		if (showText) {
-			ShowText(player, info.message.c_str());
+			ShowText(rider, info.message.c_str());
 		}
 		return;
 	}
 	if (info.bSpeech && isClient) {
 		zoxMorvaneGame::SFX().PlaySound(SFX_DEFAULT_ANNOUNCE, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
 	}
-	ShowText(player, info.message.c_str());
+	ShowText(rider, info.message.c_str());
 }
 
-void zoxMorvanePickup::DoPickupRejectedEffects(zoxPlayer* player) {
-	if (!player || !m_pPickupInfo) {
+void zoxMorvanePickup::DoPickupRejectedEffects(zoxMorvaneRider* rider) {
+	if (!rider || !m_pPickupInfo) {
 		return;
 	}
 	const pickupInfo_s& info = *m_pPickupInfo;
 	const bool showText = info.bShowTextAnyway || g_alwaysShowItemText.GetBool();
-	const bool isClient = IsLocalPlayer(player);
+	const bool isClient = IsLocalPlayer(rider);
 	zoxDict arguments;
 	arguments.SetAdd("$itemname$", zoxGame::cTranslation->TranslateString(info.message.c_str()));
 	const zoxStr text = zoxGame::cTranslation->TranslateStringWithArgs(info.rejectMessage.c_str(), arguments);
 
-	const int32_t slot = player->m_playerID;
+	const int32_t slot = rider->Number();
 	if (slot >= 0 && slot < PLAYER_SLOTS) {
 		if (m_bRejected[slot]) {
 			return;
@@ -448,23 +448,23 @@ void zoxMorvanePickup::DoPickupRejectedEffects(zoxPlayer* player) {
 		sound = info.rejectSfx;
 		prefix = sound >= 0 ? computer.PrefixForSfxID(sound) : nullptr;
 		if (sound < 0 && !prefix) {
-			ShowText(player, text.c_str());
+			ShowText(rider, text.c_str());
 			return;
 		}
 	}
 	if (!zox::cAudio || (info.bSpeech && computer.GetVolume() <= 0.0f)) {
-		ShowText(player, text.c_str());
+		ShowText(rider, text.c_str());
 		return;
 	}
 	if (isClient) {
 		if (prefix) {
-			computer.PlayVoice(zoxGame::cLocal->GetLocalClientIDFromPlayer(player), prefix);
+			computer.PlayVoice(zoxGame::cLocal->GetLocalClientIDFromPlayer(rider->Player()), prefix);
 		} else {
 			zoxMorvaneGame::SFX().PlaySound(sound, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
 		}
 	}
 	if (showText) {
-		ShowText(player, text.c_str());
+		ShowText(rider, text.c_str());
 	}
 }
 
@@ -490,8 +490,8 @@ void zoxMorvanePickup::StartDisappearing() {
 	m_fEffectTime = EFFECT_TICKS;
 	m_dwFlags |= FLAG_HIDDEN;
 	PlaySFX(SFX_DISAPPEAR, false, -1.0f);
-	zoxGame::cParticleManager->SpawnParticle(PARTICLE_APPEAR, this, zoxVec3(), m_vOrigin, zoxQuat(),
-		static_cast<uint16_t>(m_dwGroup), nullptr, -1, 0, WHITE, PRT_NETSPAWN_NEVER);
+	zoxGame::cParticleSpawner->StartEffect(PARTICLE_APPEAR, this, zoxVec3(), m_vOrigin, zoxQuat(),
+		static_cast<uint16_t>(m_dwGroup), 0, WHITE, PRT_NETSPAWN_NEVER);
 }
 
 void zoxMorvanePickup::KillUsed() {

@@ -33,7 +33,7 @@
 
 class zoxCvar;
 class zoxMorvaneRegenPoint;
-class zoxPlayer;
+class zoxMorvaneRider;
 class zoxRTTI;
 struct pickupInfo_s;
 
@@ -98,15 +98,15 @@ public:
 	// Virtual slots after zoxMorvaneObject's, in this order.
 	// The player takes the pickup; this version accepts whenever the pickup
 	// is present and not yet taken.
-	virtual void OnPickup(zoxPlayer* player);
-	virtual void DoPickupEffects(zoxPlayer* player);
-	virtual void DoPickupRejectedEffects(zoxPlayer* player);
+	virtual void OnPickup(zoxMorvaneRider* rider);
+	virtual void DoPickupEffects(zoxMorvaneRider* rider);
+	virtual void DoPickupRejectedEffects(zoxMorvaneRider* rider);
 	virtual void AddToRegen() {}
 
 	// The part of the tick every machine runs.
 	void TickLocal();
 	// Clears the player's refusal once its bike no longer touches the pickup.
-	void CheckContactingPlayer(zoxPlayer* player);
+	void CheckContactingPlayer(zoxMorvaneRider* rider);
 	void Kill(pickupKillType_e type);
 	void KillUsed();
 
@@ -131,11 +131,11 @@ protected:
 	// Present and not yet taken: a give now would be the one that counts.
 	bool Takeable() const { return m_state == STATE_PRESENT && !m_bTaken; }
 	// Whether the player is one of this machine's own.
-	static bool IsLocalPlayer(zoxPlayer* player);
+	static bool IsLocalPlayer(zoxMorvaneRider* rider);
 	// Shows a top message to the player, green, for the message time.
-	static void ShowText(zoxPlayer* player, const char* text);
+	static void ShowText(zoxMorvaneRider* rider, const char* text);
 	// The bike plays generalSfx (999 when none).
-	void PlayGeneralSound(zoxPlayer* player) const;
+	void PlayGeneralSound(zoxMorvaneRider* rider) const;
 
 private:
 	void StartDisappearing();

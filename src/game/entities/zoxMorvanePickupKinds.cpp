@@ -7,13 +7,13 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMapInfoDefinition.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBike.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
+#include "game/framework/zoxMorvaneRider.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxTranslation.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -90,16 +90,16 @@ void zoxMorvanePrimaryWeaponPickup::InitTransientData() {
 	}
 }
 
-void zoxMorvanePrimaryWeaponPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvanePrimaryWeaponPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GivePrimary(m_weaponName)) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GivePrimary(m_weaponName)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
 	AddToRegen();
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
 void zoxMorvaneSecondaryWeaponPickup::InitTransientData() {
@@ -110,15 +110,15 @@ void zoxMorvaneSecondaryWeaponPickup::InitTransientData() {
 	}
 }
 
-void zoxMorvaneSecondaryWeaponPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneSecondaryWeaponPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GiveSecondary(m_weaponName, m_nAmount)) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GiveSecondary(m_weaponName, m_nAmount)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
 void zoxMorvaneAmmoPickup::InitTransientData() {
@@ -129,37 +129,37 @@ void zoxMorvaneAmmoPickup::InitTransientData() {
 	}
 }
 
-void zoxMorvaneAmmoPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneAmmoPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GiveAmmo(m_ammoName, m_nAmount)) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GiveAmmo(m_ammoName, m_nAmount)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneOrbitFlareboltPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneOrbitFlareboltPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GiveOrbital()) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GiveOrbital()) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneNitroPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneNitroPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GiveNitro(NITRO_AMOUNT)) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GiveNitro(NITRO_AMOUNT)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
 void zoxMorvaneShieldPickup::InitTransientData() {
@@ -171,26 +171,26 @@ void zoxMorvaneShieldPickup::InitTransientData() {
 	}
 }
 
-void zoxMorvaneShieldPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneShieldPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GiveShield(m_fAmount)) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GiveShield(m_fAmount)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneGoldenPowerCellPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneGoldenPowerCellPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->GiveGoldenPowerCell(m_fPowerupTime)) {
-		DoPickupRejectedEffects(player);
+	if (!rider->GiveGoldenPowerCell(m_fPowerupTime)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
 // Power cell ----------------------------------------------------------------------
@@ -201,18 +201,18 @@ void zoxMorvanePowerCell::InitTransientData() {
 	DefinitionString(m_pPickupInfo, "messageFull", m_fullMessage);
 }
 
-void zoxMorvanePowerCell::OnPickup(zoxPlayer* player) {
+void zoxMorvanePowerCell::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	if (!player->UpdatePowerLevel()) {
-		DoPickupRejectedEffects(player);
+	if (!rider->UpdatePowerLevel()) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvanePowerCell::DoPickupEffects(zoxPlayer* player) {
+void zoxMorvanePowerCell::DoPickupEffects(zoxMorvaneRider* rider) {
 	const pickupInfo_s& info = *m_pPickupInfo;
 	zoxMorvaneBikeComp& computer = zoxMorvaneGame::BikeComp();
 	const char* prefix = nullptr;
@@ -223,72 +223,72 @@ void zoxMorvanePowerCell::DoPickupEffects(zoxPlayer* player) {
 		sound = info.messageSfx == -1 ? SFX_DEFAULT_ANNOUNCE : info.messageSfx;
 		prefix = computer.PrefixForSfxID(sound);
 	}
-	if (IsLocalPlayer(player)) {
-		PlayGeneralSound(player);
+	if (IsLocalPlayer(rider)) {
+		PlayGeneralSound(rider);
 		if (prefix) {
-			computer.PlayVoice(zoxGame::cLocal->GetLocalClientIDFromPlayer(player), prefix);
+			computer.PlayVoice(zoxGame::cLocal->GetLocalClientIDFromPlayer(rider->Player()), prefix);
 		} else {
 			zoxMorvaneGame::SFX().PlaySound(sound, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
 		}
 	}
-	if (player->m_powerLevel == zoxPlayer::MAX_POWER_LEVEL) {
-		ShowText(player, m_fullMessage.c_str());
+	if (rider->PowerLevel() == zoxMorvaneRider::MAX_POWER_LEVEL) {
+		ShowText(rider, m_fullMessage.c_str());
 		return;
 	}
 	zoxDict arguments;
-	arguments.SetAdd("$level$", zoxStr::Format("%i", player->m_powerLevel + 1));
-	ShowText(player, zoxGame::cTranslation->TranslateStringWithArgs(info.message.c_str(), arguments).c_str());
+	arguments.SetAdd("$level$", zoxStr::Format("%i", rider->PowerLevel() + 1));
+	ShowText(rider, zoxGame::cTranslation->TranslateStringWithArgs(info.message.c_str(), arguments).c_str());
 }
 
 // Bike effects --------------------------------------------------------------------
 
-void zoxMorvaneStealthPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneStealthPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	zoxPuppet* bike = player->m_pActor.Get();
-	if (!bike || (bike->m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH)) {
-		DoPickupRejectedEffects(player);
+	zoxMorvaneBike* bike = rider->Bike();
+	if (!bike || (bike->m_dwShipFlags & zoxMorvaneBike::OBJFLAG_STEALTH)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
 	bike->SetStealth(m_fPowerupTime);
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneInvulnerabilityPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneInvulnerabilityPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (!Takeable()) {
 		return;
 	}
-	zoxPuppet* bike = player->m_pActor.Get();
-	if (!bike || (bike->m_dwShipFlags & zoxPuppet::OBJFLAG_INVULNERABLE)) {
-		DoPickupRejectedEffects(player);
+	zoxMorvaneBike* bike = rider->Bike();
+	if (!bike || (bike->m_dwShipFlags & zoxMorvaneBike::OBJFLAG_INVULNERABLE)) {
+		DoPickupRejectedEffects(rider);
 		return;
 	}
 	bike->SetInvul(m_fPowerupTime);
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
 // Single-player rewards -----------------------------------------------------------
 
-void zoxMorvaneGoldBarPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneGoldBarPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (Takeable()) {
 		if (zoxGameMode* rules = SinglePlayerRules()) {
 			rules->GiveGoldBar();
 		}
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneExtraLifePickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneExtraLifePickup::OnPickup(zoxMorvaneRider* rider) {
 	if (Takeable()) {
 		if (zoxGameMode* rules = SinglePlayerRules()) {
 			rules->GiveLife(true);
 		}
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneCrystalPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneCrystalPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (Takeable() && zoxGame::cLocal->GetGameMode() == 0) {
 		zoxGame::Session().intermission.crystalsFound += 1;
 		const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
@@ -301,16 +301,16 @@ void zoxMorvaneCrystalPickup::OnPickup(zoxPlayer* player) {
 			}
 		}
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneAutomapPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneAutomapPickup::OnPickup(zoxMorvaneRider* rider) {
 	if (Takeable() && zoxGame::cLocal->GetGameMode() == 0) {
-		if (zoxPuppet* bike = player->m_pActor.Get()) {
-			bike->m_stateFlags |= zoxPuppet::STATE_AUTOMAP;
+		if (zoxMorvaneBike* bike = rider->Bike()) {
+			bike->RevealAutomap();
 		}
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
 // Flags ---------------------------------------------------------------------------
@@ -320,8 +320,8 @@ void zoxMorvaneFlagPickupBase::Spawn() {
 	m_fAnimTime = 0.0f;
 	// A new flag means nobody carries one.
 	for (int32_t slot = 0; slot < PLAYER_SLOTS; ++slot) {
-		zoxPlayer* player = zoxGame::cLocal->GetPlayer(slot);
-		if (zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr) {
+		zoxMorvaneRider* rider = zoxGame::cLocal->GetRider(slot);
+		if (zoxMorvaneBike* bike = rider ? rider->Bike() : nullptr) {
 			bike->m_dwShipFlags &= ~m_nShipFlag;
 		}
 	}
@@ -352,52 +352,52 @@ void zoxMorvaneFlagPickupBase::DoSceneProcessing(zoxMorvaneScene::subView_s* vie
 	zoxMorvanePickup::DoSceneProcessing(view);
 }
 
-void zoxMorvaneFlagPickupBase::Carry(zoxPlayer* player) {
-	if (zoxPuppet* bike = player->m_pActor.Get()) {
+void zoxMorvaneFlagPickupBase::Carry(zoxMorvaneRider* rider) {
+	if (zoxMorvaneBike* bike = rider->Bike()) {
 		bike->m_dwShipFlags |= m_nShipFlag;
 	}
-	zoxMorvanePickup::OnPickup(player);
+	zoxMorvanePickup::OnPickup(rider);
 }
 
-void zoxMorvaneFlagPickupBase::OnPickup(zoxPlayer* player) {
-	Carry(player);
+void zoxMorvaneFlagPickupBase::OnPickup(zoxMorvaneRider* rider) {
+	Carry(rider);
 }
 
-void zoxMorvaneFlagPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneFlagPickup::OnPickup(zoxMorvaneRider* rider) {
 	zoxDict arguments;
-	arguments.SetAdd("$team$", TranslatedTeamName(player->m_team).c_str());
-	arguments.SetAdd("$name$", player->m_name.c_str());
-	zoxMorvaneGame::AddTopMessage(player,
+	arguments.SetAdd("$team$", TranslatedTeamName(rider->Team()).c_str());
+	arguments.SetAdd("$name$", rider->Name().c_str());
+	zoxMorvaneGame::AddTopMessage(rider->Player(),
 		zoxGame::cTranslation->TranslateStringWithArgs("$TAKE_FLAG_TO_GOAL", arguments).c_str(), YELLOW,
 		MESSAGE_TIME);
 	zoxMorvaneGame::AddTopMessage(
 		zoxGame::cTranslation->TranslateStringWithArgs("$SOMEONE_HAS_GOT_THE_FLAG", arguments).c_str(), RED,
 		MESSAGE_TIME);
-	Carry(player);
+	Carry(rider);
 }
 
-void zoxMorvaneBountyPickup::OnPickup(zoxPlayer* player) {
+void zoxMorvaneBountyPickup::OnPickup(zoxMorvaneRider* rider) {
 	zoxDict arguments;
-	arguments.SetAdd("$name$", player->m_name.c_str());
+	arguments.SetAdd("$name$", rider->Name().c_str());
 	zoxMorvaneGame::AddTopMessage(
 		zoxGame::cTranslation->TranslateStringWithArgs("$HAS_GOT_THE_BOUNTY", arguments).c_str(), BOUNTY_GOLD,
 		MESSAGE_TIME);
-	Carry(player);
+	Carry(rider);
 }
 
-void zoxMorvaneFlagTeamPickup::OnPickup(zoxPlayer* player) {
-	if (player->m_team == static_cast<int32_t>(m_nTeam)) {
-		const int32_t slot = player->m_playerID;
+void zoxMorvaneFlagTeamPickup::OnPickup(zoxMorvaneRider* rider) {
+	if (rider->Team() == static_cast<int32_t>(m_nTeam)) {
+		const int32_t slot = rider->Number();
 		if (slot >= 0 && slot < PLAYER_SLOTS && !m_bRejected[slot]) {
 			m_bRejected[slot] = true;
-			zoxMorvaneGame::AddTopMessage(player, "$CANNOT_PICKUP_OWN_FLAG", RED, MESSAGE_TIME);
+			zoxMorvaneGame::AddTopMessage(rider->Player(), "$CANNOT_PICKUP_OWN_FLAG", RED, MESSAGE_TIME);
 		}
 		return;
 	}
 	zoxDict arguments;
-	arguments.SetAdd("$team$", TranslatedTeamName(player->m_team).c_str());
-	zoxMorvaneGame::AddTopMessage(player,
+	arguments.SetAdd("$team$", TranslatedTeamName(rider->Team()).c_str());
+	zoxMorvaneGame::AddTopMessage(rider->Player(),
 		zoxGame::cTranslation->TranslateStringWithArgs("$TAKE_FLAG_TO_GOAL", arguments).c_str(), YELLOW,
 		MESSAGE_TIME);
-	Carry(player);
+	Carry(rider);
 }

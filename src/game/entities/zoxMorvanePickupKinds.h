@@ -32,7 +32,7 @@ class zoxMorvanePrimaryWeaponPickup : public zoxMorvanePickup {
 
 public:
 	void InitTransientData() override;
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 
 	zoxStr m_weaponName;
 };
@@ -42,7 +42,7 @@ class zoxMorvaneSecondaryWeaponPickup : public zoxMorvanePickup {
 
 public:
 	void InitTransientData() override;
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 
 	zoxStr m_weaponName;
 	int32_t m_nAmount = 1;
@@ -53,8 +53,8 @@ class zoxMorvanePowerCell : public zoxMorvanePickup {
 
 public:
 	void InitTransientData() override;
-	void OnPickup(zoxPlayer* player) override;
-	void DoPickupEffects(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
+	void DoPickupEffects(zoxMorvaneRider* rider) override;
 
 	// Shown when the cell brings the player to the highest power level.
 	zoxStr m_fullMessage;
@@ -64,7 +64,7 @@ class zoxMorvaneOrbitFlareboltPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneOrbitFlareboltPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneAmmoPickup : public zoxMorvanePickup {
@@ -72,7 +72,7 @@ class zoxMorvaneAmmoPickup : public zoxMorvanePickup {
 
 public:
 	void InitTransientData() override;
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 
 	zoxStr m_ammoName;
 	int32_t m_nAmount = 0;
@@ -83,14 +83,14 @@ class zoxMorvaneNitroPickup : public zoxMorvanePickup {
 
 public:
 	static constexpr float NITRO_AMOUNT = 50.0f;
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneGoldBarPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneGoldBarPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneShieldPickup : public zoxMorvanePickup {
@@ -98,7 +98,7 @@ class zoxMorvaneShieldPickup : public zoxMorvanePickup {
 
 public:
 	void InitTransientData() override;
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 
 	float m_fAmount = 0.0f;
 };
@@ -107,42 +107,42 @@ class zoxMorvaneExtraLifePickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneExtraLifePickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneGoldenPowerCellPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneGoldenPowerCellPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneStealthPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneStealthPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneInvulnerabilityPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneInvulnerabilityPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneCrystalPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneCrystalPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneAutomapPickup : public zoxMorvanePickup {
 	ZOX_DECLARE_CLASS(zoxMorvaneAutomapPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneFlagPickupBase : public zoxMorvanePickup {
@@ -154,7 +154,7 @@ public:
 
 	void Spawn() override;
 	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 	// Blends the model's frames for the animation time.
 	void DoFlagAnimate();
 
@@ -171,7 +171,7 @@ public:
 
 protected:
 	// Sets the flag on the bike, then takes the pickup.
-	void Carry(zoxPlayer* player);
+	void Carry(zoxMorvaneRider* rider);
 };
 
 class zoxMorvaneFlagPickup : public zoxMorvaneFlagPickupBase {
@@ -179,7 +179,7 @@ class zoxMorvaneFlagPickup : public zoxMorvaneFlagPickupBase {
 
 public:
 	zoxMorvaneFlagPickup() { m_nShipFlag = 0x80000; }
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneBountyPickup : public zoxMorvaneFlagPickupBase {
@@ -187,14 +187,14 @@ class zoxMorvaneBountyPickup : public zoxMorvaneFlagPickupBase {
 
 public:
 	zoxMorvaneBountyPickup() { m_nShipFlag = 0x40000; }
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 };
 
 class zoxMorvaneFlagTeamPickup : public zoxMorvaneFlagPickupBase {
 	ZOX_DECLARE_CLASS(zoxMorvaneFlagTeamPickup)
 
 public:
-	void OnPickup(zoxPlayer* player) override;
+	void OnPickup(zoxMorvaneRider* rider) override;
 
 	uint32_t m_nTeam = 0;
 };

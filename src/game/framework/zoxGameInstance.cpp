@@ -1203,6 +1203,10 @@ zoxPlayer* zoxGameInstance::GetPlayer(int32_t id) {
 	return &m_players[id];
 }
 
+zoxMorvaneRider* zoxGameInstance::GetRider(int32_t id) {
+	return GetPlayer(id);
+}
+
 void zoxGameInstance::SetPlayerActiveInGame(int32_t id) {
 	zoxAssert(id >= 0 && id < MAX_PLAYERS);
 	if (id < 0 || id >= MAX_PLAYERS) {

@@ -121,6 +121,7 @@ public:
 	bool IsClientPlayerID(int32_t id) override;
 	bool CheckFreePlayers(int32_t count) override;
 	zoxPlayer* GetPlayer(int32_t id) override;
+	zoxMorvaneRider* GetRider(int32_t id) override;
 	void SetPlayerActiveInGame(int32_t id) override;
 	zoxGameObject* GetBestListener(const zoxVec3& position, zoxVec3& out) override;
 	void GetLocalListeners(localListeners_s& out) override;

@@ -42,6 +42,7 @@ class zoxGameMode;
 class zoxGameState;
 class zoxGameObject;
 class zoxMorvaneBike;
+class zoxMorvaneRider;
 struct gameSession_s;
 class zoxPlayer;
 class zoxRenderView;
@@ -155,6 +156,8 @@ public:
 	// At least count players are free.
 	virtual bool CheckFreePlayers(int32_t count) = 0;
 	virtual zoxPlayer* GetPlayer(int32_t id) = 0;
+	// What the folders below the player see of player id (as GetPlayer).
+	virtual zoxMorvaneRider* GetRider(int32_t id) = 0;
 	virtual void SetPlayerActiveInGame(int32_t id) = 0;
 	// The local bike whose view is nearest the position; out: that view's origin.
 	virtual zoxGameObject* GetBestListener(const zoxVec3& position, zoxVec3& out) = 0;

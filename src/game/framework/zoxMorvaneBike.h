@@ -2,7 +2,7 @@
 /*
   zoxMorvaneBike: what the folders below the player see of a player's bike:
   its rider's index, team and weapons, the incoming missile's warning, a shake of the rider's view and the keys its rider
-  holds. The bike (game/player/zoxPuppet.h) is the one kind; the level,
+  holds, and the power-ups a pickup puts on it. The bike (game/player/zoxPuppet.h) is the one kind; the level,
   the scenery, the particles and the scene reach it through this base, and
   the game's local clients' and players' bikes through zoxGameLocal.
 
@@ -19,6 +19,10 @@ class zoxMorvaneBike : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneBike)
 
 public:
+	// Bike flag bits (m_dwShipFlags) of the power-ups; the bike has the rest.
+	static constexpr uint32_t OBJFLAG_STEALTH = 0x1;
+	static constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
+
 	// The rider's player index, -1 without a rider.
 	virtual int32_t RiderId() const = 0;
 	// The rider's team, -1 without a rider or outside the teams.
@@ -40,4 +44,9 @@ public:
 	};
 	// False, with nothing filled in, without a rider.
 	virtual bool RiderWeapons(riderWeapons_s& out) const = 0;
+	// Stealth or invulnerability for ticks; a time of 0 or less takes the default.
+	virtual void SetStealth(float ticks) = 0;
+	virtual void SetInvul(float ticks) = 0;
+	// The rider's automap shows the whole level.
+	virtual void RevealAutomap() = 0;
 };

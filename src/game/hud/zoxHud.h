@@ -41,7 +41,7 @@
 #include <utility>
 
 struct inputEvent_s;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxHudWidget {
 public:
@@ -82,7 +82,7 @@ public:
 
 	struct viewHud_s {
 		viewHud_s() : m_widgets(WIDGET_GRANULARITY), parked(WIDGET_GRANULARITY) {}
-		zoxPlayer* m_pPlayer = nullptr;
+		zoxMorvaneHudRider* m_pPlayer = nullptr;
 		zoxArray<zoxHudWidgetPtr> m_widgets;
 		bool m_bPlayerDied = false;
 		// The widgets of the view's last HUD, in their order, while it is

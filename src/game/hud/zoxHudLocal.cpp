@@ -68,7 +68,7 @@ void zoxHudLocal::Init() {
 }
 
 void zoxHudLocal::SetPlayer(int32_t view) {
-	m_views[view].m_pPlayer = zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(view) : nullptr;
+	m_views[view].m_pPlayer = zoxMorvaneHudPlayerView::ClientRider(view);
 }
 
 void zoxHudLocal::Reset() {

@@ -67,13 +67,13 @@ uint8_t Alpha(float amount) {
 const float (&zoxHudQuickSelectWidget::g_vDiscVertices)[DISC_VERTICES][3] = kDisc.vertices;
 const uint32_t (&zoxHudQuickSelectWidget::g_vDiscIndices)[DISC_TRIANGLES][3] = kDisc.indices;
 
-zoxHudQuickSelectWidget::zoxHudQuickSelectWidget(zoxPlayer* player) : m_pPlayer(player) {
+zoxHudQuickSelectWidget::zoxHudQuickSelectWidget(zoxMorvaneHudRider* player) : m_pPlayer(player) {
 	m_bDrawWhenDead = false;
 	m_bDrawLast = false;
 	m_bHidden = false;
 }
 
-bool zoxHudQuickSelectWidget::Restart(zoxPlayer* player) {
+bool zoxHudQuickSelectWidget::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	m_openness = 0.0f;
 	m_bOpen = false;

@@ -40,11 +40,11 @@ public:
 	static constexpr int32_t DISC_VERTICES = 129;
 	static constexpr int32_t DISC_TRIANGLES = 128;
 
-	explicit zoxHudQuickSelectWidget(zoxPlayer* player);
+	explicit zoxHudQuickSelectWidget(zoxMorvaneHudRider* player);
 	~zoxHudQuickSelectWidget() override = default;
 	// As the constructor leaves the wheel (zoxHud::Make); Init follows as
 	// it does a new one. The icons stay until Init has found them again.
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
@@ -68,7 +68,7 @@ public:
 	float m_openness = 0.0f;
 	bool m_bOpen = false;
 	int32_t m_selected = -1;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxArray<int32_t> m_slotMap;
 	uint32_t m_numSlots = 0;
 	zoxAngle m_targetAngle;

@@ -38,7 +38,7 @@
 
 class zoxFont;
 class zoxMorvaneLevel;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 class zoxRenderView;
 struct inputEvent_s;
 
@@ -89,8 +89,8 @@ public:
 	void Toggle(bool open) override;
 	bool IsOpen() const override { return m_bOpen; }
 
-	void RenderAutomapPlayerView(zoxPlayer* player, float far);
-	void SetupRenderView(zoxPlayer* player, zoxRenderView& view, float far);
+	void RenderAutomapPlayerView(zoxMorvaneHudRider* player, float far);
+	void SetupRenderView(zoxMorvaneHudRider* player, zoxRenderView& view, float far);
 
 	// The groups Draw shows: reveal-all, visited, or linked to the bike's
 	// group or to a visited group. Pure, for Draw and the tests.

@@ -3,12 +3,12 @@
 // edge-finding resolve, anti-aliasing, the bike's arrow and the title.
 #include "game/hud/zoxMorvaneAutomap.h"
 #include "game/hud/zoxMorvaneAutomapDraw.h"
+#include "game/hud/zoxMorvaneHudPlayerView.h"
 
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxFont.h"
@@ -230,14 +230,14 @@ void zoxMorvaneAutomapLocal::Draw() {
 	}
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	zoxGameLocal* game = zoxGame::cLocal;
-	zoxPlayer* player = game->GetPlayer(0);
-	zoxPuppet* bike = player ? player->m_pActor.Get() : nullptr;
+	zoxMorvaneHudRider* player = zoxMorvaneHudPlayerView::Rider(0);
+	zoxMorvaneBike* bike = player ? player->HudBike() : nullptr;
 	// Without a bike there is nothing to centre on: nothing is drawn.
 	if (!level || !bike) {
 		return;
 	}
 	const bool revealAll = (game->GetCheatFlags() & CHEAT_ALLMAP) != 0 ||
-		(bike->m_stateFlags & zoxPuppet::STATE_AUTOMAP) != 0;
+		(player->HudBikeState() & zoxMorvaneHudRider::BIKE_STATE_AUTOMAP) != 0;
 	zoxBound shown;
 	shown.Clear();
 	for (uint32_t g = 0; g < level->GroupCount(); ++g) {
@@ -263,7 +263,7 @@ void zoxMorvaneAutomapLocal::Draw() {
 	}
 	// Nothing shown (no group visited yet): the last far distance stays.
 	const float far = shown.m_vMin.x <= shown.m_vMax.x ? shown.Radius() * 4.0f : m_maxDistance;
-	player->UpdateViewport();
+	player->HudUpdateView();
 	RenderAutomapPlayerView(player, far);
 	zoxRender::cCommands->AddCommand([] {
 		if (zoxRHIState* state = zoxRHI::cState) {
@@ -320,14 +320,15 @@ void zoxMorvaneAutomapLocal::Draw() {
 	});
 }
 
-void zoxMorvaneAutomapLocal::RenderAutomapPlayerView(zoxPlayer* player, float far) {
+void zoxMorvaneAutomapLocal::RenderAutomapPlayerView(zoxMorvaneHudRider* player, float far) {
 	m_yawRate = 0.0f;
 	m_pitchRate = 0.0f;
 	m_zoomRate = 0.0f;
 	if (!zoxMorvaneGame::GetLevel().Get() || !player) {
 		return;
 	}
-	const int32_t x = player->m_viewX, y = player->m_viewY, width = player->m_viewWidth, height = player->m_viewHeight;
+	int32_t x = 0, y = 0, width = 0, height = 0;
+	player->HudViewRect(x, y, width, height);
 	zoxRender::cCommands->AddCommand([x, y, width, height] {
 		if (zoxRHIState* state = zoxRHI::cState) {
 			state->SetViewport(x, y, width, height);
@@ -336,7 +337,7 @@ void zoxMorvaneAutomapLocal::RenderAutomapPlayerView(zoxPlayer* player, float fa
 	zoxRenderView view;
 	SetupRenderView(player, view, far);
 	zoxRender::cCommands->AddCommand([view] { MapPass(view); });
-	const zoxPuppet* bike = player->m_pActor.Get();
+	const zoxMorvaneBike* bike = player->HudBike();
 	if (!bike) {
 		return;
 	}

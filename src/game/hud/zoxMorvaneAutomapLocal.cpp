@@ -3,6 +3,7 @@
 #include "game/hud/zoxMorvaneAutomap.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxMorvaneAutomapDraw.h"
+#include "game/hud/zoxMorvaneHudPlayerView.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -10,12 +11,11 @@
 #include "core/zoxInputAction.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxPlayerCmd.h"
 #include "game/framework/zoxTranslation.h"
-#include "game/player/zoxPuppet.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
@@ -47,10 +47,19 @@ bool MapAllowed() {
 		game->GetGameMode() == 0;
 }
 
-zoxPuppet* LocalBike() {
-	zoxGameLocal* game = Game();
-	zoxPlayer* player = game ? game->GetClientPlayer(0) : nullptr;
-	return player ? player->m_pActor.Get() : nullptr;
+zoxMorvaneHudRider* LocalRider() {
+	return Game() ? zoxMorvaneHudPlayerView::ClientRider(0) : nullptr;
+}
+
+zoxMorvaneBike* LocalBike() {
+	zoxMorvaneHudRider* player = LocalRider();
+	return player ? player->HudBike() : nullptr;
+}
+
+// A dying or dead bike; false without one.
+bool LocalBikeDown() {
+	const zoxMorvaneHudRider* player = LocalRider();
+	return player && player->HudBike() && player->HudLifeState() != 0;
 }
 
 float Wrap(float angle) {
@@ -72,8 +81,7 @@ void FCmd_automap() {
 	if (!MapAllowed()) {
 		return;
 	}
-	const zoxPuppet* bike = LocalBike();
-	if (bike && bike->m_deathState != 0) {
+	if (LocalBikeDown()) {
 		// A dying or dead bike may only close the map.
 		if (g_cAutomap.m_bOpen) {
 			g_cAutomap.Toggle(false);
@@ -128,7 +136,7 @@ void zoxMorvaneAutomapLocal::Toggle(bool open) {
 	m_hint = zoxStr::UTF8CharToString(hint.c_str());
 	zoxPlatform::Print("Automap opened: %s\n", hint.c_str());
 	// Without a bike the centre stays where it was.
-	if (const zoxPuppet* bike = LocalBike()) {
+	if (const zoxMorvaneBike* bike = LocalBike()) {
 		m_origin = bike->m_vOrigin;
 		// Opened on the bike, not swept there from the last centre.
 		m_originInterp.Reset();
@@ -187,8 +195,7 @@ void zoxMorvaneAutomapLocal::Update() {
 	if (!IsValid()) {
 		return;
 	}
-	const zoxPuppet* bike = LocalBike();
-	if (bike && bike->m_deathState != 0) {
+	if (LocalBikeDown()) {
 		m_bOpen = false;
 		return;
 	}
@@ -228,7 +235,7 @@ void zoxMorvaneAutomapLocal::Update() {
 	m_origin.Clamp(m_maxDistance);
 }
 
-void zoxMorvaneAutomapLocal::SetupRenderView(zoxPlayer* player, zoxRenderView& view, float far) {
+void zoxMorvaneAutomapLocal::SetupRenderView(zoxMorvaneHudRider* player, zoxRenderView& view, float far) {
 	const zoxVec3 target = m_originInterp.GetValue() * MAP_SCALE;
 	view.m_fZNear = 0.1f;
 	view.m_fZFar = far;
@@ -242,7 +249,9 @@ void zoxMorvaneAutomapLocal::SetupRenderView(zoxPlayer* player, zoxRenderView& v
 	const zoxVec3 up(0.0f, 0.0f, std::fabs(pitch) >= zoxAngle::PI * 0.5f ? -1.0f : 1.0f);
 	view.m_qRotation = zoxMatrix(target, view.m_vOrigin, up).ToQuat();
 	if (player) {
-		view.SetWidthHeight(static_cast<float>(player->m_viewWidth), static_cast<float>(player->m_viewHeight));
+		int32_t x = 0, y = 0, width = 0, height = 0;
+		player->HudViewRect(x, y, width, height);
+		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
 	}
 	view.SetFOV(FOV);
 	view.SetupMatrices();

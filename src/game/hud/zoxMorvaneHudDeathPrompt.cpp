@@ -8,13 +8,13 @@
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxFont.h"
 
-zoxMorvaneHudDeathPrompt::zoxMorvaneHudDeathPrompt(zoxPlayer* player)
+zoxMorvaneHudDeathPrompt::zoxMorvaneHudDeathPrompt(zoxMorvaneHudRider* player)
 	: m_pPlayer(player), m_font(zoxFont::Alloc("hudfont")) {
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
 }
 
-bool zoxMorvaneHudDeathPrompt::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudDeathPrompt::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxMorvaneHudDeathPrompt : public zoxHudWidget {
 public:
@@ -22,14 +22,14 @@ public:
 	static constexpr int32_t LIFE_WAITING = 3;
 	static constexpr int32_t LIFE_NO_LIVES = 5;
 
-	explicit zoxMorvaneHudDeathPrompt(zoxPlayer* player);
+	explicit zoxMorvaneHudDeathPrompt(zoxMorvaneHudRider* player);
 	// As the constructor leaves the prompt (zoxHud::Make); the texts made
 	// for a language stay.
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Draw() override;
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxFont* m_font = nullptr;
 
 private:

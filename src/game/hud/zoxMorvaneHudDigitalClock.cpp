@@ -34,14 +34,14 @@ constexpr float SHRINK_TICKS = 600.0f;
 
 }
 
-zoxMorvaneHudDigitalClock::zoxMorvaneHudDigitalClock(zoxPlayer* player, float x, float y, const zoxColor& colour,
-	const float& time)
+zoxMorvaneHudDigitalClock::zoxMorvaneHudDigitalClock(zoxMorvaneHudRider* player, float x, float y,
+	const zoxColor& colour, const float& time)
 	: m_pPlayer(player), m_x(x), m_y(y), m_pTime(&time), m_color(colour) {
 	zoxAssert(m_pPlayer && "m_pPlayer");
 	m_sprite = zoxRender::cSpriteManager->Get("sprites/NUM2");
 }
 
-bool zoxMorvaneHudDigitalClock::Restart(zoxPlayer* player, float x, float y, const zoxColor& colour,
+bool zoxMorvaneHudDigitalClock::Restart(zoxMorvaneHudRider* player, float x, float y, const zoxColor& colour,
 	const float& time) {
 	m_pPlayer = player;
 	m_x = x;

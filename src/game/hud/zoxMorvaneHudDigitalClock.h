@@ -25,9 +25,9 @@ public:
 	// Digits then colons: at most every segment of eight digits and four dots.
 	static constexpr int32_t MAX_QUADS = 8 * SEGMENTS + 4;
 
-	zoxMorvaneHudDigitalClock(zoxPlayer* player, float x, float y, const zoxColor& colour, const float& time);
+	zoxMorvaneHudDigitalClock(zoxMorvaneHudRider* player, float x, float y, const zoxColor& colour, const float& time);
 	// As the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player, float x, float y, const zoxColor& colour, const float& time);
+	bool Restart(zoxMorvaneHudRider* player, float x, float y, const zoxColor& colour, const float& time);
 	// The time is the game mode's.
 	void OnParked() override { m_pTime = nullptr; }
 
@@ -38,7 +38,7 @@ public:
 	// The eight digits shown for a time, left to right (colons not counted).
 	static void DigitsFor(float time, int32_t (&digits)[8]);
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxSharedPtr<sprite_s> m_sprite;
 	float m_x = 0.0f;
 	float m_y = 0.0f;

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-zoxMorvaneHudFlash::zoxMorvaneHudFlash(zoxPlayer* player) : m_pPlayer(player) {
+zoxMorvaneHudFlash::zoxMorvaneHudFlash(zoxMorvaneHudRider* player) : m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 }
 
-bool zoxMorvaneHudFlash::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudFlash::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_color = zoxColor(0, 0, 0, 255);

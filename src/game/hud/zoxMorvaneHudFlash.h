@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxMorvaneHudFlash : public zoxHudWidget {
 public:
@@ -23,15 +23,15 @@ public:
 		STATE_FADING_OUT = 3,
 	};
 
-	explicit zoxMorvaneHudFlash(zoxPlayer* player);
+	explicit zoxMorvaneHudFlash(zoxMorvaneHudRider* player);
 	// Idle again, as the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
 	void AddFlash(const zoxColor& color, uint8_t fadeIn, uint8_t hold, uint8_t fadeOut);
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxColor m_color = zoxColor(0, 0, 0, 255);
 	uint8_t m_fadeInTicks = 0;
 	uint8_t m_holdTicks = 0;

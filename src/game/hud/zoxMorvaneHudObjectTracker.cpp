@@ -8,11 +8,10 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxTranslation.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
@@ -49,11 +48,11 @@ zoxMorvaneScene::subView_s* PlayerSubView(int32_t player) {
 
 // Base ------------------------------------------------------------------------
 
-zoxMorvaneHudObjectTracker::zoxMorvaneHudObjectTracker(zoxPlayer* player) : m_pPlayer(player) {
+zoxMorvaneHudObjectTracker::zoxMorvaneHudObjectTracker(zoxMorvaneHudRider* player) : m_pPlayer(player) {
 	zoxAssert(m_pPlayer && "m_pPlayer");
 }
 
-bool zoxMorvaneHudObjectTracker::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudObjectTracker::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer && "m_pPlayer");
 	m_bDisabled = false;
@@ -84,7 +83,7 @@ bool zoxMorvaneHudObjectTracker::TestObject(const zoxRenderView& view, const zox
 		return false;
 	}
 	zoxMorvaneRayCast ray;
-	const bool hit = ray.Trace(view.m_vOrigin, position, group, m_pPlayer->m_pActor.Get(),
+	const bool hit = ray.Trace(view.m_vOrigin, position, group, m_pPlayer->HudBike(),
 		m_bWallsOnly ? zoxMorvaneRayCast::FLAG_WALLS_ONLY : 0u, nullptr);
 	const bool seen = m_bWallsOnly ? !hit : (hit && ray.hitObject == object);
 	if (!seen) {
@@ -97,18 +96,20 @@ bool zoxMorvaneHudObjectTracker::TestObject(const zoxRenderView& view, const zox
 }
 
 void zoxMorvaneHudObjectTracker::Draw() {
-	zoxPuppet* bike = m_pPlayer->m_pActor.Get();
+	zoxMorvaneBike* bike = m_pPlayer->HudBike();
 	if (!bike || !bike->m_bAlive || m_bDisabled) {
 		return;
 	}
-	zoxMorvaneScene::subView_s* subView = PlayerSubView(m_pPlayer->m_playerID);
+	zoxMorvaneScene::subView_s* subView = PlayerSubView(m_pPlayer->HudPlayerId());
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (!subView || !level) {
 		return;
 	}
 	zoxRenderView view = subView->renderView;
-	const float width = static_cast<float>(m_pPlayer->m_viewWidth);
-	const float height = static_cast<float>(m_pPlayer->m_viewHeight);
+	int32_t viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
+	m_pPlayer->HudViewRect(viewX, viewY, viewWidth, viewHeight);
+	const float width = static_cast<float>(viewWidth);
+	const float height = static_cast<float>(viewHeight);
 	if (width > 0.0f && height > 0.0f &&
 		(std::fabs(view.m_fWidth - width) > SIZE_TOLERANCE || std::fabs(view.m_fHeight - height) > SIZE_TOLERANCE)) {
 		view.SetWidthHeight(width, height);
@@ -128,10 +129,10 @@ void zoxMorvaneHudObjectTracker::Draw() {
 	if (m_bPlayersOnly) {
 		zoxGameLocal* game = zoxGame::cLocal;
 		for (int32_t i = 0; game && i < PLAYER_COUNT; ++i) {
-			zoxPlayer* other = game->GetPlayer(i);
-			zoxPuppet* otherBike = other ? other->m_pActor.Get() : nullptr;
-			if (!other || !other->m_bPresent || !otherBike || other == m_pPlayer ||
-				(otherBike->m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH)) {
+			zoxMorvaneHudRider* other = zoxMorvaneHudPlayerView::Rider(i);
+			zoxMorvaneBike* otherBike = other ? other->HudBike() : nullptr;
+			if (!other || !other->HudPresent() || !otherBike || other == m_pPlayer ||
+				(otherBike->m_dwShipFlags & zoxMorvaneHudRider::BIKE_FLAG_STEALTH)) {
 				continue;
 			}
 			consider(otherBike);
@@ -156,7 +157,7 @@ void zoxMorvaneHudObjectTracker::Draw() {
 
 // Enemy brackets ----------------------------------------------------------------
 
-zoxMorvaneHudNMETracker::zoxMorvaneHudNMETracker(zoxPlayer* player) : zoxMorvaneHudObjectTracker(player) {
+zoxMorvaneHudNMETracker::zoxMorvaneHudNMETracker(zoxMorvaneHudRider* player) : zoxMorvaneHudObjectTracker(player) {
 	m_targetTexture = zoxTexturePtr(zoxRender::cTextureManager->LoadTextureFromFile("gfx/hud_target.png",
 		static_cast<rhiTexClampMode_t>(1), static_cast<rhiTexFilterMode_t>(1)));
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneHudNMETracker::OnTick);
@@ -166,7 +167,7 @@ zoxMorvaneHudNMETracker::~zoxMorvaneHudNMETracker() {
 	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
 }
 
-bool zoxMorvaneHudNMETracker::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudNMETracker::Restart(zoxMorvaneHudRider* player) {
 	zoxMorvaneHudObjectTracker::Restart(player);
 	// Last in the tick's order, as a new tracker would be.
 	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
@@ -223,13 +224,13 @@ void zoxMorvaneHudNMETracker::DrawTargetItem(const zoxVec3& screenPos, zoxMorvan
 
 // Name tags ---------------------------------------------------------------------
 
-zoxMorvaneHudNames::zoxMorvaneHudNames(zoxPlayer* player) : zoxMorvaneHudObjectTracker(player) {
+zoxMorvaneHudNames::zoxMorvaneHudNames(zoxMorvaneHudRider* player) : zoxMorvaneHudObjectTracker(player) {
 	m_bPlayersOnly = true;
 	m_bDrawAll = true;
 	m_font = zoxFont::AllocTrueType("fonts/Infinium Guardian.ttf", 18.0f, false, static_cast<rhiTexFilterMode_t>(1));
 }
 
-bool zoxMorvaneHudNames::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudNames::Restart(zoxMorvaneHudRider* player) {
 	zoxMorvaneHudObjectTracker::Restart(player);
 	m_bPlayersOnly = true;
 	m_bDrawAll = true;
@@ -243,17 +244,18 @@ float zoxMorvaneHudNames::Strength(float distance, float facing) {
 
 void zoxMorvaneHudNames::DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObject* object, float facing,
 	float distance) {
-	if (!object || facing <= 0.0f || !m_font || !m_font->loaded || !object->InstanceOf(&zoxPuppet::info) ||
-		object == m_pPlayer->m_pActor.Get()) {
+	if (!object || facing <= 0.0f || !m_font || !m_font->loaded || !object->InstanceOf(&zoxMorvaneBike::info) ||
+		object == m_pPlayer->HudBike()) {
 		return;
 	}
 	const float t = Strength(distance, facing);
 	if (t <= 0.0f) {
 		return;
 	}
-	auto* bike = static_cast<zoxPuppet*>(object);
+	auto* bike = static_cast<zoxMorvaneBike*>(object);
 	zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
-	const bool mate = mode && mode->TeamGame() && bike->m_pOwner && bike->m_pOwner->m_team == m_pPlayer->m_team;
+	const int32_t owner = bike->RiderId();
+	const bool mate = mode && mode->TeamGame() && owner >= 0 && bike->RiderTeam() == m_pPlayer->HudTeam();
 	const uint8_t strong = static_cast<uint8_t>(static_cast<int32_t>(t * 255.0f));
 	const uint8_t weak = static_cast<uint8_t>(static_cast<int32_t>(0.1f * t * 255.0f));
 	const zoxColor colour = mate ? zoxColor(weak, strong, weak, strong) : zoxColor(strong, weak, weak, strong);
@@ -261,9 +263,9 @@ void zoxMorvaneHudNames::DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObje
 	std::snprintf(numbers, sizeof(numbers), "%2.0f %2.0f", static_cast<double>(bike->m_fShield),
 		static_cast<double>(bike->m_fHull));
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
-	const int32_t owner = bike->m_pOwner ? bike->m_pOwner->m_playerID : -1;
-	if (owner >= 0 && owner < PLAYER_COUNT) {
-		canvas.ViewportShadowedText(m_font, m_names[owner].Get(bike->m_pOwner->m_name), screenPos.x, screenPos.y,
+	const zoxMorvaneHudRider* rider = owner < PLAYER_COUNT ? zoxMorvaneHudPlayerView::Rider(owner) : nullptr;
+	if (rider) {
+		canvas.ViewportShadowedText(m_font, m_names[owner].Get(rider->HudName()), screenPos.x, screenPos.y,
 			-20.0f, 0.5f, true, 0.25f, 0.25f, colour, colour);
 	}
 	canvas.ViewportShadowedText(m_font, numbers, screenPos.x, screenPos.y, 20.0f, 0.5f, true, 0.25f, 0.25f, colour,
@@ -272,7 +274,8 @@ void zoxMorvaneHudNames::DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObje
 
 // Object to defend ----------------------------------------------------------------
 
-zoxMorvaneHudDefendObjTracker::zoxMorvaneHudDefendObjTracker(zoxPlayer* player) : zoxMorvaneHudObjectTracker(player) {
+zoxMorvaneHudDefendObjTracker::zoxMorvaneHudDefendObjTracker(zoxMorvaneHudRider* player)
+	: zoxMorvaneHudObjectTracker(player) {
 	m_bWallsOnly = true;
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneHudDefendObjTracker::OnTick);
 }
@@ -281,7 +284,7 @@ zoxMorvaneHudDefendObjTracker::~zoxMorvaneHudDefendObjTracker() {
 	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
 }
 
-bool zoxMorvaneHudDefendObjTracker::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudDefendObjTracker::Restart(zoxMorvaneHudRider* player) {
 	zoxMorvaneHudObjectTracker::Restart(player);
 	m_bWallsOnly = true;
 	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);

@@ -38,9 +38,9 @@ class zoxVec3;
 
 class zoxMorvaneHudObjectTracker : public zoxHudWidget {
 public:
-	explicit zoxMorvaneHudObjectTracker(zoxPlayer* player);
+	explicit zoxMorvaneHudObjectTracker(zoxMorvaneHudRider* player);
 	// As the constructor leaves a tracker (zoxHud::Make).
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Draw() override;
 	virtual bool ValidObject(zoxMorvaneObject*) { return true; }
@@ -50,7 +50,7 @@ public:
 	bool TestObject(const zoxRenderView& view, const zoxVec3& forward, zoxMorvaneObject* object, uint32_t group,
 		zoxMorvaneObject*& best, float& bestFacing, float& bestDistance);
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	bool m_bDisabled = false;
 	bool m_bPlayersOnly = false;
 	bool m_bDrawAll = false;
@@ -61,9 +61,9 @@ class zoxMorvaneHudNMETracker : public zoxMorvaneHudObjectTracker {
 public:
 	static constexpr float BRACKET_OFFSET = 75.0f;
 
-	explicit zoxMorvaneHudNMETracker(zoxPlayer* player);
+	explicit zoxMorvaneHudNMETracker(zoxMorvaneHudRider* player);
 	~zoxMorvaneHudNMETracker() override;
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 	void OnParked() override;
 
 	bool ValidObject(zoxMorvaneObject* object) override;
@@ -78,8 +78,8 @@ public:
 	static constexpr float FADE_START = 512.0f;
 	static constexpr float FADE_LENGTH = 1536.0f;
 
-	explicit zoxMorvaneHudNames(zoxPlayer* player);
-	bool Restart(zoxPlayer* player);
+	explicit zoxMorvaneHudNames(zoxMorvaneHudRider* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void DrawTargetItem(const zoxVec3& screenPos, zoxMorvaneObject* object, float facing, float distance) override;
 	// The tag's strength for a distance and facing: 0 or less draws nothing.
@@ -96,9 +96,9 @@ class zoxMorvaneHudDefendObjTracker : public zoxMorvaneHudObjectTracker {
 public:
 	static constexpr float FULL_SHIELD = 128.0f;
 
-	explicit zoxMorvaneHudDefendObjTracker(zoxPlayer* player);
+	explicit zoxMorvaneHudDefendObjTracker(zoxMorvaneHudRider* player);
 	~zoxMorvaneHudDefendObjTracker() override;
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 	void OnParked() override;
 
 	bool ValidObject(zoxMorvaneObject* object) override;

@@ -9,11 +9,10 @@
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -33,8 +32,8 @@ bool InFront(const zoxRenderView& view, const zoxVec3& forward, const zoxVec3& p
 
 }
 
-zoxMorvaneHudObjectiveMarker::zoxMorvaneHudObjectiveMarker(zoxPlayer* player, const char* pickupClass, bool showGoal,
-	uint32_t shipFlags, const zoxColor& color)
+zoxMorvaneHudObjectiveMarker::zoxMorvaneHudObjectiveMarker(zoxMorvaneHudRider* player, const char* pickupClass,
+	bool showGoal, uint32_t shipFlags, const zoxColor& color)
 	: m_pPlayer(player), m_bShowGoal(showGoal), m_shipFlags(shipFlags), m_color(color) {
 	zoxAssert(m_pPlayer);
 	if (zoxRender::cTextureManager) {
@@ -46,7 +45,7 @@ zoxMorvaneHudObjectiveMarker::zoxMorvaneHudObjectiveMarker(zoxPlayer* player, co
 	}
 }
 
-bool zoxMorvaneHudObjectiveMarker::Restart(zoxPlayer* player, const char* pickupClass, bool showGoal,
+bool zoxMorvaneHudObjectiveMarker::Restart(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal,
 	uint32_t shipFlags, const zoxColor& color) {
 	m_pPlayer = player;
 	m_bDisabled = false;
@@ -58,11 +57,11 @@ bool zoxMorvaneHudObjectiveMarker::Restart(zoxPlayer* player, const char* pickup
 	return true;
 }
 
-bool zoxMorvaneHudObjectiveMarker::FindPlayerView(const zoxPlayer* player, zoxRenderView& view) {
+bool zoxMorvaneHudObjectiveMarker::FindPlayerView(const zoxMorvaneHudRider* player, zoxRenderView& view) {
 	const int32_t index = zoxRender::cCommands ? (zoxRender::cCommands->GetCurrentIndex() & 1) : 0;
 	const zoxMorvaneScene::subView_s* found = nullptr;
 	zoxMorvaneScene::GetSubViews()[index].ForEach([&](const zoxMorvaneScene::subView_s& subView) {
-		if (!found && subView.viewType == zoxMorvaneScene::VIEW_MAIN && subView.viewerPlayer == player->m_playerID) {
+		if (!found && subView.viewType == zoxMorvaneScene::VIEW_MAIN && subView.viewerPlayer == player->HudPlayerId()) {
 			found = &subView;
 		}
 	});
@@ -84,8 +83,7 @@ bool zoxMorvaneHudObjectiveMarker::FindPlayerView(const zoxPlayer* player, zoxRe
 }
 
 void zoxMorvaneHudObjectiveMarker::Draw() {
-	const zoxPuppet* bike = m_pPlayer->m_pActor.Get();
-	if (!bike || !bike->m_bInPlay || m_bDisabled) {
+	if (!m_pPlayer->HudBikeInPlay() || m_bDisabled) {
 		return;
 	}
 	zoxRenderView view;
@@ -95,8 +93,8 @@ void zoxMorvaneHudObjectiveMarker::Draw() {
 	const zoxVec3 forward = zoxMatrix(view.m_qRotation).TransformPoint(zoxVec3::vecForward);
 	zoxGameLocal* game = zoxGame::cLocal;
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxPlayer* player = game->GetPlayer(id);
-		zoxPuppet* carrier = player ? player->m_pActor.Get() : nullptr;
+		zoxMorvaneHudRider* player = zoxMorvaneHudPlayerView::Rider(id);
+		zoxMorvaneBike* carrier = player ? player->HudBike() : nullptr;
 		if (!carrier || !(carrier->m_dwShipFlags & m_shipFlags)) {
 			continue;
 		}
@@ -104,7 +102,7 @@ void zoxMorvaneHudObjectiveMarker::Draw() {
 			if (m_bShowGoal) {
 				DrawGoal(view);
 			}
-		} else if (!(carrier->m_dwShipFlags & zoxPuppet::OBJFLAG_STEALTH) &&
+		} else if (!(carrier->m_dwShipFlags & zoxMorvaneHudRider::BIKE_FLAG_STEALTH) &&
 			InFront(view, forward, carrier->m_vOrigin)) {
 			DrawObjectiveTarget(view.ProjectPoint(carrier->m_vOrigin), carrier, m_color);
 		}
@@ -130,7 +128,7 @@ void zoxMorvaneHudObjectiveMarker::Draw() {
 }
 
 void zoxMorvaneHudObjectiveMarker::DrawGoal(zoxRenderView& view) {
-	const int32_t team = m_pPlayer->m_team;
+	const int32_t team = m_pPlayer->HudTeam();
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (team < 0 || team >= zoxMorvaneGoalArray::TEAMS || !level) {
 		return;

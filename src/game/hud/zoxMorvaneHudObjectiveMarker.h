@@ -25,7 +25,7 @@
 #include <cstdint>
 
 class zoxMorvaneObject;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 class zoxRenderView;
 class zoxVec3;
 struct pickupInfo_s;
@@ -37,10 +37,11 @@ public:
 	static constexpr float GOAL_SPREAD = 37.5f;
 
 	// pickupClass may be null; shipFlags are the flags that mark a carrier.
-	zoxMorvaneHudObjectiveMarker(zoxPlayer* player, const char* pickupClass, bool showGoal, uint32_t shipFlags,
+	zoxMorvaneHudObjectiveMarker(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal, uint32_t shipFlags,
 		const zoxColor& color);
 	// As the constructor leaves it (zoxHud::Make); the texture stays.
-	bool Restart(zoxPlayer* player, const char* pickupClass, bool showGoal, uint32_t shipFlags, const zoxColor& color);
+	bool Restart(zoxMorvaneHudRider* player, const char* pickupClass, bool showGoal, uint32_t shipFlags,
+		const zoxColor& color);
 
 	void Draw() override;
 	// The goal of the player's team in the view (nothing for a team outside
@@ -52,9 +53,9 @@ public:
 
 	// The player's view of the frame being recorded, sized to its rectangle;
 	// false when the frame has none.
-	static bool FindPlayerView(const zoxPlayer* player, zoxRenderView& view);
+	static bool FindPlayerView(const zoxMorvaneHudRider* player, zoxRenderView& view);
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	bool m_bDisabled = false;
 	bool m_bShowGoal = false;
 	zoxTexturePtr m_targetTexture;

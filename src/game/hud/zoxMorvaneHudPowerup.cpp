@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-zoxMorvaneHudPowerup::zoxMorvaneHudPowerup(zoxPlayer* player, const char* icon, float y, const float* timeLeft)
+zoxMorvaneHudPowerup::zoxMorvaneHudPowerup(zoxMorvaneHudRider* player, const char* icon, float y, const float* timeLeft)
 	: zoxMorvaneHudInterchangeable(0), m_pPlayer(player), m_pTimeLeft(timeLeft), m_y(y),
 	  m_font(zoxFont::Alloc("smallnum")), m_iconFile(icon ? icon : "") {
 	zoxAssert(m_pPlayer && "m_pPlayer");
@@ -16,7 +16,7 @@ zoxMorvaneHudPowerup::zoxMorvaneHudPowerup(zoxPlayer* player, const char* icon, 
 		static_cast<rhiTexFilterMode_t>(1)));
 }
 
-bool zoxMorvaneHudPowerup::Restart(zoxPlayer* player, const char* icon, float y, const float* timeLeft) {
+bool zoxMorvaneHudPowerup::Restart(zoxMorvaneHudRider* player, const char* icon, float y, const float* timeLeft) {
 	if (m_iconFile != (icon ? icon : "")) {
 		return false;
 	}

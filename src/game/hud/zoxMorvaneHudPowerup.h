@@ -16,16 +16,16 @@ class zoxFont;
 
 class zoxMorvaneHudPowerup : public zoxMorvaneHudInterchangeable {
 public:
-	zoxMorvaneHudPowerup(zoxPlayer* player, const char* icon, float y, const float* timeLeft);
+	zoxMorvaneHudPowerup(zoxMorvaneHudRider* player, const char* icon, float y, const float* timeLeft);
 	// As the constructor leaves it (zoxHud::Make); false for another icon.
-	bool Restart(zoxPlayer* player, const char* icon, float y, const float* timeLeft);
+	bool Restart(zoxMorvaneHudRider* player, const char* icon, float y, const float* timeLeft);
 	// The time left may be the bike's.
 	void OnParked() override { m_pTimeLeft = nullptr; }
 
 	void Draw() override;
 	void OnHudStyleChange(int& style) override;
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	const float* m_pTimeLeft = nullptr;
 	float m_y = 0.0f;
 	zoxFont* m_font = nullptr;

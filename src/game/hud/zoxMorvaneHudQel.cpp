@@ -6,9 +6,8 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxHudCanvas.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneFoe.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "game/framework/zoxTranslation.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
@@ -83,11 +82,11 @@ void zoxMorvaneHudQelBarWidget::DrawBar(barType_e type, float x, float y, float 
 
 // Player bars -------------------------------------------------------------------
 
-zoxMorvaneHudQelPlayerBars::zoxMorvaneHudQelPlayerBars(zoxPlayer* player)
+zoxMorvaneHudQelPlayerBars::zoxMorvaneHudQelPlayerBars(zoxMorvaneHudRider* player)
 	: m_font(zoxFont::Alloc("hudfont")), m_numberFont(zoxFont::Alloc("qelnums")),
 	  m_frame(Load("gfx/hud_qel_player_barframe.png")), m_pPlayer(player) {}
 
-bool zoxMorvaneHudQelPlayerBars::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudQelPlayerBars::Restart(zoxMorvaneHudRider* player) {
 	m_dwStyleMask = STYLE_MASK;
 	m_mode = MODE_SP;
 	m_pPlayer = player;
@@ -140,17 +139,17 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 		m_number = sp->Lives();
 	} else if (m_pPlayer) {
 		zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
-		if (m_pPlayer->m_team >= 0 && m_pPlayer->m_team < zoxPlayer::TEAMS && mode && mode->TeamGame()) {
+		if (m_pPlayer->HudTeam() >= 0 && m_pPlayer->HudTeam() < gameSession_s::TEAMS && mode && mode->TeamGame()) {
 			m_mode = MODE_TEAM_POINTS;
-			m_count = static_cast<uint32_t>(zoxPlayer::TeamScores()[m_pPlayer->m_team]);
+			m_count = static_cast<uint32_t>(zoxGame::Session().teamScores[m_pPlayer->HudTeam()]);
 			SetLabel(POINTS, " ", m_count);
 		} else {
 			m_mode = MODE_KILLS;
-			m_count = static_cast<uint32_t>(m_pPlayer->m_kills);
+			m_count = static_cast<uint32_t>(m_pPlayer->HudKills());
 			SetLabel(FRAGS, " ", m_count);
 		}
 	}
-	zoxPuppet* bike = m_pPlayer ? m_pPlayer->m_pActor.Get() : nullptr;
+	zoxMorvaneBike* bike = m_pPlayer ? m_pPlayer->HudBike() : nullptr;
 	if (!bike) {
 		return;
 	}
@@ -162,7 +161,7 @@ void zoxMorvaneHudQelPlayerBars::Update() {
 }
 
 void zoxMorvaneHudQelPlayerBars::Draw() {
-	zoxPuppet* bike = m_pPlayer ? m_pPlayer->m_pActor.Get() : nullptr;
+	zoxMorvaneBike* bike = m_pPlayer ? m_pPlayer->HudBike() : nullptr;
 	if (!bike) {
 		return;
 	}
@@ -185,10 +184,10 @@ void zoxMorvaneHudQelPlayerBars::Draw() {
 
 // Nitro -------------------------------------------------------------------------
 
-zoxMorvaneHudQelNitroBar::zoxMorvaneHudQelNitroBar(zoxPlayer* player)
+zoxMorvaneHudQelNitroBar::zoxMorvaneHudQelNitroBar(zoxMorvaneHudRider* player)
 	: m_font(zoxFont::Alloc("hudfont")), m_frame(Load("gfx/hud_qel_boss_barframe.png")), m_pPlayer(player) {}
 
-bool zoxMorvaneHudQelNitroBar::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudQelNitroBar::Restart(zoxMorvaneHudRider* player) {
 	m_dwStyleMask = STYLE_MASK;
 	m_pPlayer = player;
 	m_nitroShown = 0.0f;
@@ -196,11 +195,11 @@ bool zoxMorvaneHudQelNitroBar::Restart(zoxPlayer* player) {
 }
 
 void zoxMorvaneHudQelNitroBar::Update() {
-	zoxPuppet* bike = m_pPlayer ? m_pPlayer->m_pActor.Get() : nullptr;
+	zoxMorvaneBike* bike = m_pPlayer ? m_pPlayer->HudBike() : nullptr;
 	if (!bike) {
 		return;
 	}
-	const float target = (bike->m_dwShipFlags & BIKE_GOLDEN_POWER_CELL) ? NITRO_FULL : m_pPlayer->m_nitro;
+	const float target = (bike->m_dwShipFlags & BIKE_GOLDEN_POWER_CELL) ? NITRO_FULL : m_pPlayer->HudNitro();
 	if (m_nitroShown < target) {
 		m_nitroShown = std::min(m_nitroShown + 1.0f, target);
 	} else if (m_nitroShown > target) {
@@ -209,7 +208,7 @@ void zoxMorvaneHudQelNitroBar::Update() {
 }
 
 void zoxMorvaneHudQelNitroBar::Draw() {
-	if (m_nitroShown <= 0.0f || !m_pPlayer || !m_pPlayer->m_pActor.IsValid()) {
+	if (m_nitroShown <= 0.0f || !m_pPlayer || !m_pPlayer->HudBike()) {
 		return;
 	}
 	const float x = zoxHudCanvas::WIDTH - 113.0f;
@@ -221,11 +220,11 @@ void zoxMorvaneHudQelNitroBar::Draw() {
 
 // Weapon names ------------------------------------------------------------------
 
-zoxMorvaneHudQelWeapons::zoxMorvaneHudQelWeapons(zoxPlayer* player)
+zoxMorvaneHudQelWeapons::zoxMorvaneHudQelWeapons(zoxMorvaneHudRider* player)
 	: zoxMorvaneHudInterchangeable(zoxMorvaneHudQelBarWidget::STYLE_MASK), m_pPlayer(player),
 	  m_font(zoxFont::Alloc("hudfont")) {}
 
-bool zoxMorvaneHudQelWeapons::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudQelWeapons::Restart(zoxMorvaneHudRider* player) {
 	m_dwStyleMask = zoxMorvaneHudQelBarWidget::STYLE_MASK;
 	m_pPlayer = player;
 	m_primaryName.Clear();

@@ -67,9 +67,9 @@ public:
 		MODE_TEAM_POINTS = 3,
 	};
 
-	explicit zoxMorvaneHudQelPlayerBars(zoxPlayer* player);
+	explicit zoxMorvaneHudQelPlayerBars(zoxMorvaneHudRider* player);
 	// As the constructor leaves the bars (zoxHud::Make), the shown values 0.
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
@@ -80,7 +80,7 @@ public:
 	zoxFont* m_font = nullptr;
 	zoxFont* m_numberFont = nullptr;
 	zoxTexturePtr m_frame;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	uint32_t m_count = 0;
 	uint32_t m_number = 0;
 	float m_shieldShown = 0.0f;
@@ -94,27 +94,27 @@ private:
 
 class zoxMorvaneHudQelNitroBar : public zoxMorvaneHudQelBarWidget {
 public:
-	explicit zoxMorvaneHudQelNitroBar(zoxPlayer* player);
-	bool Restart(zoxPlayer* player);
+	explicit zoxMorvaneHudQelNitroBar(zoxMorvaneHudRider* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
 
 	zoxFont* m_font = nullptr;
 	zoxTexturePtr m_frame;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	float m_nitroShown = 0.0f;
 };
 
 class zoxMorvaneHudQelWeapons : public zoxMorvaneHudInterchangeable {
 public:
-	explicit zoxMorvaneHudQelWeapons(zoxPlayer* player);
-	bool Restart(zoxPlayer* player);
+	explicit zoxMorvaneHudQelWeapons(zoxMorvaneHudRider* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	// The current weapons' display names, translated, as drawn.
 	zoxStr m_primaryName;
 	zoxStr m_secondaryName;

@@ -8,13 +8,14 @@
 
 #include <cstdio>
 
-zoxMorvaneHudReserve::zoxMorvaneHudReserve(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask)
+zoxMorvaneHudReserve::zoxMorvaneHudReserve(zoxMorvaneHudRider* player, float x, float y, float ammoColumn,
+	uint32_t styleMask)
 	: zoxMorvaneHudInterchangeable(styleMask), m_pPlayer(player), m_x(x), m_y(y), m_ammoColumn(ammoColumn),
 	  m_font(zoxFont::Alloc("hudfont")) {
 	zoxAssert(m_pPlayer && "m_pPlayer");
 }
 
-bool zoxMorvaneHudReserve::Restart(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask) {
+bool zoxMorvaneHudReserve::Restart(zoxMorvaneHudRider* player, float x, float y, float ammoColumn, uint32_t styleMask) {
 	m_dwStyleMask = styleMask;
 	m_pPlayer = player;
 	m_x = x;

@@ -18,13 +18,13 @@ class zoxMorvaneHudReserve : public zoxMorvaneHudInterchangeable {
 public:
 	static constexpr float ROW_HEIGHT = 10.0f;
 
-	zoxMorvaneHudReserve(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask);
+	zoxMorvaneHudReserve(zoxMorvaneHudRider* player, float x, float y, float ammoColumn, uint32_t styleMask);
 	// As the constructor leaves it (zoxHud::Make); the rows' translations stay.
-	bool Restart(zoxPlayer* player, float x, float y, float ammoColumn, uint32_t styleMask);
+	bool Restart(zoxMorvaneHudRider* player, float x, float y, float ammoColumn, uint32_t styleMask);
 
 	void Draw() override;
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	float m_x = 0.0f;
 	float m_y = 0.0f;
 	float m_ammoColumn = 0.0f;

@@ -4,8 +4,6 @@
 #include "framework/zoxAssert.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/hud/zoxHudCanvas.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxTextureManager.h"
@@ -44,7 +42,8 @@ int32_t Quarter(int32_t size) {
 
 }
 
-zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxPlayer* player) : zoxMorvaneHudInterchangeable(0), m_pPlayer(player) {
+zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxMorvaneHudRider* player)
+	: zoxMorvaneHudInterchangeable(0), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 	m_crosshairLarge = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_large.png"));
 	m_crosshairSimple = zoxTexturePtr(LoadReticle("gfx/hud_crosshair_simple.png"));
@@ -60,7 +59,7 @@ zoxMorvaneHudReticle::zoxMorvaneHudReticle(zoxPlayer* player) : zoxMorvaneHudInt
 	}
 }
 
-bool zoxMorvaneHudReticle::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudReticle::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_dwStyleMask = 0;
@@ -122,7 +121,7 @@ void zoxMorvaneHudReticle::Draw() {
 	}
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	canvas.SetBlend(RSB_SRC_ALPHA, RDB_ONE);
-	if ((m_pPlayer->m_pActor->m_stateFlags & STATE_REAR_VIEW) == 0) {
+	if ((m_pPlayer->HudBikeState() & STATE_REAR_VIEW) == 0) {
 		DrawPrimaryAmmoBar();
 		DrawSecondaryGauge();
 		DrawCrosshair();

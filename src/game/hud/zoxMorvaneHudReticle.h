@@ -30,7 +30,7 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxMorvaneHudReticle : public zoxMorvaneHudInterchangeable {
 public:
@@ -38,11 +38,11 @@ public:
 	// Bike state flag: the view looks backwards.
 	static constexpr uint32_t STATE_REAR_VIEW = 0x8000;
 
-	explicit zoxMorvaneHudReticle(zoxPlayer* player);
+	explicit zoxMorvaneHudReticle(zoxMorvaneHudRider* player);
 	~zoxMorvaneHudReticle() override;
 	// As the constructor leaves it (zoxHud::Make): no orbitals, the
 	// interpolants registered again from 0.
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 	void OnParked() override;
 
 	void Update() override;
@@ -54,7 +54,7 @@ public:
 	void DrawCrosshair();
 	void DrawSecondaryAmmoNum();
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxTexturePtr m_crosshairLarge;
 	zoxTexturePtr m_crosshairSimple;
 	zoxTexturePtr m_barTexture;

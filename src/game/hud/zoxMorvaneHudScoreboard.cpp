@@ -6,9 +6,10 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"
+#include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
+#include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/framework/zoxTranslation.h"
 #include "network/zoxNetwork.h"
 #include "renderer/zoxFont.h"
@@ -75,7 +76,7 @@ bool TeamGame() {
 
 }
 
-zoxMorvaneHudScoreboard::zoxMorvaneHudScoreboard(zoxPlayer* player)
+zoxMorvaneHudScoreboard::zoxMorvaneHudScoreboard(zoxMorvaneHudRider* player)
 	: m_font(zoxFont::AllocTrueType(FONT_FILE, FONT_SIZE, true, RTFM_FONT_LINEAR)), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
@@ -86,7 +87,7 @@ zoxMorvaneHudScoreboard::zoxMorvaneHudScoreboard(zoxPlayer* player)
 	}
 }
 
-bool zoxMorvaneHudScoreboard::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudScoreboard::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
@@ -107,7 +108,7 @@ int zoxMorvaneHudScoreboard::Sort_Players(const playerScoreInfo_t* a, const play
 void zoxMorvaneHudScoreboard::Update() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxGameMode* mode = game ? game->GetGameModeObject() : nullptr;
-	const zoxPuppet* bike = m_pPlayer->m_pActor.Get();
+	const zoxMorvaneBike* bike = m_pPlayer->HudBike();
 	const bool forced = (bike && !bike->m_bAlive) || (mode && mode->RoundEnded());
 	if (forced) {
 		m_bToggled = false;
@@ -130,23 +131,23 @@ void zoxMorvaneHudScoreboard::Update() {
 	}
 	const bool teams = mode && mode->TeamGame();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxPlayer* player = game->GetPlayer(id);
-		if (!player || !player->m_bPresent) {
+		zoxMorvaneHudRider* player = zoxMorvaneHudPlayerView::Rider(id);
+		if (!player || !player->HudPresent()) {
 			continue;
 		}
-		const bool onTeam = teams && player->m_team >= 0 && player->m_team < TEAMS;
+		const bool onTeam = teams && player->HudTeam() >= 0 && player->HudTeam() < TEAMS;
 		playerScoreInfo_t entry;
 		entry.player = player;
-		entry.score = player->m_kills;
+		entry.score = player->HudKills();
 		rowColours_s colours = OTHER_ROW;
 		if (player == m_pPlayer) {
 			colours = OWN_ROW;
 		} else if (onTeam) {
-			colours = TEAM_ROWS[player->m_team];
+			colours = TEAM_ROWS[player->HudTeam()];
 		}
 		entry.color = WithAlpha(colours.color, m_alpha);
 		entry.dimColor = WithAlpha(colours.dim, m_alpha);
-		m_scores[onTeam ? player->m_team : 0].Add(entry);
+		m_scores[onTeam ? player->HudTeam() : 0].Add(entry);
 	}
 	for (zoxArray<playerScoreInfo_t>& list : m_scores) {
 		if (list.Length() > 1) {
@@ -193,9 +194,9 @@ void zoxMorvaneHudScoreboard::Draw() {
 	if (teams) {
 		int32_t counts[TEAMS] = {};
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-			const zoxPlayer* player = game->GetPlayer(id);
-			if (player && player->m_bPresent && player->m_team >= 0 && player->m_team < TEAMS) {
-				counts[player->m_team] += 1;
+			const zoxMorvaneHudRider* player = zoxMorvaneHudPlayerView::Rider(id);
+			if (player && player->HudPresent() && player->HudTeam() >= 0 && player->HudTeam() < TEAMS) {
+				counts[player->HudTeam()] += 1;
 			}
 		}
 		rows = *std::max_element(counts, counts + TEAMS);
@@ -245,10 +246,10 @@ void zoxMorvaneHudScoreboard::DrawHeader(float y) {
 
 void zoxMorvaneHudScoreboard::DrawRow(const playerScoreInfo_t& entry, float y, float nameX, float scoreX, float pingX) {
 	char number[16];
-	Label(entry.player->m_name.c_str(), nameX, y, false, entry.color);
+	Label(entry.player->HudName().c_str(), nameX, y, false, entry.color);
 	std::snprintf(number, sizeof(number), "%d", entry.score);
 	Label(number, scoreX, y, false, entry.color);
-	const uint16_t ping = zoxNetwork::cNet ? zoxNetwork::cNet->GetPlayerPing(entry.player->m_playerID) : 0;
+	const uint16_t ping = zoxNetwork::cNet ? zoxNetwork::cNet->GetPlayerPing(entry.player->HudPlayerId()) : 0;
 	std::snprintf(number, sizeof(number), "%d", static_cast<int32_t>(ping));
 	Label(number, pingX, y, false, entry.color);
 }
@@ -285,7 +286,7 @@ void zoxMorvaneHudScoreboard::DrawTeams(float y, int32_t rows) {
 		const zoxColor teamColour = WithAlpha(zoxMorvaneGame::GetTeamColor(team), m_alpha);
 		Label(m_teamNames[team].c_str(), centre + TEAM_NAME_DX, y, false, teamColour);
 		char number[16];
-		std::snprintf(number, sizeof(number), "%d", zoxPlayer::TeamScores()[team]);
+		std::snprintf(number, sizeof(number), "%d", zoxGame::Session().teamScores[team]);
 		Label(number, centre + TEAM_SCORE_DX, y, false, teamColour);
 		zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), centre + TEAM_LINE_DX, y + m_rowHeight,
 			TEAM_LINE_WIDTH, 2.0f, teamColour);

@@ -26,7 +26,7 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxMorvaneHudScoreboard : public zoxHudWidget {
 public:
@@ -40,16 +40,16 @@ public:
 	static const char* const g_szGamemodes[7];
 
 	struct playerScoreInfo_t {
-		zoxPlayer* player = nullptr;
+		zoxMorvaneHudRider* player = nullptr;
 		int32_t score = 0;
 		// Kept beside the row colour; the rows draw in color.
 		zoxColor dimColor;
 		zoxColor color;
 	};
 
-	explicit zoxMorvaneHudScoreboard(zoxPlayer* player);
+	explicit zoxMorvaneHudScoreboard(zoxMorvaneHudRider* player);
 	// As the constructor leaves it (zoxHud::Make); the font stays.
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
@@ -59,7 +59,7 @@ public:
 	static int Sort_Players(const playerScoreInfo_t* a, const playerScoreInfo_t* b);
 
 	zoxFont* m_font = nullptr;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	float m_opacity = 1.0f;
 	bool m_bToggled = false;
 	uint8_t m_alpha = 255;

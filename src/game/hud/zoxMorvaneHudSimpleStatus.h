@@ -26,15 +26,15 @@ public:
 		VALUE_FIRST = 1,
 	};
 
-	zoxMorvaneHudSimpleStatus(zoxPlayer* player, const char* label, labelPosition_e position, float x, float y,
+	zoxMorvaneHudSimpleStatus(zoxMorvaneHudRider* player, const char* label, labelPosition_e position, float x, float y,
 		float valueOffset, T* value, uint32_t styleMask)
 		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_labelPosition(position),
 		  m_x(x), m_y(y), m_valueOffset(valueOffset), m_pPlayer(player), m_pValue(value), m_label(label) {
 		zoxAssert(m_pPlayer);
 	}
 	// As the constructor leaves it (zoxHud::Make); the label's translation stays.
-	bool Restart(zoxPlayer* player, const char* label, labelPosition_e position, float x, float y, float valueOffset,
-		T* value, uint32_t styleMask) {
+	bool Restart(zoxMorvaneHudRider* player, const char* label, labelPosition_e position, float x, float y,
+		float valueOffset, T* value, uint32_t styleMask) {
 		m_dwStyleMask = styleMask;
 		m_labelPosition = position;
 		m_x = x;
@@ -71,7 +71,7 @@ public:
 	float m_x = 0.0f;
 	float m_y = 0.0f;
 	float m_valueOffset = 0.0f;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	T* m_pValue = nullptr;
 	zoxStr m_label;
 

@@ -10,13 +10,13 @@
 
 #include <algorithm>
 
-zoxMorvaneHudThermo::zoxMorvaneHudThermo(zoxPlayer* player, float x, float y, const float& value)
+zoxMorvaneHudThermo::zoxMorvaneHudThermo(zoxMorvaneHudRider* player, float x, float y, const float& value)
 	: m_pPlayer(player), m_x(x), m_y(y), m_pValue(&value) {
 	zoxAssert(m_pPlayer && "m_pPlayer");
 	m_sprite = zoxRender::cSpriteManager->Get("sprites/thermo");
 }
 
-bool zoxMorvaneHudThermo::Restart(zoxPlayer* player, float x, float y, const float& value) {
+bool zoxMorvaneHudThermo::Restart(zoxMorvaneHudRider* player, float x, float y, const float& value) {
 	m_pPlayer = player;
 	m_x = x;
 	m_y = y;

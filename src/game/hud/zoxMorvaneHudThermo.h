@@ -18,9 +18,9 @@ struct sprite_s;
 
 class zoxMorvaneHudThermo : public zoxHudWidget {
 public:
-	zoxMorvaneHudThermo(zoxPlayer* player, float x, float y, const float& value);
+	zoxMorvaneHudThermo(zoxMorvaneHudRider* player, float x, float y, const float& value);
 	// As the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player, float x, float y, const float& value);
+	bool Restart(zoxMorvaneHudRider* player, float x, float y, const float& value);
 	// The value is the game mode's.
 	void OnParked() override { m_pValue = nullptr; }
 
@@ -29,7 +29,7 @@ public:
 	// The frame of n shown for a value.
 	static int32_t FrameFor(float value, int32_t frames);
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxSharedPtr<sprite_s> m_sprite;
 	float m_x = 0.0f;
 	float m_y = 0.0f;

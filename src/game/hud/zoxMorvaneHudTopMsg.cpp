@@ -2,7 +2,7 @@
 
 #include "framework/zoxAssert.h"
 #include "game/hud/zoxHudCanvas.h"
-#include "game/player/zoxPlayer.h"
+#include "game/hud/zoxMorvaneHudRider.h"
 #include "game/framework/zoxTranslation.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderScreen.h"
@@ -10,12 +10,13 @@
 #include <cmath>
 #include <cstdio>
 
-zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxPlayer* player) : m_font(zoxFont::Alloc("hudfont")), m_pPlayer(player) {
+zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxMorvaneHudRider* player)
+	: m_font(zoxFont::Alloc("hudfont")), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
 }
 
-bool zoxMorvaneHudTopMsg::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudTopMsg::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
@@ -37,8 +38,8 @@ bool zoxMorvaneHudTopMsg::Restart(zoxPlayer* player) {
 
 zoxMorvaneHudTopMsg::~zoxMorvaneHudTopMsg() {
 	// The player's plain pointer to its widget must not outlive it.
-	if (m_pPlayer && m_pPlayer->m_pTopMsg == this) {
-		m_pPlayer->m_pTopMsg = nullptr;
+	if (m_pPlayer) {
+		m_pPlayer->HudForget(this);
 	}
 }
 

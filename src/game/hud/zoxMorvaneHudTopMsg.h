@@ -19,7 +19,7 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxMorvaneHudTopMsg : public zoxHudWidget {
 public:
@@ -45,10 +45,10 @@ public:
 		zoxColor color = zoxColor(0, 0, 0, 255);
 	};
 
-	explicit zoxMorvaneHudTopMsg(zoxPlayer* player);
+	explicit zoxMorvaneHudTopMsg(zoxMorvaneHudRider* player);
 	~zoxMorvaneHudTopMsg() override;
 	// Empty again, as the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
@@ -69,7 +69,7 @@ public:
 	uint32_t GivenCount() const { return m_dwGiven; }
 
 	zoxFont* m_font = nullptr;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	message_s m_messages[MAXMESSAGES];
 	uint32_t m_dwCurrentMsg = 0;
 	uint32_t m_dwGiven = 0;

@@ -2,15 +2,15 @@
 
 #include "framework/zoxAssert.h"
 #include "game/hud/zoxHudCanvas.h"
-#include "game/player/zoxPlayer.h"
+#include "game/hud/zoxMorvaneHudRider.h"
 #include "renderer/zoxFont.h"
 
-zoxMorvaneHudTriggerMsg::zoxMorvaneHudTriggerMsg(zoxPlayer* player)
+zoxMorvaneHudTriggerMsg::zoxMorvaneHudTriggerMsg(zoxMorvaneHudRider* player)
 	: m_pPlayer(player), m_font(zoxFont::Alloc("hudfont")) {
 	zoxAssert(m_pPlayer);
 }
 
-bool zoxMorvaneHudTriggerMsg::Restart(zoxPlayer* player) {
+bool zoxMorvaneHudTriggerMsg::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_message.Clear();
@@ -19,8 +19,8 @@ bool zoxMorvaneHudTriggerMsg::Restart(zoxPlayer* player) {
 }
 
 zoxMorvaneHudTriggerMsg::~zoxMorvaneHudTriggerMsg() {
-	if (m_pPlayer && m_pPlayer->m_pTriggerMsg == this) {
-		m_pPlayer->m_pTriggerMsg = nullptr;
+	if (m_pPlayer) {
+		m_pPlayer->HudForget(this);
 	}
 }
 

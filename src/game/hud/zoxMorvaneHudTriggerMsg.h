@@ -13,16 +13,16 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 class zoxMorvaneHudTriggerMsg : public zoxHudWidget {
 public:
 	static constexpr uint32_t SHOW_TICKS = 480;
 
-	explicit zoxMorvaneHudTriggerMsg(zoxPlayer* player);
+	explicit zoxMorvaneHudTriggerMsg(zoxMorvaneHudRider* player);
 	~zoxMorvaneHudTriggerMsg() override;
 	// Empty again, as the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player);
+	bool Restart(zoxMorvaneHudRider* player);
 
 	void Update() override;
 	void Draw() override;
@@ -32,7 +32,7 @@ public:
 	const zoxStr& Message() const { return m_message; }
 	uint32_t TicksLeft() const { return m_ticksLeft; }
 
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxStr m_message;
 	uint32_t m_ticksLeft = 0;
 	zoxFont* m_font = nullptr;

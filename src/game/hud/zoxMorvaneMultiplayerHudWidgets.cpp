@@ -2,9 +2,10 @@
 
 #include "framework/zoxAssert.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/player/zoxPlayer.h"
+#include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/framework/zoxTranslation.h"
 #include "renderer/zoxFont.h"
 
@@ -29,7 +30,7 @@ bool HasAlt(float x, float y) {
 
 // Score rank ------------------------------------------------------------------
 
-zoxMorvaneHudScoreRankStatus::zoxMorvaneHudScoreRankStatus(zoxPlayer* player, labelType_e type,
+zoxMorvaneHudScoreRankStatus::zoxMorvaneHudScoreRankStatus(zoxMorvaneHudRider* player, labelType_e type,
 	labelPosition_e position, float x, float y, float labelWidth, float altX, float altY)
 	: m_font(zoxFont::Alloc("hudfont")), m_labelType(type), m_labelPosition(position), m_x(x), m_y(y), m_baseX(x),
 	  m_baseY(y), m_labelWidth(labelWidth), m_pPlayer(player), m_bHasAltPosition(HasAlt(altX, altY)), m_altX(altX),
@@ -39,8 +40,8 @@ zoxMorvaneHudScoreRankStatus::zoxMorvaneHudScoreRankStatus(zoxPlayer* player, la
 	zoxAssert(m_pPlayer);
 }
 
-bool zoxMorvaneHudScoreRankStatus::Restart(zoxPlayer* player, labelType_e type, labelPosition_e position, float x,
-	float y, float labelWidth, float altX, float altY) {
+bool zoxMorvaneHudScoreRankStatus::Restart(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position,
+	float x, float y, float labelWidth, float altX, float altY) {
 	m_labelType = type;
 	m_labelPosition = position;
 	m_x = m_baseX = x;
@@ -69,21 +70,21 @@ void zoxMorvaneHudScoreRankStatus::Update() {
 	const bool teams = m_labelType != LABEL_PLAYERS;
 	int32_t count = 0;
 	for (int32_t id = 0; game && id < MAX_PLAYERS; ++id) {
-		const zoxPlayer* player = game->GetPlayer(id);
-		if (!player || !player->m_bPresent) {
+		const zoxMorvaneHudRider* player = zoxMorvaneHudPlayerView::Rider(id);
+		if (!player || !player->HudPresent()) {
 			continue;
 		}
 		if (!teams) {
-			m_entries[count++] = {static_cast<uint32_t>(player->m_playerID), player->m_kills};
+			m_entries[count++] = {static_cast<uint32_t>(player->HudPlayerId()), player->HudKills()};
 			continue;
 		}
-		if (player->m_team < 0 || player->m_team >= zoxPlayer::TEAMS) {
+		if (player->HudTeam() < 0 || player->HudTeam() >= gameSession_s::TEAMS) {
 			continue;
 		}
-		const uint32_t team = static_cast<uint32_t>(player->m_team);
+		const uint32_t team = static_cast<uint32_t>(player->HudTeam());
 		const bool listed = std::any_of(m_entries, m_entries + count, [team](const hudScore_t& e) { return e.id == team; });
 		if (!listed) {
-			m_entries[count++] = {team, zoxPlayer::TeamScores()[team]};
+			m_entries[count++] = {team, zoxGame::Session().teamScores[team]};
 		}
 	}
 	if (count == 0) {
@@ -91,7 +92,7 @@ void zoxMorvaneHudScoreRankStatus::Update() {
 		return;
 	}
 	std::sort(m_entries, m_entries + count, [](const hudScore_t& a, const hudScore_t& b) { return a.score > b.score; });
-	const uint32_t own = static_cast<uint32_t>(teams ? m_pPlayer->m_team : m_pPlayer->m_playerID);
+	const uint32_t own = static_cast<uint32_t>(teams ? m_pPlayer->HudTeam() : m_pPlayer->HudPlayerId());
 	int32_t rank = count;
 	for (int32_t i = 0; i < count; ++i) {
 		if (m_entries[i].id == own) {
@@ -120,8 +121,8 @@ void zoxMorvaneHudScoreRankStatus::Draw() {
 
 // Team scores -----------------------------------------------------------------
 
-zoxMorvaneHudTeamScoreStatus::zoxMorvaneHudTeamScoreStatus(zoxPlayer* player, labelPosition_e position, float x,
-	float y, float labelWidth, float altX, float altY)
+zoxMorvaneHudTeamScoreStatus::zoxMorvaneHudTeamScoreStatus(zoxMorvaneHudRider* player, labelPosition_e position,
+	float x, float y, float labelWidth, float altX, float altY)
 	: m_font(zoxFont::Alloc("hudfont")), m_labelPosition(position), m_x(x), m_y(y), m_baseX(x), m_baseY(y),
 	  m_altX(altX), m_altY(altY), m_labelWidth(labelWidth), m_pPlayer(player), m_bHasAltPosition(HasAlt(altX, altY)),
 	  m_styleDelegate(&zoxGameLocal::Delegate(), zoxGameEvents::OnHudStyleChange, this,
@@ -129,7 +130,7 @@ zoxMorvaneHudTeamScoreStatus::zoxMorvaneHudTeamScoreStatus(zoxPlayer* player, la
 	zoxAssert(m_pPlayer);
 }
 
-bool zoxMorvaneHudTeamScoreStatus::Restart(zoxPlayer* player, labelPosition_e position, float x, float y,
+bool zoxMorvaneHudTeamScoreStatus::Restart(zoxMorvaneHudRider* player, labelPosition_e position, float x, float y,
 	float labelWidth, float altX, float altY) {
 	m_labelPosition = position;
 	m_x = m_baseX = x;
@@ -158,10 +159,10 @@ void zoxMorvaneHudTeamScoreStatus::Draw() {
 		return;
 	}
 	const int32_t language = zoxTranslation::GetLanguage();
-	if (language != m_language || m_pPlayer->m_team != m_namedTeam) {
+	if (language != m_language || m_pPlayer->HudTeam() != m_namedTeam) {
 		m_language = language;
-		m_namedTeam = m_pPlayer->m_team;
-		for (int32_t team = 0; team < zoxPlayer::TEAMS; ++team) {
+		m_namedTeam = m_pPlayer->HudTeam();
+		for (int32_t team = 0; team < gameSession_s::TEAMS; ++team) {
 			const zoxStr name = zoxGame::cTranslation
 				? zoxGame::cTranslation->TranslateStringFromUTF8(zoxMorvaneGame::GetTeamName(team))
 				: zoxStr(zoxMorvaneGame::GetTeamName(team));
@@ -169,11 +170,11 @@ void zoxMorvaneHudTeamScoreStatus::Draw() {
 			m_lines[team].color = zoxMorvaneGame::GetTeamColor(team);
 		}
 	}
-	bool inUse[zoxPlayer::TEAMS] = {};
+	bool inUse[gameSession_s::TEAMS] = {};
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		const zoxPlayer* player = game->GetPlayer(id);
-		if (player && player->m_bPresent && player->m_team >= 0 && player->m_team < zoxPlayer::TEAMS) {
-			inUse[player->m_team] = true;
+		const zoxMorvaneHudRider* player = zoxMorvaneHudPlayerView::Rider(id);
+		if (player && player->HudPresent() && player->HudTeam() >= 0 && player->HudTeam() < gameSession_s::TEAMS) {
+			inUse[player->HudTeam()] = true;
 		}
 	}
 	float nameX = 0.0f;
@@ -187,13 +188,13 @@ void zoxMorvaneHudTeamScoreStatus::Draw() {
 	}
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	int32_t line = 0;
-	for (int32_t team = 0; team < zoxPlayer::TEAMS; ++team) {
+	for (int32_t team = 0; team < gameSession_s::TEAMS; ++team) {
 		if (!inUse[team]) {
 			continue;
 		}
 		const float y = m_y + LINE_STEP * static_cast<float>(line++);
 		char score[16];
-		std::snprintf(score, sizeof(score), "%2d", zoxPlayer::TeamScores()[team]);
+		std::snprintf(score, sizeof(score), "%2d", zoxGame::Session().teamScores[team]);
 		hudTeams_t& entry = m_lines[team];
 		entry.score = score;
 		canvas.Text(m_font, entry.name.c_str(), nameX, y, 1.0f, false, entry.color, entry.color);

@@ -31,7 +31,7 @@
 #include <cstdint>
 
 class zoxFont;
-class zoxPlayer;
+class zoxMorvaneHudRider;
 
 // One ranking entry: a player index or a team number, and its score.
 struct hudScore_t {
@@ -51,11 +51,11 @@ public:
 	enum labelType_e : int32_t { LABEL_PLAYERS = 0, LABEL_TEAMS = 1 };
 	enum labelPosition_e : int32_t { LABEL_AT_X = 0, LABEL_AFTER_LABEL = 1, LABEL_AT_ZERO = 2 };
 
-	zoxMorvaneHudScoreRankStatus(zoxPlayer* player, labelType_e type, labelPosition_e position, float x, float y,
-		float labelWidth, float altX, float altY);
+	zoxMorvaneHudScoreRankStatus(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x,
+		float y, float labelWidth, float altX, float altY);
 	// As the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player, labelType_e type, labelPosition_e position, float x, float y, float labelWidth,
-		float altX, float altY);
+	bool Restart(zoxMorvaneHudRider* player, labelType_e type, labelPosition_e position, float x, float y,
+		float labelWidth, float altX, float altY);
 
 	void Update() override;
 	void Draw() override;
@@ -69,7 +69,7 @@ public:
 	float m_baseX = 0.0f;
 	float m_baseY = 0.0f;
 	float m_labelWidth = 0.0f;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	zoxStr m_text;
 	bool m_bHasAltPosition = false;
 	float m_altX = 0.0f;
@@ -86,10 +86,10 @@ public:
 	enum labelPosition_e : int32_t { NAME_FIRST = 0, SCORE_FIRST = 1, BOTH_AT_ZERO = 2 };
 	static constexpr float LINE_STEP = 8.0f;
 
-	zoxMorvaneHudTeamScoreStatus(zoxPlayer* player, labelPosition_e position, float x, float y, float labelWidth,
-		float altX, float altY);
+	zoxMorvaneHudTeamScoreStatus(zoxMorvaneHudRider* player, labelPosition_e position, float x, float y,
+		float labelWidth, float altX, float altY);
 	// As the constructor leaves it (zoxHud::Make).
-	bool Restart(zoxPlayer* player, labelPosition_e position, float x, float y, float labelWidth, float altX,
+	bool Restart(zoxMorvaneHudRider* player, labelPosition_e position, float x, float y, float labelWidth, float altX,
 		float altY);
 
 	void Draw() override;
@@ -104,7 +104,7 @@ public:
 	float m_altX = 0.0f;
 	float m_altY = 0.0f;
 	float m_labelWidth = 0.0f;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	bool m_bHasAltPosition = false;
 	zoxSelfRegisteringDelegate<zoxMorvaneHudTeamScoreStatus, int32_t&> m_styleDelegate;
 

@@ -18,10 +18,10 @@
 
 #include <cstdio>
 
-template <typename W, bool (*CurrentWeapon)(const zoxPlayer*, W&)>
+template <typename W, bool (*CurrentWeapon)(const zoxMorvaneHudRider*, W&)>
 class zoxMorvaneWeaponDisplay : public zoxMorvaneHudInterchangeable {
 public:
-	zoxMorvaneWeaponDisplay(zoxPlayer* player, float x, float y, bool showAmmo, float ammoOffset, bool centred,
+	zoxMorvaneWeaponDisplay(zoxMorvaneHudRider* player, float x, float y, bool showAmmo, float ammoOffset, bool centred,
 		uint32_t styleMask, float ammoDrop = 0.0f)
 		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_x(x), m_y(y),
 		  m_pPlayer(player), m_bShowAmmo(showAmmo), m_ammoOffset(ammoOffset), m_ammoDrop(ammoDrop),
@@ -29,8 +29,8 @@ public:
 		zoxAssert(m_pPlayer);
 	}
 	// As the constructor leaves it (zoxHud::Make); the translations stay.
-	bool Restart(zoxPlayer* player, float x, float y, bool showAmmo, float ammoOffset, bool centred, uint32_t styleMask,
-		float ammoDrop = 0.0f) {
+	bool Restart(zoxMorvaneHudRider* player, float x, float y, bool showAmmo, float ammoOffset, bool centred,
+		uint32_t styleMask, float ammoDrop = 0.0f) {
 		m_dwStyleMask = styleMask;
 		m_x = x;
 		m_y = y;
@@ -62,7 +62,7 @@ public:
 	zoxFont* m_pFont = nullptr;
 	float m_x = 0.0f;
 	float m_y = 0.0f;
-	zoxPlayer* m_pPlayer = nullptr;
+	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	bool m_bShowAmmo = false;
 	float m_ammoOffset = 0.0f;
 	float m_ammoDrop = 0.0f;

@@ -11,7 +11,7 @@
   Threads: game thread.
 */
 #include "framework/zoxStr.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 
 class zoxCvar;
 

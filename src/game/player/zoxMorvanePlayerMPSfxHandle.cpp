@@ -1,7 +1,7 @@
 #include "game/player/zoxMorvanePlayerMPSfxHandle.h"
 
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/player/zoxPuppet.h"
 #include "game/player/zoxPuppetOwner.h"

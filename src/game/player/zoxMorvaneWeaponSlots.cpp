@@ -2,7 +2,7 @@
 // selecting, the announcement, the shared ammunition.
 #include "framework/zoxAssert.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSoundRefs.h"
 #include "game/player/zoxMorvaneWeapon.h"

@@ -550,7 +550,7 @@ void zoxPlayer::TickWeaponWheels() {
 	auto* secondary = zoxHudWidget::GetValid<zoxHudQuickSelectWidget>(m_secondaryWheel);
 	zoxMorvaneHudPlayerView::weapon_s current;
 	auto steer = [this](zoxHudQuickSelectWidget* wheel, zoxHudQuickSelectWidget* other, int32_t action,
-					 void (*select)(zoxPlayer*, int32_t)) {
+					 void (*select)(zoxMorvaneHudRider*, int32_t)) {
 		if (m_cmd.m_buttons & (1u << action)) {
 			wheel->Toggle(true);
 			if (other) {
@@ -679,6 +679,10 @@ void zoxPlayer::ResizePickupCounters(int32_t count) {
 	for (int32_t i = 0; i < count; ++i) {
 		m_pickupCounts.Add(0);
 	}
+}
+
+zoxMorvaneBike* zoxPlayer::Bike() const {
+	return m_pActor.Get();
 }
 
 void zoxPlayer::CountPickup(int32_t number) {

@@ -5,9 +5,10 @@
   ammunition, orbiting guns, power level, nitro, the golden power cell, the
   references to its HUD widgets, its split-screen rectangle and the commands
   queued from a remote machine. The game instance holds sixteen inline; a
-  player's id is its index. The record has no virtual operations; the bike
-  is a separate game object held by a counted reference, empty when the
-  player has no bike.
+  player's id is its index. Its only virtual operations are what the folders
+  below see of it: the rider's (zoxMorvaneRider.h) and what the HUD reads
+  (zoxMorvaneHudRider.h); the bike is a separate game object held by a
+  counted reference, empty when the player has no bike.
 
   m_cmd is the first member: a local client's command pointer points at it.
   State: 0 free, 1 out of the level, 2 in the level but not active, 3
@@ -50,7 +51,9 @@
 #include "game/entities/zoxMorvaneCheckpointStatus.h"
 #include "framework/zoxTMap.h"
 #include "game/framework/zoxGameObject.h"
+#include "game/framework/zoxMorvaneRider.h"
 #include "game/hud/zoxHud.h"
+#include "game/hud/zoxMorvaneHudRider.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/player/zoxMorvaneWeapon.h"
 #include "game/framework/zoxPlayerCmd.h"
@@ -71,7 +74,7 @@ struct pickupInfo_s;
 struct primaryWeaponInfo_s;
 class zoxMorvanePickup;
 
-class zoxPlayer {
+class zoxPlayer final : public zoxMorvaneHudRider, public zoxMorvaneRider {
 public:
 	static constexpr uint32_t STATE_FREE = 0;
 	static constexpr uint32_t STATE_OUT_OF_LEVEL = 1;
@@ -105,6 +108,17 @@ public:
 	~zoxPlayer();
 	zoxPlayer(const zoxPlayer&) = delete;
 	zoxPlayer& operator=(const zoxPlayer&) = delete;
+
+	// The rider's view of the record (zoxMorvaneRider.h).
+	zoxPlayer* Player() override { return this; }
+	int32_t Number() const override { return m_playerID; }
+	int32_t Team() const override { return m_team; }
+	const zoxStr& Name() const override { return m_name; }
+	bool InGame() const override { return m_bInGame; }
+	bool Active() const override { return m_state == STATE_ACTIVE; }
+	zoxMorvaneBike* Bike() const override;
+	int32_t PowerLevel() const override { return m_powerLevel; }
+	int32_t PickupCountSlots() const override { return static_cast<int32_t>(m_pickupCounts.Length()); }
 
 	// Game start: no bike, no view, command reset, a new life, not present.
 	void Init();
@@ -148,7 +162,7 @@ public:
 	// sizes them when it loads: highest pickup number + 1).
 	void ResizePickupCounters(int32_t count);
 	// A pickup of that number was taken; numbers outside the counts are not counted.
-	void CountPickup(int32_t number);
+	void CountPickup(int32_t number) override;
 	// Adds the HUD widgets every local player has to its local client's view.
 	void SetupCommonHudWidgets();
 	// Lets go of every HUD widget reference (weak or plain) that points at
@@ -157,8 +171,8 @@ public:
 
 	// Weapons (zoxMorvaneWeaponSlots.cpp). The give operations answer whether
 	// the item was taken.
-	bool GivePrimary(const zoxStr& name);
-	bool GiveSecondary(const zoxStr& name, int32_t amount);
+	bool GivePrimary(const zoxStr& name) override;
+	bool GiveSecondary(const zoxStr& name, int32_t amount) override;
 	void TakePrimary(const zoxStr& name);
 	void TakePrimary(uint32_t weaponID);
 	void TakeSecondary(const zoxStr& name);
@@ -183,8 +197,7 @@ public:
 	// The count of a pool, 0 when the player has no entry for it.
 	int32_t AmmoOf(const primaryAmmoInfo_s* pool) const;
 
-	// Power-ups (zoxPuppetPowerups.cpp).
-	static constexpr int32_t MAX_POWER_LEVEL = 2;
+	// Power-ups (zoxPuppetPowerups.cpp). MAX_POWER_LEVEL is the rider's.
 	static constexpr int32_t MAX_ORBITALS = 8;
 	// Nitro and its reserve each hold this much; the endless-nitro cheat fills the tank.
 	static constexpr float MAX_NITRO = 100.0f;
@@ -203,20 +216,20 @@ public:
 	// holds the most it can, or is at full shield (or has no bike, for the
 	// shield).
 	// Into the pool of the ammunition definition of that name, up to its "max".
-	bool GiveAmmo(const zoxStr& ammoName, int32_t amount);
+	bool GiveAmmo(const zoxStr& ammoName, int32_t amount) override;
 	// Beyond a full tank the rest goes to the reserve.
-	bool GiveNitro(float amount);
+	bool GiveNitro(float amount) override;
 	// Nothing during a golden power cell or with endless nitro.
 	void ConsumeNitro(float amount);
 	// Up to the bike's maximum shield; a negative amount lowers it.
-	bool GiveShield(float amount);
+	bool GiveShield(float amount) override;
 	// Full power and four orbitals for ticks (0 takes the default); the
 	// orbitals held are put aside until the cell runs out. False while one runs.
-	bool GiveGoldenPowerCell(float ticks);
+	bool GiveGoldenPowerCell(float ticks) override;
 	// Counts the cell down; at its end gives back the orbitals and the power level.
 	void UpdateGoldenPowerCellState();
 	// One more orbital, or during a golden power cell one more put aside.
-	bool GiveOrbital();
+	bool GiveOrbital() override;
 	// Spreads the orbitals evenly round the circle.
 	void SetupOrbitalRotation();
 	// Takes the orbital out (its satellite leaves play).
@@ -230,7 +243,7 @@ public:
 	// Resets the bike when there is one.
 	void ResetActor();
 	// False at the highest power level.
-	bool UpdatePowerLevel();
+	bool UpdatePowerLevel() override;
 	// The select slot of the current weapon, -1 without one.
 	int32_t CurrentPrimarySlot() const;
 	int32_t CurrentSecondarySlot() const;
@@ -310,6 +323,31 @@ public:
 	// Each team's points: the session's (gameSession_s::teamScores).
 	using teamScores_t = int32_t[TEAMS];
 	static teamScores_t& TeamScores();
+
+	// What the HUD reads of the player and its bike (zoxPlayerHudRider.cpp).
+	int32_t HudPlayerId() const override;
+	bool HudPresent() const override;
+	int32_t HudTeam() const override;
+	int32_t HudKills() const override;
+	const zoxStr& HudName() const override;
+	float HudNitro() const override;
+	void HudViewRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const override;
+	void HudUpdateView() override;
+	bool HudCurrentPrimary(weapon_s& weapon) const override;
+	bool HudCurrentSecondary(weapon_s& weapon) const override;
+	bool HudPrimarySlot(int32_t slot, weapon_s& weapon) const override;
+	bool HudSecondarySlot(int32_t slot, weapon_s& weapon) const override;
+	void HudSelectPrimary(int32_t slot) override;
+	void HudSelectSecondary(int32_t slot) override;
+	int32_t HudOrbitalCount() const override;
+	float HudOrbitalAngle(int32_t orbital) const override;
+	int32_t HudPowerLevel() const override;
+	zoxMorvaneBike* HudBike() const override;
+	int32_t HudLifeState() const override;
+	uint32_t HudBikeState() const override;
+	bool HudBikeInPlay() const override;
+	void HudForget(const zoxMorvaneHudTopMsg* widget) override;
+	void HudForget(const zoxMorvaneHudTriggerMsg* widget) override;
 
 private:
 	void CyclePrimary(int32_t step, bool forced);

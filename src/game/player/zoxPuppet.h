@@ -88,14 +88,12 @@ public:
 	static constexpr uint32_t FLAG_GOD = STATE_GOD;
 	static constexpr uint32_t FLAG_DEMIGOD = STATE_DEMIGOD;
 
-	// Bike flag bits (m_dwShipFlags).
-	static constexpr uint32_t OBJFLAG_STEALTH = 0x1;
+	// Bike flag bits (m_dwShipFlags); stealth and invulnerability are the base's.
 	static constexpr uint32_t OBJFLAG_CHARGING = 0x2;
 	static constexpr uint32_t OBJFLAG_AFTERBURNER = 0x4;
 	static constexpr uint32_t OBJFLAG_FIRED_PRIMARY = 0x8;
 	static constexpr uint32_t OBJFLAG_FIRED_SECONDARY = 0x10;
 	static constexpr uint32_t OBJFLAG_UNDERWATER = 0x80;
-	static constexpr uint32_t OBJFLAG_INVULNERABLE = 0x100;
 	static constexpr uint32_t OBJFLAG_BIKE = 0x2000;
 	static constexpr uint32_t OBJFLAG_GOLDEN_POWER_CELL = 0x4000;
 
@@ -214,9 +212,9 @@ public:
 	void Emerge();
 	void ProcessNormalControls(zoxPlayerCmd& command);
 	void UpdateShake();
-	// A time of 0 or less takes the default.
-	void SetStealth(float ticks);
-	void SetInvul(float ticks);
+	void SetStealth(float ticks) override;
+	void SetInvul(float ticks) override;
+	void RevealAutomap() override { m_stateFlags |= STATE_AUTOMAP; }
 
 	// Spawn, skin, placement, damage, death and saving (zoxPuppetDamage.cpp).
 	// Binds bike and the game's player of that index.

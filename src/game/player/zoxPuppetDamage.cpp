@@ -14,7 +14,7 @@
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"

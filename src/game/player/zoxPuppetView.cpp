@@ -14,7 +14,7 @@
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
-#include "game/player/zoxMorvaneBikeComp.h"
+#include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "game/player/zoxPlayer.h"

@@ -26,7 +26,7 @@
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxLinklist.h"
-#include "game/scene/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 #include "framework/zoxStack.h"
 #include "game/scene/zoxMorvaneVisibility.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
@@ -286,7 +286,7 @@ public:
 	// Game thread: appends the water surfaces of visible groups in the view.
 	static void AddWaterDraws(subView_s& view, zoxMorvaneLevel& level);
 
-	static zoxMorvaneLightObjPool& LightObjPool();
+	static zoxMorvaneLightObjPool& LightObjPool() { return zoxMorvaneLightObjPool::Instance(); }
 
 	// The baked light colour of the level cell nearest to a point in a group.
 	static zoxColor FindNearestCellColor(const zoxVec3& position, uint32_t group);

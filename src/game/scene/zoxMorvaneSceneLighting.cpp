@@ -7,7 +7,7 @@
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scene/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMath.h"
 #include "renderer/zoxRenderCommandList.h"

@@ -20,6 +20,7 @@
 #include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "core/zoxCommand.h"
+#include "game/framework/zoxSpotFXClass.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
@@ -484,6 +485,11 @@ TEST_F(SpotFXTest, ASpawnedEffectTakesItsPlaceDefinitionsAndCeiling) {
 	EXPECT_EQ(effect->m_pPrimaryWeapon, zoxMorvaneGame::FindPrimaryWeaponFromID(1));
 	EXPECT_EQ(effect->m_pSecondaryWeapon, zoxMorvaneGame::FindSecondaryWeaponFromID(1));
 	EXPECT_NE(effect->m_pPrimaryWeapon, nullptr);
+	// A shot the effect owns reads the same weapons through the record below the effects.
+	zoxSpotFXClass::weapons_s weapons;
+	ASSERT_TRUE(zoxSpotFXClass::Weapons(effect, weapons)) << "the effect names its class when it is made";
+	EXPECT_EQ(weapons.primary, effect->m_pPrimaryWeapon);
+	EXPECT_EQ(weapons.secondary, effect->m_pSecondaryWeapon);
 	// The room's top is 800 up; the cast stops 2.5 short of it (fast roots: 0.2%).
 	EXPECT_NEAR(effect->m_fCeilingDistance, 797.5f, 1.6f);
 }

@@ -17,6 +17,7 @@
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "game/hud/RecordingHudCanvas.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxFont.h"
@@ -602,6 +603,10 @@ TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSm
 	zoxSocial::cSignIn = &signIn;
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
+	// The room's sub-views live in this list's arena: dropped before it goes,
+	// or the next title's first view is appended to freed memory.
+	SceneSession().subViews.DestroyHead(0);
+	SceneSession().subViews.DestroyHead(1);
 	zoxRender::cCommands = previous;
 }
 
@@ -662,6 +667,8 @@ TEST_F(TitleScreenTest, LeavingTheTitleRunsEverythingItRecordedBeforeItReturns) 
 	EXPECT_EQ(app.app.printed.find("waiting on the main thread"), std::string::npos) << "a flush went unserved";
 
 	list->ClearCommands();
+	SceneSession().subViews.DestroyHead(0);
+	SceneSession().subViews.DestroyHead(1);
 	zoxRender::cCommands = previous;
 	recording->Set(wasRecording.c_str());
 	zoxSocial::cSignIn = &signIn;

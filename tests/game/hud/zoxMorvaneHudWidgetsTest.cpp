@@ -13,6 +13,7 @@
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxPlayerCmd.h"
 #include "game/hud/RecordingHudCanvas.h"
+#include "game/hud/zoxMorvaneHudPlayerView.h"
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
@@ -777,6 +778,30 @@ TEST_F(HudWidgets, AWidgetWithoutItsPlayerSaysSo) {
 		makes[i]();
 		EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"m_pPlayer"}) << i;
 	}
+}
+
+TEST_F(HudWidgets, TheHudFindsEachPlayerByIndexAndEachLocalClientsPlayer) {
+	struct case_s {
+		int32_t id;
+		const zoxPlayer* expected;
+	};
+	const case_s cases[] = {
+		{-1, nullptr},
+		{0, game.GetPlayer(0)},
+		{MAX_PLAYERS - 1, game.GetPlayer(MAX_PLAYERS - 1)},
+		{MAX_PLAYERS, nullptr},
+	};
+	for (const case_s& c : cases) {
+		AssertRecorder asserts;
+		EXPECT_EQ(zoxMorvaneHudPlayerView::Rider(c.id), c.expected) << c.id;
+		EXPECT_TRUE(asserts.Conditions().empty()) << "an index outside the players is no fault: " << c.id;
+	}
+	// A client watching another player than its own number.
+	const int32_t before = game.GetClientPlayerID(1);
+	game.SetClientPlayer(1, 5);
+	EXPECT_EQ(zoxMorvaneHudPlayerView::ClientRider(1), game.GetPlayer(5));
+	EXPECT_EQ(zoxMorvaneHudPlayerView::ClientRider(1)->HudPlayerId(), 5);
+	game.SetClientPlayer(1, before);
 }
 
 }

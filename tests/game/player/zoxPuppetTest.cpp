@@ -700,10 +700,10 @@ TEST_F(PuppetTest, AKillInMultiplayerTellsEveryLocalRiderWhoKilledWhom) {
 		const std::pair<zoxMorvaneHudTopMsg*, const char*> readers[] = {{&annLines, c.ann}, {&boLines, c.bo}};
 		for (const auto& [lines, expected] : readers) {
 			if (expected == nullptr) {
-				EXPECT_EQ(lines->CurrentSlot(), 0u) << lines->m_pPlayer->m_name.c_str();
+				EXPECT_EQ(lines->CurrentSlot(), 0u) << lines->m_pPlayer->HudName().c_str();
 				continue;
 			}
-			ASSERT_EQ(lines->CurrentSlot(), 1u) << lines->m_pPlayer->m_name.c_str();
+			ASSERT_EQ(lines->CurrentSlot(), 1u) << lines->m_pPlayer->HudName().c_str();
 			EXPECT_STREQ(lines->Message(0).text.c_str(), expected);
 			EXPECT_EQ(lines->Message(0).color, zoxColor::red);
 		}

@@ -13,7 +13,7 @@
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scene/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"

@@ -17,7 +17,7 @@
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/scene/zoxMorvaneScene.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMath.h"
@@ -519,7 +519,7 @@ void zoxParticle::Remove() {
 		m_shootable = nullptr;
 	}
 	if (m_pLight != nullptr) {
-		zoxMorvaneScene::LightObjPool().Release(m_pLight);
+		zoxMorvaneLightObjPool::Instance().Release(m_pLight);
 		m_pLight = nullptr;
 	}
 	zoxGameObject::Remove();

@@ -155,6 +155,7 @@ void ApplyTint(zoxParticle& particle, const zoxColor& tint) {
 }
 
 zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
+zoxParticleSpawner* zoxGame::cParticleSpawner = &s_particleManager;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // sine wave, following its owner, the swept test against water, objects and
 // walls, the per-surface reactions of the entry and the velocity response.
 #include "game/effects/particles/zoxParticle.h"
+#include "game/effects/particles/zoxParticleDecals.h"
 #include "game/effects/particles/zoxParticleMoveStep.h"
 
 #include "framework/zoxAssert.h"
@@ -13,7 +14,6 @@
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/scene/zoxMorvaneScene.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
@@ -432,6 +432,6 @@ void zoxParticle::CollideVelocity(int32_t code, const zoxVec3& n, const zoxVec3&
 	const float height = 2.0f * m_vScale.y * m_vScale.z;
 	const float size = zoxMath::Sqrt(width * width + height * height);
 	constexpr float pi = std::numbers::pi_v<float>;
-	zoxMorvaneScene::AddBloodDecal(point + n * size, FastNormal(m_lastVelocity).ToQuat(), zoxRand::Range(-pi, pi),
-		width, height, 2.0f * size);
+	zoxGame::cParticleDecals->AddBloodDecal(point + n * size, FastNormal(m_lastVelocity).ToQuat(),
+		zoxRand::Range(-pi, pi), width, height, 2.0f * size);
 }

@@ -14,8 +14,8 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
-#include "game/scene/zoxMorvaneScene.h"
-#include "game/effects/zoxMorvaneSpotFX.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxSpotFXClass.h"
 #include "game/framework/zoxWeaponDefinitions.h"
 #include "framework/zoxAssert.h"
 #include "math/zoxAngle.h"
@@ -251,13 +251,12 @@ void zoxParticle::SetupWeapons() {
 				if (secondaryFlag) {
 					m_pSecondaryWeapon = foe->ShotSecondary();
 				}
-			} else if (owner->InstanceOf(&zoxMorvaneSpotFX::info)) {
-				const zoxMorvaneSpotFX* spot = static_cast<const zoxMorvaneSpotFX*>(owner);
+			} else if (zoxSpotFXClass::weapons_s spot; zoxSpotFXClass::Weapons(owner, spot)) {
 				if (primaryFlag) {
-					m_pPrimaryWeapon = spot->m_pPrimaryWeapon;
+					m_pPrimaryWeapon = spot.primary;
 				}
 				if (secondaryFlag) {
-					m_pSecondaryWeapon = spot->m_pSecondaryWeapon;
+					m_pSecondaryWeapon = spot.secondary;
 				}
 			}
 		}
@@ -605,7 +604,7 @@ void zoxParticle::SpawnSpecialEffects() {
 		zoxMorvaneGame::SpawnLaser(object, this, entry.laser);
 	}
 	if (entry.bSpawnLight && m_pLight == nullptr) {
-		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+		m_pLight = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 		if (m_pLight != nullptr) {
 			drawLight_s& light = *m_pLight;
 			light.position = m_vOrigin;

@@ -1,6 +1,4 @@
-#include "game/scene/zoxMorvaneLightObjPool.h"
-
-#include "game/scene/zoxMorvaneScene.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 
 #include <cstring>
 #include <new>
@@ -29,7 +27,7 @@ void zoxMorvaneLightObjPool::Release(drawLight_s* light) {
 	m_reserved.fetch_sub(1, std::memory_order_relaxed);
 }
 
-zoxMorvaneLightObjPool& zoxMorvaneScene::LightObjPool() {
+zoxMorvaneLightObjPool& zoxMorvaneLightObjPool::Instance() {
 	static zoxMorvaneLightObjPool pool;
 	return pool;
 }

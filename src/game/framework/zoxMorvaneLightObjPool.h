@@ -4,7 +4,9 @@
   real-time light of the level, glowing pickup, light-carrying particle and
   bike headlight holds one record taken from the pool; its owner keeps the
   position, colour and bound current, and the scene's vertex lighting
-  (zoxMorvaneSceneLighting) reads them once a frame.
+  (zoxMorvaneSceneLighting) reads them once a frame. The pool is the
+  framework's so that owners in every folder take records from it; the
+  scene reaches the one pool as zoxMorvaneScene::LightObjPool().
 
   - A record is a 192-byte block of a lock-free allocator: blocks move
     through a multi-producer free queue with atomic counts of blocks in use
@@ -75,6 +77,9 @@ public:
 	zoxMorvaneLightObjPool() = default;
 	zoxMorvaneLightObjPool(const zoxMorvaneLightObjPool&) = delete;
 	zoxMorvaneLightObjPool& operator=(const zoxMorvaneLightObjPool&) = delete;
+
+	// The game's one pool, made on first use.
+	static zoxMorvaneLightObjPool& Instance();
 
 	// A fresh record linked at the end of the live list, or null when full.
 	drawLight_s* GetObjectFromPool();

@@ -14,7 +14,9 @@
   98..148 (PrefixForSfxID); ids 149..157 stand for the rider's speech
   effects.
 
-  Reached through zoxMorvaneGame::BikeComp(). Threads: game thread.
+  Reached through zoxMorvaneGame::BikeComp(); the interface is the
+  framework's so that the pickups below the player speak through it, the
+  voice itself is the player's (zoxMorvaneBikeCompLocal). Threads: game thread.
 */
 #include "game/framework/zoxMorvaneGame.h"
 
