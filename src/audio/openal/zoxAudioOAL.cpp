@@ -133,6 +133,11 @@ void zoxAudioOAL::Init() {
 		m_iOutputRate = rate;
 	}
 
+	m_pGetSourceInteger64 = nullptr;
+	if (m_pGetInteger64 && alIsExtensionPresent("AL_SOFT_source_latency") == AL_TRUE) {
+		m_pGetSourceInteger64 = reinterpret_cast<decltype(m_pGetSourceInteger64)>(alGetProcAddress("alGetSourcei64vSOFT"));
+	}
+
 	m_bEFXSupported = alcIsExtensionPresent(m_pDevice, "ALC_EXT_EFX") == ALC_TRUE;
 	m_iAuxiliarySends = 0;
 
@@ -207,6 +212,23 @@ int64_t zoxAudioOAL::OutputFrame() const {
 	ALCint64SOFT clock = 0;
 	m_pGetInteger64(m_pDevice, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
 	return static_cast<int64_t>(std::llround(static_cast<double>(clock) * 1.0e-9 * m_iOutputRate));
+}
+
+int64_t zoxAudioOAL::StartFrame(const zoxAudioSourceOAL& voice) const {
+	const zoxAudioWaveOAL* wave = static_cast<const zoxAudioWaveOAL*>(voice.m_pWave);
+	ALint rate = 0;
+	if (wave) {
+		alGetBufferi(wave->BufferName(), AL_FREQUENCY, &rate);
+	}
+	if (!m_pGetSourceInteger64 || rate <= 0) {
+		return OutputFrame();
+	}
+	// The offset in the wave's samples (32.32 fixed point) and the clock in
+	// nanoseconds; the voice plays at pitch 1 until the caller sets its own.
+	ALint64SOFT values[2] = {0, 0};
+	m_pGetSourceInteger64(voice.SourceName(), AL_SAMPLE_OFFSET_CLOCK_SOFT, values);
+	const double played = static_cast<double>(values[0]) / 4294967296.0 * m_iOutputRate / rate;
+	return static_cast<int64_t>(std::llround(static_cast<double>(values[1]) * 1.0e-9 * m_iOutputRate - played));
 }
 
 const char* zoxAudioOAL::GetDeviceName() const {
@@ -302,13 +324,11 @@ int zoxAudioOAL::Play(zoxAudioWave* wave, const zoxVec3& origin, float volume, f
 		// A reused voice must not keep the filter of its last sound.
 		alSourcei(voice->SourceName(), AL_DIRECT_FILTER, AL_FILTER_NULL);
 	}
-	// The frame is read before the start: the mixer may take the new voice
-	// into an update that ends before a read after it, never into one
-	// already done.
-	const int64_t frame = snd_showstarts.GetBool() ? OutputFrame() : -1;
 	voice->Play();
+	// Read after the start, from the voice itself: a mixer catching up on a
+	// busy machine may mix many updates between a clock read and the start.
 	if (snd_showstarts.GetBool()) {
-		zoxPlatform::Print("Sound %s started at output frame %" PRId64 "\n", wave->Name().c_str(), frame);
+		zoxPlatform::Print("Sound %s started at output frame %" PRId64 "\n", wave->Name().c_str(), StartFrame(*voice));
 	}
 	UpdateVoicePlaying();
 	return static_cast<int>(voice - m_sources);

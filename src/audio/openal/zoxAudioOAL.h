@@ -79,6 +79,10 @@ public:
 	// now begins in its output. -1 when the device cannot tell
 	// (ALC_SOFT_device_clock missing) or is not open.
 	int64_t OutputFrame() const;
+	// The output frame a voice just started began at: the device's clock less
+	// what the mixer has already played of it, read together. OutputFrame()
+	// when the device cannot say (AL_SOFT_source_latency missing).
+	int64_t StartFrame(const zoxAudioSourceOAL& voice) const;
 
 	// For the sound-info command and tests.
 	bool EFXSupported() const { return m_bEFXSupported; }
@@ -118,6 +122,8 @@ private:
 	// alcGetInteger64vSOFT, when the device has a clock; and its mixing rate.
 	void (*m_pGetInteger64)(ALCdevice_struct*, int, int, int64_t*) = nullptr;
 	int m_iOutputRate = 0;
+	// alGetSourcei64vSOFT, when sources tell their offset with the clock.
+	void (*m_pGetSourceInteger64)(unsigned, int, int64_t*) = nullptr;
 	bool m_bEFXSupported = false;
 	int m_iAuxiliarySends = 0;
 	zoxAudioSourceOAL m_sources[SND_MAX_SOURCES];

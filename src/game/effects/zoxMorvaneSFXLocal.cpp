@@ -238,7 +238,11 @@ void zoxSoundShaderObject::Update() {
 			Stop();
 			return;
 		}
-		if (!fullVolume) {
+		// The local bike's own loops play at the listener, so no distance cuts
+		// them off: after a jump the view stays behind until the next frame is
+		// drawn, which a busy machine puts off for many ticks.
+		const bool atOwnBike = !positionalAlways && owner->IsLocalBike(target);
+		if (!fullVolume && !atOwnBike) {
 			relativePosition = owner->GetRelativePosition(target->m_vOrigin + offset, distanceOnly);
 			positioned = true;
 			if (relativePosition.Dot(relativePosition) >= zoxMorvaneSFXLocal::CUTOFF_DISTANCE_SQ) {
@@ -573,7 +577,11 @@ int zoxMorvaneSFXLocal::PlaySound(const zoxStr& name, float volume, zoxGameObjec
 	int lastHandle = -1;
 	for (uint32_t i = 0; i < count; ++i) {
 		soundShader_s& entry = shader->entries[i];
-		if (object && !(entry.flags & soundShader_s::bFullVolume)) {
+		// As in the sound's own tick, the local bike's sounds at the listener
+		// start however far behind its view is.
+		const bool atOwnBike = !(entry.flags & soundShader_s::bNeverFullVolume) && !(flags & PLAY_POSITIONAL) &&
+			IsLocalBike(object);
+		if (object && !(entry.flags & soundShader_s::bFullVolume) && !atOwnBike) {
 			const zoxVec3 relative = GetRelativePosition(origin, (flags & PLAY_DISTANCE_ONLY) != 0);
 			if (relative.Dot(relative) >= CUTOFF_DISTANCE_SQ) {
 				continue;

@@ -535,6 +535,23 @@ TEST_F(SoundShaderPlayerTest, FollowedSoundsMoveWithTheirObjectAndEndWithIt) {
 	EXPECT_FALSE(device.Playing(again)) << "its object is being removed";
 }
 
+// A jump leaves the view behind until the next frame is drawn: the bike's
+// own loop, heard at the listener, neither stops nor is refused meanwhile; a
+// positional one on it still is.
+TEST_F(SoundShaderPlayerTest, TheLocalBikesOwnLoopOutlastsItsViewLaggingBehindAJump) {
+	PlaceListener(zoxVec3());
+	ASSERT_GT(Play("loop", bike.Get(), bike->m_vOrigin), 0);
+	const int handle = device.plays.back().handle;
+	bike->m_vOrigin = zoxVec3(0.0f, 2000.0f, 0.0f);
+	Tick();
+	EXPECT_TRUE(device.Playing(handle)) << "stopped while the view was behind";
+
+	sfx.StopSound(bike.Get());
+	EXPECT_GT(Play("loop", bike.Get(), bike->m_vOrigin), 0) << "refused while the view was behind";
+	sfx.StopSound(bike.Get());
+	EXPECT_EQ(Play("loop", bike.Get(), bike->m_vOrigin, zoxMorvaneSFX::PLAY_POSITIONAL), 0);
+}
+
 TEST_F(SoundShaderPlayerTest, ALevelsEndStopsTheSoundsFollowingItsObjectsBeforeTheyGo) {
 	// The game's own player: the one the end of a level reaches.
 	zoxMorvaneSFXLocal& shared = zoxMorvaneSFXLocal::Instance();
