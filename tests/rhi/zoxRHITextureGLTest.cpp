@@ -9,6 +9,7 @@
 #include "rhi/opengl/zoxRHITextureGL.h"
 #include "zoxGLTestFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -227,7 +228,13 @@ TEST_F(RHITextureGL, ColourTexturesGetStorageOfExactlyTheirLevelsOnce) {
 		{RPF_D32F, 4, 4, 1, false, "depth: no image until copied"},
 	};
 	for (const storageCase_s& c : cases) {
-		const std::vector<unsigned char> source = Pattern(c.format, c.width * c.height * 2);
+		// Every level the texture is given, each at least one pixel: more
+		// levels than halving gives still read a pixel each.
+		int pixels = 0;
+		for (int level = 0; level < c.levels; ++level) {
+			pixels += std::max(1, c.width >> level) * std::max(1, c.height >> level);
+		}
+		const std::vector<unsigned char> source = Pattern(c.format, pixels);
 		texturePtr_t texture(state().Allocate2DTexture(zoxRHI::g_pixelFormatInfo[c.format].bDepth ? nullptr : source.data(),
 			RTCM_REPEAT, RTFM_NEAREST, c.format, 0, c.width, c.height, 1, c.levels));
 		EXPECT_EQ(As2D(texture)->Immutable(), c.immutable) << c.what;
