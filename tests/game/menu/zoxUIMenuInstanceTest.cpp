@@ -476,7 +476,7 @@ TEST_F(zoxUIMenuInstanceTest, AKeyPressMovesAFloatSliderByAboutATwentiethOfItsRa
 	}
 
 	// Through the keys: five presses of Right on the 0 to 1 slider.
-	std::vector<uiMenuControl_t> rows = EveryKind();
+	rows = EveryKind();
 	uiMenuSliderStep_t fine = {0, 0, 0.01f};
 	rows[SLIDER_ROW].step = &fine;
 	mt_level.Set("0.5");
