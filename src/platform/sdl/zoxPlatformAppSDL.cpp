@@ -57,8 +57,8 @@ const bool s_installed = (zoxPlatform::cApp = &g_cSDLApp, true);
 const bool s_noSignalHandlers = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
 // Xlib ends the process from inside whatever call found the display gone, with
-// the game thread still running. Noted instead: the input service then ends
-// the program in order, and the dead connection answers nothing meanwhile.
+// the game thread still running. Noted instead, and on the main thread the
+// game is ended in order from the handler; swaps stop meanwhile.
 std::atomic<Display*> s_watchedDisplay{nullptr};
 std::atomic<XErrorHandler> s_previousErrorHandler{nullptr};
 // Set once the main thread ends from the handler: the end itself may meet the

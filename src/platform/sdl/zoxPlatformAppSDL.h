@@ -19,7 +19,8 @@
   Ends from outside: SDL's own signal handlers are off (the application's
   handler notes termination signals). A display that goes away is noted
   (zoxPlatformApp::SetDisplayLost) instead of letting Xlib end the process
-  under the running game thread, so the program ends in order. A box that is
+  under the running game thread; the main thread ends the game in order from
+  the handler and no frame is swapped after. A box that is
   up gives way to a termination request or a lost display: its process is
   ended and the box answers "closed" (a fatal box ends the program).
 
