@@ -580,7 +580,7 @@ zoxStr& zoxStr::ToLower() {
 }
 
 int32_t zoxStr::Replace(const char* set, char c) {
-	static bool repltable[256];
+	bool repltable[256];
 	MarkSet(repltable, set);
 	int32_t replaced = 0;
 	for (int32_t i = 0; i < m_iLength; ++i) {
@@ -593,7 +593,7 @@ int32_t zoxStr::Replace(const char* set, char c) {
 }
 
 int32_t zoxStr::ReplaceNot(const char* set, char c) {
-	static bool repltable[256];
+	bool repltable[256];
 	MarkSet(repltable, set);
 	int32_t replaced = 0;
 	for (int32_t i = 0; i < m_iLength; ++i) {
@@ -816,11 +816,21 @@ zoxStr zoxStr::ToString(double value) {
 // ---------------------------------------------------------------------------
 // Formatting
 
+namespace {
+// Each thread has its own ring: the game thread formats file names while the
+// main thread formats others, and one shared ring let either overwrite a
+// result the other was still reading.
+char* NextFormatBuffer() {
+	thread_local char t_formatBuffers[kFormatBuffers][kFormatBufferSize];
+	thread_local int t_formatNext = 0;
+	char* buffer = t_formatBuffers[t_formatNext];
+	t_formatNext = (t_formatNext + 1) % kFormatBuffers;
+	return buffer;
+}
+}
+
 const char* zoxStr::Format(const char* fmt, ...) {
-	static char vastr[kFormatBuffers][kFormatBufferSize];
-	static int index = 0;
-	char* buffer = vastr[index];
-	index = (index + 1) % kFormatBuffers;
+	char* buffer = NextFormatBuffer();
 	va_list args;
 	va_start(args, fmt);
 	VSNPrintf(buffer, kFormatBufferSize, fmt, args);
@@ -829,10 +839,7 @@ const char* zoxStr::Format(const char* fmt, ...) {
 }
 
 const char* zoxStr::FormatVA(const char* fmt, va_list args) {
-	static char vastr[kFormatBuffers][kFormatBufferSize];
-	static int index = 0;
-	char* buffer = vastr[index];
-	index = (index + 1) % kFormatBuffers;
+	char* buffer = NextFormatBuffer();
 	VSNPrintf(buffer, kFormatBufferSize, fmt, args);
 	return buffer;
 }

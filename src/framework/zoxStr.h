@@ -15,8 +15,8 @@
   A moved-from string has no buffer (length and capacity 0); it may only be
   destroyed or assigned to.
 
-  The Format/FormatVA rings and the Replace tables are process-wide and not
-  synchronised; a Format result lives through the next three calls.
+  Format and FormatVA share one ring of buffers per thread: a result lives
+  through the next three calls on the same thread, whatever other threads do.
 */
 #include "framework/zoxArrayFwd.h"
 

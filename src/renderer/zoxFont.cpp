@@ -71,7 +71,9 @@ zoxFont* zoxFont::Alloc(const char* name) {
 		return font;
 	}
 	zoxFont* font = &fonts.Add(name, zoxFont())->m_value;
-	font->LoadZFont(zoxStr::Format("fonts/%s.zfont", name));
+	// The file name is our own copy: the loader formats names of its own on the way.
+	const zoxStr file(zoxStr::Format("fonts/%s.zfont", name));
+	font->LoadZFont(file.c_str());
 	font->name = name;
 	return font;
 }

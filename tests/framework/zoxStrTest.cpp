@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -482,6 +483,19 @@ TEST(zoxStrFormat, FifthCallReusesTheFirstBuffer) {
 	for (int i = 1; i < 4; ++i) {
 		EXPECT_NE(results[i], results[0]);
 	}
+}
+
+TEST(zoxStrFormat, AnotherThreadsResultsLeaveThisThreadsResultAlone) {
+	// A file name formatted here must survive the other thread formatting many
+	// names of its own, as the game thread's loads do beside the main thread's.
+	const char* mine = zoxStr::Format("fonts/%s.zfont", "hudfont");
+	std::thread other([] {
+		for (int i = 0; i < 64; ++i) {
+			zoxStr::Format("textures/enemy_%d.png", i);
+		}
+	});
+	other.join();
+	EXPECT_STREQ(mine, "fonts/hudfont.zfont");
 }
 
 TEST(zoxStrFormat, LongTextIsCutAt1023Bytes) {
