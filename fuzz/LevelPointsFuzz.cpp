@@ -5,7 +5,7 @@
 // place nothing it keeps at a point that is not one or outside the world.
 #include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneGoal.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/level/zoxMorvaneRestartPoint.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "platform/zoxPlatformApp.h"

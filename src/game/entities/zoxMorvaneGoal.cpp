@@ -142,7 +142,7 @@ void ProcessGoals(zoxMorvaneGoalArray& array) {
 	for (int t = 0; t < TEAMS; ++t) {
 		if (GoalTeamMembers()[t] <= 0 && flags[t] >= 1) {
 			if (flagInfos[t]) {
-				level->KillPickupActorsOfType(static_cast<uint32_t>(flagInfos[t]->number));
+				zoxMorvanePickup::RemoveAllOfType(static_cast<uint32_t>(flagInfos[t]->number));
 			}
 			for (int j = 0; j < PLAYER_SLOTS; ++j) {
 				zoxMorvaneRider* rider = zoxGame::cLocal->GetRider(j);

@@ -5,12 +5,14 @@
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
 #include "framework/zoxDict.h"
+#include "framework/zoxQueue.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneRider.h"
 #include "game/framework/zoxMorvaneBikeComp.h"
 #include "game/level/zoxMorvaneCollision.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxParticleSpawner.h"
 #include "game/framework/zoxMorvaneSFX.h"
@@ -43,6 +45,17 @@ bool NamesAModelFile(const zoxStr& model) {
 }
 
 const zoxColor WHITE(255, 255, 255, 255);
+
+zoxGameObject* SpawnPickupAtPoint(zoxRTTI* pickupClass, pickupInfo_s* info, zoxMorvaneRegenPoint& point, bool appear,
+	float life) {
+	return zoxMorvanePickup::SpawnPickup(pickupClass, info, point.m_vOrigin, point.m_nGroup, zoxVec3(), 0.0f, appear,
+		life, &point);
+}
+
+const bool PICKUP_IMPORTS_FILLED = [] {
+	zoxMorvaneLevel::s_pickupImports.spawnAtPoint = &SpawnPickupAtPoint;
+	return true;
+}();
 
 }
 
@@ -504,7 +517,10 @@ void zoxMorvanePickup::KillUsed() {
 	if (m_pRegenPoint && m_pPickupInfo && !m_pPickupInfo->bFilterBounty && !m_pPickupInfo->bFilterFlag) {
 		m_pRegenPoint->SetupRespawn();
 		if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
-			level->AddItemToRegenQueue(this);
+			zoxMorvanePickupRegenInfo item;
+			item.m_pClass = const_cast<zoxRTTI*>(GetInfo());
+			item.m_pInfo = m_pPickupInfo;
+			level->AddItemToRegenQueue(item);
 		}
 	}
 	m_dwFlags |= FLAG_HIDDEN;
@@ -525,6 +541,28 @@ void zoxMorvanePickup::KillAllPickupsOfType(const pickupInfo_s* info, pickupKill
 		if (pickup->m_pPickupInfo && pickup->m_pPickupInfo->number == info->number) {
 			pickup->Kill(type);
 		}
+	}
+}
+
+void zoxMorvanePickup::RemoveAllOfType(uint32_t type) {
+	// Gathered first: removing while walking would break the walk.
+	static zoxQueue<zoxMorvanePickup*> pPickupsToDeleteQueue;
+	zoxMorvanePickup* pickup = nullptr;
+	while (pPickupsToDeleteQueue.Release(pickup)) {
+	}
+	zoxLinklist<zoxGameObject>& list = zoxGame::cLocal->GameObjectList();
+	for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node && node != &list; node = node->NextNode()) {
+		zoxGameObject* object = node->Owner();
+		if (!object || !object->InstanceOf(zoxMorvanePickup::info)) {
+			continue;
+		}
+		zoxMorvanePickup* candidate = static_cast<zoxMorvanePickup*>(object);
+		if (candidate->m_pPickupInfo && static_cast<uint32_t>(candidate->m_pPickupInfo->number) == type) {
+			pPickupsToDeleteQueue.Insert(candidate);
+		}
+	}
+	while (pPickupsToDeleteQueue.Release(pickup)) {
+		pickup->Remove();
 	}
 }
 

@@ -84,6 +84,8 @@ public:
 	// Kill with the type on every pickup of the game whose definition has
 	// the same number.
 	static void KillAllPickupsOfType(const pickupInfo_s* info, pickupKillType_e type);
+	// Removes every pickup of the game whose definition has the number.
+	static void RemoveAllOfType(uint32_t type);
 
 	void Serialize(zoxArchive& archive) override;
 	void Deserialize(zoxArchive& archive) override;

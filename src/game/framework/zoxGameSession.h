@@ -14,11 +14,11 @@
   device resources of the drawers, statistics, and work buffers that hold
   nothing from one call to the next (tools/count-game-globals sorts them).
 
-  Parts of layers above the framework (the scene's sub-views, the level's
-  missile camera, the server's command records, the blood decals) are
-  records of their own layer held here by pointer: the layer makes its part
-  on first use and defines how it is deleted (sessionDeleter_s), so this
-  header names their types only.
+  Parts of layers above the framework (the scene's sub-views, the
+  particles' missile camera, the server's command records, the blood
+  decals) are records of their own layer held here by pointer: the layer
+  makes its part on first use and defines how it is deleted
+  (sessionDeleter_s), so this header names their types only.
 
   Threads: as the instance; the game thread writes it, the main thread only
   while the game thread is idle (input dispatch) or for what a field says.
@@ -35,7 +35,7 @@
 class zoxGameObject;
 class zoxMorvaneLevel;
 struct effectsSession_s;
-struct levelSession_s;
+struct particlesSession_s;
 struct playerSession_s;
 struct sceneSession_s;
 struct titleSession_s;
@@ -45,7 +45,7 @@ struct titleSession_s;
 struct sessionDeleter_s {
 	void operator()(zoxMorvaneLevel* level) const;
 	void operator()(effectsSession_s* part) const;
-	void operator()(levelSession_s* part) const;
+	void operator()(particlesSession_s* part) const;
 	void operator()(playerSession_s* part) const;
 	void operator()(sceneSession_s* part) const;
 	void operator()(titleSession_s* part) const;
@@ -130,7 +130,7 @@ struct gameSession_s {
 
 	// The parts of the layers above, made by each on first use.
 	zoxUniquePtr<effectsSession_s, sessionDeleter_s> effectsPart;
-	zoxUniquePtr<levelSession_s, sessionDeleter_s> levelPart;
+	zoxUniquePtr<particlesSession_s, sessionDeleter_s> particlesPart;
 	zoxUniquePtr<playerSession_s, sessionDeleter_s> playerPart;
 	zoxUniquePtr<sceneSession_s, sessionDeleter_s> scenePart;
 	zoxUniquePtr<titleSession_s, sessionDeleter_s> titlePart;

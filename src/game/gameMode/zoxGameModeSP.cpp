@@ -3,7 +3,7 @@
 #include "core/zoxArchive.h"
 #include "framework/zoxDict.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/entities/zoxMorvaneCheckpointStatus.h"
 #include "game/framework/zoxCheatFlags.h"
 #include "game/framework/zoxGameLocal.h"

@@ -8,7 +8,7 @@
 #include "game/effects/zoxMorvaneBloodDecals.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/menu/zoxUIMultiplayerMenus.h"
 #include "game/menu/zoxUINotifyMenu.h"
@@ -121,7 +121,7 @@ void zoxMorvaneGameInit::OnGameStart() {
 	// commands first reach them.
 	SceneSession();
 	EffectsSession();
-	LevelSession();
+	ParticlesSession();
 	PlayerSession();
 	const bool connecting = zoxNetwork::cNet->Init();
 	if (!connecting && g_showintromovie.GetBool() && zox::cMoviePlayer) {

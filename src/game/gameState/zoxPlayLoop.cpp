@@ -27,6 +27,7 @@
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "game/scene/zoxMorvaneCameraSubView.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
@@ -679,7 +680,7 @@ void zoxPlayLoop::Draw() {
 		}
 		const bool deathView = zoxGame::cHud->GetViewHud(0).m_bPlayerDied;
 		if (activeClients <= 1 && level->m_pActiveRemoteCamera && !deathView) {
-			level->m_pActiveRemoteCamera->CreateSubView();
+			CreateCameraSubView(*level->m_pActiveRemoteCamera);
 		}
 	}
 	if (level) {

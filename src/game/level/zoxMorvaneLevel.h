@@ -63,8 +63,10 @@ class zoxMorvaneWater;
 class zoxFilePath;
 class zoxMorvaneRealTimeLight;
 
-class zoxMorvanePickup;
+class zoxGameObject;
+class zoxRTTI;
 struct enemyFileRecord_s;
+struct pickupInfo_s;
 
 // What the level asks of its enemies, which lie above it: the enemies fill
 // it at start-up. Without it a level's enemy file makes no enemies and its
@@ -101,6 +103,18 @@ struct levelObjectImports_s {
 	// The rtl file at path, as LoadRTLights; the logic switches a light.
 	bool (*loadLights)(zoxMorvaneLevel& level, const zoxStr& path) = nullptr;
 	void (*switchLight)(zoxMorvaneRealTimeLight& light, bool on) = nullptr;
+};
+
+// What the level's regeneration points ask of the pickups, which lie above
+// the level: the pickups fill it at start-up. Without it no point makes a
+// pickup.
+struct levelPickupImports_s {
+	// Makes, spawns and links a pickup of the class with the definition at
+	// the point's place, the point taking it (zoxMorvanePickup::SpawnPickup,
+	// at rest); hidden while it appears when appear is set. Null when the
+	// class cannot make a pickup.
+	zoxGameObject* (*spawnAtPoint)(zoxRTTI* pickupClass, pickupInfo_s* info, zoxMorvaneRegenPoint& point, bool appear,
+		float life) = nullptr;
 };
 
 class zoxMorvaneLevel {
@@ -180,8 +194,6 @@ public:
 	// is missing; false, with a warning and no goals, when it is not ours
 	// or damaged.
 	bool LoadGoals(const zoxStr& path);
-	// Removes every pickup object of the definition number.
-	void KillPickupActorsOfType(uint32_t type);
 	static void LoadMissionName(const zoxFilePath& path, zoxStr& name, zoxStr& description);
 
 	// Enemies (zoxMorvaneLevelEnemies.cpp). LoadEnemies makes and spawns one
@@ -202,13 +214,15 @@ public:
 	void SetEnemyAnimSeq(unsigned index, unsigned sequence, float rate);
 	static levelEnemyImports_s s_enemyImports;
 	static levelObjectImports_s s_objectImports;
+	static levelPickupImports_s s_pickupImports;
 
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.
-	void AddItemToRegenQueue(zoxMorvanePickup* pickup);
-	// Pickups (zoxMorvaneRegenPoint.cpp): the pic file at path makes the
-	// regeneration points and their first pickups; false, with a warning
-	// and no points, only for a file that is not ours or damaged.
+	void AddItemToRegenQueue(const zoxMorvanePickupRegenInfo& item);
+	// Pickups (zoxMorvaneLevelPickups.cpp; made through s_pickupImports):
+	// the pic file at path makes the regeneration points and their first
+	// pickups; false, with a warning and no points, only for a file that is
+	// not ours or damaged.
 	bool LoadPickups(const zoxStr& path);
 	// Shuffles the points' places (group and position) among them.
 	void RandomizePickups();

@@ -1,81 +1,38 @@
-// Level cameras and the missile camera: the camera file, switching the
-// camera in use, the inset views and the testlevelcamera command.
+// Level cameras: the camera file, switching the camera in use, the insets
+// and the testlevelcamera command.
 #include "game/level/zoxMorvaneLevelCameras.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/effects/particles/zoxParticle.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scene/zoxMorvaneScene.h"
-#include "game/framework/zoxMorvaneBike.h"
-#include "math/zoxAngle.h"
-#include "math/zoxQuat.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cmath>
 #include <cstdlib>
 
-void sessionDeleter_s::operator()(levelSession_s* part) const {
-	delete part;
+void zoxMorvaneCamera::SetViewDefaults() {
+	view.m_fZNear = Z_NEAR;
+	view.m_fZFar = Z_FAR;
+	view.m_fWidth = WIDTH;
+	view.m_fHeight = HEIGHT;
+	view.m_fAspect = ASPECT;
 }
 
-levelSession_s& LevelSession() {
-	auto& part = zoxGame::Session().levelPart;
-	if (!part.IsValid()) {
-		part.Reset(new levelSession_s());
-	}
-	return *part;
+void zoxMorvaneCamera::FinishView() {
+	rotation = zoxMatrix(view.m_qRotation);
+	invRotation = rotation.Invert();
+	view.SetFOV(FIELD_OF_VIEW);
+	view.SetupMatrices();
+	view.MakeClipPlanes();
 }
 
-namespace {
-
-
-// The fixed part of every camera's view: size, aspect, planes and angle.
-void SetViewDefaults(zoxRenderView& view) {
-	view.m_fZNear = zoxMorvaneCamera::Z_NEAR;
-	view.m_fZFar = zoxMorvaneCamera::Z_FAR;
-	view.m_fWidth = zoxMorvaneCamera::WIDTH;
-	view.m_fHeight = zoxMorvaneCamera::HEIGHT;
-	view.m_fAspect = zoxMorvaneCamera::ASPECT;
-}
-
-void FinishView(zoxMorvaneCamera& camera) {
-	camera.rotation = zoxMatrix(camera.view.m_qRotation);
-	camera.invRotation = camera.rotation.Invert();
-	camera.view.SetFOV(zoxMorvaneCamera::FIELD_OF_VIEW);
-	camera.view.SetupMatrices();
-	camera.view.MakeClipPlanes();
-}
-
-// Player 0's viewport, where the inset is placed; false without one.
-bool PlayerViewport(float& width, float& height) {
+insetRect_s PlayerInsetRect() {
 	const zoxRenderView* view = zoxGame::cLocal ? zoxGame::cLocal->GetClientView(0) : nullptr;
-	if (!view) {
-		return false;
-	}
-	width = view->m_fWidth;
-	height = view->m_fHeight;
-	return true;
-}
-
-void PlaceInset(zoxMorvaneScene::subView_s& subView) {
-	float width = 0.0f;
-	float height = 0.0f;
-	if (!PlayerViewport(width, height)) {
-		return;
-	}
-	const insetRect_s rect = InsetRect(width, height);
-	subView.x = rect.x;
-	subView.y = rect.y;
-	subView.width = rect.width;
-	subView.height = rect.height;
-}
-
+	return view ? InsetRect(view->m_fWidth, view->m_fHeight) : insetRect_s();
 }
 
 insetRect_s InsetRect(float width, float height) {
@@ -159,8 +116,8 @@ bool zoxMorvaneLevel::LoadCameras(const zoxStr& path) {
 		camera.index = static_cast<int32_t>(i);
 		camera.view.m_vOrigin = camera.position;
 		camera.view.m_qRotation = camera.direction.ToRotationFromUpVector(camera.up);
-		SetViewDefaults(camera.view);
-		FinishView(camera);
+		camera.SetViewDefaults();
+		camera.FinishView();
 	}
 	return true;
 }
@@ -169,8 +126,8 @@ void zoxMorvaneLevel::EnableRemoteCamera(size_t n) {
 	if (n >= m_cameras.Length()) {
 		return;
 	}
-	if (m_pActiveRemoteCamera == &LevelSession().missileCamera) {
-		LevelSession().missileCamera.particle = nullptr;
+	if (m_pActiveRemoteCamera) {
+		m_pActiveRemoteCamera->Superseded();
 	}
 	m_pActiveRemoteCamera = &m_cameras[n];
 	m_cameras[n].bEnabled = true;
@@ -190,90 +147,17 @@ void zoxMorvaneLevelReaders::LoadCameras(zoxMorvaneLevel& level, const zoxStr& p
 	level.LoadCameras(path);
 }
 
-// Sub-views --------------------------------------------------------------------------
+// Insets ---------------------------------------------------------------------------
 
-void zoxMorvaneCamera::CreateSubView() const {
-	zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, group);
-	subView->renderView = view;
-	subView->renderView.m_previous = subView->renderView.m_current;
-	PlaceInset(*subView);
-	subView->renderView.SetWidthHeight(static_cast<float>(subView->width), static_cast<float>(subView->height));
-	subView->renderView.SetupMatrices();
-	subView->renderView.MakeClipPlanes();
-}
-
-zoxMorvaneSecondaryWeaponCamera::~zoxMorvaneSecondaryWeaponCamera() {
-	particle = nullptr;
-}
-
-void zoxMorvaneSecondaryWeaponCamera::CreateSubView() const {
-	const zoxParticle* p = particle.Get();
-	if (!p || p->RemoveRequested()) {
-		return;
-	}
-	zoxMorvaneScene::subView_s* subView = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_EXTRA, p->m_group);
-	subView->renderView = view;
-	PlaceInset(*subView);
-	zoxRenderView& out = subView->renderView;
-	out.m_vOrigin = p->GetDrawOrigin();
-	// Looking along the missile, then turned by its own angles: roll last.
-	zoxQuat q = zoxMatrix(p->GetDrawDirection(), zoxVec3(0.0f, 0.0f, 1.0f)).ToQuat();
-	const zoxVec3 angles = p->GetDrawRotation();
-	const auto turn = [&q](float angle, int axis) {
-		const zoxQuat r = zoxMatrix(angle, axis).ToQuat();
-		// The Hamilton product r q: this engine's operator* takes its left side first.
-		q = q * r;
-	};
-	turn(angles.z + zoxAngle::PI, 2);
-	turn(angles.y, 1);
-	turn(angles.x, 0);
-	out.m_qRotation = q;
-	if (p->m_pInfo && p->m_pInfo->bSineMoveModelOnly) {
-		out.m_vOrigin += p->GetSineOffset();
-	}
-	out.SetWidthHeight(static_cast<float>(subView->width), static_cast<float>(subView->height));
-	out.SetupMatrices();
-	out.MakeClipPlanes();
-	out.m_previous = out.m_current;
-}
-
-void zoxMorvaneSecondaryWeaponCamera::SetToSecondaryWeaponParticle(zoxParticle* p) {
-	if (!p || p->RemoveRequested() || !p->m_owner.IsValid() || !p->m_owner->InstanceOf(zoxMorvaneBike::info)) {
-		return;
-	}
-	const int32_t rider = static_cast<zoxMorvaneBike*>(p->m_owner.Get())->RiderId();
-	if (rider < 0 || !zoxGame::cLocal || !zoxGame::cLocal->IsClientPlayerID(rider)) {
-		return;
-	}
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (!level || (level->m_pActiveRemoteCamera && level->m_pActiveRemoteCamera != this)) {
-		return;
-	}
-	group = p->m_group;
-	position = p->m_vOrigin;
-	bEnabled = false;
-	index = -1;
-	if (particle.Get() != p) {
-		particle = p;
-	}
-	view.m_vOrigin = position;
-	SetViewDefaults(view);
-	if (p->m_pInfo && p->m_pInfo->bSineMoveModelOnly) {
-		position += p->GetSineOffset();
-	}
-	FinishView(*this);
-	level->m_pActiveRemoteCamera = this;
-}
-
-void zoxMorvaneSecondaryWeaponCamera::ParticleRemoved(zoxParticle* p) {
-	if (!p || particle.Get() != p) {
-		return;
-	}
-	particle = nullptr;
-	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
-	if (level && level->m_pActiveRemoteCamera == this) {
-		level->m_pActiveRemoteCamera = nullptr;
-	}
+bool zoxMorvaneCamera::Inset(cameraInset_s& inset) const {
+	inset.group = group;
+	inset.rect = PlayerInsetRect();
+	inset.view = view;
+	inset.view.m_previous = inset.view.m_current;
+	inset.view.SetWidthHeight(static_cast<float>(inset.rect.width), static_cast<float>(inset.rect.height));
+	inset.view.SetupMatrices();
+	inset.view.MakeClipPlanes();
+	return true;
 }
 
 // testlevelcamera ------------------------------------------------------------------

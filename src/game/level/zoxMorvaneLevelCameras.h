@@ -1,11 +1,14 @@
 #pragma once
 /*
   Level cameras: fixed viewpoints the level logic switches on and off, drawn
-  as a small inset view beside player 0's, and the missile camera, which
-  follows a local player's secondary-weapon projectile from its spawn until
-  the projectile goes. One slot of the level holds the camera in use
-  (m_pActiveRemoteCamera): one of the level's cameras, the missile camera,
-  or none. A remote camera in use is never taken over by a missile.
+  as a small inset view beside player 0's. One slot of the level holds the
+  camera in use (m_pActiveRemoteCamera): one of the level's cameras, the
+  missile camera (zoxMorvaneSecondaryWeaponCamera, with the particles it
+  follows), or none. A remote camera in use is never taken over by a
+  missile.
+
+  A camera only describes its inset (Inset); the scene makes the frame's
+  sub-view from the description (CreateCameraSubView).
 
   The level's camera file (".cam") is read by the pure
   zoxMorvaneCameraFile::Read (bytes in, records or an error out), shared with
@@ -14,7 +17,6 @@
   Threads: game thread.
 */
 #include "framework/zoxArray.h"
-#include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStr.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxVec3.h"
@@ -23,7 +25,24 @@
 #include <cstddef>
 #include <cstdint>
 
-class zoxParticle;
+// The inset's rectangle in player 0's viewport of width by height pixels.
+struct insetRect_s {
+	int32_t x = 0;
+	int32_t y = 0;
+	int32_t width = 0;
+	int32_t height = 0;
+};
+insetRect_s InsetRect(float width, float height);
+// The inset's rectangle in player 0's viewport this frame; empty without one.
+insetRect_s PlayerInsetRect();
+
+// A camera's inset of this frame: the group its view starts in, where on
+// the window, and the view made for that size.
+struct cameraInset_s {
+	uint32_t group = 0;
+	insetRect_s rect;
+	zoxRenderView view;
+};
 
 class zoxMorvaneCamera {
 public:
@@ -38,8 +57,16 @@ public:
 	zoxMorvaneCamera() = default;
 	virtual ~zoxMorvaneCamera() = default;
 
-	// This frame's inset view from the camera, through the scene.
-	virtual void CreateSubView() const;
+	// This frame's inset from the camera; false when it shows none.
+	virtual bool Inset(cameraInset_s& inset) const;
+	// Another camera was put in use while this one was.
+	virtual void Superseded() {}
+
+	// The fixed part of the view: size, aspect and planes.
+	void SetViewDefaults();
+	// The rotation matrices from the view's rotation, then the view's
+	// angle, matrices and clip planes.
+	void FinishView();
 
 	zoxVec3 position;
 	zoxVec3 direction;
@@ -52,41 +79,6 @@ public:
 	// In the level's camera array; -1 for the missile camera.
 	int32_t index = 0;
 };
-
-class zoxMorvaneSecondaryWeaponCamera : public zoxMorvaneCamera {
-public:
-	~zoxMorvaneSecondaryWeaponCamera() override;
-
-	// Nothing while it follows no particle or its particle is going.
-	void CreateSubView() const override;
-	// Follows p when p is a live missile of a local player's bike and no
-	// remote camera is in use; the missile camera then is in use.
-	void SetToSecondaryWeaponParticle(zoxParticle* p);
-	// The particle system removes p: when it is the one followed the
-	// reference goes, and the inset with it when this camera was in use.
-	void ParticleRemoved(zoxParticle* p);
-
-	zoxRefCountPtr<zoxParticle> particle;
-};
-
-// The level layer's part of the session (gameSession_s::levelPart): the
-// missile camera.
-struct levelSession_s {
-	zoxMorvaneSecondaryWeaponCamera missileCamera;
-};
-
-// The installed instance's level part, made on first use (the game's
-// start-up makes it on the main thread, before the game thread runs).
-levelSession_s& LevelSession();
-
-// The inset's rectangle in player 0's viewport of width by height pixels.
-struct insetRect_s {
-	int32_t x = 0;
-	int32_t y = 0;
-	int32_t width = 0;
-	int32_t height = 0;
-};
-insetRect_s InsetRect(float width, float height);
 
 // One camera as the file gives it (vectors already in engine axes).
 struct cameraFileRecord_s {

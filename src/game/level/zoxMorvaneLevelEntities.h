@@ -12,7 +12,7 @@
 #include "framework/zoxStr.h"
 #include "game/level/zoxMorvaneBGOFile.h"
 #include "game/level/zoxMorvaneExternalForce.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/level/zoxMorvaneTeleporter.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/level/zoxMorvaneTextMgr.h"

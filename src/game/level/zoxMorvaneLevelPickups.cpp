@@ -3,11 +3,11 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxCvarManager.h"
+#include "core/zoxObject.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
-#include "framework/zoxQueue.h"
-#include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneBike.h"
@@ -37,6 +37,8 @@ int GameMode() {
 }
 
 }
+
+levelPickupImports_s zoxMorvaneLevel::s_pickupImports;
 
 bool zoxMorvaneLevel::LoadPickups(const zoxStr& path) {
 	m_regenQueue.Remove(0, static_cast<uint32_t>(m_regenQueue.Length()));
@@ -192,8 +194,9 @@ bool zoxMorvaneLevel::RegeneratePickup(const zoxMorvanePickupRegenInfo& record) 
 	} else {
 		return false;
 	}
-	zoxMorvanePickup::SpawnPickup(record.m_pClass, record.m_pInfo, point->m_vOrigin, point->m_nGroup, zoxVec3(), 0.0f,
-		true, -1.0f, point);
+	if (s_pickupImports.spawnAtPoint) {
+		s_pickupImports.spawnAtPoint(record.m_pClass, record.m_pInfo, *point, true, -1.0f);
+	}
 	m_fRegenDelay = PLACEMENT_TICKS;
 	return true;
 }
@@ -256,34 +259,9 @@ void zoxMorvaneLevel::RegeneratePickups() {
 	}
 }
 
-void zoxMorvaneLevel::AddItemToRegenQueue(zoxMorvanePickup* pickup) {
-	if (!pickup || !PickupsSimulated() || GameMode() == 0) {
+void zoxMorvaneLevel::AddItemToRegenQueue(const zoxMorvanePickupRegenInfo& item) {
+	if (!PickupsSimulated() || GameMode() == 0) {
 		return;
 	}
-	zoxMorvanePickupRegenInfo record;
-	record.m_pClass = const_cast<zoxRTTI*>(pickup->GetInfo());
-	record.m_pInfo = pickup->m_pPickupInfo;
-	m_regenQueue.Add(record);
-}
-
-void zoxMorvaneLevel::KillPickupActorsOfType(uint32_t type) {
-	// Gathered first: removing while walking would break the walk.
-	static zoxQueue<zoxMorvanePickup*> pPickupsToDeleteQueue;
-	zoxMorvanePickup* pickup = nullptr;
-	while (pPickupsToDeleteQueue.Release(pickup)) {
-	}
-	zoxLinklist<zoxGameObject>& list = zoxGame::cLocal->GameObjectList();
-	for (zoxLinklist<zoxGameObject>* node = list.NextNode(); node && node != &list; node = node->NextNode()) {
-		zoxGameObject* object = node->Owner();
-		if (!object || !object->InstanceOf(zoxMorvanePickup::info)) {
-			continue;
-		}
-		zoxMorvanePickup* candidate = static_cast<zoxMorvanePickup*>(object);
-		if (candidate->m_pPickupInfo && static_cast<uint32_t>(candidate->m_pPickupInfo->number) == type) {
-			pPickupsToDeleteQueue.Insert(candidate);
-		}
-	}
-	while (pPickupsToDeleteQueue.Release(pickup)) {
-		pickup->Remove();
-	}
+	m_regenQueue.Add(item);
 }

@@ -2,7 +2,7 @@
 // tool's writer, and the points of the rooms fixture "chain" (three
 // 1024-unit rooms along x; the first is group 0) loaded, started, taken,
 // queued and shuffled with definitions of the test's own.
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
@@ -523,9 +523,9 @@ TEST_F(RegenPointTest, ShufflingMovesWholePlacesOnly) {
 	EXPECT_LT(swapped, 16);
 }
 
-TEST_F(RegenPointTest, KillPickupActorsOfTypeRemovesOnlyThatDefinition) {
+TEST_F(RegenPointTest, RemovingAllOfATypeRemovesOnlyThatDefinition) {
 	Load({RegenRecord(REGEN_SHIELD, 0, 0, 512), RegenRecord(REGEN_NITRO, 0, 0, 600), RegenRecord(REGEN_SHIELD, 0, 0, 700)}, 0);
-	level.KillPickupActorsOfType(REGEN_SHIELD);
+	zoxMorvanePickup::RemoveAllOfType(REGEN_SHIELD);
 	const std::vector<zoxMorvanePickup*> left = Pickups();
 	ASSERT_EQ(left.size(), 1u);
 	EXPECT_EQ(left[0]->m_pPickupInfo->number, REGEN_NITRO);

@@ -10,7 +10,7 @@
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/entities/zoxMorvaneWater.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"

@@ -10,7 +10,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "game/level/zoxMorvaneGoal.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "support/LevelTool.h"
 #include "support/PackLevel.h"

@@ -7,10 +7,12 @@
 #include "core/zoxCommand.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
+#include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/scene/zoxMorvaneCameraSubView.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
@@ -76,7 +78,7 @@ protected:
 	}
 
 	void TearDown() override {
-		LevelSession().missileCamera.particle = nullptr;
+		ParticlesSession().missileCamera.particle = nullptr;
 		for (zoxRefCountPtr<zoxMorvaneObject>* object : {&localBike, &remoteBike}) {
 			if (object->IsValid()) {
 				(*object)->Remove();
@@ -188,7 +190,7 @@ TEST_F(LevelCamerasTest, TheToolsCamerasLoadInTheirRoomsAndTestlevelcameraPutsOn
 	zox::cCommands->Execute("testlevelcamera 0");
 	EXPECT_EQ(level.m_pActiveRemoteCamera, &level.m_cameras[0]);
 
-	level.m_pActiveRemoteCamera->CreateSubView();
+	CreateCameraSubView(*level.m_pActiveRemoteCamera);
 	ASSERT_EQ(CurrentSubViews().size(), 1u);
 	const zoxMorvaneScene::subView_s& subView = *CurrentSubViews()[0];
 	EXPECT_EQ(subView.viewType, zoxMorvaneScene::VIEW_EXTRA);
@@ -237,7 +239,7 @@ TEST_F(LevelCamerasTest, EventsSwitchTheCameraInUseAndItsFlags) {
 TEST_F(LevelCamerasTest, TheMissileCameraFollowsOnlyALocalMissileAndNeverTakesARemoteCamerasInset) {
 	ASSERT_EQ(loadError, "");
 	zoxMorvaneLevel& level = Level();
-	zoxMorvaneSecondaryWeaponCamera& missileCamera = LevelSession().missileCamera;
+	zoxMorvaneSecondaryWeaponCamera& missileCamera = ParticlesSession().missileCamera;
 
 	zoxParticle* remote = Missile(false, 1, {1500, 500, 200});
 	missileCamera.SetToSecondaryWeaponParticle(remote);
@@ -266,7 +268,7 @@ TEST_F(LevelCamerasTest, TheMissileCameraFollowsOnlyALocalMissileAndNeverTakesAR
 	EXPECT_EQ(missileCamera.particle.Get(), second);
 	EXPECT_EQ(first->GetRefCount(), before);
 
-	missileCamera.CreateSubView();
+	CreateCameraSubView(missileCamera);
 	ASSERT_EQ(CurrentSubViews().size(), 1u);
 	const zoxMorvaneScene::subView_s& subView = *CurrentSubViews()[0];
 	EXPECT_EQ(subView.startGroup, 1u) << "the view starts in the missile's group";
@@ -283,7 +285,7 @@ TEST_F(LevelCamerasTest, TheMissileCameraFollowsOnlyALocalMissileAndNeverTakesAR
 	EXPECT_EQ(missileCamera.particle.Get(), nullptr);
 	EXPECT_EQ(level.m_pActiveRemoteCamera, nullptr);
 	DropCurrentSubViews();
-	missileCamera.CreateSubView();
+	EXPECT_EQ(CreateCameraSubView(missileCamera), nullptr);
 	EXPECT_EQ(CurrentSubViews().size(), 0u) << "no missile, no view";
 }
 
@@ -291,11 +293,11 @@ TEST_F(LevelCamerasTest, ARemoteCameraSwitchedOnDropsTheFollowedMissile) {
 	ASSERT_EQ(loadError, "");
 	zoxMorvaneLevel& level = Level();
 	zoxParticle* missile = Missile(true, 0, {300, 400, 200});
-	LevelSession().missileCamera.SetToSecondaryWeaponParticle(missile);
-	ASSERT_EQ(level.m_pActiveRemoteCamera, &LevelSession().missileCamera);
+	ParticlesSession().missileCamera.SetToSecondaryWeaponParticle(missile);
+	ASSERT_EQ(level.m_pActiveRemoteCamera, &ParticlesSession().missileCamera);
 	level.EnableRemoteCamera(2);
 	EXPECT_EQ(level.m_pActiveRemoteCamera, &level.m_cameras[2]);
-	EXPECT_EQ(LevelSession().missileCamera.particle.Get(), nullptr);
+	EXPECT_EQ(ParticlesSession().missileCamera.particle.Get(), nullptr);
 	// Removing that missile later leaves the remote camera alone.
 	zoxGame::cParticleManager->RemoveParticle(missile);
 	EXPECT_EQ(level.m_pActiveRemoteCamera, &level.m_cameras[2]);

@@ -23,7 +23,7 @@
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/entities/zoxMorvaneRealTimeLight.h"
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/level/zoxMorvaneBGOFile.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"

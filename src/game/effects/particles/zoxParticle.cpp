@@ -5,7 +5,7 @@
 #include "core/zoxArchive.h"
 #include "core/zoxInterpolantManagerLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/particles/zoxParticleMoveStep.h"
@@ -529,7 +529,7 @@ void zoxParticle::OnRemove() {
 	if (m_pInfo != nullptr && m_pInfo->liveCount > 0) {
 		m_pInfo->liveCount -= 1;
 	}
-	LevelSession().missileCamera.ParticleRemoved(this);
+	ParticlesSession().missileCamera.ParticleRemoved(this);
 	// A load that never finished must not relink a particle from the pool.
 	zoxGame::cParticleManager->RemoveFromLateLinkList(this);
 	RemoveTrails();

@@ -9,7 +9,7 @@
 #include "core/zoxParser.h"
 #include "core/zoxStatManager.h"
 #include "game/framework/zoxGameMode.h"
-#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/particles/zoxParticle.h"
@@ -184,7 +184,7 @@ void zoxParticleManager::RemoveParticle(zoxParticle* particle) {
 	if (!particle) {
 		return;
 	}
-	LevelSession().missileCamera.ParticleRemoved(particle);
+	ParticlesSession().missileCamera.ParticleRemoved(particle);
 	particle->Remove();
 }
 

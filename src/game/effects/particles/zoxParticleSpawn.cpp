@@ -4,7 +4,7 @@
 #include "game/effects/particles/zoxParticle.h"
 
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/level/zoxMorvaneLevelCameras.h"
+#include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/particles/zoxParticleLaunchFrame.h"
 #include "game/effects/particles/zoxParticleManager.h"
@@ -625,6 +625,6 @@ void zoxParticle::SpawnSpecialEffects() {
 		}
 	}
 	if (entry.bSetCamera) {
-		LevelSession().missileCamera.SetToSecondaryWeaponParticle(this);
+		ParticlesSession().missileCamera.SetToSecondaryWeaponParticle(this);
 	}
 }

@@ -1,6 +1,6 @@
 // Pickup regeneration points and the pic reader; the level's regeneration
 // queue is the level's own (level/zoxMorvaneLevelPickups.cpp).
-#include "game/entities/zoxMorvaneRegenPoint.h"
+#include "game/level/zoxMorvaneRegenPoint.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
@@ -12,8 +12,8 @@
 #include "framework/zoxQueue.h"
 #include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/level/zoxMorvaneLevel.h"
-#include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
@@ -32,7 +32,7 @@ bool RegenSimulated() {
 	return zoxNetwork::cNet && zoxNetwork::cNet->LocalSim();
 }
 
-int GameMode() {
+int RegenGameMode() {
 	return zoxGame::cLocal ? zoxGame::cLocal->GetGameMode() : 0;
 }
 
@@ -152,16 +152,19 @@ bool zoxMorvaneRegenPoint::SpawnPickup() {
 			static_cast<int>(m_nIndex), m_pInfo->className.c_str());
 		return false;
 	}
+	const levelPickupImports_s& pickups = zoxMorvaneLevel::s_pickupImports;
+	if (!pickups.spawnAtPoint) {
+		return false;
+	}
 	const bool appear = m_nState == STATE_DELAYED || m_nState == STATE_WAITING_EVENT;
-	zoxMorvanePickup* pickup = zoxMorvanePickup::SpawnPickup(pickupClass, m_pInfo, m_vOrigin, m_nGroup, zoxVec3(),
-		0.0f, appear, m_fPickupLife, this);
-	if (pickup && GameMode() == 0 && pickup->InstanceOf("zoxMorvaneCrystalPickup")) {
+	zoxGameObject* pickup = pickups.spawnAtPoint(pickupClass, m_pInfo, *this, appear, m_fPickupLife);
+	if (pickup && RegenGameMode() == 0 && pickup->InstanceOf("zoxMorvaneCrystalPickup")) {
 		CheckDespawnCrystal(pickup, appear);
 	}
 	return true;
 }
 
-void zoxMorvaneRegenPoint::CheckDespawnCrystal(zoxMorvanePickup* pickup, bool appear) {
+void zoxMorvaneRegenPoint::CheckDespawnCrystal(zoxGameObject* pickup, bool appear) {
 	const zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	const mapInfo_t* map = level ? zoxMorvaneGame::GetSinglePlayerLevelInfo(level->m_levelName.c_str()) : nullptr;
 	if (!map || !zoxGame::cProfile || !zoxGame::cProfile->IsCrystalCollectedFromPickup(map->number, m_nIndex)) {
@@ -171,13 +174,13 @@ void zoxMorvaneRegenPoint::CheckDespawnCrystal(zoxMorvanePickup* pickup, bool ap
 		zoxPlatform::cApp->DPrintf(
 			"zoxMorvaneRegenPoint::CheckDespawnCrystal: Crystal pickup has already been collected. Aborting the spawn\n");
 	}
-	const pickupInfo_s* crystal = pickup->m_pPickupInfo;
+	// The crystal was made from this point's definition.
+	const pickupInfo_s* crystal = m_pInfo;
 	pickupInfo_s* replacement =
 		crystal && crystal->spawnIfHave >= 0 ? zoxMorvaneGame::GetPickupInfo(crystal->spawnIfHave) : nullptr;
 	zoxRTTI* replacementClass = replacement ? zoxObject::Get(replacement->className.c_str()) : nullptr;
-	if (replacementClass) {
-		zoxMorvanePickup::SpawnPickup(replacementClass, replacement, m_vOrigin, m_nGroup, zoxVec3(), 0.0f, appear,
-			m_fPickupLife, this);
+	if (replacementClass && zoxMorvaneLevel::s_pickupImports.spawnAtPoint) {
+		zoxMorvaneLevel::s_pickupImports.spawnAtPoint(replacementClass, replacement, *this, appear, m_fPickupLife);
 	}
 	pickup->Remove();
 }
@@ -195,8 +198,6 @@ void zoxMorvaneRegenPoint::SetupRespawn() {
 		m_fTimer = 0.0f;
 	}
 }
-
-// The level's side --------------------------------------------------------------------
 
 // The point archive --------------------------------------------------------------------
 

@@ -21,6 +21,9 @@
   of zoxMorvaneFieldCheck, naming the file, record and field. A point whose
   pickup type has no definition is named with its file when the level loads.
 
+  The pickups lie above the level: a point makes its pickup through
+  zoxMorvaneLevel::s_pickupImports, which the pickups fill at start-up.
+
   Threads: game thread.
 */
 #include "framework/zoxArray.h"
@@ -33,7 +36,7 @@
 
 class zoxArchive;
 class zoxCvar;
-class zoxMorvanePickup;
+class zoxGameObject;
 
 struct pickupInfo_s;
 class zoxRTTI;
@@ -60,9 +63,10 @@ public:
 	void OnTick();
 	// Makes the point's pickup; false when nothing was made.
 	bool SpawnPickup();
-	// Single player: a crystal the profile already holds is replaced by its
-	// spawnIfHave definition (when given) or simply removed.
-	void CheckDespawnCrystal(zoxMorvanePickup* pickup, bool appear);
+	// Single player: a crystal the profile already holds (the point's own,
+	// just made) is replaced by its spawnIfHave definition (when given) or
+	// simply removed.
+	void CheckDespawnCrystal(zoxGameObject* pickup, bool appear);
 	// Re-arms the point by its regeneration type once its pickup is gone:
 	// types 0 and 1 wait empty, type 2 is finished.
 	void SetupRespawn();
