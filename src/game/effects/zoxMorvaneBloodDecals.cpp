@@ -2,8 +2,8 @@
 
 #include "framework/zoxLockFreeAllocator.h"
 #include "game/effects/particles/zoxParticleDecals.h"
+#include "game/effects/zoxMorvaneEffectView.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/scene/zoxMorvaneSceneLighting.h"
 #include "framework/zoxStack.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
@@ -98,7 +98,7 @@ zoxProjectionVolume::zoxProjectionVolume(const zoxVec3& position, const zoxQuat&
 	bound = local * placement;
 }
 
-void zoxMorvaneScene::AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width,
+void zoxMorvaneBloodDecals::Add(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width,
 	float height, float depth) {
 	if (!g_cvarShowDeferredBloodDecals.GetBool()) {
 		return;
@@ -122,7 +122,7 @@ class zoxParticleBloodDecals final : public zoxParticleDecals {
 public:
 	void AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width, float height,
 		float depth) override {
-		zoxMorvaneScene::AddBloodDecal(position, orientation, rotation, width, height, depth);
+		zoxMorvaneBloodDecals::Add(position, orientation, rotation, width, height, depth);
 	}
 };
 
@@ -132,7 +132,7 @@ zoxParticleBloodDecals s_particleDecals;
 
 zoxParticleDecals* zoxGame::cParticleDecals = &s_particleDecals;
 
-void zoxMorvaneScene::UpdateBloodDecals() {
+void zoxMorvaneBloodDecals::Update() {
 	static zoxStack<deferredDecal_s*> pDelayedRemovedDecals(128);
 	pDelayedRemovedDecals.Reset();
 	constexpr float step = zoxMorvaneBloodDecals::UPDATE_STEP;
@@ -154,7 +154,7 @@ void zoxMorvaneScene::UpdateBloodDecals() {
 	pDelayedRemovedDecals.Reset();
 }
 
-void zoxMorvaneScene::ClearBloodDecals() {
+void zoxMorvaneBloodDecals::Clear() {
 	static zoxStack<deferredDecal_s*> pDelayedRemovedDecals(128);
 	pDelayedRemovedDecals.Reset();
 	ForEachDecal([](deferredDecal_s& decal) { pDelayedRemovedDecals.Set(&decal); });
@@ -164,17 +164,18 @@ void zoxMorvaneScene::ClearBloodDecals() {
 	pDelayedRemovedDecals.Reset();
 }
 
-void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s* view) {
-	if (!view || !g_cvarShowDeferredBloodDecals.GetBool()) {
+void zoxMorvaneBloodDecals::GatherVisible(zoxMorvaneEffectView& view) {
+	if (!g_cvarShowDeferredBloodDecals.GetBool()) {
 		return;
 	}
-	const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(*view);
+	const zoxRenderView& eye = view.Eye();
+	zoxFrameSingleDataList<viewBloodDecal_s>& records = view.BloodDecals();
 	ForEachDecal([&](deferredDecal_s& decal) {
 		const zoxVec3 away = decal.volume.m_vOrigin - eye.m_vOrigin;
 		if (!eye.TestBox(decal.volume.box) || away.Dot(away) >= zoxMorvaneBloodDecals::MAX_DISTANCE_SQ) {
 			return;
 		}
-		viewBloodDecal_s* record = view->bloodDecals.GetNewItem();
+		viewBloodDecal_s* record = records.GetNewItem();
 		record->volume = decal.volume;
 		record->texture = decal.texture;
 		record->rotation = decal.rotation;
@@ -183,8 +184,7 @@ void zoxMorvaneScene::GatherVisibleBloodDecals(subView_s* view) {
 	});
 }
 
-bool zoxMorvaneBloodDecals::UseStencilPass(const zoxMorvaneScene::viewBloodDecal_s& record, const zoxVec3& eye,
-	float threshold) {
+bool zoxMorvaneBloodDecals::UseStencilPass(const viewBloodDecal_s& record, const zoxVec3& eye, float threshold) {
 	const zoxClipScreenRect& rect = record.clipRect;
 	const float area = (rect.x2 - rect.x1) * (rect.y2 - rect.y1);
 	// A decal with no pixels on screen (its area taken as 1e30) has nothing
@@ -197,8 +197,9 @@ bool zoxMorvaneBloodDecals::UseStencilPass(const zoxMorvaneScene::viewBloodDecal
 	return volume / area <= threshold && !record.volume.box.PointInside(eye, 0.0f);
 }
 
-void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
-	if (!view || !g_cvarShowDeferredBloodDecals.GetBool() || view->bloodDecals.IsEmpty()) {
+void zoxMorvaneBloodDecals::Draw(zoxMorvaneEffectView& view) {
+	zoxFrameSingleDataList<viewBloodDecal_s>& records = view.BloodDecals();
+	if (!g_cvarShowDeferredBloodDecals.GetBool() || records.IsEmpty()) {
 		return;
 	}
 	zoxRHIState* state = zoxRHI::cState;
@@ -207,19 +208,19 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 	}
 	state->SetDepthFunc(RCF_LEQUAL);
 	zoxRHIShader* program = g_cDecalShader.GetProgram();
-	zoxRHIRenderTarget* target = view->renderTarget.Get();
+	zoxRHIRenderTarget* target = view.RenderTarget();
 	if (!program || !target) {
 		return;
 	}
 	state->UnBindRenderTarget();
 	// The distances the scene shaders wrote into the target's colour
 	// attachment 1, as one sample per pixel.
-	zoxRefCountPtr<zoxRHITexture> depth = ResolveColorAttachment(view, RPF_R32F, 1);
+	zoxRefCountPtr<zoxRHITexture> depth = view.ResolveColorAttachment(RPF_R32F, 1);
 	if (!depth.IsValid()) {
 		state->BindRenderTarget(target, 0xf);
 		return;
 	}
-	const zoxRenderView& eye = zoxMorvaneSceneAccess::RenderView(*view);
+	const zoxRenderView& eye = view.Eye();
 	zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get();
 
 	if (g_cvarDebugDrawDeferredBloodDecals.GetBool()) {
@@ -234,7 +235,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 		if (white) {
 			white->Bind();
 		}
-		view->bloodDecals.ForEach([&](const viewBloodDecal_s& record) {
+		records.ForEach([&](const viewBloodDecal_s& record) {
 			zoxRenderUtils::SetProjectionMatrix(eye.m_current.projection);
 			zoxRenderUtils::SetModelViewMatrix(eye.m_current.modelView);
 			zoxRenderUtils::DrawBox(record.volume.box, zoxColor(255, 255, 255, 64), false);
@@ -266,7 +267,7 @@ void zoxMorvaneScene::DrawBloodDecals(subView_s* view) {
 
 	const float threshold = g_cvarDeferredBloodDecalStencilThreshold.GetFloat();
 	const zoxTextureRenderResource* bound = nullptr;
-	view->bloodDecals.ForEach([&](const viewBloodDecal_s& record) {
+	records.ForEach([&](const viewBloodDecal_s& record) {
 		if (!record.texture || !record.texture->GetRHITexture()) {
 			return;
 		}

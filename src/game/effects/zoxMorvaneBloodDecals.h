@@ -13,15 +13,15 @@
     its fade reached 0. ClearBloodDecals (the play loop's Stop) recycles all.
   - Blocks come from a lock-free allocator and are reused, freed only at
     exit (which expects none in use).
-  - Each sub-view gets frame-arena copies of the decals it sees
+  - Each view of the frame (a scene sub-view, seen through
+    zoxMorvaneEffectView.h) gets frame-arena copies of the decals it sees
     (viewBloodDecal_s) within 4096 units; the main thread draws only those.
   - A per-decal stencil pass limits the shaded pixels to the scene depths
     inside the box when the decal covers much of the screen for its volume
     (r_deferredBloodDecalStencilThreshold) and the eye is outside the box.
-  - The drawing reads the sub-view's render target (view->renderTarget)
-    and the distances the scene shaders wrote into its colour attachment 1,
-    resolved to one sample by ResolveColorAttachment; a view without them
-    gets no decals.
+  - The drawing reads the view's render target and the distances the
+    scene shaders wrote into its colour attachment 1, resolved to one
+    sample by the view; a view without them gets no decals.
 
   Threads: creation, update, gathering and clearing on the game thread;
   drawing on the main thread from the copies the game thread finished.
@@ -29,7 +29,6 @@
 #include "core/zoxCvar.h"
 #include "framework/zoxLinklist.h"
 #include "framework/zoxRefCountPtr.h"
-#include "game/scene/zoxMorvaneScene.h"
 #include "geometry/zoxBound.h"
 #include "geometry/zoxBox.h"
 #include "math/zoxMatrix.h"
@@ -42,6 +41,7 @@
 
 #include <cstdint>
 
+class zoxMorvaneEffectView;
 class zoxRHIRenderTarget;
 class zoxRHITexture;
 class zoxTextureRenderResource;
@@ -75,7 +75,8 @@ struct deferredDecal_s {
 	zoxLinklist<deferredDecal_s> link{this};
 };
 
-struct zoxMorvaneScene::viewBloodDecal_s {
+// A view's copy of one decal it sees.
+struct viewBloodDecal_s {
 	zoxProjectionVolume volume;
 	zoxTextureRenderResource* texture = nullptr;
 	float rotation = 0.0f;
@@ -114,6 +115,17 @@ constexpr float UPDATE_STEP = 0.016666668f;
 constexpr float MAX_DISTANCE_SQ = 16777216.0f;
 constexpr int32_t TEXTURE_COUNT = 4;
 
+// A new decal, unless r_showDeferredBloodDecals is off.
+void Add(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width, float height, float depth);
+// Once a frame: ages and fades the decals and recycles the spent ones.
+void Update();
+// Recycles every decal.
+void Clear();
+// Copies the decals the view sees into its list (game thread).
+void GatherVisible(zoxMorvaneEffectView& view);
+// Draws the view's copies, right after the opaque level pass (main thread).
+void Draw(zoxMorvaneEffectView& view);
+
 // The live decals, oldest first.
 zoxLinklist<deferredDecal_s>& ActiveList();
 int32_t UsedCount();
@@ -123,7 +135,7 @@ zoxTextureRenderResource* Texture(int32_t index);
 
 // Whether a record gets the stencil pass: its volume against its screen
 // area (an empty rectangle counts as 1e30 pixels), and the eye outside.
-bool UseStencilPass(const zoxMorvaneScene::viewBloodDecal_s& record, const zoxVec3& eye, float threshold);
+bool UseStencilPass(const viewBloodDecal_s& record, const zoxVec3& eye, float threshold);
 
 }
 

@@ -3,6 +3,7 @@
 #include "core/zoxEngine.h"
 #include "framework/zoxDelegate.h"
 #include "game/effects/particles/zoxParticle.h"
+#include "game/effects/zoxMorvaneEffectView.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -48,7 +49,7 @@ struct laserStateRestore_s {
 // Records the closure in the list, or runs it now where commands are not
 // recorded (the node then holds no command).
 template <typename Closure>
-void AppendCommand(zoxMorvaneScene::commandList_t& list, Closure&& closure) {
+void AppendCommand(zoxMorvaneEffectView::commandList_t& list, Closure&& closure) {
 	zoxRenderCommandBase** node = list.GetNewItem();
 	if (zoxRender::cCommands->IsRecordingOnThisThread()) {
 		*node = zoxRender::cCommands->CreateCommand(std::forward<Closure>(closure));
@@ -62,10 +63,6 @@ void AppendCommand(zoxMorvaneScene::commandList_t& list, Closure&& closure) {
 
 zoxMorvaneLaser* zoxMorvaneGame::SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) {
 	return g_cLaserManager.SpawnLaser(object, particle, sprite);
-}
-
-void zoxMorvaneGame::AddLasersForSubView(zoxMorvaneScene::subView_s* subView) {
-	g_cLaserManager.AddLasersForSubView(subView);
 }
 
 zoxMorvaneLaserManagerLocal::zoxMorvaneLaserManagerLocal() {
@@ -140,10 +137,7 @@ uint32_t zoxMorvaneLaserManagerLocal::FrameFor(float life, int32_t frames, uint3
 	return std::min(static_cast<uint32_t>(frame), frameCount - 1);
 }
 
-void zoxMorvaneLaserManagerLocal::AddLasersForSubView(zoxMorvaneScene::subView_s* view) {
-	if (view == nullptr) {
-		return;
-	}
+void zoxMorvaneLaserManagerLocal::AddLasersForView(zoxMorvaneEffectView& view) {
 	bool drew = false;
 	for (zoxLinklist<zoxMorvaneLaser>* node = m_lasers.NextNode(); node != &m_lasers; node = node->NextNode()) {
 		zoxMorvaneLaser& laser = *node->Owner();
@@ -162,7 +156,7 @@ void zoxMorvaneLaserManagerLocal::AddLasersForSubView(zoxMorvaneScene::subView_s
 		if (laser.traceFrame != frame) {
 			const uint16_t group =
 				zoxMorvaneGame::MoveGroup(position, start, static_cast<uint16_t>(owner.m_dwGroup));
-			if (!view->visibility.GroupIsVisible(group)) {
+			if (!view.SeesGroup(group)) {
 				continue;
 			}
 			zoxMorvaneRayCast ray;
@@ -187,12 +181,12 @@ void zoxMorvaneLaserManagerLocal::AddLasersForSubView(zoxMorvaneScene::subView_s
 			draw.vBottom = rectangle.vBottom;
 		}
 		draw.halfWidth = particle.GetApproxRadius() * 0.5f;
-		AppendCommand(view->overlayCommands, std::move(draw));
+		AppendCommand(view.OverlayCommands(), std::move(draw));
 		drew = true;
 	}
 	// Only a beam changed the state; a view without one gets no overlay node.
 	if (drew) {
-		AppendCommand(view->overlayCommands, laserStateRestore_s());
+		AppendCommand(view.OverlayCommands(), laserStateRestore_s());
 	}
 }
 

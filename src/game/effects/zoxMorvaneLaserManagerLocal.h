@@ -14,9 +14,9 @@
     are dropped;
   - "OnShutdown" and "OnGameStateStop": every beam is dropped.
 
-  Drawing: the scene asks once per sub-view (AddLasersForSubView) and gets
-  one overlay command per beam plus one that restores the render state
-  (blending off, depth writes on). The ray along the beam is cast at most
+  Drawing: the scene asks once per sub-view (AddLasersForView, handed the
+  sub-view as a zoxMorvaneEffectView) and gets one overlay command per beam
+  plus one that restores the render state (blending off, depth writes on). The ray along the beam is cast at most
   once per beam per engine frame, by the first sub-view that sees the
   beam's start group; later sub-views reuse its end point. Each command
   holds copies of its values and a counted texture reference, so a beam
@@ -30,13 +30,13 @@
 #include "framework/zoxLockFreeAllocator.h"
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStack.h"
-#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxVec3.h"
 #include "renderer/zoxTextureRenderResource.h"
 
 #include <cstdint>
 
+class zoxMorvaneEffectView;
 class zoxMorvaneObject;
 class zoxParticle;
 struct sprite_s;
@@ -86,7 +86,7 @@ public:
 
 	// A new beam; null, and nothing counted, without any of the three.
 	zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
-	void AddLasersForSubView(zoxMorvaneScene::subView_s* view);
+	void AddLasersForView(zoxMorvaneEffectView& view);
 	void OnTick();
 	void OnShutdown();
 	void OnGameStateStop();

@@ -7,10 +7,10 @@
 #include "core/zoxParser.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
+#include "game/effects/zoxMorvaneEffectView.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxRender.h"
@@ -102,7 +102,7 @@ struct lensFlareInstall_t {
 	}
 };
 
-using commandList_t = zoxMorvaneScene::commandList_t;
+using commandList_t = zoxMorvaneEffectView::commandList_t;
 
 template <typename Closure>
 void Record(commandList_t& commands, Closure&& closure) {
@@ -239,31 +239,31 @@ uint8_t LensFlareElementBrightness(const zoxRenderView& view, const lensFlareLay
 
 // Recording ------------------------------------------------------------------------
 
-void zoxMorvaneGame::AddLensFlareForSubView(zoxMorvaneScene::subView_s* view, zoxParticle* particle) {
-	if (view == nullptr || particle == nullptr || particle->m_pInfo == nullptr || particle->RemoveRequested()) {
+void AddLensFlareForView(zoxMorvaneEffectView& view, zoxParticle* particle) {
+	if (particle == nullptr || particle->m_pInfo == nullptr || particle->RemoveRequested()) {
 		return;
 	}
 	const particleFx_s& entry = *particle->m_pInfo;
 	const zoxMorvaneLensFlare* flare = entry.lensflare;
-	if (!entry.bLensFlares || flare == nullptr || !view->visibility.GroupIsVisible(particle->m_group)) {
+	if (!entry.bLensFlares || flare == nullptr || !view.SeesGroup(particle->m_group)) {
 		return;
 	}
 	const zoxVec3 position = particle->GetDrawOrigin();
-	const zoxRenderView& renderView = view->renderView;
+	const zoxRenderView& renderView = view.Eye();
 	for (int plane : TESTED_PLANES) {
 		if (renderView.m_planes[plane].Distance(position) < 0.0f) {
 			return;
 		}
 	}
 	zoxMorvaneRayCast ray;
-	if (ray.Trace(renderView.m_vOrigin, position, view->startGroup, nullptr, 0, nullptr) && ray.hitNode != nullptr) {
+	if (ray.Trace(renderView.m_vOrigin, position, view.StartGroup(), nullptr, 0, nullptr) && ray.hitNode != nullptr) {
 		return;
 	}
 	lensFlareLayout_s layout;
 	if (!LayoutLensFlare(renderView, position, layout)) {
 		return;
 	}
-	commandList_t& commands = view->overlayCommands;
+	commandList_t& commands = view.OverlayCommands();
 	zoxMatrix transform;
 	transform.SetOrtho(0.0f, renderView.m_fWidth, renderView.m_fHeight, 0.0f, -1.0f, 1.0f);
 	Record(commands, [transform] {

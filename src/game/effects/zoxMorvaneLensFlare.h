@@ -40,6 +40,7 @@
 #include <cstdint>
 
 class zoxLexer;
+class zoxMorvaneEffectView;
 class zoxParticle;
 class zoxRenderView;
 struct sprite_s;
@@ -97,3 +98,7 @@ struct lensFlareLayout_s {
 bool LayoutLensFlare(const zoxRenderView& view, const zoxVec3& position, lensFlareLayout_s& layout);
 // The brightness 0..255 of element i of a laid-out flare.
 uint8_t LensFlareElementBrightness(const zoxRenderView& view, const lensFlareLayout_s& layout, int32_t i);
+
+// Records the particle's flare into the view's overlay commands, when the
+// view sees it and no level geometry hides it.
+void AddLensFlareForView(zoxMorvaneEffectView& view, zoxParticle* particle);

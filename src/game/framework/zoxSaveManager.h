@@ -41,6 +41,25 @@
 class zoxArchive;
 class zoxDelegate;
 
+// What a fix-up list of T finds in a loaded object, the name its warning
+// gives, and the pointer the queued references are. By default T is a game
+// object class; an interface that game object classes implement
+// specialises this where its references are read.
+template <typename T>
+struct zoxSavedClassOf {
+	using reference_t = zoxRefCountPtr<T>;
+	// The object as a T, or null when it is not one.
+	static T* Find(zoxGameObject* object) {
+		// The table holds game objects only: a list of them needs no class test.
+		if constexpr (std::is_same_v<T, zoxGameObject>) {
+			return object;
+		} else {
+			return object->InstanceOf(&T::info) ? static_cast<T*>(object) : nullptr;
+		}
+	}
+	static const char* Name() { return T::info.ClassName(); }
+};
+
 // The save manager's events on zoxSaveManager::Delegate(): the whole save archive.
 namespace zoxSaveEvents {
 inline constexpr zoxEvent<zoxArchive*> OnSave{"OnSave"};
@@ -179,19 +198,19 @@ int32_t zoxSaveManager::zoxRefCountLookup<T>::RestoreRefCountPointers(objectTabl
 			++unresolved;
 			continue;
 		}
-		// The table holds game objects only: a list of them needs no class test.
-		if (!std::is_same_v<T, zoxGameObject> && !object->InstanceOf(&T::info)) {
-			WarnWrongClass(entry.id, T::info.ClassName(), object->GetInfo()->ClassName());
+		T* loaded = zoxSavedClassOf<T>::Find(object);
+		if (loaded == nullptr) {
+			WarnWrongClass(entry.id, zoxSavedClassOf<T>::Name(), object->GetInfo()->ClassName());
 			++unresolved;
 			continue;
 		}
-		auto* slot = static_cast<zoxRefCountPtr<T>*>(entry.reference);
-		if (slot->Get() != object) {
+		auto* slot = static_cast<typename zoxSavedClassOf<T>::reference_t*>(entry.reference);
+		if (slot->Get() != loaded) {
 			// The table holds the load's own objects, no other thread's yet:
 			// the count grows with a plain add. The reference replaced may be
 			// anyone's and goes as ever.
 			object->AddRefOfLoad();
-			slot->Adopt(static_cast<T*>(object));
+			slot->Adopt(loaded);
 		}
 	}
 	m_entries.clear();

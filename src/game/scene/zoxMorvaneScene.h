@@ -58,6 +58,7 @@ class zoxRHIRenderTarget;
 class zoxRHITimerQuery;
 class zoxStatGroup;
 class zoxStatPerformanceTimer;
+struct viewBloodDecal_s;
 
 class zoxMorvaneScene {
 public:
@@ -109,7 +110,7 @@ public:
 	using commandList_t = zoxFrameSingleDataList<zoxRenderCommandBase*>;
 
 	// A sub-view's copy of one visible blood decal (zoxMorvaneBloodDecals.h).
-	struct viewBloodDecal_s;
+	using viewBloodDecal_s = ::viewBloodDecal_s;
 	// One camera of the frame with its visibility and draw lists.
 	struct subView_s {
 		// The view's rectangle on the window, in pixels.
@@ -308,7 +309,8 @@ public:
 	static void LightGroup(uint32_t group);
 	static void ComputeModelLighting();
 
-	// Blood decals (zoxMorvaneBloodDecals.cpp).
+	// Blood decals (zoxMorvaneBloodDecals.h), handed the sub-view through
+	// zoxMorvaneSceneEffects.cpp.
 	static void AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width,
 		float height, float depth);
 	// Once a frame: ages and fades the decals and recycles the spent ones.

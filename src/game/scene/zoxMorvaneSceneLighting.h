@@ -45,8 +45,8 @@ bool SampleVertex(const drawLight_s* light, const mxVtx_s* vertex, zoxColor& col
 // Gives a group that had been lit its baked colours back.
 void ClearGroupLight(uint32_t group);
 
-// What the lighting and the decals read of the scene's sub-views and model
-// records, in one place: those records' shape belongs to the scene.
+// What the lighting reads of the scene's sub-views and model records, in
+// one place: those records' shape belongs to the scene.
 namespace zoxMorvaneSceneAccess {
 
 inline const zoxRenderView& RenderView(const zoxMorvaneScene::subView_s& view) {

@@ -496,6 +496,14 @@ void zoxParticle::LinkToWorld() {
 
 // Removal -------------------------------------------------------------------------------
 
+uint8_t zoxParticle::TrailFlags() const {
+	if (m_pInfo == nullptr) {
+		return 0;
+	}
+	return static_cast<uint8_t>((m_pInfo->bForwardPropSwoosh ? zoxTrail::FLAG_FORWARD_PROPAGATING : 0) |
+		(m_pInfo->bScreenAlignSwoosh ? zoxTrail::FLAG_SCREEN_ALIGNED : 0));
+}
+
 void zoxParticle::RemoveTrails() {
 	while (!m_trails.IsListEmpty()) {
 		zoxLinklist<zoxTrail>* node = m_trails.NextNode();
@@ -721,7 +729,7 @@ void zoxParticle::Deserialize(zoxArchive& archive) {
 	// The trails' ids; the late-link pass hangs the trails back on.
 	zoxArchive trails;
 	if (archive.OpenNextChunk(trails) == ARCHIVE_OK) {
-		zoxGame::cTrailManager->AddParticleTrailListForDeserialization(this, trails);
+		zoxGame::cTrailManager->AddOwnerTrailListForDeserialization(this, trails);
 	}
 	m_bounces = -1;
 	m_pLight = nullptr;

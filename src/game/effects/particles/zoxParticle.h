@@ -38,6 +38,7 @@
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/effects/particles/zoxParticleFile.h"
+#include "game/effects/trails/zoxTrailOwner.h"
 #include "geometry/zoxBound.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxColor.h"
@@ -60,7 +61,7 @@ struct secondaryWeaponInfo_s;
 
 class zoxRenderView;
 
-class zoxParticle : public zoxGameObject {
+class zoxParticle : public zoxGameObject, public zoxTrailOwner {
 	ZOX_DECLARE_CLASS(zoxParticle)
 
 public:
@@ -205,6 +206,16 @@ public:
 	zoxMatrix GetMatrixForModel(const zoxRenderView& view);
 	zoxVec3 GetDrawScale() const;
 	float GetDrawWhiteAlpha() const;
+
+	// What its trails follow (zoxTrailOwner.h): the trails hang on m_trails,
+	// the entry is their kind and m_ownerId their shooter.
+	zoxGameObject& TrailObject() override { return *this; }
+	zoxVec3 TrailDirection() const override { return m_direction; }
+	zoxVec3 TrailDrawOrigin() const override { return GetDrawOrigin(); }
+	zoxLinklist<zoxTrail>& Trails() override { return m_trails; }
+	uint8_t TrailFlags() const override;
+	const void* TrailKind() const override { return m_pInfo; }
+	uint32_t TrailShooterId() const override { return m_ownerId; }
 
 	// What drawing shows between ticks.
 	zoxVec3 GetDrawOrigin() const { return m_originInterp.IsRegistered() ? m_originInterp.GetValue() : m_vOrigin; }

@@ -389,7 +389,7 @@ void zoxParticleManager::ProcessLateLinkList() {
 		particle->RegisterInterpolants();
 		particle->SpawnSpecialEffects();
 		particle->LinkToWorld();
-		zoxGame::cTrailManager->RestoreTrailLinksToParticle(particle);
+		zoxGame::cTrailManager->RestoreTrailLinksToOwner(particle);
 	}
 	m_lateLink.Empty();
 }

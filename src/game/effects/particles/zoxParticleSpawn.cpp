@@ -117,7 +117,7 @@ void zoxParticle::Spawn() {
 	if (m_pInfo != nullptr) {
 		for (const zoxStr* trail : {&m_pInfo->trail_1, &m_pInfo->trail_2}) {
 			if (!trail->IsEmpty()) {
-				zoxGame::cTrailManager->SpawnOnParticle(*trail, this);
+				zoxGame::cTrailManager->SpawnOnOwner(*trail, this);
 			}
 		}
 	}

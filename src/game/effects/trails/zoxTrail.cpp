@@ -1,11 +1,10 @@
-// The trail and its edges: laying edges behind the particle, ageing them,
-// following particles for forward-propagating trails, removal into the
-// pools, and saving.
+// The trail and its edges: laying edges behind the owner, ageing them,
+// following owners for forward-propagating trails, removal into the pools,
+// and saving.
 #include "game/effects/trails/zoxTrail.h"
 
 #include "core/zoxArchive.h"
 #include "game/effects/trails/zoxTrailManager.h"
-#include "game/effects/particles/zoxParticle.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "math/zoxMath.h"
 #include "math/zoxRand.h"
@@ -19,7 +18,7 @@ namespace {
 constexpr float TILE_LENGTH = 200.0f;
 // The jitter of lightning trails, either way along both side axes.
 constexpr float LIGHTNING_JITTER = 16.0f;
-// The orientation's rows are shrunk by this after the particle's scale.
+// The orientation's rows are shrunk by this after the owner's scale.
 constexpr float EDGE_SCALE = 0.002f;
 
 zoxVec3 Normalised(zoxVec3 v) {
@@ -82,7 +81,7 @@ void zoxTrailEdge::ForwardPropagate(zoxTrail* trail) {
 		SetTarget(nullptr);
 		return;
 	}
-	const zoxMatrix matrix = trail->GetOrientationMatrixFromParticle(static_cast<zoxParticle*>(target), false);
+	const zoxMatrix matrix = trail->GetOrientationMatrixFrom(zoxTrailOwner::Of(target), false);
 	m_vOrigin = matrix.GetTranslation();
 	if ((trail->m_flags & zoxTrail::FLAG_SCREEN_ALIGNED) != 0) {
 		m_vScale = matrix.ExtractScale();
@@ -136,13 +135,13 @@ void zoxTrailEdge::Deserialize(zoxArchive& archive) {
 
 // zoxTrail -------------------------------------------------------------------------
 
-zoxTrail::zoxTrail() : m_particleLink(this), m_managerLink(this) {}
+zoxTrail::zoxTrail() : m_ownerLink(this), m_managerLink(this) {}
 
 zoxTrail::~zoxTrail() {
 	while (!m_edges.IsListEmpty()) {
 		m_edges.NextNode()->Remove();
 	}
-	m_particleLink.Remove();
+	m_ownerLink.Remove();
 	m_managerLink.Remove();
 	m_pOwner = nullptr;
 }
@@ -155,17 +154,18 @@ uint32_t zoxTrail::EdgeCount() const {
 	return count;
 }
 
-zoxMatrix zoxTrail::GetOrientationMatrixFromParticle(zoxParticle* particle, bool interpolated) {
-	if (particle == nullptr) {
+zoxMatrix zoxTrail::GetOrientationMatrixFrom(zoxTrailOwner* owner, bool interpolated) {
+	if (owner == nullptr) {
 		return zoxMatrix();
 	}
-	zoxMatrix matrix = Orientation(particle->m_direction, zoxVec3::vecUp);
-	const zoxVec3& scale = particle->m_vScale;
+	const zoxGameObject& object = owner->TrailObject();
+	zoxMatrix matrix = Orientation(owner->TrailDirection(), zoxVec3::vecUp);
+	const zoxVec3& scale = object.m_vScale;
 	const float s = scale.z * 0.1f;
 	ScaleRow(matrix, 0, scale.x * s);
 	ScaleRow(matrix, 1, 10.0f * s);
 	ScaleRow(matrix, 2, scale.y * s);
-	zoxVec3 translation = matrix.GetTranslation() + (interpolated ? particle->GetDrawOrigin() : particle->m_vOrigin);
+	zoxVec3 translation = matrix.GetTranslation() + (interpolated ? owner->TrailDrawOrigin() : object.m_vOrigin);
 	if (m_pInfo != nullptr && m_pInfo->lightning) {
 		const zoxMatrix side = Orientation(Normalised(translation - m_vOrigin), zoxVec3::vecUp);
 		const float a = zoxRand::Range(-LIGHTNING_JITTER, LIGHTNING_JITTER);
@@ -257,9 +257,9 @@ void zoxTrail::Update() {
 		}
 		allSpent = allSpent && edge->m_age <= SPENT_AGE;
 	}
-	zoxParticle* owner = m_pOwner.Get();
+	zoxTrailOwner* owner = m_pOwner.Get();
 	if (m_edges.IsListEmpty() || allSpent) {
-		if (m_life <= 0.0f || owner == nullptr || owner->RemoveRequested()) {
+		if (m_life <= 0.0f || owner == nullptr || owner->TrailObject().RemoveRequested()) {
 			Remove();
 			return;
 		}
@@ -270,8 +270,8 @@ void zoxTrail::Update() {
 	m_edgeTimer += 1.0f;
 	if (m_edgeTimer >= 1.0f) {
 		m_edgeTimer = 0.0f;
-		AddEdge(GetOrientationMatrixFromParticle(owner, false));
-		if (owner->RemoveRequested()) {
+		AddEdge(GetOrientationMatrixFrom(owner, false));
+		if (owner->TrailObject().RemoveRequested()) {
 			m_flags |= FLAG_OWNER_REMOVED;
 		}
 	}
@@ -308,7 +308,7 @@ void zoxTrail::Remove() {
 }
 
 void zoxTrail::OnRemove() {
-	m_particleLink.Remove();
+	m_ownerLink.Remove();
 	m_managerLink.Remove();
 	zoxGameObject::OnRemove();
 }

@@ -1,9 +1,10 @@
 #pragma once
 /*
-  zoxTrail and zoxTrailEdge: the ribbon behind a particle and its
-  cross-sections. A trail hangs on its particle (m_particleLink in the
-  particle's m_trails) and in the manager's live list; every tick it lays an
-  edge at the particle's place while it has life and its particle lives.
+  zoxTrail and zoxTrailEdge: the ribbon behind its owner (zoxTrailOwner.h;
+  in the game a particle) and its cross-sections. A trail hangs on its owner
+  (m_ownerLink in the owner's Trails()) and in the manager's live list;
+  every tick it lays an edge at the owner's place while it has life and its
+  owner lives.
   Each edge ages from the definition's edgeTime down; at 0 it is spent and
   a few ticks later removed. Drawing reads the display value of the edge's
   age interpolant.
@@ -11,8 +12,9 @@
   Flags of m_flags: 1 screen-aligned (the particle entry has
   bScreenAlignSwoosh: edges keep only their scale and face the eye when
   drawn), 2 forward-propagating (bForwardPropSwoosh: each edge follows its
-  own particle, and several particles of one owner share one trail), 4 the
-  owner has been removed, 8 retracting (the particle flies back along it).
+  own owner, the edge's target, and several owners of one kind and shooter
+  share one trail), 4 the owner has been removed, 8 retracting (the owner
+  flies back along it).
 
   Neither class is ever deleted during play: Remove and the game's removal
   pass put them into g_cTrailPool and g_cTrailEdgePool (zoxTrailManager.h).
@@ -23,12 +25,12 @@
 #include "core/zoxInterpolant.h"
 #include "framework/zoxLinklist.h"
 #include "framework/zoxRefCountPtr.h"
+#include "game/effects/trails/zoxTrailOwner.h"
 #include "game/framework/zoxGameObject.h"
 #include "math/zoxMatrix.h"
 
 #include <cstdint>
 
-class zoxParticle;
 class zoxTrail;
 struct trailInfo_s;
 
@@ -51,7 +53,7 @@ public:
 
 	// One tick of ageing: true when the edge was removed by it.
 	bool Update();
-	// Follows the edge's target particle (forward-propagating trails).
+	// Follows the edge's target owner (forward-propagating trails).
 	void ForwardPropagate(zoxTrail* trail);
 	float DisplayAge() const { return m_ageInterpolant.IsRegistered() ? m_ageInterpolant.GetValue() : m_age; }
 
@@ -93,9 +95,11 @@ public:
 	zoxTrailEdge* AddEdge(const zoxMatrix& matrix);
 	void Update();
 	void ForwardPropagate();
-	zoxMatrix GetOrientationMatrixFromParticle(zoxParticle* particle, bool interpolated);
+	// The edge matrix at owner's place, across its heading; identity for no
+	// owner.
+	zoxMatrix GetOrientationMatrixFrom(zoxTrailOwner* owner, bool interpolated);
 	zoxMatrix GetOrientationMatrixFromOwner(bool interpolated) {
-		return GetOrientationMatrixFromParticle(m_pOwner.Get(), interpolated);
+		return GetOrientationMatrixFrom(m_pOwner.Get(), interpolated);
 	}
 	// Newest and oldest edge, or null.
 	zoxTrailEdge* Newest() const { return m_edges.PrevNode() != &m_edges ? m_edges.PrevNode()->Owner() : nullptr; }
@@ -109,7 +113,7 @@ public:
 	}
 	uint32_t EdgeCount() const;
 
-	zoxLinklist<zoxTrail> m_particleLink;
+	zoxLinklist<zoxTrail> m_ownerLink;
 	zoxLinklist<zoxTrail> m_managerLink;
 	zoxLinklist<zoxTrailEdge> m_edges;
 	float m_life = 0.0f;
@@ -119,5 +123,5 @@ public:
 	float m_totalLength = 0.0f;
 	float m_texAccum = 0.0f;
 	float m_idleTicks = 0.0f;
-	zoxRefCountPtr<zoxParticle> m_pOwner;
+	zoxTrailOwnerPtr m_pOwner;
 };

@@ -1,4 +1,4 @@
-// The trail manager: definitions, spawning on particles, the per-tick
+// The trail manager: definitions, spawning on owners, the per-tick
 // update, the pools and their statistics, and saving and restoring trails.
 #include "game/effects/trails/zoxTrailManager.h"
 
@@ -7,7 +7,6 @@
 #include "core/zoxParser.h"
 #include "core/zoxStatManager.h"
 #include "game/effects/trails/zoxTrail.h"
-#include "game/effects/particles/zoxParticle.h"
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObjectHelper.h"
@@ -24,7 +23,7 @@ constexpr uint32_t TRAIL_POOL_STACK_SIZE = 128;
 
 trailObjectPool_t g_cTrailPool(TRAIL_POOL_STACK_SIZE);
 trailEdgeObjectPool_t g_cTrailEdgePool(TRAIL_POOL_STACK_SIZE);
-zoxTMap<particleTrailList_s<zoxParticle>, unsigned long, unsigned long> g_particleTrailListMap;
+zoxTMap<particleTrailList_s<zoxTrailOwner>, unsigned long, unsigned long> g_ownerTrailListMap;
 zoxTMap<particleTrailList_s<zoxTrail>, unsigned long, unsigned long> g_trailEdgeListMap;
 zoxTMap<particleTrailList_s<zoxTrail>, unsigned long, unsigned long> g_globalTrailListMap;
 
@@ -63,12 +62,20 @@ zoxTrail* TakeTrail() {
 	return static_cast<zoxTrail*>(zoxTrail::Create());
 }
 
+int32_t ObjectIdOf(zoxTrail* trail) {
+	return trail->ObjectId();
+}
+
+int32_t ObjectIdOf(zoxTrailOwner* owner) {
+	return owner->TrailObject().ObjectId();
+}
+
 template <typename T>
 void FillList(zoxTMap<particleTrailList_s<T>, unsigned long, unsigned long>& map, T* owner, zoxArchive& archive) {
 	if (owner == nullptr || archive.GetBlockCount() <= 0) {
 		return;
 	}
-	particleTrailList_s<T>& entry = map.FindAdd(static_cast<unsigned long>(owner->ObjectId()));
+	particleTrailList_s<T>& entry = map.FindAdd(static_cast<unsigned long>(ObjectIdOf(owner)));
 	entry.owner = owner;
 	entry.ids.Empty();
 	int32_t id = 0;
@@ -180,21 +187,22 @@ void zoxTrailManager::Shutdown() {
 	m_trailInfos.Empty();
 }
 
-zoxTrail* zoxTrailManager::SpawnOnParticle(const zoxStr& name, zoxParticle* particle) {
-	if (particle == nullptr || particle->RemoveRequested()) {
+zoxTrail* zoxTrailManager::SpawnOnOwner(const zoxStr& name, zoxTrailOwner* owner) {
+	if (owner == nullptr || owner->TrailObject().RemoveRequested()) {
 		return nullptr;
 	}
 	trailInfo_s* info = Load(name);
-	const particleFx_s* entry = particle->m_pInfo;
-	const bool forward = entry != nullptr && entry->bForwardPropSwoosh;
+	const uint8_t kind = owner->TrailFlags();
+	const bool forward = (kind & zoxTrail::FLAG_FORWARD_PROPAGATING) != 0;
 	zoxTrail* trail = nullptr;
 	if (forward) {
-		// Projectiles of one owner fired in quick succession share a ribbon.
+		// Projectiles of one shooter fired in quick succession share a ribbon.
 		for (zoxLinklist<zoxTrail>* node = m_liveTrails.NextNode(); node != &m_liveTrails; node = node->NextNode()) {
 			zoxTrail* candidate = node->Owner();
-			zoxParticle* owner = candidate->m_pOwner.Get();
-			if (candidate->RemoveRequested() || owner == nullptr || candidate->m_idleTicks > zoxTrail::JOIN_IDLE_TICKS ||
-				candidate->m_pInfo != info || owner->m_pInfo != entry || owner->m_ownerId != particle->m_ownerId) {
+			const zoxTrailOwner* held = candidate->m_pOwner.Get();
+			if (candidate->RemoveRequested() || held == nullptr || candidate->m_idleTicks > zoxTrail::JOIN_IDLE_TICKS ||
+				candidate->m_pInfo != info || held->TrailKind() != owner->TrailKind() ||
+				held->TrailShooterId() != owner->TrailShooterId()) {
 				continue;
 			}
 			trail = candidate;
@@ -204,25 +212,24 @@ zoxTrail* zoxTrailManager::SpawnOnParticle(const zoxStr& name, zoxParticle* part
 	if (trail == nullptr) {
 		trail = TakeTrail();
 		zoxTrailPoolStats();
-		trail->m_vOrigin = particle->m_vOrigin;
+		trail->m_vOrigin = owner->TrailObject().m_vOrigin;
 		trail->m_pInfo = info;
 		trail->m_life = info->totalTime;
 		trail->m_edgeTimer = 0.0f;
 		trail->m_totalLength = 0.0f;
 		trail->m_texAccum = 0.0f;
 		trail->m_idleTicks = 0.0f;
-		trail->m_flags = static_cast<uint8_t>((forward ? zoxTrail::FLAG_FORWARD_PROPAGATING : 0) |
-			(entry != nullptr && entry->bScreenAlignSwoosh ? zoxTrail::FLAG_SCREEN_ALIGNED : 0));
+		trail->m_flags = static_cast<uint8_t>(kind & (zoxTrail::FLAG_FORWARD_PROPAGATING | zoxTrail::FLAG_SCREEN_ALIGNED));
 		trail->Spawn();
-		trail->m_particleLink.AddToList(*particle->m_trails.PrevNode());
+		trail->m_ownerLink.AddToList(*owner->Trails().PrevNode());
 		trail->m_managerLink.AddToList(*m_liveTrails.PrevNode());
-		trail->m_pOwner = particle;
+		trail->m_pOwner = owner;
 	}
 	const zoxMatrix matrix = (trail->m_flags & zoxTrail::FLAG_FORWARD_PROPAGATING) != 0
 		? zoxMatrix()
-		: trail->GetOrientationMatrixFromParticle(trail->m_pOwner.Get(), false);
+		: trail->GetOrientationMatrixFromOwner(false);
 	if (zoxTrailEdge* edge = trail->AddEdge(matrix)) {
-		edge->SetTarget(particle);
+		edge->SetTarget(&owner->TrailObject());
 		edge->Update();
 	}
 	trail->Update();
@@ -285,28 +292,27 @@ void zoxTrailManager::Deserialize(zoxArchive& archive) {
 	}
 }
 
-void zoxTrailManager::AddParticleTrailListForDeserialization(zoxParticle* particle, zoxArchive& archive) {
-	FillList(g_particleTrailListMap, particle, archive);
+void zoxTrailManager::AddOwnerTrailListForDeserialization(zoxTrailOwner* owner, zoxArchive& archive) {
+	FillList(g_ownerTrailListMap, owner, archive);
 }
 
 void zoxTrailManager::AddEdgeTrailListForDeserialization(zoxTrail* trail, zoxArchive& archive) {
 	FillList(g_trailEdgeListMap, trail, archive);
 }
 
-void zoxTrailManager::RestoreTrailLinksToParticle(zoxParticle* particle) {
-	if (particle == nullptr) {
+void zoxTrailManager::RestoreTrailLinksToOwner(zoxTrailOwner* owner) {
+	if (owner == nullptr) {
 		return;
 	}
-	particleTrailList_s<zoxParticle>* entry =
-		g_particleTrailListMap.Find(static_cast<unsigned long>(particle->ObjectId()));
+	particleTrailList_s<zoxTrailOwner>* entry = g_ownerTrailListMap.Find(static_cast<unsigned long>(ObjectIdOf(owner)));
 	if (entry == nullptr) {
 		return;
 	}
-	const bool matches = entry->owner == particle;
+	const bool matches = entry->owner == owner;
 	if (!matches && zoxPlatform::cApp != nullptr) {
 		zoxPlatform::cApp->Printf(
-			"zoxTrailManager::RestoreTrailLinksToParticle: (objectID %i) does not have a matching owner\n",
-			entry->owner != nullptr ? entry->owner->ObjectId() : 0);
+			"zoxTrailManager::RestoreTrailLinksToOwner: (objectID %i) does not have a matching owner\n",
+			entry->owner != nullptr ? ObjectIdOf(entry->owner) : 0);
 	}
 	for (uint32_t id : entry->ids) {
 		zoxTrail* trail = LoadedObject<zoxTrail>(id);
@@ -314,7 +320,7 @@ void zoxTrailManager::RestoreTrailLinksToParticle(zoxParticle* particle) {
 			continue;
 		}
 		if (matches) {
-			trail->m_particleLink.AddToList(*particle->m_trails.PrevNode());
+			trail->m_ownerLink.AddToList(*owner->Trails().PrevNode());
 		} else {
 			trail->Remove();
 		}
@@ -322,7 +328,7 @@ void zoxTrailManager::RestoreTrailLinksToParticle(zoxParticle* particle) {
 }
 
 void zoxTrailManager::ClearTrailListHashMaps() {
-	g_particleTrailListMap.Empty();
+	g_ownerTrailListMap.Empty();
 	g_trailEdgeListMap.Empty();
 	g_globalTrailListMap.Empty();
 }

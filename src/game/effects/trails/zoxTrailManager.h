@@ -1,11 +1,11 @@
 #pragma once
 /*
-  zoxTrailManager: the trails left behind particles, one static object
-  reached through zoxGame::cTrailManager. It caches the trail definitions
-  (zoxTrailFile.h) by the name the particle entry writes, hangs trails on
-  particles (continuing a shared trail for forward-propagating entries),
-  ages every live trail once per game tick after the game mode, and saves
-  and restores them.
+  zoxTrailManager: the trails left behind their owners (zoxTrailOwner.h;
+  particles in the game), one static object reached through
+  zoxGame::cTrailManager. It caches the trail definitions (zoxTrailFile.h)
+  by the name the particle entry writes, hangs trails on owners (continuing
+  a shared trail for forward-propagating entries), ages every live trail
+  once per game tick after the game mode, and saves and restores them.
 
   Pools: trails and edges are never deleted during play; the game's removal
   pass puts them into g_cTrailPool and g_cTrailEdgePool, and the next spawn
@@ -14,10 +14,10 @@
   Trail Edges In Pool".
 
   Saving: Serialize appends one chunk, a nested archive of one object id per
-  live trail; each trail saves its edges' ids, each particle its trails'
-  ids. Loading collects those lists in two maps keyed by the owner's object
-  id; Deserialize relinks edges to trails, and RestoreTrailLinksToParticle
-  (from the particle manager's late-link pass) trails to particles. Both
+  live trail; each trail saves its edges' ids, each owner its trails' ids.
+  Loading collects those lists in two maps keyed by the owner's object id;
+  Deserialize relinks edges to trails, and RestoreTrailLinksToOwner (from
+  the particle manager's late-link pass) trails to their owners. Both
   maps are emptied when each load begins, so the entries of an earlier load
   never meet the objects of a later one that happen to carry the same ids.
 
@@ -41,10 +41,10 @@
 
 class zoxArchive;
 class zoxCvar;
-class zoxParticle;
 class zoxStatSimpleCounter;
 class zoxTrail;
 class zoxTrailEdge;
+class zoxTrailOwner;
 
 // The saved ids hung on one owner until the load relinks them.
 template <typename T>
@@ -65,15 +65,15 @@ public:
 
 	// The cached definition of that name, loaded first if needed; never null.
 	trailInfo_s* Load(const zoxStr& name);
-	// Null when the particle is null or marked for removal.
-	zoxTrail* SpawnOnParticle(const zoxStr& name, zoxParticle* particle);
+	// Null when the owner is null or marked for removal.
+	zoxTrail* SpawnOnOwner(const zoxStr& name, zoxTrailOwner* owner);
 	void UpdateTrails();
 	// Destroys every cached definition; live trails and the pools stay.
 	void Shutdown();
 
-	void AddParticleTrailListForDeserialization(zoxParticle* particle, zoxArchive& archive);
+	void AddOwnerTrailListForDeserialization(zoxTrailOwner* owner, zoxArchive& archive);
 	void AddEdgeTrailListForDeserialization(zoxTrail* trail, zoxArchive& archive);
-	void RestoreTrailLinksToParticle(zoxParticle* particle);
+	void RestoreTrailLinksToOwner(zoxTrailOwner* owner);
 	void ClearTrailListHashMaps();
 
 	zoxLinklist<zoxTrail>& LiveTrails() { return m_liveTrails; }
@@ -90,7 +90,7 @@ using trailObjectPool_t = zoxStack<zoxTrail*>;
 using trailEdgeObjectPool_t = zoxStack<zoxTrailEdge*>;
 extern trailObjectPool_t g_cTrailPool;
 extern trailEdgeObjectPool_t g_cTrailEdgePool;
-extern zoxTMap<particleTrailList_s<zoxParticle>, unsigned long, unsigned long> g_particleTrailListMap;
+extern zoxTMap<particleTrailList_s<zoxTrailOwner>, unsigned long, unsigned long> g_ownerTrailListMap;
 extern zoxTMap<particleTrailList_s<zoxTrail>, unsigned long, unsigned long> g_trailEdgeListMap;
 extern zoxTMap<particleTrailList_s<zoxTrail>, unsigned long, unsigned long> g_globalTrailListMap;
 

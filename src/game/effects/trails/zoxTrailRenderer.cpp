@@ -4,7 +4,6 @@
 
 #include "game/effects/trails/zoxTrail.h"
 #include "game/effects/trails/zoxTrailFile.h"
-#include "game/effects/particles/zoxParticle.h"
 #include "math/zoxAngle.h"
 #include "math/zoxColor.h"
 #include "renderer/zoxBatchedVertices.h"
@@ -278,8 +277,9 @@ void zoxTrailRenderer::DrawTrails(zoxRenderView& view, trailLists_t& trails, com
 	trails.ForEach([&](zoxLinklist<zoxTrail>* list) {
 		for (zoxLinklist<zoxTrail>* node = list->NextNode(); node != list; node = node->NextNode()) {
 			zoxTrail* trail = node->Owner();
-			zoxParticle* owner = trail->m_pOwner.Get();
-			if (trail->RemoveRequested() || owner == nullptr || owner->RemoveRequested() || trail->m_pInfo == nullptr) {
+			zoxTrailOwner* owner = trail->m_pOwner.Get();
+			if (trail->RemoveRequested() || owner == nullptr || owner->TrailObject().RemoveRequested() ||
+				trail->m_pInfo == nullptr) {
 				continue;
 			}
 			if ((trail->m_flags & zoxTrail::FLAG_FORWARD_PROPAGATING) != 0) {

@@ -17,11 +17,11 @@
 
   Screen-aligned trails keep only their edges' scale; before drawing, every
   edge is turned to face the eye. The newest edge always sits at the
-  particle's interpolated origin, so the ribbon's head stays on the drawn
+  owner's interpolated origin, so the ribbon's head stays on the drawn
   particle between ticks.
 
   Nothing is allocated but frame memory. A trail without templates, with
-  one edge, or whose particle is gone draws nothing.
+  one edge, or whose owner is gone draws nothing.
 
   Threads: DrawTrails on the game thread (it writes edge matrices, which only
   the game thread reads); the recorded commands on the main thread, holding

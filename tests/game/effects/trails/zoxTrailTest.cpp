@@ -1,7 +1,8 @@
 // Trails over definition and particle files held in memory: the definition
 // reader, the cache, edges laid behind a moving particle, texture
 // coordinates, shared forward-propagating trails, a trail outliving its
-// particle, the pools, and saving and restoring trails with their particle.
+// particle, a trail on an owner that is no particle, the pools, and saving
+// and restoring trails with their owner.
 #include "game/effects/trails/zoxTrail.h"
 
 #include "core/zoxArchive.h"
@@ -26,6 +27,24 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+// A trail owner that is no particle: a game object heading along x.
+class TrailBeacon : public zoxGameObject, public zoxTrailOwner {
+	ZOX_DECLARE_CLASS(TrailBeacon)
+
+public:
+	void Tick() override {}
+	zoxGameObject& TrailObject() override { return *this; }
+	zoxVec3 TrailDirection() const override { return zoxVec3(1, 0, 0); }
+	zoxVec3 TrailDrawOrigin() const override { return m_vOrigin; }
+	zoxLinklist<zoxTrail>& Trails() override { return hung; }
+	uint8_t TrailFlags() const override { return 0; }
+	const void* TrailKind() const override { return this; }
+	uint32_t TrailShooterId() const override { return 0; }
+
+	zoxLinklist<zoxTrail> hung;
+};
+ZOX_IMPLEMENT_CLASS(TrailBeacon, zoxGameObject)
 
 namespace {
 
@@ -221,6 +240,82 @@ TEST_F(Trails, ATrailWhoseParticleDiedLivesOnUntilItsLastEdgeIsSpent) {
 	}
 	EXPECT_TRUE(trail->RemoveRequested());
 	EXPECT_EQ(trail->m_pOwner.Get(), nullptr) << "the removed trail still holds its particle";
+}
+
+TEST_F(Trails, AnOwnerThatIsNoParticleLeadsItsTrailWhichLetsItGoOnceItIsGone) {
+	TrailBeacon* beacon = new TrailBeacon();
+	beacon->m_vOrigin = zoxVec3(0, 0, 40);
+	zoxTrail* trail =
+		trails.SpawnOnOwner(zoxStr(Definition("totalTime = 500 edgeTime = 6 edges [ 2 ] = { { } { } }").c_str()), beacon);
+	ASSERT_NE(trail, nullptr);
+	ASSERT_FALSE(beacon->hung.IsListEmpty());
+	EXPECT_EQ(beacon->hung.NextNode()->Owner(), trail) << "the trail hangs on its owner";
+	EXPECT_EQ(trail->m_pOwner.Get(), beacon);
+	// The trail's reference and its first edge's target.
+	const int32_t held = beacon->GetRefCount();
+	for (int i = 0; i < 3; ++i) {
+		beacon->m_vOrigin += zoxVec3(0, 5, 0);
+		trails.UpdateTrails();
+		EXPECT_EQ(trail->Newest()->m_vOrigin, beacon->m_vOrigin) << "tick " << i;
+	}
+	// Laid across the owner's heading.
+	const zoxVec3 heading = trail->Newest()->m_matrix.GetRow(1);
+	EXPECT_GT(heading.x, 0.0f);
+	EXPECT_EQ(heading.y, 0.0f);
+	EXPECT_EQ(heading.z, 0.0f);
+	beacon->Remove();
+	trails.UpdateTrails();
+	EXPECT_NE(trail->m_flags & zoxTrail::FLAG_OWNER_REMOVED, 0) << "the removal was not noticed";
+	const uint32_t laid = trail->EdgeCount();
+	for (int ticks = 0; !trail->RemoveRequested() && ticks < 100; ++ticks) {
+		trails.UpdateTrails();
+		EXPECT_LE(trail->EdgeCount(), laid) << "an edge laid after the owner went";
+	}
+	EXPECT_TRUE(trail->RemoveRequested());
+	EXPECT_EQ(trail->m_pOwner.Get(), nullptr);
+	EXPECT_EQ(beacon->GetRefCount(), held - 1) << "the ended trail still holds its owner";
+}
+
+TEST_F(Trails, ATrailsSavedOwnerComesBackOnlyOnAnObjectThatIsAnOwner) {
+	TrailBeacon* beacon = new TrailBeacon();
+	zoxTrail* trail =
+		trails.SpawnOnOwner(zoxStr(Definition("totalTime = 500 edgeTime = 6 edges [ 2 ] = { { } { } }").c_str()), beacon);
+	ASSERT_NE(trail, nullptr);
+	zoxArchive archive;
+	archive.Init();
+	trail->Serialize(archive);
+	unsigned char* data = nullptr;
+	int size = 0;
+	archive.ToRawData(&data, &size);
+	const std::vector<unsigned char> saved(data, data + size);
+	const int32_t ownerId = beacon->ObjectId();
+
+	const struct {
+		const char* name;
+		// What the load's table holds under the owner's id.
+		zoxGameObject* loaded;
+		int32_t unresolved;
+		zoxTrailOwner* owner;
+	} rows[] = {
+		{"the owner", beacon, 0, beacon},
+		{"a game object that is no owner", trail->Newest(), 1, nullptr},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		zoxSaveManager::ClearObjects();
+		trails.ClearTrailListHashMaps();
+		zoxSaveManager::AddObject(ownerId, row.loaded);
+		const int32_t references = beacon->GetRefCount();
+		zoxArchive reader;
+		ASSERT_EQ(zoxArchive::OpenCopy(saved.data(), saved.size(), reader), ARCHIVE_OK);
+		zoxTrail* back = static_cast<zoxTrail*>(zoxTrail::Create());
+		back->Deserialize(reader);
+		EXPECT_EQ(zoxSaveManager::ResolveReferences(), row.unresolved);
+		EXPECT_EQ(back->m_pOwner.Get(), row.owner);
+		EXPECT_EQ(beacon->GetRefCount(), references + (row.owner != nullptr ? 1 : 0));
+		back->Remove();
+	}
+	beacon->Remove();
 }
 
 TEST_F(Trails, ATrailWhoseLifeEndsSpendsAndDropsEveryEdgeAtOnce) {
@@ -464,13 +559,13 @@ TEST_F(Trails, AnEntryOfAnotherParticleUnderTheSameIdIsReportedAndItsTrailsRemov
 	std::vector<unsigned char> bytes = Bytes(ids);
 	ASSERT_EQ(zoxArchive::OpenCopy(bytes.data(), bytes.size(), reader), ARCHIVE_OK);
 	trails.ClearTrailListHashMaps();
-	trails.AddParticleTrailListForDeserialization(stranger, reader);
+	trails.AddOwnerTrailListForDeserialization(stranger, reader);
 	// A later object carrying the stranger's id meets its entry.
 	const int32_t strangerId = stranger->m_iObjectId;
 	const int32_t ownId = particle->m_iObjectId;
 	particle->m_iObjectId = strangerId;
 	fake.app.printed.clear();
-	trails.RestoreTrailLinksToParticle(particle);
+	trails.RestoreTrailLinksToOwner(particle);
 	particle->m_iObjectId = ownId;
 	EXPECT_TRUE(trail->RemoveRequested());
 	EXPECT_NE(fake.app.printed.find("(objectID " + std::to_string(strangerId) + ") does not have a matching owner"),
