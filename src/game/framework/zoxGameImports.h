@@ -14,6 +14,7 @@
 #include <cstdint>
 
 struct inputEvent_s;
+class zoxMorvaneObjectLevel;
 
 struct gameImports_s {
 	// The level: every level's mission text read ahead once the level
@@ -25,6 +26,8 @@ struct gameImports_s {
 	// null without a level.
 	const char* (*levelName)() = nullptr;
 	const char* (*missionName)() = nullptr;
+	// What the objects' base asks of the loaded level (zoxMorvaneObjectLevel.h).
+	zoxMorvaneObjectLevel* objectLevel = nullptr;
 	// The trails let go of their pools as the game stops.
 	void (*shutdownTrails)() = nullptr;
 	// The players' HUD: set up as the game starts, offered input before the

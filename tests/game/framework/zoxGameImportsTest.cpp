@@ -31,6 +31,7 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 		{"endLevel", imports.endLevel != nullptr},
 		{"levelName", imports.levelName != nullptr},
 		{"missionName", imports.missionName != nullptr},
+		{"objectLevel", imports.objectLevel != nullptr},
 		{"shutdownTrails", imports.shutdownTrails != nullptr},
 		{"initHud", imports.initHud != nullptr},
 		{"hudInput", imports.hudInput != nullptr},
@@ -46,6 +47,8 @@ TEST(GameImports, TheSavedPartsFillEveryFieldOfTheSaveRecord) {
 	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
 	const importField_s kFields[] = {
 		{"restoreNodes", imports.restoreNodes != nullptr},
+		{"saveNode", imports.saveNode != nullptr},
+		{"loadNode", imports.loadNode != nullptr},
 		{"saveTrails", imports.saveTrails != nullptr},
 		{"loadTrails", imports.loadTrails != nullptr},
 		{"forgetTrailLists", imports.forgetTrailLists != nullptr},
