@@ -15,6 +15,7 @@
 
 struct inputEvent_s;
 class zoxMorvaneObjectLevel;
+class zoxMorvaneRider;
 
 struct gameImports_s {
 	// The level: every level's mission text read ahead once the level
@@ -35,9 +36,11 @@ struct gameImports_s {
 	void (*initHud)() = nullptr;
 	bool (*hudInput)(inputEvent_s* event) = nullptr;
 	void (*resetHud)() = nullptr;
-	// The players: a rider's line at the listener (a cheat's), every
-	// player's pickup counters sized for the pickup numbers below count, and
-	// the skin local client 0's player rides.
+	// The players: a new player record, which the instance then owns (it
+	// asks for its sixteen the first time it needs one), a rider's line at
+	// the listener (a cheat's), every player's pickup counters sized for the
+	// pickup numbers below count, and the skin local client 0's player rides.
+	zoxMorvaneRider* (*makeRider)() = nullptr;
 	void (*playStaticVoice)(const char* voice, zoxMorvaneGame::bikerSpeechFX_e line) = nullptr;
 	void (*resizePickupCounters)(int32_t count) = nullptr;
 	const char* (*clientSkin)() = nullptr;

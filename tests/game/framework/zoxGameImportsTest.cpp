@@ -36,6 +36,7 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 		{"initHud", imports.initHud != nullptr},
 		{"hudInput", imports.hudInput != nullptr},
 		{"resetHud", imports.resetHud != nullptr},
+		{"makeRider", imports.makeRider != nullptr},
 		{"playStaticVoice", imports.playStaticVoice != nullptr},
 		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
 		{"clientSkin", imports.clientSkin != nullptr},
