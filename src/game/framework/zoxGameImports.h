@@ -14,6 +14,8 @@
 #include <cstdint>
 
 struct inputEvent_s;
+class zoxMorvaneObjectLevel;
+class zoxMorvaneRider;
 
 struct gameImports_s {
 	// The level: every level's mission text read ahead once the level
@@ -25,6 +27,8 @@ struct gameImports_s {
 	// null without a level.
 	const char* (*levelName)() = nullptr;
 	const char* (*missionName)() = nullptr;
+	// What the objects' base asks of the loaded level (zoxMorvaneObjectLevel.h).
+	zoxMorvaneObjectLevel* objectLevel = nullptr;
 	// The trails let go of their pools as the game stops.
 	void (*shutdownTrails)() = nullptr;
 	// The players' HUD: set up as the game starts, offered input before the
@@ -32,9 +36,11 @@ struct gameImports_s {
 	void (*initHud)() = nullptr;
 	bool (*hudInput)(inputEvent_s* event) = nullptr;
 	void (*resetHud)() = nullptr;
-	// The players: a rider's line at the listener (a cheat's), every
-	// player's pickup counters sized for the pickup numbers below count, and
-	// the skin local client 0's player rides.
+	// The players: a new player record, which the instance then owns (it
+	// asks for its sixteen the first time it needs one), a rider's line at
+	// the listener (a cheat's), every player's pickup counters sized for the
+	// pickup numbers below count, and the skin local client 0's player rides.
+	zoxMorvaneRider* (*makeRider)() = nullptr;
 	void (*playStaticVoice)(const char* voice, zoxMorvaneGame::bikerSpeechFX_e line) = nullptr;
 	void (*resizePickupCounters)(int32_t count) = nullptr;
 	const char* (*clientSkin)() = nullptr;

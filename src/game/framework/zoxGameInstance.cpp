@@ -26,7 +26,9 @@
 #include "game/framework/zoxCheatManager.h"
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameObject.h"
-#include "game/player/zoxPuppet.h"
+#include "game/framework/zoxBikeClass.h"
+#include "game/framework/zoxMorvaneBike.h"
+#include "game/framework/zoxPlayerCmd.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "math/zoxRand.h"
@@ -390,9 +392,6 @@ zoxGameLocal* zoxGame::cLocal = nullptr;
 
 zoxGameInstance::zoxGameInstance() : m_infoLines(INFO_LINE_STEP) {
 	m_bLocalClientActive[0] = true;
-	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		m_players[i].m_playerID = i;
-	}
 }
 
 zoxGameInstance::~zoxGameInstance() {
@@ -517,9 +516,9 @@ void zoxGameInstance::Init() {
 
 	m_bNewGame = false;
 	m_clientPlayerID[0] = 0;
-	m_pClientCmd[0] = &m_players[0].m_cmd;
+	m_pClientCmd[0] = &Rider(0).Command();
 	m_viewPlayerID[0] = 0;
-	m_players[0].m_state = zoxPlayer::STATE_LOCAL;
+	Rider(0).SetState(zoxMorvaneRider::STATE_LOCAL);
 	m_bPaused = false;
 }
 
@@ -528,8 +527,8 @@ void zoxGameInstance::Start() {
 	zox::cPakFiles->WrapUp();
 	NewGameModeObject();
 	Delegate().Exec(zoxGameEvents::OnGameStart);
-	for (zoxPlayer& player : m_players) {
-		player.Init();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		Rider(id).Init();
 	}
 	zox::cPakFiles->LoadToRAM();
 	zoxGame::cScriptManager->Init();
@@ -543,8 +542,8 @@ void zoxGameInstance::Start() {
 	zoxRand::SetSeed(static_cast<int32_t>(crc));
 	const int32_t first = zoxRand::Byte();
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		m_players[i].m_name = defaultNames[(first + i) % DEFAULT_NAME_COUNT];
-		m_players[i].m_playerID = i;
+		Rider(i).SetName(defaultNames[(first + i) % DEFAULT_NAME_COUNT]);
+		Rider(i).SetNumber(i);
 	}
 	InitLocalPlayers();
 }
@@ -714,8 +713,8 @@ void zoxGameInstance::RunTick() {
 		}
 	}
 
-	for (zoxPlayer& player : m_players) {
-		player.m_prevCmd = player.m_cmd;
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		Rider(id).KeepCommand();
 	}
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		m_session.commands[local].Reset();
@@ -774,7 +773,7 @@ void zoxGameInstance::UpdateGameObjects() {
 	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();
 		object->PreTick();
-		if (frozen && !object->InstanceOf(&zoxPuppet::info)) {
+		if (frozen && !zoxBikeClass::IsBike(object)) {
 			continue;
 		}
 		if (object->NetworkControlled()) {
@@ -801,8 +800,8 @@ void zoxGameInstance::RemoveGameObject(zoxGameObject* object) {
 
 void zoxGameInstance::RemoveAllGameObjects() {
 	zoxNetworkObjectPool::DrainPool();
-	for (zoxPlayer& player : m_players) {
-		player.DisconnectLevel();
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		Rider(id).DisconnectLevel();
 	}
 	zoxArray<zoxGameObject*> collected;
 	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
@@ -941,7 +940,7 @@ void zoxGameInstance::PrintInfo(std::FILE* file) {
 	if (!file) {
 		return;
 	}
-	zoxPuppet* bike = m_players[m_clientPlayerID[0] % MAX_PLAYERS].m_pActor.Get();
+	const zoxMorvaneBike* bike = Rider(m_clientPlayerID[0] % MAX_PLAYERS).Bike();
 	if (!bike) {
 		std::fputs("Error: player has no body!\n", file);
 		return;
@@ -1060,7 +1059,7 @@ void zoxGameInstance::SetClientPlayer(int32_t localnum, int32_t id) {
 		return;
 	}
 	m_clientPlayerID[localnum] = static_cast<uint8_t>(id);
-	m_pClientCmd[localnum] = &m_players[id].m_cmd;
+	m_pClientCmd[localnum] = &Rider(id).Command();
 }
 
 void zoxGameInstance::SetViewPlayer(int32_t localnum, int32_t id) {
@@ -1087,7 +1086,7 @@ bool zoxGameInstance::GetLocalPlayerActive(int32_t localnum) {
 int32_t zoxGameInstance::GetNumActiveLocalClients() {
 	int32_t count = 0;
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
-		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pActor.IsValid()) {
+		if (m_bLocalClientActive[localnum] && ClientRider(localnum).Bike() != nullptr) {
 			count += 1;
 		}
 	}
@@ -1095,9 +1094,9 @@ int32_t zoxGameInstance::GetNumActiveLocalClients() {
 }
 
 zoxPlayer* zoxGameInstance::GetPlayerFromView(zoxRenderView* view) {
-	for (zoxPlayer& player : m_players) {
-		if (player.m_pRenderView == view) {
-			return &player;
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		if (Rider(id).RenderView() == view) {
+			return Rider(id).Player();
 		}
 	}
 	return nullptr;
@@ -1113,8 +1112,8 @@ int32_t zoxGameInstance::GetLocalClientIDFromPlayer(zoxPlayer* player) {
 }
 
 void zoxGameInstance::InitLocalPlayers() {
-	for (zoxPlayer& player : m_players) {
-		player.m_bPresent = false;
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		Rider(id).SetPresent(false);
 	}
 	int32_t count = g_desiredlocalplayers.GetInt();
 	if (count < 1) {
@@ -1127,10 +1126,10 @@ void zoxGameInstance::InitLocalPlayers() {
 		SetLocalPlayerActive(i, true);
 		SetClientPlayer(i, i);
 		SetViewPlayer(i, i);
-		zoxPlayer* player = GetClientPlayer(i);
-		player->m_state = zoxPlayer::STATE_LOCAL;
-		player->m_bPresent = true;
-		player->UpdatePlayer(i);
+		zoxMorvaneRider& player = Rider(GetClientPlayerID(i));
+		player.SetState(zoxMorvaneRider::STATE_LOCAL);
+		player.SetPresent(true);
+		player.UpdatePlayer(i);
 	}
 	for (int32_t i = count; i < MAX_LOCALPLAYERS; ++i) {
 		SetLocalPlayerActive(i, false);
@@ -1138,7 +1137,7 @@ void zoxGameInstance::InitLocalPlayers() {
 }
 
 zoxPlayer* zoxGameInstance::GetClientPlayer(int32_t localnum) {
-	return &m_players[zoxGameInstance::GetClientPlayerID(localnum)];
+	return Rider(zoxGameInstance::GetClientPlayerID(localnum)).Player();
 }
 
 int32_t zoxGameInstance::GetClientPlayerID(int32_t localnum) {
@@ -1156,7 +1155,7 @@ bool zoxGameInstance::IsClientPlayer(zoxPlayer* player) {
 
 bool zoxGameInstance::IsClientPlayerObject(zoxGameObject* object) {
 	for (int32_t localnum = 0; localnum < MAX_LOCALPLAYERS; ++localnum) {
-		if (m_bLocalClientActive[localnum] && GetClientPlayer(localnum)->m_pActor.Get() == object) {
+		if (m_bLocalClientActive[localnum] && ClientRider(localnum).Bike() == object) {
 			return true;
 		}
 	}
@@ -1164,16 +1163,16 @@ bool zoxGameInstance::IsClientPlayerObject(zoxGameObject* object) {
 }
 
 zoxMorvaneBike* zoxGameInstance::GetClientBike(int32_t localnum) {
-	return GetClientPlayer(localnum)->m_pActor.Get();
+	return ClientRider(localnum).Bike();
 }
 
 zoxRenderView* zoxGameInstance::GetClientView(int32_t localnum) {
-	return GetClientPlayer(localnum)->m_pRenderView;
+	return ClientRider(localnum).RenderView();
 }
 
 zoxMorvaneBike* zoxGameInstance::GetActiveBike(int32_t id) {
-	zoxPlayer* player = GetPlayer(id);
-	return player && player->m_state == zoxPlayer::STATE_ACTIVE ? player->m_pActor.Get() : nullptr;
+	zoxMorvaneRider* player = GetRider(id);
+	return player && player->State() == zoxMorvaneRider::STATE_ACTIVE ? player->Bike() : nullptr;
 }
 
 bool zoxGameInstance::IsClientPlayerID(int32_t id) {
@@ -1187,8 +1186,8 @@ bool zoxGameInstance::IsClientPlayerID(int32_t id) {
 
 bool zoxGameInstance::CheckFreePlayers(int32_t count) {
 	int32_t free = 0;
-	for (const zoxPlayer& player : m_players) {
-		if (!player.m_bPresent) {
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		if (!Rider(id).Present()) {
 			free += 1;
 		}
 	}
@@ -1196,15 +1195,33 @@ bool zoxGameInstance::CheckFreePlayers(int32_t count) {
 }
 
 zoxPlayer* zoxGameInstance::GetPlayer(int32_t id) {
+	zoxMorvaneRider* rider = GetRider(id);
+	return rider ? rider->Player() : nullptr;
+}
+
+zoxMorvaneRider* zoxGameInstance::GetRider(int32_t id) {
 	zoxAssert(id >= 0 && id < MAX_PLAYERS);
 	if (id < 0 || id >= MAX_PLAYERS) {
 		return nullptr;
 	}
-	return &m_players[id];
+	return &Rider(id);
 }
 
-zoxMorvaneRider* zoxGameInstance::GetRider(int32_t id) {
-	return GetPlayer(id);
+zoxMorvaneRider& zoxGameInstance::Rider(int32_t id) {
+	if (!m_riders[0]) {
+		if (!zoxGame::g_imports.makeRider) {
+			zoxPlatform::Fatal("zoxGameInstance: the program has no players\n");
+		}
+		for (int32_t number = 0; number < MAX_PLAYERS; ++number) {
+			m_riders[number].Reset(zoxGame::g_imports.makeRider());
+			m_riders[number]->SetNumber(number);
+		}
+	}
+	return *m_riders[id];
+}
+
+zoxMorvaneRider& zoxGameInstance::ClientRider(int32_t localnum) {
+	return Rider(GetClientPlayerID(localnum));
 }
 
 void zoxGameInstance::SetPlayerActiveInGame(int32_t id) {
@@ -1212,12 +1229,12 @@ void zoxGameInstance::SetPlayerActiveInGame(int32_t id) {
 	if (id < 0 || id >= MAX_PLAYERS) {
 		return;
 	}
-	zoxPlayer& player = m_players[id];
-	if (!player.m_pActor.IsValid()) {
+	zoxMorvaneRider& player = Rider(id);
+	if (!player.Bike()) {
 		Error("zoxGameInstance::SetPlayerActiveInGame: No player present for (%i) in level\n", id);
 	}
 	player.Ready();
-	player.m_state = zoxPlayer::STATE_ACTIVE;
+	player.SetState(zoxMorvaneRider::STATE_ACTIVE);
 }
 
 zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3& out) {
@@ -1228,17 +1245,17 @@ zoxGameObject* zoxGameInstance::GetBestListener(const zoxVec3& position, zoxVec3
 		if (!m_bLocalClientActive[localnum] || !m_pClientCmd[localnum]) {
 			continue;
 		}
-		zoxPlayer* player = GetClientPlayer(localnum);
-		if (!player->m_pActor.IsValid() || !player->m_pRenderView) {
+		zoxMorvaneRider& player = ClientRider(localnum);
+		if (!player.Bike() || !player.RenderView()) {
 			continue;
 		}
-		const zoxVec3 origin = player->m_pRenderView->m_vOrigin;
+		const zoxVec3 origin = player.RenderView()->m_vOrigin;
 		const zoxVec3 delta = origin - position;
 		const float distanceSq = delta.Dot(delta);
 		if (distanceSq < best) {
 			best = distanceSq;
 			out = origin;
-			result = player->m_pActor.Get();
+			result = player.Bike();
 		}
 	}
 	return result;
@@ -1251,13 +1268,13 @@ void zoxGameInstance::GetLocalListeners(localListeners_s& out) {
 		if (!m_bLocalClientActive[localnum]) {
 			continue;
 		}
-		zoxPlayer* player = GetClientPlayer(localnum);
-		out.bikes[out.bikeCount++] = player->m_pActor.Get();
-		if (!m_pClientCmd[localnum] || !player->m_pActor.IsValid() || !player->m_pRenderView) {
+		zoxMorvaneRider& player = ClientRider(localnum);
+		out.bikes[out.bikeCount++] = player.Bike();
+		if (!m_pClientCmd[localnum] || !player.Bike() || !player.RenderView()) {
 			continue;
 		}
-		out.listeners[out.listenerCount] = player->m_pActor.Get();
-		out.origins[out.listenerCount] = player->m_pRenderView->m_vOrigin;
+		out.listeners[out.listenerCount] = player.Bike();
+		out.origins[out.listenerCount] = player.RenderView()->m_vOrigin;
 		++out.listenerCount;
 	}
 }
@@ -1268,7 +1285,7 @@ int32_t zoxGameInstance::GetLocalViews(const zoxRenderView** views) {
 		if (!m_bLocalClientActive[localnum]) {
 			continue;
 		}
-		if (const zoxRenderView* view = zoxGameInstance::GetClientPlayer(localnum)->m_pRenderView) {
+		if (const zoxRenderView* view = ClientRider(localnum).RenderView()) {
 			views[count++] = view;
 		}
 	}
@@ -1303,7 +1320,7 @@ bool zoxGameInstance::CanAddPlayers() {
 int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
 	int32_t id = -1;
 	for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-		if (!m_players[i].m_bPresent) {
+		if (!Rider(i).Present()) {
 			id = i;
 			break;
 		}
@@ -1311,14 +1328,14 @@ int32_t zoxGameInstance::AddNewPlayer(uint64_t userId) {
 	if (id < 0) {
 		return -1;
 	}
-	zoxPlayer& player = m_players[id];
-	player.m_bPresent = true;
-	player.m_userID = userId;
+	zoxMorvaneRider& player = Rider(id);
+	player.SetPresent(true);
+	player.SetUserId(userId);
 	zoxSocialLobby* lobby = zoxSocialLobby::cLobby;
 	if (userId != 0 && lobby && lobby->getState() == zoxSocialLobby::STATE_JOINED) {
-		player.m_name = lobby->GetPlayerName(userId);
+		player.SetName(lobby->GetPlayerName(userId).c_str());
 	} else {
-		player.m_name = "...";
+		player.SetName("...");
 	}
 	if (m_currentGameState == GAMESTATE_PLAYLOOP && m_pGameModeObject.IsValid()) {
 		m_pGameModeObject->PlayerEnteredLevel(id, 0);
@@ -1334,9 +1351,9 @@ void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
 	if (id < 0 || id >= MAX_PLAYERS) {
 		return;
 	}
-	zoxPlayer& player = m_players[id];
-	if (player.m_bPresent) {
-		player.m_bPresent = false;
+	zoxMorvaneRider& player = Rider(id);
+	if (player.Present()) {
+		player.SetPresent(false);
 		if (m_currentGameState == GAMESTATE_PLAYLOOP) {
 			player.HidePuppet();
 		}
@@ -1348,8 +1365,8 @@ void zoxGameInstance::RemovePlayer(int32_t id, const char* reason) {
 
 int32_t zoxGameInstance::PlayerCount() {
 	int32_t count = 0;
-	for (const zoxPlayer& player : m_players) {
-		if (player.m_bPresent) {
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		if (Rider(id).Present()) {
 			count += 1;
 		}
 	}
@@ -1450,7 +1467,7 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	uint8_t playerId = 0;
 	if (game.NextValue(playerId) && playerId < MAX_PLAYERS) {
 		m_clientPlayerID[0] = playerId;
-		m_pClientCmd[0] = &m_players[playerId].m_cmd;
+		m_pClientCmd[0] = &Rider(playerId).Command();
 	}
 	playerId = 0;
 	if (game.NextValue(playerId) && playerId < MAX_PLAYERS) {

@@ -4,10 +4,11 @@
   zoxGameLocal (one object, made and installed before main as zox::cGame
   and zoxGame::cLocal, and never destroyed).
 
-  It owns the sixteen players, the eight local-client slots, the list of
-  every game object, the running game-state and game-mode objects, the info
-  lines of the top-left corner and the session record (gameSession_s) with
-  the rest of the play state.
+  It owns the sixteen players (records the player folder makes, seen
+  through zoxMorvaneRider.h, all made the first time one is asked for), the
+  eight local-client slots, the list of every game object, the running
+  game-state and game-mode objects, the info lines of the top-left corner
+  and the session record (gameSession_s) with the rest of the play state.
 
   Life:
   - Init (engine start-up, main thread): the base game state (state 0), the
@@ -56,7 +57,7 @@
 #include "framework/zoxUniquePtr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/player/zoxPlayer.h"
+#include "game/framework/zoxMorvaneRider.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -187,7 +188,9 @@ public:
 	uint32_t m_dwCheatFlags = 0;
 	int32_t m_iProcessedObjects = 0;
 	zoxPlayerCmd* m_pClientCmd[MAX_LOCALPLAYERS] = {};
-	zoxPlayer m_players[MAX_PLAYERS];
+	// Made by Rider on first use; declared before the session, so the
+	// players let go of their bikes after it goes.
+	zoxUniquePtr<zoxMorvaneRider> m_riders[MAX_PLAYERS];
 	uint8_t m_clientPlayerID[MAX_LOCALPLAYERS] = {};
 	uint8_t m_viewPlayerID[MAX_LOCALPLAYERS] = {};
 	bool m_bLocalClientActive[MAX_LOCALPLAYERS] = {};
@@ -201,6 +204,9 @@ private:
 		int32_t frame;
 	};
 
+	// Player id's record, the sixteen made on the first call.
+	zoxMorvaneRider& Rider(int32_t id);
+	zoxMorvaneRider& ClientRider(int32_t localnum);
 	gameTextLine_t& PushInfoLine(const zoxColor& colour, int16_t life, const char* format, va_list args);
 	// The warning for an object still referenced, then OnCleanup and destruction.
 	void DisposeGameObject(zoxGameObject* object);

@@ -7,9 +7,9 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
-#include "game/level/zoxMorvaneCollision.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxMorvaneObjectLevel.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"
@@ -38,11 +38,18 @@ float Clamp1(float value) {
 	return value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
 }
 
-float Distance(const zoxVec3& a, const zoxVec3& b) {
-	const zoxVec3 delta = a - b;
-	return std::sqrt(delta.Dot(delta));
+// The loaded level as the objects see it; null without one.
+zoxMorvaneObjectLevel* ObjectLevel() {
+	zoxMorvaneObjectLevel* level = zoxGame::g_imports.objectLevel;
+	return level != nullptr && level->Loaded() ? level : nullptr;
 }
 
+// A line of sight the level's walls block.
+bool WallsBlock(zoxMorvaneObjectLevel& level, const zoxVec3& from, const zoxVec3& to, unsigned group,
+	const zoxMorvaneObject* ignore) {
+	zoxMorvaneObjectLevel::wallCast_s cast;
+	return level.CastWalls(from, to, group, ignore, cast) && cast.wall;
+}
 
 }
 
@@ -81,7 +88,7 @@ void zoxMorvaneObject::Spawn() {
 
 void zoxMorvaneObject::InitTransientData() {
 	if (m_dwFlags & FLAG_RESTORED) {
-		const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+		const zoxMorvaneObjectLevel* level = ObjectLevel();
 		if (level && m_dwGroup >= level->GroupCount()) {
 			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
 				m_dwGroup, level->GroupCount());
@@ -136,7 +143,7 @@ void zoxMorvaneObject::UnlinkGroup() {
 
 void zoxMorvaneObject::LinkGroup() {
 	UnlinkGroup();
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	zoxMorvaneObjectLevel* level = ObjectLevel();
 	// Objects made outside a level (menus, tests of other parts) belong to no group.
 	if (!level) {
 		return;
@@ -147,7 +154,7 @@ void zoxMorvaneObject::LinkGroup() {
 			level->GroupCount());
 		return;
 	}
-	m_groupLinks[0].AddToList(level->Group(m_dwGroup).objects);
+	m_groupLinks[0].AddToList(level->Objects(m_dwGroup));
 	m_iGroupNumbers[0] = static_cast<int32_t>(m_dwGroup);
 	int32_t count = 1;
 	RecursiveLinkGroup(m_dwGroup, count, m_dwGroup);
@@ -157,17 +164,15 @@ void zoxMorvaneObject::RecursiveLinkGroup(unsigned group, int32_t& count, unsign
 	if (count > MAX_GROUPS - 1) {
 		return;
 	}
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	levelGroup_s& current = level->Group(group);
-	for (uint32_t p = 0; p < current.portals.Length() && count < MAX_GROUPS; ++p) {
-		const portal_s& portal = current.portals[p];
-		const zoxBound& box = portal.bounds;
+	zoxMorvaneObjectLevel* level = ObjectLevel();
+	zoxBound box;
+	unsigned destination = 0;
+	for (uint32_t p = 0; count < MAX_GROUPS && level->Portal(group, p, box, destination); ++p) {
 		// Touching at a face counts as overlapping.
 		if (box.m_vMin.x > m_bounds.m_vMax.x || box.m_vMax.x < m_bounds.m_vMin.x || box.m_vMin.y > m_bounds.m_vMax.y ||
 			box.m_vMax.y < m_bounds.m_vMin.y || box.m_vMin.z > m_bounds.m_vMax.z || box.m_vMax.z < m_bounds.m_vMin.z) {
 			continue;
 		}
-		const unsigned destination = portal.root.group;
 		if (destination >= level->GroupCount() || !level->GroupsAreVisible(primary, destination)) {
 			continue;
 		}
@@ -178,7 +183,7 @@ void zoxMorvaneObject::RecursiveLinkGroup(unsigned group, int32_t& count, unsign
 		if (already) {
 			continue;
 		}
-		m_groupLinks[count].AddToList(level->Group(destination).objects);
+		m_groupLinks[count].AddToList(level->Objects(destination));
 		m_iGroupNumbers[count] = static_cast<int32_t>(destination);
 		++count;
 		if (count == MAX_GROUPS) {
@@ -194,11 +199,11 @@ void zoxMorvaneObject::SetAndLinkGroup(unsigned group) {
 }
 
 bool zoxMorvaneObject::IsLinkedToGroup(unsigned group) {
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	zoxMorvaneObjectLevel* level = ObjectLevel();
 	if (!level || group >= level->GroupCount()) {
 		return false;
 	}
-	zoxLinklist<zoxMorvaneObject>& head = level->Group(group).objects;
+	zoxLinklist<zoxMorvaneObject>& head = level->Objects(group);
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		if (node->Owner() == this) {
 			return true;
@@ -225,7 +230,7 @@ bool zoxMorvaneObject::IsVisible(const zoxMorvaneVisibility& visibility) const {
 }
 
 levelGroup_s* zoxMorvaneObject::GetGroupStruct() {
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	zoxMorvaneObjectLevel* level = ObjectLevel();
 	if (!level || m_dwGroup >= level->GroupCount()) {
 		return nullptr;
 	}
@@ -353,9 +358,9 @@ void zoxMorvaneObject::SetRotation(const zoxQuat& rotation) {
 
 void zoxMorvaneObject::SetAutolevel(float rate) {
 	zoxVec3 up(0.0f, 0.0f, 1.0f);
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	const zoxMorvaneObjectLevel* level = ObjectLevel();
 	if (level && m_dwGroup < level->GroupCount()) {
-		up = level->Group(m_dwGroup).upVector;
+		up = level->Up(m_dwGroup);
 	}
 	const zoxMatrix frame(m_orientation);
 	const zoxVec3 forward = frame.TransformPoint(zoxVec3(0.0f, 1.0f, 0.0f));
@@ -410,7 +415,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 	if (aim) {
 		*aim = direction;
 	}
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	zoxMorvaneObjectLevel* level = ObjectLevel();
 	if (!level || group >= level->GroupCount()) {
 		return nullptr;
 	}
@@ -426,12 +431,12 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 	float farSq = std::numeric_limits<float>::infinity();
 	float leastAlignment = limit == 1.0f ? 0.0f : limit;
 	zoxMorvaneObject* result = nullptr;
-	const zoxStaticArray<uint16_t>& searched = level->Group(group).visibleGroups;
+	const zoxStaticArray<uint16_t>& searched = level->VisibleGroups(group);
 	for (uint32_t s = 0; s < searched.Length(); ++s) {
 		if (searched[s] >= level->GroupCount()) {
 			continue;
 		}
-		zoxLinklist<zoxMorvaneObject>& head = level->Group(searched[s]).objects;
+		zoxLinklist<zoxMorvaneObject>& head = level->Objects(searched[s]);
 		for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 			zoxMorvaneObject* candidate = node->Owner();
 			if (!candidate || candidate == this || (candidate->m_dwFlags & FLAG_HIDDEN)) {
@@ -466,9 +471,7 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(unsigned group, const zo
 			}
 			// Line of sight is the level's walls: the candidate's own sphere
 			// lies at the end of every such cast.
-			zoxMorvaneRayCast ray;
-			if (ray.Trace(from, candidate->m_vOrigin, group, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
-				ray.hitNode) {
+			if (WallsBlock(*level, from, candidate->m_vOrigin, group, this)) {
 				continue;
 			}
 			bestDistance = length;
@@ -489,61 +492,29 @@ zoxMorvaneObject* zoxMorvaneObject::TargetClosestObject(float cone, zoxVec3* aim
 }
 
 void zoxMorvaneObject::FindNearestNode() {
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	if (!level || level->m_cNodeManager.Count() == 0) {
-		return;
-	}
-	zoxMorvaneNodeManager& nodes = level->m_cNodeManager;
-	float best = FAR_AWAY;
-	for (uint32_t i = 0; i < nodes.Count(); ++i) {
-		zoxMorvaneNode& node = nodes.Node(i);
-		const float length = Distance(node.origin, m_vOrigin);
-		if (length < best && (node.networkMask & m_dwNodeMask) != 0) {
-			zoxMorvaneRayCast ray;
-			if (!ray.Trace(m_vOrigin, node.origin, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) ||
-				!ray.hitNode) {
-				m_pNearestNode = &node;
-				best = length;
-			}
-		}
+	if (zoxMorvaneObjectLevel* level = ObjectLevel()) {
+		level->FindNearestNode(*this);
 	}
 }
 
 void zoxMorvaneObject::UpdateNearestNode() {
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
-	if (!level || level->m_cNodeManager.Count() == 0 || !m_pNearestNode || m_pNearestNode->links.Length() == 0) {
-		return;
-	}
-	zoxMorvaneNode* current = m_pNearestNode;
-	const float currentDistance = Distance(m_vOrigin, current->origin);
-	for (zoxMorvaneNode* next : current->links) {
-		if (!next || Distance(next->origin, m_vOrigin) >= currentDistance || !next->Enabled()) {
-			continue;
-		}
-		zoxMorvaneRayCast ray;
-		if (ray.Trace(m_vOrigin, next->origin, m_dwGroup, this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr) &&
-			ray.hitNode) {
-			continue;
-		}
-		if (!(next->networkMask & m_dwNodeMask) && (current->networkMask & m_dwNodeMask)) {
-			m_pPreviousNode = current;
-		}
-		m_pNearestNode = next;
+	if (zoxMorvaneObjectLevel* level = ObjectLevel()) {
+		level->UpdateNearestNode(*this);
 	}
 }
 
 bool zoxMorvaneObject::FindPointAboveGround() {
-	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
+	zoxMorvaneObjectLevel* level = ObjectLevel();
 	if (!level || m_dwGroup >= level->GroupCount()) {
 		return false;
 	}
-	const zoxVec3 up = level->Group(m_dwGroup).upVector;
+	const zoxVec3 up = level->Up(m_dwGroup);
 	int32_t group = -1;
-	if (level->InsideBSP(m_vOrigin, static_cast<int>(m_dwGroup))) {
+	if (level->Inside(m_vOrigin, m_dwGroup)) {
 		group = static_cast<int32_t>(m_dwGroup);
 	} else {
 		for (uint32_t g = 0; g < level->GroupCount() && group < 0; ++g) {
-			if (level->InsideBSP(m_vOrigin, static_cast<int>(g))) {
+			if (level->Inside(m_vOrigin, g)) {
 				group = static_cast<int32_t>(g);
 			}
 		}
@@ -551,15 +522,15 @@ bool zoxMorvaneObject::FindPointAboveGround() {
 	if (group < 0) {
 		return false;
 	}
-	zoxMorvaneRayCast ray;
+	zoxMorvaneObjectLevel::wallCast_s ground;
 	const zoxVec3 below = m_vOrigin - up * GROUND_SEARCH;
-	if (!ray.Trace(m_vOrigin, below, static_cast<unsigned>(group), this, zoxMorvaneRayCast::FLAG_WALLS_ONLY, nullptr)) {
+	if (!level->CastWalls(m_vOrigin, below, static_cast<unsigned>(group), this, ground)) {
 		return false;
 	}
-	if (ray.distance > GROUND_SEARCH) {
+	if (ground.distance > GROUND_SEARCH) {
 		return false;
 	}
-	const int axis = zoxPlane(up, ray.hitPoint).BestAxis();
+	const int axis = zoxPlane(up, ground.point).BestAxis();
 	m_vOrigin[axis] += GROUND_CLEARANCE;
 	if (static_cast<uint32_t>(group) != m_dwGroup) {
 		m_dwGroup = static_cast<uint32_t>(group);
@@ -569,6 +540,31 @@ bool zoxMorvaneObject::FindPointAboveGround() {
 }
 
 // Saving -----------------------------------------------------------------------
+
+namespace {
+
+// A node reference as the level writes it; a program without the level
+// writes "none" in the same place.
+void SaveNodeRef(zoxArchive& archive, zoxMorvaneNode* node) {
+	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
+	if (imports.saveNode) {
+		imports.saveNode(archive, node);
+	} else {
+		archive.AddValue(int32_t{-1});
+	}
+}
+
+void LoadNodeRef(zoxMorvaneNode*& node, zoxArchive& archive) {
+	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
+	if (imports.loadNode) {
+		imports.loadNode(node, archive);
+	} else {
+		int32_t dropped = -1;
+		archive.NextValue(dropped);
+	}
+}
+
+}
 
 void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	zoxActor::Serialize(archive);
@@ -597,8 +593,8 @@ void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	for (int32_t number : m_iGroupNumbers) {
 		archive.AddValue(number);
 	}
-	archive <<= m_pNearestNode;
-	archive <<= m_pPreviousNode;
+	SaveNodeRef(archive, m_pNearestNode);
+	SaveNodeRef(archive, m_pPreviousNode);
 }
 
 void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
@@ -613,7 +609,7 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	if (archive.NextValue(group)) {
 		// While a save loads, the level in play is not yet the save's: the
 		// group is checked against that one in InitTransientData.
-		const zoxMorvaneLevel* level = zoxSaveManagerLocal::Get().Loading() ? nullptr : zoxMorvaneGame::CurrentLevel();
+		const zoxMorvaneObjectLevel* level = zoxSaveManagerLocal::Get().Loading() ? nullptr : ObjectLevel();
 		if (level && group >= level->GroupCount()) {
 			zoxPlatform::Warn("zoxMorvaneObject::Deserialize: saved group %u out of range (the level has %u), refused\n",
 				group, level->GroupCount());
@@ -642,8 +638,8 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	for (int32_t& number : m_iGroupNumbers) {
 		archive.NextValue(number);
 	}
-	m_pNearestNode >>= archive;
-	m_pPreviousNode >>= archive;
+	LoadNodeRef(m_pNearestNode, archive);
+	LoadNodeRef(m_pPreviousNode, archive);
 }
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneObject::LoopingSound& sound) {

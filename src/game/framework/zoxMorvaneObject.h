@@ -6,6 +6,8 @@
   walk those lists. An object is linked into its primary group and into up
   to seven more groups its bounding box reaches through portals seen from
   the primary group: eight in all, found depth first in portal order.
+  The level answers for its groups, walls and path nodes through
+  zoxMorvaneObjectLevel.h.
 
   It carries its extent (a radius and the world box, swept along this tick's
   movement), its orientation as a quaternion with the rotation matrices

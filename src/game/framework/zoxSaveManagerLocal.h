@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <vector>
 
+struct zoxMorvaneNode;
+
 // What a save holds of the parts above the framework (the level, the trails,
 // the particles, the players): each fills its own fields at start-up. A part
 // a program leaves out is neither saved nor restored. (The level's name comes
@@ -39,6 +41,10 @@ struct saveImports_s {
 	// The node references read anywhere in the save point into the loaded
 	// level's nodes; without intoLevel (or a level) they are dropped.
 	void (*restoreNodes)(bool intoLevel) = nullptr;
+	// A reference to a path node as an object saves it (the node's number,
+	// -1 for none) and reads it back, to be restored with the rest.
+	void (*saveNode)(zoxArchive& archive, zoxMorvaneNode* node) = nullptr;
+	bool (*loadNode)(zoxMorvaneNode*& node, zoxArchive& archive) = nullptr;
 	// The trails' chunk, and the trail lists of an earlier load forgotten.
 	void (*saveTrails)(zoxArchive& file) = nullptr;
 	void (*loadTrails)(zoxArchive& file) = nullptr;

@@ -76,12 +76,7 @@ class zoxMorvanePickup;
 
 class zoxPlayer final : public zoxMorvaneHudRider, public zoxMorvaneRider {
 public:
-	static constexpr uint32_t STATE_FREE = 0;
-	static constexpr uint32_t STATE_OUT_OF_LEVEL = 1;
-	// A local client not yet in a level.
-	static constexpr uint32_t STATE_LOCAL = STATE_OUT_OF_LEVEL;
-	static constexpr uint32_t STATE_IN_LEVEL = 2;
-	static constexpr uint32_t STATE_ACTIVE = 3;
+	// The states (STATE_) are the rider's.
 	static constexpr int32_t TEAMS = 4;
 	static constexpr const char* DEFAULT_NAME = "Unmanned Player";
 	static constexpr const char* DEFAULT_SKIN = "Skin_Didizorid";
@@ -119,23 +114,33 @@ public:
 	zoxMorvaneBike* Bike() const override;
 	int32_t PowerLevel() const override { return m_powerLevel; }
 	int32_t PickupCountSlots() const override { return static_cast<int32_t>(m_pickupCounts.Length()); }
+	void SetNumber(int32_t number) override { m_playerID = number; }
+	void SetName(const char* name) override { m_name = name; }
+	uint32_t State() const override { return m_state; }
+	void SetState(uint32_t state) override { m_state = state; }
+	bool Present() const override { return m_bPresent; }
+	void SetPresent(bool present) override { m_bPresent = present; }
+	void SetUserId(uint64_t userId) override { m_userID = userId; }
+	zoxPlayerCmd& Command() override { return m_cmd; }
+	void KeepCommand() override { m_prevCmd = m_cmd; }
+	zoxRenderView* RenderView() const override { return m_pRenderView; }
 
 	// Game start: no bike, no view, command reset, a new life, not present.
-	void Init();
+	void Init() override;
 	// A new life: weapons reset to the defaults, the golden power cell
 	// cleared, the team checked in the play loop, the bike marked reborn.
 	void Reborn();
 	// The player becomes active: the bike must exist; pickup counts zeroed.
-	void Ready();
+	void Ready() override;
 	// Weapons, ammunition, orbitals, power level and nitro back to nothing.
 	void Reset();
 	void GiveDefaultWeapons();
 	// Out of the level: the bike reference goes, state 1, weapons reset.
-	void DisconnectLevel();
+	void DisconnectLevel() override;
 	// Takes the bike out of play: no shield or hull, dead, invulnerable, hidden.
-	void HidePuppet();
+	void HidePuppet() override;
 	// Name, skin and online id of local slot localSlot, then told to the peers.
-	void UpdatePlayer(int32_t localSlot);
+	void UpdatePlayer(int32_t localSlot) override;
 	// Unless quiet, the change is sent to the peers.
 	void SetTeam(int32_t team, bool quiet);
 	// The team a player joining a team game should take: 0 when nobody is

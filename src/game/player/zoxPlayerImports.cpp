@@ -49,9 +49,13 @@ const char* ClientPlayerSkin() {
 	return zoxGame::cLocal->GetClientPlayer(0)->m_skin.c_str();
 }
 
-[[maybe_unused]] bool s_playerImportsInstalled =
-	(zoxGame::g_imports.playStaticVoice = &zoxMorvaneBikerVoice::PlayStaticVoice,
-		zoxGame::g_imports.resizePickupCounters = &ResizePickupCounters, zoxGame::g_imports.clientSkin = &ClientPlayerSkin,
-		true);
+zoxMorvaneRider* MakeRider() {
+	return new zoxPlayer();
+}
+
+[[maybe_unused]] bool s_playerImportsInstalled = (zoxGame::g_imports.makeRider = &MakeRider,
+	zoxGame::g_imports.playStaticVoice = &zoxMorvaneBikerVoice::PlayStaticVoice,
+	zoxGame::g_imports.resizePickupCounters = &ResizePickupCounters, zoxGame::g_imports.clientSkin = &ClientPlayerSkin,
+	true);
 
 }

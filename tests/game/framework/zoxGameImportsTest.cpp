@@ -31,10 +31,12 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 		{"endLevel", imports.endLevel != nullptr},
 		{"levelName", imports.levelName != nullptr},
 		{"missionName", imports.missionName != nullptr},
+		{"objectLevel", imports.objectLevel != nullptr},
 		{"shutdownTrails", imports.shutdownTrails != nullptr},
 		{"initHud", imports.initHud != nullptr},
 		{"hudInput", imports.hudInput != nullptr},
 		{"resetHud", imports.resetHud != nullptr},
+		{"makeRider", imports.makeRider != nullptr},
 		{"playStaticVoice", imports.playStaticVoice != nullptr},
 		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
 		{"clientSkin", imports.clientSkin != nullptr},
@@ -46,6 +48,8 @@ TEST(GameImports, TheSavedPartsFillEveryFieldOfTheSaveRecord) {
 	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
 	const importField_s kFields[] = {
 		{"restoreNodes", imports.restoreNodes != nullptr},
+		{"saveNode", imports.saveNode != nullptr},
+		{"loadNode", imports.loadNode != nullptr},
 		{"saveTrails", imports.saveTrails != nullptr},
 		{"loadTrails", imports.loadTrails != nullptr},
 		{"forgetTrailLists", imports.forgetTrailLists != nullptr},

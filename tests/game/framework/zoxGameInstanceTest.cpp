@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -705,6 +707,31 @@ TEST_F(GameInstanceTest, FreePlayerCountsAtTheLimits) {
 	for (const auto& c : cases) {
 		EXPECT_EQ(game.CheckFreePlayers(c.count), c.free) << c.count;
 	}
+}
+
+// The records are made by the player folder on first request, one set per
+// instance: each number answers one record of its own, as player and as
+// rider, and a client set to it commands that record.
+TEST(GameInstance, EachPlayerNumberAnswersItsOwnRecordAsPlayerAndRider) {
+	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	std::unique_ptr<zoxGameInstance> fresh = std::make_unique<zoxGameInstance>();
+	std::set<const zoxPlayer*> records;
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		zoxMorvaneRider* rider = fresh->GetRider(id);
+		zoxPlayer* player = fresh->GetPlayer(id);
+		ASSERT_NE(rider, nullptr) << id;
+		ASSERT_NE(player, nullptr) << id;
+		EXPECT_EQ(rider->Player(), player) << id;
+		EXPECT_EQ(rider->Number(), id);
+		EXPECT_EQ(player->m_playerID, id);
+		EXPECT_NE(player, game.GetPlayer(id)) << "player " << id << " of another instance";
+		fresh->SetClientPlayer(0, id);
+		EXPECT_EQ(fresh->GetClientPlayer(0), player) << id;
+		EXPECT_EQ(fresh->m_pClientCmd[0], &player->m_cmd) << id;
+		records.insert(player);
+	}
+	EXPECT_EQ(records.size(), static_cast<size_t>(MAX_PLAYERS));
+	EXPECT_EQ(fresh->GetPlayer(3), fresh->GetRider(3)->Player()) << "asked again, the same record";
 }
 
 TEST_F(GameInstanceTest, LocalClientLookupsSeeOnlyActiveClients) {
