@@ -168,6 +168,9 @@ public:
 	bool IsEnabled() const { return m_bEnabled.load(std::memory_order_relaxed); }
 	// The list the game thread records into (0 or 1).
 	int32_t GetCurrentIndex() const { return m_iCurrentIndex; }
+	// The list that runs now (main thread): the other one while the game
+	// thread records, the same one when commands run inline.
+	int32_t GetExecutedIndex() const { return IsEnabled() ? (m_iCurrentIndex & 1) ^ 1 : m_iCurrentIndex & 1; }
 	bool IsInitialised() const { return m_pCurrent != nullptr; }
 	flushRequest_e GetFlushRequest() const {
 		return static_cast<flushRequest_e>(m_iFlushRequest.load(std::memory_order_acquire));

@@ -45,14 +45,6 @@ constexpr float HINT_TOP = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT) - 
 // over everything, so it is found at a glance.
 constexpr float ARROW_ENLARGE = 1.5f;
 
-// The head of the command list that runs now (main thread): the other one
-// while the game thread records, the same one when commands run inline.
-int32_t ExecutedIndex() {
-	zoxRenderCommandList* commands = zoxRender::cCommands;
-	const int32_t current = commands->GetCurrentIndex() & 1;
-	return commands->IsEnabled() ? current ^ 1 : current;
-}
-
 void BindColour(zoxGlobalTexturePtrBase& colour) {
 	if (zoxTextureRenderResource* texture = colour.Get()) {
 		texture->Bind();
@@ -119,7 +111,7 @@ void MapPass(const zoxRenderView& view) {
 	quarter.m[5] = zoxMorvaneAutomapLocal::MAP_SCALE;
 	quarter.m[10] = zoxMorvaneAutomapLocal::MAP_SCALE;
 	const zoxMatrix modelView = committed.m_current.modelView;
-	g_cAutomapDrawList.ForEach(ExecutedIndex(), [&](const automapDrawGroup_s& drawn) {
+	g_cAutomapDrawList.ForEach(zoxRender::cCommands->GetExecutedIndex(), [&](const automapDrawGroup_s& drawn) {
 		const zoxMorvaneLevelRenderResource* resource = drawn.levelResource.Get();
 		if (!resource || !resource->vertexBuffer.IsValid() || !resource->indexBuffer.IsValid() ||
 			!committed.TestBoundingBox(drawn.bounds)) {
@@ -270,7 +262,7 @@ void zoxMorvaneAutomapLocal::Draw() {
 			state->SetDepthMask(1);
 			state->SetScissorRectState(false);
 		}
-		g_cAutomapDrawList.DestroyItems(ExecutedIndex());
+		g_cAutomapDrawList.DestroyItems(zoxRender::cCommands->GetExecutedIndex());
 	});
 
 	// Taken once, and again after the font table was emptied: the map lives

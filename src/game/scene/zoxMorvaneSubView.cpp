@@ -57,12 +57,6 @@ void DestroyItems(zoxFrameSingleDataList<Item>& list) {
 	list.Empty();
 }
 
-int32_t ExecutedIndex() {
-	zoxRenderCommandList* commands = zoxRender::cCommands;
-	const int32_t current = commands->GetCurrentIndex() & 1;
-	return commands->IsEnabled() ? current ^ 1 : current;
-}
-
 // The overlay steps the passes left (debug views): run in the view's
 // rectangle with its camera, over what is drawn.
 void RunOverlay(zoxMorvaneScene::subView_s& view) {
@@ -136,7 +130,7 @@ zoxFrameSingleDataList<zoxMorvaneScene::subView_s>& zoxMorvaneScene::zoxMorvaneL
 }
 
 zoxFrameSingleDataList<zoxMorvaneScene::subView_s>& zoxMorvaneScene::zoxMorvaneLocalSubViewList::Executed() {
-	return m_heads[ExecutedIndex()];
+	return m_heads[zoxRender::cCommands->GetExecutedIndex()];
 }
 
 zoxMorvaneScene::subView_s* zoxMorvaneScene::CreateSubView(viewType_e type, uint32_t startGroup) {
@@ -151,7 +145,7 @@ zoxFrameSingleDataList<zoxMorvaneScene::subView_s>* zoxMorvaneScene::GetSubViews
 }
 
 void zoxMorvaneScene::ClearSubViews() {
-	SceneSession().subViews.DestroyHead(ExecutedIndex());
+	SceneSession().subViews.DestroyHead(zoxRender::cCommands->GetExecutedIndex());
 }
 
 void zoxMorvaneScene::RenderSubViews() {
