@@ -3,6 +3,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxInputAction.h"
 #include "framework/zoxArray.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
@@ -190,7 +191,14 @@ TEST_F(zoxCommandTest, HandlersSeeTheirOwnerAndMayExecuteMoreText) {
 }
 
 TEST_F(zoxCommandTest, AddChecksVariablesCommandsAndActions) {
-	zoxCommand::SetActionQuery(&IsAction);
+	// The key-binding service asks again however the test ends, as it does
+	// from its start: later tests of the program add commands beside its
+	// actions.
+	struct actionQuery_s {
+		actionQuery_s() { zoxCommand::SetActionQuery(&IsAction); }
+		~actionQuery_s() { zoxCommand::SetActionQuery(&ServiceAction); }
+		static bool ServiceAction(const char* name) { return zox::cActions->ActionExists(name); }
+	} const query;
 	struct {
 		const char* name;
 		bool added;
@@ -218,7 +226,6 @@ TEST_F(zoxCommandTest, AddChecksVariablesCommandsAndActions) {
 	EXPECT_TRUE(zox::cCommands->Verify("fireprimary")) << "Verify does not ask for actions";
 	EXPECT_FALSE(zox::cCommands->Verify("runtime_added"));
 	EXPECT_EQ(m_scope.app.printed, "Cmd_AddCommand: runtime_added already defined\n");
-	zoxCommand::SetActionQuery(nullptr);
 }
 
 TEST_F(zoxCommandTest, CompletionMatchesCaseSensitivePrefixes) {

@@ -22,10 +22,19 @@ zoxTaggedMemBlock hb_testSequence("sequence");
 namespace {
 
 // Another file's static constructor allocating before main: the engine heaps
-// must already be built, whatever the order of the files.
+// must already be built, whatever the order of the files. What it found is
+// kept as it was then: other tests of the program purge "static", the block
+// with it.
 struct earlyAllocation_s {
 	void* memory;
-	earlyAllocation_s() : memory(zoxTaggedMemory::Calloc(48, hb_static, "early.cpp", 1)) {}
+	zoxTaggedMemBlock* heap = nullptr;
+	uint64_t usage = 0;
+	earlyAllocation_s() : memory(zoxTaggedMemory::Calloc(48, hb_static, "early.cpp", 1)) {
+		if (memory) {
+			heap = zoxTaggedMemory::GetBlock(memory, "early.cpp", 2)->heap;
+			usage = zoxTaggedMemory::Usage(hb_static);
+		}
+	}
 } s_early;
 
 constexpr const char* kCaller = "caller.cpp";
@@ -81,8 +90,8 @@ TEST_F(zoxTaggedMemoryTest, EngineHeapsRegisterFirstInTheirOrderAndAreFoundById)
 
 TEST_F(zoxTaggedMemoryTest, StaticConstructorsMayAllocateBeforeMain) {
 	ASSERT_NE(s_early.memory, nullptr);
-	EXPECT_EQ(Header(s_early.memory)->heap, &hb_static);
-	EXPECT_GE(zoxTaggedMemory::Usage(hb_static), 48u);
+	EXPECT_EQ(s_early.heap, &hb_static);
+	EXPECT_GE(s_early.usage, 48u);
 }
 
 TEST_F(zoxTaggedMemoryTest, SequenceNumbersStartAtOneAndContinueAfterPurge) {

@@ -32,10 +32,15 @@ uint64_t StateBeforeInt(int32_t wanted) {
 
 }
 
-// Runs first in the file so that nothing has drawn from the twister yet when
-// the whole program runs in one process (ctest runs each test on its own).
+// The twister as this file's static constructors find it: constant
+// initialisation must have seeded it before any code runs. A copy, because
+// other tests of the program draw from and reseed the twister itself in
+// whatever order they run.
+const zoxRand::MersenneTwisterEngine s_twisterAtStart = g_rndEngine;
+
 TEST(Twister, StartsFromStandardSeed) {
-	EXPECT_EQ(g_rndEngine(), 3499211612u) << "the twister must be seeded with 5489 before any code runs";
+	zoxRand::MersenneTwisterEngine atStart = s_twisterAtStart;
+	EXPECT_EQ(atStart(), 3499211612u) << "the twister must be seeded with 5489 before any code runs";
 }
 
 TEST(Twister, MatchesStandardMt19937) {

@@ -119,6 +119,9 @@ TEST_F(RenderFrameTest, BrightnessMultipliesTheFrameItCovers) {
 		const char* setting;
 		int expected;
 	} cases[] = {{"0", 40}, {"0.5", 40 + 40 * 127 / 255}, {"1", 80}, {"2", 160}};
+	// The pass draws with the program the frame's drawing left selected; here
+	// nothing drew before it, and after a device restart none is.
+	ResetRendererGLState();
 	for (const auto& c : cases) {
 		zoxRHI::cState->ResetViewPort();
 		zoxRHI::cState->SetClearColor(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
@@ -178,6 +181,10 @@ TEST_F(RenderFrameTest, RestartDropsCommandsRecordedBeforeIt) {
 	NextFrame();
 	NextFrame();
 	EXPECT_FALSE(ran);
+	// The game restarts the renderer only on a device made again; alone, the
+	// restart left the view block's new buffer off the programs' binding,
+	// and every later test's quads drew nothing.
+	VideoRestart();
 }
 
 TEST_F(RenderFrameTest, EngineSpellingOfTheRegistryReachesTheSameCallbacks) {

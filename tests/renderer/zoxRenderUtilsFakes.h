@@ -8,6 +8,8 @@
 // chosen size and the "RenderView" block.
 #include "framework/zoxRefCountPtr.h"
 #include "math/zoxMatrix.h"
+#include "renderer/zoxBatchedVertices.h"
+#include "renderer/zoxRenderResource.h"
 #include "renderer/zoxRenderView.h"
 #include "support/FakePlatformApp.h"
 #include "zoxRenderTargetCacheFakes.h"
@@ -192,7 +194,11 @@ public:
 		zoxRenderView::g_cUniformBuffer.OnRHIInit();
 	}
 	~ScopedRecordingRHI() {
-		zoxRenderView::g_cUniformBuffer.OnRHIRelease();
+		// What the render utilities made on this device goes with it: the
+		// vertex batch's buffers and the quads' buffers kept in render
+		// resources were otherwise drawn with by a later test's real device.
+		zoxRender::cVertexBatch->OnRestart();
+		zoxRenderResource::ReleaseAll();
 		ScopedFakeTargetRHI::EmptyCaches();
 		zoxRHI::cCtx = m_pContext;
 		zoxRHI::cState = m_pState;

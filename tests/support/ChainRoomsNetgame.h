@@ -6,6 +6,7 @@
 // end so the next test starts at the title again.
 #include "core/zoxCvar.h"
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/player/zoxPlayer.h"
@@ -51,6 +52,9 @@ protected:
 		zoxMorvaneGame::GetLevel().Release();
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
+		// The rule set made for the test goes with it: left in place, a later
+		// test's end-of-level message ended its game and the network with it.
+		delete game.m_pGameModeObject.Release();
 	}
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);

@@ -25,6 +25,7 @@
 #include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
+extern zoxCvar sv_pointlimit;
 
 // The round's messages a simulating side sends, as they were sent.
 class RoundMessages : public SilentMessages {
@@ -48,7 +49,11 @@ protected:
 	void SetUp() override {
 		m_previousMessages = zoxNetworkMessages::cMessages;
 		zoxNetworkMessages::cMessages = &messages;
+		m_previousPointLimit = sv_pointlimit.GetString();
 		g_desiredlocalplayers.Force("1");
+		// The first rider is this machine's: a test before may have seated
+		// other local players.
+		game.InitLocalPlayers();
 		static const levelbuild::roomFixture_s kRooms = {"mprooms",
 			"room r0 0 0 0 8 8 2\n"
 			"room r1 8 0 0 16 8 2\n"
@@ -72,6 +77,10 @@ protected:
 		delete mode;
 		zoxNetworkMessages::cMessages = m_previousMessages;
 		game.SetCheatFlags(0);
+		// Put back as the server: a client refuses local changes to the
+		// server's settings, and a limit a client's case set would stay.
+		network.net.localSim = true;
+		sv_pointlimit.Force(m_previousPointLimit.c_str());
 	}
 
 	// The rules of a mode number, initialised, every player with a bike
@@ -133,4 +142,5 @@ protected:
 
 private:
 	zoxNetworkMessages* m_previousMessages = nullptr;
+	zoxStr m_previousPointLimit;
 };

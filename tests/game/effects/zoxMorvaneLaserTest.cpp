@@ -166,10 +166,15 @@ TEST_F(Lasers, ABeamEndsAfterTheTickItsParticleOrOwnerGoesAndItsBlockIsReused) {
 		EXPECT_EQ(lasers.UsedBlocks(), used - 1);
 		const int32_t free = lasers.FreeBlocks();
 		ASSERT_GE(free, 1);
-		zoxMorvaneLaser* again = lasers.SpawnLaser(Owner(), Particle(), &sheet);
-		EXPECT_EQ(again, beam) << "the dropped block comes back first";
-		EXPECT_EQ(lasers.FreeBlocks(), free - 1);
-		EXPECT_EQ(lasers.UsedBlocks(), used);
+		// The free queue lasts for the run: blocks dropped by earlier tests
+		// wait ahead of this one, which comes back after them.
+		zoxMorvaneLaser* again = nullptr;
+		for (int32_t spawn = 0; spawn < free; ++spawn) {
+			again = lasers.SpawnLaser(Owner(), Particle(), &sheet);
+		}
+		EXPECT_EQ(again, beam) << "the dropped block comes back in its turn";
+		EXPECT_EQ(lasers.FreeBlocks(), 0);
+		EXPECT_EQ(lasers.UsedBlocks(), used - 1 + free);
 		lasers.OnShutdown();
 		EXPECT_EQ(lasers.UsedBlocks(), used - 1);
 	}

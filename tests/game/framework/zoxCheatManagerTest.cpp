@@ -38,13 +38,18 @@ protected:
 		// The rules of single player allow cheats.
 		game.SetGameMode(0);
 		game.NewGameModeObject();
+		if (zoxCvar* skin = zox::cCvars->Get("g_playerSkin")) {
+			m_skin = skin->GetString();
+		}
 	}
 	void TearDown() override {
 		Reset();
 		game.SetCheatFlags(0);
 		DefinitionTexts::Clear();
+		// The rider's skin as it was, not the empty name, which names no skin:
+		// the demo tests after it failed.
 		if (zoxCvar* skin = zox::cCvars->Get("g_playerSkin")) {
-			skin->Set("");
+			skin->Set(m_skin.c_str());
 		}
 	}
 	void Reset() {
@@ -52,6 +57,7 @@ protected:
 			manager.DisableCheat(static_cast<cheat_e>(cheat));
 		}
 	}
+	zoxStr m_skin;
 	zoxCheatManager& manager = *zoxGame::cCheatManager;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;

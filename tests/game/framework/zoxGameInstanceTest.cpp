@@ -558,6 +558,15 @@ TEST_F(GameInstanceTest, InputEventsReachTheClientOfTheirSlot) {
 		{"a controller's sticks belong to its slot", {inputEvent_s::STICK_AXES, 11, 12, 13, 14, 3}, 3},
 		{"a slot past the last client counts as client 0", {inputEvent_s::STICK_AXES, 21, 22, 23, 24, 9}, 0},
 	};
+	// The clients' input lasts for the run, a stick's until it moves again:
+	// left, a later test's first rider crept forward on this stick.
+	struct inputGoes_s {
+		~inputGoes_s() {
+			for (zoxPlayerCmd& input : zoxGame::Session().commands) {
+				input = zoxPlayerCmd();
+			}
+		}
+	} const inputGoes;
 	for (const case_s& c : cases) {
 		zoxPlayerCmd& input = zoxGame::Session().commands[c.client];
 		input = zoxPlayerCmd();

@@ -562,11 +562,27 @@ TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSm
 	ASSERT_TRUE(font) << "fonts-dejavu-core, the pack's source of the small font";
 	const std::vector<uint8_t> fontBytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
 	ASSERT_TRUE(harness.WriteFile("fonts/Infinium Guardian.ttf", fontBytes));
+	// An earlier test's title asked for the small font without its file: the
+	// table keeps it unloaded and never retries, so it is read anew from this
+	// file, and not kept past the test for later ones without it.
+	zoxFont::ClearFonts();
+	struct fontsGo_s {
+		~fontsGo_s() { zoxFont::ClearFonts(); }
+	} const fontsGo;
 	// The room's drawing takes its per-frame records from a command list's
 	// arena; on this (main) thread its commands run at once.
 	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
 	auto list = std::make_unique<zoxRenderCommandList>();
-	zoxRenderCommandList* previous = zoxRender::cCommands;
+	// The list and the title's sub-views in its arena go however the test
+	// ends: a failed check left the renderer on the freed list.
+	struct listGoes_s {
+		zoxRenderCommandList* previous = zoxRender::cCommands;
+		~listGoes_s() {
+			SceneSession().subViews.DestroyHead(0);
+			SceneSession().subViews.DestroyHead(1);
+			zoxRender::cCommands = previous;
+		}
+	} const listGoes;
 	zoxRender::cCommands = list.get();
 	list->Init();
 	PictureSignIn pictured;
@@ -603,11 +619,6 @@ TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSm
 	zoxSocial::cSignIn = &signIn;
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
-	// The room's sub-views live in this list's arena: dropped before it goes,
-	// or the next title's first view is appended to freed memory.
-	SceneSession().subViews.DestroyHead(0);
-	SceneSession().subViews.DestroyHead(1);
-	zoxRender::cCommands = previous;
 }
 
 // Leaving the title runs what it recorded for the main thread, and the

@@ -24,6 +24,7 @@
 #include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "support/CollisionLevels.h"
+#include "support/SceneSubViews.h"
 #include "support/ScopedGameLevel.h"
 #include "zoxLevelHarness.h"
 #include "zoxMXWriter.h"
@@ -159,7 +160,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 	zoxMorvaneScene::ConstructVisibleLightMatrices();
 
 	const auto frame = [&] {
-		zoxMorvaneScene::ClearSubViews();
+		RemoveSceneSubViews();
 		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
 		view->models.Empty();
 		zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
@@ -170,7 +171,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 		model->m_renderFlags &= ~MX_LIT_THIS_FRAME;
 		zoxMorvaneScene::ComputeModelLighting();
 		zoxMorvaneScene::ClearModels(view->models);
-		zoxMorvaneScene::ClearSubViews();
+		RemoveSceneSubViews();
 	};
 	frame();
 	std::vector<zoxColor> lit = DeviceColours(group);

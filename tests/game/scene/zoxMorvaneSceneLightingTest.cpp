@@ -20,6 +20,7 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/SceneSubViews.h"
 #include "support/ScopedGameLevel.h"
 #include "support/UnmanagedResource.h"
 
@@ -441,7 +442,7 @@ TEST_F(MorvaneSceneLightingGroup, VertexLightingOffRestoresALitGroupAndLeavesMod
 	zoxMorvaneMXRenderResourcePtr model(made.Get());
 	model->m_renderFlags |= zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
 	model->m_bounds = zoxBound(zoxVec3(-10.0f, -10.0f, -10.0f), zoxVec3(10.0f, 10.0f, 10.0f));
-	zoxMorvaneScene::ClearSubViews();
+	RemoveSceneSubViews();
 	zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
 	view->models.Empty();
 	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
@@ -457,7 +458,7 @@ TEST_F(MorvaneSceneLightingGroup, VertexLightingOffRestoresALitGroupAndLeavesMod
 	EXPECT_EQ(model->m_renderFlags & MX_LIT_THIS_FRAME, 0u) << "not lit";
 	EXPECT_EQ(zoxMorvaneSceneAccess::Ambient(*record)[0], 0.5f) << "its ambient stays";
 	zoxMorvaneScene::ClearModels(view->models);
-	zoxMorvaneScene::ClearSubViews();
+	RemoveSceneSubViews();
 }
 
 TEST_F(MorvaneSceneLightingGroup, AModelIsLitOnceAFrameAndKeepsItsCellColourInASecondView) {
@@ -477,7 +478,7 @@ TEST_F(MorvaneSceneLightingGroup, AModelIsLitOnceAFrameAndKeepsItsCellColourInAS
 	group.lighting[0].Init(2);
 	group.lighting[1].Init(2);
 
-	zoxMorvaneScene::ClearSubViews();
+	RemoveSceneSubViews();
 	zoxMorvaneScene::viewMXModel_s* records[2];
 	for (auto*& record : records) {
 		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
@@ -506,7 +507,7 @@ TEST_F(MorvaneSceneLightingGroup, AModelIsLitOnceAFrameAndKeepsItsCellColourInAS
 
 	zoxMorvaneSceneAccess::ForEachSubView(
 		[](zoxMorvaneScene::subView_s& view) { zoxMorvaneScene::ClearModels(view.models); });
-	zoxMorvaneScene::ClearSubViews();
+	RemoveSceneSubViews();
 }
 
 TEST(MorvaneSceneLightingVisibility, ALightIsFlaggedOnlyWhenItsGroupAndBoxAreSeen) {
@@ -619,6 +620,7 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 		"airFriction = 1 direction = { 1 0 0 } onCollideWall = 1 whiteColor1 = { 1 1 1 } bSpawnLight = 1 "
 		"light_scale = 200 light_color = { 1 0.5 0 } light_falloff = 0.25 }\n}\n";
 	ASSERT_TRUE(harness.WriteFile("particles/glowbolt", std::vector<uint8_t>(text.begin(), text.end())));
+	const ScopedSceneSubViews subViews;
 	const int32_t lightsBefore = zoxMorvaneScene::LightObjPool().UsedCount();
 	const zoxBound first = level.Group(0).bounds;
 	const zoxVec3 muzzle(first.m_vMin.x + 100.0f, (first.m_vMin.y + first.m_vMax.y) * 0.5f, first.m_vMin.z + 100.0f);
@@ -631,8 +633,7 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 	const auto litVertices = [&](uint32_t g) { return VerticesOffTheirBakedColour(level, g); };
 	// One frame: a see-all view from the first room looking down the chain.
 	const auto frame = [&]() {
-		SceneSession().subViews.DestroyHead(0);
-		SceneSession().subViews.DestroyHead(1);
+		RemoveSceneSubViews();
 		zoxMorvaneScene::subView_s* view = zoxMorvaneScene::CreateSubView(zoxMorvaneScene::VIEW_MAIN, 0);
 		view->visibility.seeAll = 1;
 		zoxRenderView& camera = view->renderView;
@@ -670,8 +671,7 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 		EXPECT_EQ(litVertices(g), 0u) << "room " << g << " back to its baked colours";
 		EXPECT_FALSE(level.Group(g).lit);
 	}
-	SceneSession().subViews.DestroyHead(0);
-	SceneSession().subViews.DestroyHead(1);
+	RemoveSceneSubViews();
 	manager.KillAll();
 	zoxGame::cLocal->UpdateGameObjects();
 	manager.Reset();

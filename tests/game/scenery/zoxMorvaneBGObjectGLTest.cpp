@@ -7,6 +7,7 @@
 #include "support/FileEnvironment.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxMatrix.h"
@@ -111,6 +112,17 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 	file.records = {record};
 	ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.bgo", levelbuild::WriteBGO(file)));
 	ASSERT_TRUE(level.LoadBGObjects(zoxStr("levels/alpha/alpha.bgo")));
+	// The level's objects leave the game's list with it, however the test
+	// ends: left there, the next test counting scenery found the door.
+	struct objectsGo_s {
+		zoxMorvaneLevel& level;
+		~objectsGo_s() {
+			for (zoxMorvaneBGObject* object : level.m_pBGObjectActors) {
+				object->Remove();
+			}
+			zoxGame::cLocal->UpdateGameObjects();
+		}
+	} const objectsGo{level};
 	ASSERT_EQ(level.m_pBGObjectActors.Length(), 1u);
 	auto* door = static_cast<zoxMorvaneBGObjectDoor*>(level.m_pBGObjectActors[0]);
 	ASSERT_TRUE(door->InstanceOf(zoxMorvaneBGObjectDoor::info));
@@ -165,7 +177,6 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 												  << PixelText(bare[p]);
 		}
 	}
-	door->Remove();
 	NextFrame();
 }
 
