@@ -21,8 +21,6 @@ ZOX_IMPLEMENT_CLASS(zoxMorvaneSpotFX, zoxMorvaneObject)
 
 namespace {
 
-// A damaged save could name any slot; no level file holds this many effects.
-constexpr uint32_t MAX_RESTORED_SLOT = 65536;
 // cl_traildetail 10 (the default) repeats every tick.
 constexpr float REPEAT_BASE = 11.0f;
 
@@ -110,7 +108,7 @@ void zoxMorvaneSpotFX::InitTransientData() {
 		return;
 	}
 	const uint32_t index = m_spawnData.index;
-	if (index >= MAX_RESTORED_SLOT) {
+	if (index >= zoxMorvaneGame::MAX_RESTORED_SLOT) {
 		zoxPlatform::Warn("zoxMorvaneSpotFX: saved slot %u out of range, not put back\n", index);
 		return;
 	}

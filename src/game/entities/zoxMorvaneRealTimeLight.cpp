@@ -35,8 +35,6 @@ namespace {
 
 constexpr float TICKS = zoxMorvaneRTLFile::SECONDS_TO_TICKS;
 // The active-cheat flag of the psychedelic colours.
-// A damaged save could name any slot; no light file holds more.
-constexpr uint32_t MAX_RESTORED_SLOT = 65536;
 
 uint8_t Channel(float value) {
 	return static_cast<uint8_t>(value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value));
@@ -264,7 +262,7 @@ void zoxMorvaneRealTimeLight::Disable() {
 void zoxMorvaneRealTimeLight::InitTransientData() {
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if ((zoxActor::m_dwFlags & FLAG_RESTORED) && level) {
-		if (m_index >= MAX_RESTORED_SLOT) {
+		if (m_index >= zoxMorvaneGame::MAX_RESTORED_SLOT) {
 			zoxPlatform::Warn("zoxMorvaneRealTimeLight: saved slot %u out of range, not put back\n", m_index);
 		} else {
 			// The level's restore may not have made the slots yet.

@@ -34,8 +34,6 @@ constexpr float MAX_DISPLACEMENT = 500.0f;
 constexpr float GROUP_HEIGHT_OFFSET = 32.0f;
 // The box reaches this far above and below the surface.
 constexpr float BOX_MARGIN = 10.0f;
-// A damaged save could name any slot; no water file holds this many.
-constexpr uint32_t MAX_RESTORED_SLOT = 65536;
 
 zoxStatPerformanceTimer& StatTimerWater() {
 	static zoxStatPerformanceTimer* timer =
@@ -174,7 +172,7 @@ void zoxMorvaneWater::Remove() {
 void zoxMorvaneWater::InitTransientData() {
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if ((m_dwFlags & FLAG_RESTORED) && level) {
-		if (m_index >= MAX_RESTORED_SLOT) {
+		if (m_index >= zoxMorvaneGame::MAX_RESTORED_SLOT) {
 			zoxPlatform::Warn("zoxMorvaneWater: saved slot %u out of range, not put back\n", m_index);
 		} else {
 			// The level's restore has sized the slots; a save that did not is grown.

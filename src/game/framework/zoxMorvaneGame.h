@@ -99,6 +99,9 @@ public:
 	// Damage in data units to the game's damage units (71/60 in single precision).
 	static constexpr float DAMAGE_SCALE = 1.1833333f;
 	static constexpr int32_t TOP_MESSAGE_TIME = 300;
+	// The level objects a save restores by slot (lights, water, spot
+	// effects): a damaged save could name any slot; no level file holds this many.
+	static constexpr uint32_t MAX_RESTORED_SLOT = 65536;
 
 	static const float fDifficultyTab[4];
 	static const float fDamageModifierTab[4];
