@@ -560,10 +560,6 @@ protected:
 	// volley that leaves the target alive (a turn that fell short, a target
 	// the shots pushed aside) is aimed again from where both then are.
 	void ShootOut(const roundSide_s& server, const roundSide_s& shooter, int player, const roundSide_s& target) {
-		// The server says when the target takes the shield it is put on; the
-		// take pushes the bike, so the first volley is aimed after it.
-		const std::string targetTakes = "zoxMorvanePickup::OnPickup: player " + std::to_string(1 - player) + " took a pickup";
-		const size_t takenBefore = TimesSaid(server.folder, targetTakes);
 		ASSERT_TRUE(server.PressUntil("F1", "gotopickup: player " + std::to_string(player) + " ")) << server.Said();
 		ASSERT_TRUE(server.PressUntil("F2", "gotopickup: player " + std::to_string(1 - player) + " ")) << server.Said();
 		// The shooter waits until it sees both riders on their pickups.
@@ -576,9 +572,6 @@ protected:
 			placed = shooter.Places();
 		}
 		ASSERT_TRUE(onPickups()) << shooter.Said();
-		// A shield already taken this round is not taken again: the wait ends
-		// on the time limit then, and the volleys re-aim in any case.
-		WaitUntilSaidMore(server.folder, targetTakes, takenBefore, 60);
 		ASSERT_TRUE(target.Ride(Demo(kHoldsItsPlace))) << target.Said();
 		constexpr int kVolleys = 4;
 		for (int volley = 0; volley < kVolleys; ++volley) {
