@@ -52,6 +52,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "main_pc/ProgramKeys.h"
@@ -334,25 +335,42 @@ constexpr double kTurnCarry = 0.075;
 // The shooter's demo: from facing, it turns to face along aim, then fires
 // both weapons until well past the kill that ends the round, letting go of
 // the missiles' trigger now and then, as each press launches one (they home
-// on a target within their cone, the bolts need the aim).
-std::vector<uint8_t> ShootingDemo(const point_s& facing, const point_s& aim) {
+// on a target within their cone, the bolts need the aim). A re-aim smaller
+// than the carry cannot be asked as one turn: it turns away by kTurnAway and
+// back by that much more, and the two legs' carries cancel.
+constexpr double kTurnAway = 0.2;
+constexpr double kSmallestReaim = 0.01;
+
+std::vector<uint8_t> ShootingDemo(const point_s& facing, const point_s& aim, bool reaim) {
 	// Headings clockwise from +y, as a positive turn goes.
 	double turn = std::atan2(aim.x, aim.y) - std::atan2(facing.x, facing.y);
 	turn = std::remainder(turn, 2.0 * std::acos(-1.0));
-	const double asked = std::fabs(turn) > kTurnCarry ? std::fabs(turn) - kTurnCarry : 0.0;
-	const int ticks = static_cast<int>(std::lround(asked / kTurnStep));
-	const float perTick = ticks > 0 ? static_cast<float>(std::copysign(asked / ticks, turn)) : 0.0f;
+	double away = 0.0;
+	double asked = std::fabs(turn) > kTurnCarry ? std::fabs(turn) - kTurnCarry : 0.0;
+	if (reaim && asked == 0.0 && std::fabs(turn) > kSmallestReaim) {
+		away = kTurnAway;
+		asked = std::fabs(turn) + kTurnAway;
+	}
+	// One leg: about magnitude radians over whole ticks, in the sign's direction.
+	const auto leg = [](double magnitude, double sign) {
+		const int ticks = static_cast<int>(std::lround(magnitude / kTurnStep));
+		return std::pair<int, float>(ticks, ticks > 0 ? static_cast<float>(std::copysign(magnitude / ticks, sign)) : 0.0f);
+	};
+	const auto [awayTicks, awayPerTick] = leg(away, -turn);
+	const auto [ticks, perTick] = leg(asked, turn);
 	constexpr uint16_t bolts = Bit(zoxPlayerCmd::ACTION_FIREPRIMARY);
 	constexpr uint16_t both = bolts | Bit(zoxPlayerCmd::ACTION_FIRESECONDARY);
 	constexpr size_t volleys = 12;
-	phase_s phases[3 + 2 * volleys] = {
+	phase_s phases[5 + 2 * volleys] = {
 		{"settle", 10, 0, 0.0f},
+		{"turn away", awayTicks, 0, awayPerTick},
+		{"settle away", awayTicks > 0 ? 40 : 0, 0, 0.0f},
 		{"turn", ticks, 0, perTick},
 		{"steady", 40, 0, 0.0f},
 	};
 	for (size_t volley = 0; volley < volleys; ++volley) {
-		phases[3 + 2 * volley] = {"fire", 50, both, 0.0f};
-		phases[4 + 2 * volley] = {"bolts", 5, bolts, 0.0f};
+		phases[5 + 2 * volley] = {"fire", 50, both, 0.0f};
+		phases[6 + 2 * volley] = {"bolts", 5, bolts, 0.0f};
 	}
 	return rideTable::DemoOfPhases("alpha", 0, phases);
 }
@@ -580,7 +598,7 @@ protected:
 			const point_s& from = placed.at(player).at;
 			const point_s& to = placed.at(1 - player).at;
 			const size_t ridden = TimesSaid(shooter.folder, kRideEnds);
-			ASSERT_TRUE(shooter.Ride(ShootingDemo(placed.at(player).facing, {to.x - from.x, to.y - from.y, 0.0})))
+			ASSERT_TRUE(shooter.Ride(ShootingDemo(placed.at(player).facing, {to.x - from.x, to.y - from.y, 0.0}, volley > 0)))
 				<< shooter.Said();
 			// The volley ends with the shooter's demo, or the round with the kill.
 			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
