@@ -253,9 +253,36 @@ TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheSer
 	End();
 }
 
+// How far apart the client and the server have the client's bike once the
+// two agree within a unit, or after two minutes; -1 when either never listed it.
+double SettledGap(const programInstance_s& server, const programInstance_s& client) {
+	double gap = -1.0;
+	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (std::chrono::steady_clock::now() < settled) {
+		const placed_s here = Place(client, CLIENT);
+		const placed_s serverHas = Place(server, CLIENT);
+		if (here.tick >= 0 && serverHas.tick >= 0) {
+			gap = Distance(here, serverHas);
+			if (gap <= 1.0) {
+				break;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+	}
+	return gap;
+}
+
 TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheClientFollowsItsFlight) {
-	// Definition 1, the nitro.
-	ASSERT_NO_FATAL_FAILURE(Connect("bind f6 \"gotopickup 1\"\n"));
+	// Definition 1, the nitro. The server first puts the client's rider on
+	// definition 0, the shield across the hall: a rider that starts beside
+	// the nitro would reach it without a jump.
+	ASSERT_NO_FATAL_FAILURE(
+		Connect("bind f6 \"gotopickup 1\"\n", "bind f7 \"gotopickup 0 " + std::to_string(CLIENT) + "\"\n"));
+	ASSERT_TRUE(PressUntil(server.folder, server.display.name, "F7",
+		"gotopickup: player " + std::to_string(CLIENT) + " is at pickup "))
+		<< ReadFile(server.Output());
+	// The client's jump counts from the server's placement once it has it.
+	ASSERT_LE(SettledGap(server, client), 1.0) << ReadFile(client.Output());
 	const std::string took =
 		"zoxMorvanePickup::OnPickup: player " + std::to_string(CLIENT) + " took a pickup of definition 1 in tick ";
 	const std::string there = "gotopickup: player " + std::to_string(CLIENT) + " is at pickup ";
@@ -270,19 +297,7 @@ TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheCl
 	EXPECT_TRUE(WaitUntilSaidMore(server.folder, refused, refusedBefore)) << ReadFile(server.Output());
 
 	// The client follows: at rest, both have the bike in the same place.
-	double gap = -1.0;
-	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-	while (std::chrono::steady_clock::now() < settled) {
-		const placed_s here = Place(client, CLIENT);
-		const placed_s serverHas = Place(server, CLIENT);
-		if (here.tick >= 0 && serverHas.tick >= 0) {
-			gap = Distance(here, serverHas);
-			if (gap <= 1.0) {
-				break;
-			}
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(250));
-	}
+	const double gap = SettledGap(server, client);
 	EXPECT_GE(gap, 0.0) << "the server lists the client's bike in play:\n" << ReadFile(server.Output());
 	EXPECT_LE(gap, 1.0) << ReadFile(client.Output());
 	if (!takenAlready) {
