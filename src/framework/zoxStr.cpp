@@ -820,9 +820,10 @@ namespace {
 // Each thread has its own ring: the game thread formats file names while the
 // main thread formats others, and one shared ring let either overwrite a
 // result the other was still reading.
+thread_local char t_formatBuffers[kFormatBuffers][kFormatBufferSize];
+thread_local int t_formatNext = 0;
+
 char* NextFormatBuffer() {
-	thread_local char t_formatBuffers[kFormatBuffers][kFormatBufferSize];
-	thread_local int t_formatNext = 0;
 	char* buffer = t_formatBuffers[t_formatNext];
 	t_formatNext = (t_formatNext + 1) % kFormatBuffers;
 	return buffer;
