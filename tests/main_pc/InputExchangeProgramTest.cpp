@@ -180,6 +180,26 @@ protected:
 constexpr int SERVER = 0;
 constexpr int CLIENT = 1;
 
+// How far apart the client and the server have the player's bike once the
+// two agree within a distance, or after two minutes; -1 when either never
+// listed it.
+double SettledGap(const programInstance_s& server, const programInstance_s& client, int player, double within) {
+	double gap = -1.0;
+	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while (std::chrono::steady_clock::now() < settled) {
+		const placed_s here = Place(client, player);
+		const placed_s there = Place(server, player);
+		if (here.tick >= 0 && there.tick >= 0) {
+			gap = Distance(here, there);
+			if (gap <= within) {
+				break;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+	}
+	return gap;
+}
+
 TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheServerSeesItWithoutAnInputFault) {
 	constexpr int MINUTE = 3600;
 	ASSERT_NO_FATAL_FAILURE(Connect("bind k fireprimary\n"));
@@ -232,44 +252,13 @@ TEST_F(InputExchangeProgram, AClientFlyingAMinuteThroughALossyRelayIsWhereTheSer
 	EXPECT_GT(apart, 2.0 * perTick) << "the path took the bike away from its start";
 
 	// At rest, the server has the bike where the client has it.
-	double gap = -1.0;
-	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-	while (std::chrono::steady_clock::now() < settled) {
-		const placed_s here = Place(client, CLIENT);
-		const placed_s there = Place(server, CLIENT);
-		if (here.tick >= 0 && there.tick >= 0) {
-			gap = Distance(here, there);
-			if (gap <= perTick) {
-				break;
-			}
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(250));
-	}
+	const double gap = SettledGap(server, client, CLIENT, perTick);
 	EXPECT_GE(gap, 0.0) << "the server lists the client's bike in play:\n" << ReadFile(server.Output());
 	EXPECT_LE(gap, perTick) << "one tick's travel is " << perTick;
 
 	ExpectNoFault(server);
 	ExpectNoFault(client);
 	End();
-}
-
-// How far apart the client and the server have the client's bike once the
-// two agree within a unit, or after two minutes; -1 when either never listed it.
-double SettledGap(const programInstance_s& server, const programInstance_s& client) {
-	double gap = -1.0;
-	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-	while (std::chrono::steady_clock::now() < settled) {
-		const placed_s here = Place(client, CLIENT);
-		const placed_s serverHas = Place(server, CLIENT);
-		if (here.tick >= 0 && serverHas.tick >= 0) {
-			gap = Distance(here, serverHas);
-			if (gap <= 1.0) {
-				break;
-			}
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(250));
-	}
-	return gap;
 }
 
 TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheClientFollowsItsFlight) {
@@ -282,7 +271,7 @@ TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheCl
 		"gotopickup: player " + std::to_string(CLIENT) + " is at pickup "))
 		<< ReadFile(server.Output());
 	// The client's jump counts from the server's placement once it has it.
-	ASSERT_LE(SettledGap(server, client), 1.0) << ReadFile(client.Output());
+	ASSERT_LE(SettledGap(server, client, CLIENT, 1.0), 1.0) << ReadFile(client.Output());
 	const std::string took =
 		"zoxMorvanePickup::OnPickup: player " + std::to_string(CLIENT) + " took a pickup of definition 1 in tick ";
 	const std::string there = "gotopickup: player " + std::to_string(CLIENT) + " is at pickup ";
@@ -297,7 +286,7 @@ TEST_F(InputExchangeProgram, AClientsJumpOntoAPickupIsRefusedByTheServerAndTheCl
 	EXPECT_TRUE(WaitUntilSaidMore(server.folder, refused, refusedBefore)) << ReadFile(server.Output());
 
 	// The client follows: at rest, both have the bike in the same place.
-	const double gap = SettledGap(server, client);
+	const double gap = SettledGap(server, client, CLIENT, 1.0);
 	EXPECT_GE(gap, 0.0) << "the server lists the client's bike in play:\n" << ReadFile(server.Output());
 	EXPECT_LE(gap, 1.0) << ReadFile(client.Output());
 	if (!takenAlready) {
@@ -325,18 +314,7 @@ TEST_F(InputExchangeProgram, TheClientHasTheServersRiderWhereTheServerPutsIt) {
 	ASSERT_GE(there.tick, 0) << ReadFile(server.Output());
 	EXPECT_GT(Distance(before, there), 1.0) << "the pickup is away from the rider's start";
 
-	double gap = -1.0;
-	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-	while (std::chrono::steady_clock::now() < settled) {
-		const placed_s here = Place(client, SERVER);
-		if (here.tick >= 0) {
-			gap = Distance(here, Place(server, SERVER));
-			if (gap <= 1.0) {
-				break;
-			}
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(250));
-	}
+	const double gap = SettledGap(server, client, SERVER, 1.0);
 	EXPECT_GE(gap, 0.0) << "the client lists the server's rider in play:\n" << ReadFile(client.Output());
 	EXPECT_LE(gap, 1.0) << ReadFile(client.Output());
 
