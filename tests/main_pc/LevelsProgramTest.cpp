@@ -230,20 +230,20 @@ TEST(LongLoadProgram, AQuitWhileTheMostEnemiesLoadEndsTheProgramInOrder) {
 		if (!WaitForText(output, reading, 240)) {
 			kill(program, SIGTERM);
 			WaitForExit(program, 120);
-			FAIL() << "the enemy file was not read:\n" << ReadFile(output);
+			FAIL() << "the enemy file was not read:\n" << LastLines(ReadFile(output));
 		}
 		if (c.key) {
-			EXPECT_TRUE(PressOnce(folder, display.name, c.key, "Shutting down renderer\n")) << ReadFile(output);
+			EXPECT_TRUE(PressOnce(folder, display.name, c.key, "Shutting down renderer\n")) << LastLines(ReadFile(output));
 		} else {
 			kill(program, SIGTERM);
 		}
 		const int status = WaitForExit(program, 120);
 		const std::string said = ReadFile(output);
-		EXPECT_EQ(status, 0) << said << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(status, 0) << LastLines(said) << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		// The signal lands while the enemies spawn; the key is pressed once
 		// the program answers keys, which a loaded machine may make later.
 		if (!c.key) {
-			EXPECT_NE(said.find("Termination signal 15 received"), std::string::npos) << said;
+			EXPECT_NE(said.find("Termination signal 15 received"), std::string::npos) << LastLines(said);
 			EXPECT_EQ(said.find(kFadedIn, said.find(reading)), std::string::npos) << "the level played on:\n" << said;
 		}
 		ExpectInOrder(said, kShutdown, c.what);

@@ -39,6 +39,16 @@ inline std::string ReadFile(const fs::path& path) {
 	return text.str();
 }
 
+// The last lines of a program's output: where it stopped is what a failure
+// needs, and a log that shows only the first part of a long message cuts it.
+inline std::string LastLines(const std::string& text, size_t lines = 60) {
+	size_t at = text.size();
+	for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) {
+		at = text.rfind('\n', at - 1);
+	}
+	return at == std::string::npos || at == 0 ? text : "[...]" + text.substr(at);
+}
+
 // A base folder of the program's own at path, holding a copy of the data pack
 // beside which its screenshots and recordings land; path itself.
 inline fs::path BaseFolderWithPack(const fs::path& path) {
@@ -250,11 +260,26 @@ inline bool WaitForText(const fs::path& path, const std::string& text, int secon
 
 // The program's exit status, or -1 when it did not exit by itself within
 // seconds (it is then killed with its whole group).
+// Where each thread of a program that does not end stands, on the test's
+// error output before the program is killed: what a hang in a loaded run
+// needs to be found. Says so when the debugger is not installed.
+inline void PrintThreads(pid_t program, int seconds) {
+	const std::string command = "gdb -batch -nx -p " + std::to_string(program) +
+		" -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)'";
+	std::fprintf(stderr, "The program (process %d) did not end within %d s; its threads:\n", static_cast<int>(program),
+		seconds);
+	std::fflush(stderr);
+	if (std::system(command.c_str()) != 0) {
+		std::fprintf(stderr, "(no stacks: gdb is not installed or could not attach)\n");
+	}
+}
+
 inline int WaitForExit(pid_t program, int seconds) {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 	int status = 0;
 	while (waitpid(program, &status, WNOHANG) != program) {
 		if (std::chrono::steady_clock::now() > deadline) {
+			PrintThreads(program, seconds);
 			kill(-program, SIGKILL);
 			waitpid(program, &status, 0);
 			return -1;
