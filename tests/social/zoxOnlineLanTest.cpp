@@ -146,11 +146,15 @@ protected:
 	}
 
 	// The guest's list under a rule set filter: the number of lobbies listed.
-	int32_t List(int32_t gameMode) {
+	// The browser's count of lobbies of the rule set, once it lists at least
+	// atLeast: a host that answers late (a loaded machine) comes in a list
+	// delivered again; -1 when no list came.
+	int32_t List(int32_t gameMode, int32_t atLeast = 0) {
 		guest.heard.listed = -1;
 		guest.lan.AddNumericalFilter("zGamemode", gameMode, 0);
 		guest.lan.RequestLobbyList(false);
-		return Until([&] { return guest.heard.listed >= 0; }) ? guest.heard.listed : -1;
+		Until([&] { return guest.heard.listed >= atLeast; });
+		return guest.heard.listed;
 	}
 
 	bool Join(onlineId_t lobby) {
@@ -193,7 +197,7 @@ TEST_F(LanOnline, TheBrowserListsAHostedLobbyUnderItsRuleSetAndJoinsIt) {
 	const onlineId_t lobby = Host();
 	ASSERT_NE(lobby, 0u);
 	EXPECT_EQ(List(3), 0) << "a lobby of another rule set was listed";
-	ASSERT_EQ(List(6), 1);
+	ASSERT_EQ(List(6, 1), 1);
 	ASSERT_EQ(guest.lan.LobbyByIndex(0), lobby);
 	EXPECT_EQ(std::string(guest.lan.LobbyData(lobby, "name").c_str()), "alice's lobby");
 	EXPECT_EQ(guest.lan.MemberCount(lobby), 1u);
