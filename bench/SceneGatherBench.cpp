@@ -35,7 +35,7 @@ constexpr int kParticles = 5000;
 class sceneObject_t : public zoxMorvaneObject {
 public:
 	bool NeedsSceneProcessing() override { return true; }
-	void DoSceneProcessing(zoxMorvaneScene::subView_s*) override { ++calls; }
+	void DoSceneProcessing(zoxMorvaneObjectView*) override { ++calls; }
 	uint64_t calls = 0;
 };
 
@@ -180,13 +180,14 @@ void BM_SceneGatherReference(benchmark::State& state) {
 	const zoxRenderView& camera = fixture.view;
 	zoxMorvaneLevel& level = fixture.level;
 	uint64_t particlesSeen = 0;
+	zoxMorvaneSceneObjectView drawn(view);
 	const double seconds = TimePasses(state, [&] {
 		for (uint32_t g = 0; g < level.GroupCount(); ++g) {
 			zoxLinklist<zoxMorvaneObject>& head = level.Group(g).objects;
 			for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 				zoxMorvaneObject* object = node->Owner();
 				if (camera.TestBoundingBox(object->m_bounds)) {
-					object->DoSceneProcessing(&view);
+					object->DoSceneProcessing(&drawn);
 				}
 			}
 		}

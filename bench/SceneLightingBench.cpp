@@ -86,7 +86,7 @@ struct litLevel_s {
 		zoxMorvaneGame::GetLevel().Reset(&level);
 		// Two rows of four, each reaching 700 units.
 		for (int i = 0; i < kLights; ++i) {
-			drawLight_s* light = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+			drawLight_s* light = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 			const zoxVec3 at(250.0f + 500.0f * (i % 4), 250.0f + 500.0f * (i / 4), 50.0f);
 			const float radius = 700.0f;
 			light->position = at;
@@ -106,7 +106,7 @@ struct litLevel_s {
 	// The pool was made during construction, so it is still there.
 	~litLevel_s() {
 		for (drawLight_s* light : lights) {
-			zoxMorvaneScene::LightObjPool().Release(light);
+			zoxMorvaneLightObjPool::Instance().Release(light);
 		}
 	}
 };

@@ -1,4 +1,5 @@
 #include "game/enemy/zoxMorvaneEnemy.h"
+#include "game/framework/zoxMorvaneObjectView.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"
@@ -701,43 +702,33 @@ void zoxMorvaneEnemy::UpdateBoundingBox() {
 	}
 }
 
-void zoxMorvaneEnemy::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
+void zoxMorvaneEnemy::DoSceneProcessing(zoxMorvaneObjectView* view) {
 	if (!view) {
 		return;
 	}
 	if (m_pComponentedObject) {
 		// Nothing added to the texels: white there saturated every one of them,
 		// so a sentry or a warden showed as a flat white shape.
-		zoxMorvaneScene::AddComponentedModels(view, m_pComponentedObject, m_dwGroup, true, zoxColor(0, 0, 0, 255));
+		view->AddComponentedModels(m_pComponentedObject, m_dwGroup, true, zoxColor(0, 0, 0, 255));
 		return;
 	}
 	if (!m_pMXModel.IsValid() || !m_pMXModel->m_bLoaded) {
 		return;
 	}
-	const zoxVec3 position = m_originInterpolant.IsRegistered() ? m_originInterpolant.GetValue() : m_vOrigin;
-	zoxMatrix world = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetValue() : m_rotation;
-	world.SetTranslation(position);
-	zoxMatrix previous = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetPreviousValue() : m_rotation;
-	previous.SetTranslation(m_originInterpolant.IsRegistered() ? m_originInterpolant.GetPreviousValue() : m_vOrigin);
-	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
-	record->model = m_pMXModel;
-	record->group = m_dwGroup;
-	record->world = world;
-	record->modelView = world * view->renderView.m_current.modelView;
-	record->previousModelView = previous * view->renderView.m_previous.modelView;
-	record->clipRect = view->visibility.GenerateClipRectFromVisibleGroups(m_pMXModel->m_bounds * world, m_dwGroup);
-	const bool psychedelic = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC);
-	const zoxColor colour =
-		psychedelic ? zoxMorvaneScene::PsychedelicColor() : zoxMorvaneScene::FindNearestCellColor(position, m_dwGroup);
-	record->ambientColor[0] = colour.r / 255.0f;
-	record->ambientColor[1] = colour.g / 255.0f;
-	record->ambientColor[2] = colour.b / 255.0f;
-	record->ambientColor[3] = colour.a / 255.0f;
+	zoxMorvaneObjectView::model_s drawn;
+	drawn.model = m_pMXModel.Get();
+	drawn.world = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetValue() : m_rotation;
+	drawn.world.SetTranslation(m_originInterpolant.IsRegistered() ? m_originInterpolant.GetValue() : m_vOrigin);
+	drawn.previousWorld = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetPreviousValue() : m_rotation;
+	drawn.previousWorld.SetTranslation(
+		m_originInterpolant.IsRegistered() ? m_originInterpolant.GetPreviousValue() : m_vOrigin);
+	drawn.group = m_dwGroup;
 	// A cloaked or fading enemy is drawn thinned, in the translucent pass.
 	if ((m_dwShipFlags & OBJFLAG_CLOAKED) || m_fCloakFade > 0.0f) {
-		record->flags |= zoxMorvaneScene::MODEL_TRANSLUCENT;
-		record->ambientColor[3] *= StealthDrawFactor();
+		drawn.translucent = true;
+		drawn.alpha = StealthDrawFactor();
 	}
+	view->AddModel(drawn);
 }
 
 // Saving --------------------------------------------------------------------------------

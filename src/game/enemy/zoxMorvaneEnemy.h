@@ -206,7 +206,7 @@ public:
 	float StealthDrawFactor() override;
 	void UpdateBoundingBox() override;
 	bool NeedsSceneProcessing() override { return true; }
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 
 	// The model-dependent set-up shared by spawning and loading.
 	void InitCommonData();

@@ -1,4 +1,7 @@
 #include "game/entities/zoxMorvanePickup.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvanePsychedelic.h"
+#include "game/framework/zoxMorvaneObjectView.h"
 #include "game/framework/zoxCheatFlags.h"
 
 #include "audio/zoxAudio.h"
@@ -35,10 +38,6 @@
 namespace {
 
 constexpr float SQRT3 = 1.7320508f;
-
-bool Psychedelic() {
-	return (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
-}
 
 bool NamesAModelFile(const zoxStr& model) {
 	return std::strstr(model.c_str(), ".mx") || std::strstr(model.c_str(), ".MX");
@@ -182,7 +181,7 @@ void zoxMorvanePickup::InitTransientData() {
 	}
 	if (m_pPickupInfo && m_pPickupInfo->bSpawnLight && !m_pLight) {
 		// A full pool leaves the pickup without a light.
-		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+		m_pLight = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 		if (m_pLight) {
 			const float radius = m_pPickupInfo->lightRadius;
 			const float reach = radius * SQRT3;
@@ -235,7 +234,7 @@ void zoxMorvanePickup::Tick() {
 
 void zoxMorvanePickup::TickLocal() {
 	if (m_pLight && m_pPickupInfo) {
-		m_pLight->color = Psychedelic() ? zoxMorvaneScene::PsychedelicColor2() : m_pPickupInfo->lightColor;
+		m_pLight->color = zoxMorvanePsychedelic::Active() ? zoxMorvanePsychedelic::Color2() : m_pPickupInfo->lightColor;
 	}
 	if (m_pModel.IsValid()) {
 		if (m_pModel->IsInitialised() && !m_pModel->m_bLoaded) {
@@ -647,7 +646,7 @@ void zoxMorvanePickup::Deserialize(zoxArchive& archive) {
 
 // Drawing -----------------------------------------------------------------------
 
-void zoxMorvanePickup::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
+void zoxMorvanePickup::DoSceneProcessing(zoxMorvaneObjectView* view) {
 	const zoxVec3 position =
 		m_originInterpolant.IsRegistered() ? m_originInterpolant.GetValue() : m_vOrigin;
 	if (m_pLight) {
@@ -659,21 +658,13 @@ void zoxMorvanePickup::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	if (!view || !m_pModel.IsValid() || !m_pModel->m_bLoaded) {
 		return;
 	}
-	zoxMatrix world = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetValue() : m_rotation;
-	world.SetTranslation(position);
-	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
-	record->model = m_pModel;
-	record->group = m_dwGroup;
-	record->world = world;
-	record->modelView = world * view->renderView.m_current.modelView;
-	record->previousModelView = m_previousWorld * view->renderView.m_previous.modelView;
-	record->clipRect = view->visibility.GenerateClipRectFromVisibleGroups((m_pModel->m_bounds * world), m_dwGroup);
-	const zoxColor colour = Psychedelic() ? zoxMorvaneScene::PsychedelicColor()
-										  : zoxMorvaneScene::FindNearestCellColor(position, m_dwGroup);
-	record->ambientColor[0] = colour.r / 255.0f;
-	record->ambientColor[1] = colour.g / 255.0f;
-	record->ambientColor[2] = colour.b / 255.0f;
-	record->ambientColor[3] = colour.a / 255.0f;
+	zoxMorvaneObjectView::model_s drawn;
+	drawn.model = m_pModel.Get();
+	drawn.world = m_matrixInterpolant.IsRegistered() ? m_matrixInterpolant.GetValue() : m_rotation;
+	drawn.world.SetTranslation(position);
+	drawn.previousWorld = m_previousWorld;
+	drawn.group = m_dwGroup;
+	view->AddModel(drawn);
 	m_pModel->m_renderFlags &= ~MODEL_LIGHTING_READY;
-	m_previousWorld = world;
+	m_previousWorld = drawn.world;
 }

@@ -95,7 +95,7 @@ public:
 	void InitTransientData() override;
 	void UpdateBoundingBox() override;
 	bool NeedsSceneProcessing() override { return true; }
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 
 	// Virtual slots after zoxMorvaneObject's, in this order.
 	// The player takes the pickup; this version accepts whenever the pickup

@@ -344,7 +344,7 @@ void zoxMorvaneFlagPickupBase::DoFlagAnimate() {
 	zoxRender::cCommands->AddCommand([held = m_pModel, at] { held->Animate(at.frame, at.next, at.blend); });
 }
 
-void zoxMorvaneFlagPickupBase::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
+void zoxMorvaneFlagPickupBase::DoSceneProcessing(zoxMorvaneObjectView* view) {
 	double frame = zox::cEngine ? zox::cEngine->m_dDeltaTime : 0.0;
 	frame = frame < 0.0 ? 0.0 : (frame > 1.0 ? 1.0 : frame);
 	m_fAnimTime += static_cast<float>(frame);

@@ -153,7 +153,7 @@ public:
 	static constexpr int32_t FRAME_COUNT = 10;
 
 	void Spawn() override;
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 	void OnPickup(zoxMorvaneRider* rider) override;
 	// Blends the model's frames for the animation time.
 	void DoFlagAnimate();

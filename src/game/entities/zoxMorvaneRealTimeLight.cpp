@@ -2,6 +2,8 @@
 // light record they hand the scene, saving. The level loads and switches
 // them through zoxMorvaneRealTimeLightPlacement.cpp.
 #include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvanePsychedelic.h"
 // light record they hand the scene, saving, and the level's loading,
 // enabling and disabling of them.
 #include "game/framework/zoxCheatFlags.h"
@@ -47,10 +49,6 @@ float Asin(float f) {
 zoxBound BoxAround(const zoxVec3& centre, float half) {
 	return zoxBound(centre.x - half, centre.y - half, centre.z - half, centre.x + half, centre.y + half,
 		centre.z + half);
-}
-
-bool PsychedelicActive() {
-	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
 }
 
 }
@@ -210,7 +208,7 @@ void zoxMorvaneRealTimeLight::Tick() {
 	if (Hidden()) {
 		ClearLightObject();
 	} else if (!m_pLight) {
-		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+		m_pLight = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 		if (m_pLight) {
 			FillLightRecord(*m_pLight);
 		}
@@ -301,14 +299,14 @@ void zoxMorvaneRealTimeLight::RefreshLightRecord(drawLight_s& light) const {
 	light.color = m_curColor;
 }
 
-void zoxMorvaneRealTimeLight::DoSceneProcessing(zoxMorvaneScene::subView_s*) {
+void zoxMorvaneRealTimeLight::DoSceneProcessing(zoxMorvaneObjectView*) {
 	if (!m_pLight) {
 		return;
 	}
 	RefreshLightRecord(*m_pLight);
 	m_pLight->falloff = g_rtlightfalloff.GetFloat();
-	if (PsychedelicActive()) {
-		m_pLight->color = zoxMorvaneScene::PsychedelicColor2();
+	if (zoxMorvanePsychedelic::Active()) {
+		m_pLight->color = zoxMorvanePsychedelic::Color2();
 	}
 }
 
@@ -641,7 +639,7 @@ zoxQuat zoxMorvaneSpotLight::SpotOrientation(const zoxVec3& d) {
 	return q;
 }
 
-void zoxMorvaneSpotLight::DoSceneProcessing(zoxMorvaneScene::subView_s*) {
+void zoxMorvaneSpotLight::DoSceneProcessing(zoxMorvaneObjectView*) {
 	if (!m_pLight) {
 		return;
 	}

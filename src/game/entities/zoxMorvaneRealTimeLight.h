@@ -95,7 +95,7 @@ public:
 	void Tick() override;
 	void InitTransientData() override;
 	bool NeedsSceneProcessing() override { return true; }
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 
 	// New virtual slots, in this order.
 	// The common part; each kind reads its part after calling it.
@@ -213,7 +213,7 @@ class zoxMorvaneSpotLight : public zoxMorvaneRealTimeLight {
 public:
 	void Serialize(zoxArchive& archive) override;
 	void Deserialize(zoxArchive& archive) override;
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 	void ReadFromFile(const rtlRecord_s& record) override;
 	void LightEnabledThink() override;
 	void LightDisabledThink() override;

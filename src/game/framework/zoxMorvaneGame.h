@@ -28,7 +28,6 @@
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/scene/zoxMorvaneScene.h"
 #include "math/zoxColor.h"
 
 #include <cstddef>
@@ -118,8 +117,6 @@ public:
 	static zoxMorvaneLevel* CurrentLevel() { return GetLevel().Get(); }
 	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
 	static zoxMorvaneLensFlare* GetLensFlare(const zoxStr& name);
-	// Records the particle's flare into the sub-view's overlay commands.
-	static void AddLensFlareForSubView(zoxMorvaneScene::subView_s* view, zoxParticle* particle);
 	static zoxMorvaneSFX& SFX();
 	// The bike computer's announcer (zoxMorvaneBikeComp.h).
 	static zoxMorvaneBikeComp& BikeComp();
@@ -199,8 +196,6 @@ public:
 	// muzzle along its forward axis for as long as the particle and the
 	// object live; null without any of the three.
 	static zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
-	// Appends every live beam's drawing to the sub-view's overlay commands.
-	static void AddLasersForSubView(zoxMorvaneScene::subView_s* subView);
 
 	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
 	// definition of the loaded list, by its fixed index, at the point, owned

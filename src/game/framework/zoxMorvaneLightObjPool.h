@@ -5,8 +5,8 @@
   bike headlight holds one record taken from the pool; its owner keeps the
   position, colour and bound current, and the scene's vertex lighting
   (zoxMorvaneSceneLighting) reads them once a frame. The pool is the
-  framework's so that owners in every folder take records from it; the
-  scene reaches the one pool as zoxMorvaneScene::LightObjPool().
+  framework's so that owners in every folder take records from it, and
+  everyone reaches the one pool as zoxMorvaneLightObjPool::Instance().
 
   - A record is a 192-byte block of a lock-free allocator: blocks move
     through a multi-producer free queue with atomic counts of blocks in use

@@ -9,6 +9,7 @@
 #include "framework/zoxAssert.h"
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneLightObjPool.h"
 #include "game/framework/zoxMorvaneObjectLevel.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxSaveManager.h"
@@ -121,7 +122,7 @@ void zoxMorvaneObject::Remove() {
 
 void zoxMorvaneObject::ClearLightObject() {
 	if (m_pLight) {
-		zoxMorvaneScene::LightObjPool().Release(m_pLight);
+		zoxMorvaneLightObjPool::Instance().Release(m_pLight);
 		m_pLight = nullptr;
 	}
 }
@@ -218,15 +219,6 @@ int zoxMorvaneObject::NumOverlappingGroups() const {
 		count += number >= 0 ? 1 : 0;
 	}
 	return count;
-}
-
-bool zoxMorvaneObject::IsVisible(const zoxMorvaneVisibility& visibility) const {
-	for (int32_t number : m_iGroupNumbers) {
-		if (number >= 0 && visibility.GroupIsVisible(static_cast<unsigned>(number))) {
-			return true;
-		}
-	}
-	return false;
 }
 
 levelGroup_s* zoxMorvaneObject::GetGroupStruct() {

@@ -34,11 +34,12 @@
 #include "geometry/zoxBound.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
-#include "game/scene/zoxMorvaneScene.h"
 
 #include <cstdint>
 
 class zoxMorvaneObject;
+class zoxMorvaneObjectView;
+struct drawLight_s;
 struct levelGroup_s;
 struct zoxMorvaneNode;
 
@@ -112,7 +113,8 @@ public:
 	virtual void FindNearestNode();
 	virtual void UpdateNearestNode();
 	virtual bool NeedsSceneProcessing() { return false; }
-	virtual void DoSceneProcessing(zoxMorvaneScene::subView_s* view) {}
+	// Adds what the object shows to a view that sees it (the scene calls it).
+	virtual void DoSceneProcessing(zoxMorvaneObjectView* view) {}
 
 	// Groups.
 	void LinkGroup();
@@ -120,7 +122,17 @@ public:
 	void SetAndLinkGroup(unsigned group);
 	bool IsLinkedToGroup(unsigned group);
 	int NumOverlappingGroups() const;
-	bool IsVisible(const zoxMorvaneVisibility& visibility) const;
+	// Whether the visibility (the scene's, or any with GroupIsVisible) sees a
+	// group the object is linked into.
+	template <typename visibility_t>
+	bool IsVisible(const visibility_t& visibility) const {
+		for (int32_t number : m_iGroupNumbers) {
+			if (number >= 0 && visibility.GroupIsVisible(static_cast<unsigned>(number))) {
+				return true;
+			}
+		}
+		return false;
+	}
 	levelGroup_s* GetGroupStruct();
 	void RegisterInterpolants();
 	void ClearLightObject();

@@ -14,6 +14,7 @@
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 
+#include <random>
 #include <vector>
 
 namespace {

@@ -271,7 +271,7 @@ public:
 	uint32_t GetViewingGroup() const;
 	// The player's camera: origin, rotation, size and projection.
 	void SetupView(zoxRenderView& view);
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 	// Follows the bike to the nearest path node it can see.
 	void UpdateNearestNode() override;
 	// What the frame shows between ticks.

@@ -2,6 +2,7 @@
 // player's camera, the headlight, the pull of hits on the view, the
 // incoming-missile voice and what the bike adds to a sub-view.
 #include "game/player/zoxPuppet.h"
+#include "game/framework/zoxMorvaneObjectView.h"
 #include "game/framework/zoxCheatFlags.h"
 
 #include "core/zoxCvar.h"
@@ -86,7 +87,7 @@ uint32_t zoxPuppet::GetViewingGroup() const {
 
 void zoxPuppet::ToggleFlashlight() {
 	if (!m_pLight) {
-		m_pLight = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+		m_pLight = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 	}
 	if (!m_pLight) {
 		return;
@@ -176,19 +177,19 @@ void zoxPuppet::SetupView(zoxRenderView& view) {
 	view.MakeClipPlanes();
 }
 
-void zoxPuppet::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
+void zoxPuppet::DoSceneProcessing(zoxMorvaneObjectView* view) {
 	if (!view) {
 		return;
 	}
 	if ((m_stateFlags & STATE_HEADLIGHTS) && m_pLight) {
-		const zoxVec3 eye = view->renderView.m_vOrigin;
+		const zoxVec3 eye = view->Eye().m_vOrigin;
 		m_pLight->position = eye;
 		m_pLight->group = m_dwGroup;
 		const float r = m_pLight->radius;
 		m_pLight->bound = zoxBound(eye.x - r, eye.y - r, eye.z - r, eye.x + r, eye.y + r, eye.z + r);
 		m_pLight->orientation = DisplayRotation();
 	}
-	const bool ownView = m_pOwner && view->viewerPlayer == m_pOwner->m_playerID;
+	const bool ownView = m_pOwner && view->ViewerPlayer() == m_pOwner->m_playerID;
 	if (ownView && !(m_stateFlags & STATE_FLOATCAM)) {
 		return;
 	}
@@ -204,7 +205,7 @@ void zoxPuppet::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	const zoxQuat drawn = Product(tilt, Product(RollOf(-DisplayBank()), DisplayRotation()));
 
 	if (m_pCOB) {
-		zoxMorvaneScene::AddComponentedModels(view, m_pCOB, m_dwGroup, true, tint);
+		view->AddComponentedModels(m_pCOB, m_dwGroup, true, tint);
 		return;
 	}
 	zoxMorvaneMXRenderResource* model = m_pModel.Get();
@@ -215,31 +216,20 @@ void zoxPuppet::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
 	zoxMatrix world(drawn);
 	world.SetTranslation(origin);
 
-	zoxMorvaneScene::viewMXModel_s* record = view->models.GetNewItem();
-	record->model = model;
 	model->m_renderFlags &= ~zoxMorvaneMXRenderResource::RENDER_LIGHTING_READY;
-	record->group = m_dwGroup;
-	record->world = world;
-	record->modelView = world * view->renderView.m_current.modelView;
-	record->previousModelView = m_prevDrawMatrix * view->renderView.m_previous.modelView;
-	m_prevDrawMatrix = world;
-	const bool psychedelic = zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
-	const zoxColor ambient = psychedelic ? zoxMorvaneScene::PsychedelicColor()
-										 : zoxMorvaneScene::FindNearestCellColor(origin, m_dwGroup);
-	record->ambientColor[0] = ambient.r / 255.0f;
-	record->ambientColor[1] = ambient.g / 255.0f;
-	record->ambientColor[2] = ambient.b / 255.0f;
-	record->ambientColor[3] = ambient.a / 255.0f;
-	record->additiveColor[0] = tint.r / 255.0f;
-	record->additiveColor[1] = tint.g / 255.0f;
-	record->additiveColor[2] = tint.b / 255.0f;
-	record->additiveColor[3] = tint.a / 255.0f;
+	zoxMorvaneObjectView::model_s shown;
+	shown.model = model;
+	shown.world = world;
+	shown.previousWorld = m_prevDrawMatrix;
+	shown.group = m_dwGroup;
+	shown.additive = tint;
 	if (m_dwShipFlags & OBJFLAG_STEALTH) {
-		record->ambientColor[3] *= STEALTH_ALPHA;
+		shown.alpha = STEALTH_ALPHA;
 		// Only the translucent pass blends, so a faded bike is drawn there.
-		record->flags |= zoxMorvaneScene::MODEL_TRANSLUCENT;
+		shown.translucent = true;
 	}
-	record->clipRect = view->visibility.GenerateClipRectFromVisibleGroups(model->m_bounds * world, m_dwGroup);
+	view->AddModel(shown);
+	m_prevDrawMatrix = world;
 }
 
 void zoxPuppet::CheckPickups(const zoxVec3& from, uint32_t fromGroup) {

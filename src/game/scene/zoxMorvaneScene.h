@@ -27,6 +27,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxLinklist.h"
 #include "game/framework/zoxMorvaneLightObjPool.h"
+#include "game/framework/zoxMorvaneObjectView.h"
 #include "framework/zoxStack.h"
 #include "game/scene/zoxMorvaneVisibility.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
@@ -54,6 +55,7 @@ class zoxShader;
 class zoxCvar;
 class zoxRenderCommandBase;
 class zoxTrail;
+class zoxParticle;
 class zoxRHIRenderTarget;
 class zoxRHITimerQuery;
 class zoxStatGroup;
@@ -287,18 +289,8 @@ public:
 	// Game thread: appends the water surfaces of visible groups in the view.
 	static void AddWaterDraws(subView_s& view, zoxMorvaneLevel& level);
 
-	static zoxMorvaneLightObjPool& LightObjPool() { return zoxMorvaneLightObjPool::Instance(); }
-
 	// The baked light colour of the level cell nearest to a point in a group.
 	static zoxColor FindNearestCellColor(const zoxVec3& position, uint32_t group);
-	// The two cycling tints of the psychedelic cheat, from the engine clock.
-	static zoxColor PsychedelicColor();
-	static zoxColor PsychedelicColor2();
-	// The same at a given clock, in milliseconds.
-	static zoxColor PsychedelicColorAt(float timeMs);
-	static zoxColor PsychedelicColor2At(float timeMs);
-	// Whether the game's psychedelic cheat is on.
-	static bool PsychedelicMode();
 
 	// Real-time vertex lighting (zoxMorvaneSceneLighting.cpp), game thread:
 	// flags the lights a sub-view can see, builds their matrices, lights one
@@ -319,6 +311,30 @@ public:
 	// Main thread, right after the opaque level pass.
 	static void DrawBloodDecals(subView_s* view);
 	static void ClearBloodDecals();
+
+	// The effects a sub-view shows, through zoxMorvaneSceneEffects.cpp:
+	// every live laser beam, and one particle's lens flare, recorded into
+	// its overlay commands.
+	static void AddLasers(subView_s* view);
+	static void AddLensFlare(subView_s* view, zoxParticle* particle);
+};
+
+// A sub-view as the world's objects draw into it: the scene hands one to
+// each object the view sees.
+class zoxMorvaneSceneObjectView final : public zoxMorvaneObjectView {
+public:
+	explicit zoxMorvaneSceneObjectView(zoxMorvaneScene::subView_s& view) : m_view(view) {}
+
+	const zoxRenderView& Eye() const override { return m_view.renderView; }
+	int32_t ViewerPlayer() const override { return m_view.viewerPlayer; }
+	void AddModel(const model_s& model) override;
+	void AddComponentedModels(zoxMorvaneComponentedObject* model, uint32_t group, bool useCellColor,
+		const zoxColor& additive) override {
+		zoxMorvaneScene::AddComponentedModels(&m_view, model, group, useCellColor, additive);
+	}
+
+private:
+	zoxMorvaneScene::subView_s& m_view;
 };
 
 // The scene's debug views, each switched by its own setting.

@@ -30,7 +30,7 @@ private:
 
 }
 
-void zoxMorvaneGame::AddLasersForSubView(zoxMorvaneScene::subView_s* subView) {
+void zoxMorvaneScene::AddLasers(subView_s* subView) {
 	if (subView == nullptr) {
 		return;
 	}
@@ -38,7 +38,7 @@ void zoxMorvaneGame::AddLasersForSubView(zoxMorvaneScene::subView_s* subView) {
 	g_cLaserManager.AddLasersForView(view);
 }
 
-void zoxMorvaneGame::AddLensFlareForSubView(zoxMorvaneScene::subView_s* subView, zoxParticle* particle) {
+void zoxMorvaneScene::AddLensFlare(subView_s* subView, zoxParticle* particle) {
 	if (subView == nullptr) {
 		return;
 	}

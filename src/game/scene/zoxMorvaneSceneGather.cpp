@@ -18,6 +18,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
+#include "game/framework/zoxMorvanePsychedelic.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
 
@@ -53,18 +54,6 @@ struct makeStats_t {
 } s_makeStats;
 
 zoxStack<uint32_t> dwAnimGroupsToUpdate(128);
-
-float SinDegrees(float degrees) {
-	return std::sin(degrees * 0.017453292f);
-}
-
-uint8_t TintByte(float value) {
-	return static_cast<uint8_t>(std::clamp(value / 255.0f * 255.0f, 0.0f, 255.0f));
-}
-
-float EngineTimeMs() {
-	return zox::cEngine ? static_cast<float>(zox::cEngine->m_iTimeMs) : 0.0f;
-}
 
 // The window the visibility rectangles are in: the application's, or the
 // view's own size without one.
@@ -154,7 +143,8 @@ void AddObjects(zoxMorvaneScene::subView_s& view, levelGroup_s& group,
 		if (!view.renderView.TestBoundingBox(object->m_bounds)) {
 			continue;
 		}
-		object->DoSceneProcessing(&view);
+		zoxMorvaneSceneObjectView drawn(view);
+		object->DoSceneProcessing(&drawn);
 		// Only an object linked into several groups can come round again.
 		if (object->NumOverlappingGroups() != 1) {
 			*processed.GetNewItem() = object;
@@ -216,7 +206,7 @@ void AddParticles(zoxMorvaneScene::subView_s& view, const zoxMorvaneLevel& level
 		}
 		// Every visible particle: its sprite record and its trails.
 		zoxParticleDrawer::AddParticle(view.renderView, view.particleInstances, view.trails, *particle);
-		zoxMorvaneGame::AddLensFlareForSubView(&view, particle);
+		zoxMorvaneScene::AddLensFlare(&view, particle);
 		const particleFx_s* info = particle->m_pInfo;
 		zoxMorvaneMXRenderResource* model = info ? info->model.Get() : nullptr;
 		if (!model || !model->m_bLoaded || particle->RemoveRequested() || particle->m_delayTime > 0.0f) {
@@ -287,38 +277,6 @@ zoxStack<uint32_t>& zoxMorvaneScene::AnimGroupsToUpdate() {
 	return dwAnimGroupsToUpdate;
 }
 
-bool zoxMorvaneScene::PsychedelicMode() {
-	return zoxGame::cLocal && (zoxGame::cLocal->GetCheatFlags() & CHEAT_PSYCHEDELIC) != 0;
-}
-
-zoxColor zoxMorvaneScene::PsychedelicColorAt(float timeMs) {
-	const float t = timeMs * 0.005f * 2.5f * 4.0f;
-	uint8_t channel[3];
-	for (int k = 2; k <= 4; ++k) {
-		channel[k - 2] = TintByte(SinDegrees(static_cast<float>(k) * t) * 64.0f + 255.0f - 64.0f - 1.0f);
-	}
-	return zoxColor(channel[0], channel[1], channel[2], 255);
-}
-
-zoxColor zoxMorvaneScene::PsychedelicColor2At(float timeMs) {
-	const float t = timeMs * 0.005f * 4.0f;
-	uint8_t channel[3];
-	for (int k = 2; k <= 4; ++k) {
-		// The quarter-turn offset is in radians, the rest in degrees.
-		const float degrees = static_cast<float>(k) * t + 0.7853982f / 0.017453292f;
-		channel[k - 2] = TintByte(SinDegrees(degrees) * 32.0f + 16.0f + 48.0f);
-	}
-	return zoxColor(channel[0], channel[1], channel[2], 255);
-}
-
-zoxColor zoxMorvaneScene::PsychedelicColor() {
-	return PsychedelicColorAt(EngineTimeMs());
-}
-
-zoxColor zoxMorvaneScene::PsychedelicColor2() {
-	return PsychedelicColor2At(EngineTimeMs());
-}
-
 void zoxMorvaneScene::UpdateGroupTextureAnimations(levelGroup_s& group) {
 	zoxMorvaneLevelRenderResource* resource = group.renderResource.Get();
 	if (!resource) {
@@ -376,8 +334,8 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 		return;
 	}
 	dwAnimGroupsToUpdate.Reset();
-	const bool psychedelic = PsychedelicMode();
-	const zoxColor frameColor = psychedelic ? PsychedelicColor() : zoxColor(0, 0, 0, 255);
+	const bool psychedelic = zoxMorvanePsychedelic::Active();
+	const zoxColor frameColor = psychedelic ? zoxMorvanePsychedelic::Color() : zoxColor(0, 0, 0, 255);
 	const uint32_t groupCount = level->GroupCount();
 	for (uint32_t g = 0; g < groupCount; ++g) {
 		level->Group(g).inView = false;
@@ -408,7 +366,7 @@ void zoxMorvaneScene::ProcessSceneForSubViews() {
 		stats.particles.EndTimer();
 
 		stats.misc.StartTimer();
-		zoxMorvaneGame::AddLasersForSubView(&view);
+		zoxMorvaneScene::AddLasers(&view);
 		AddWaterDraws(view, *level);
 		GatherVisibleBloodDecals(&view);
 		GatherVisibleLights(&view);
@@ -462,6 +420,34 @@ uint32_t CountComponents(const zoxMorvaneComponent& component) {
 
 }
 
+void zoxMorvaneSceneObjectView::AddModel(const model_s& drawn) {
+	if (!drawn.model) {
+		return;
+	}
+	zoxMorvaneScene::viewMXModel_s* record = m_view.models.GetNewItem();
+	record->model = drawn.model;
+	record->group = drawn.group;
+	record->world = drawn.world;
+	record->modelView = drawn.world * m_view.renderView.m_current.modelView;
+	record->previousModelView = drawn.previousWorld * m_view.renderView.m_previous.modelView;
+	record->clipRect =
+		m_view.visibility.GenerateClipRectFromVisibleGroups(drawn.model->m_bounds * drawn.world, drawn.group);
+	const zoxColor light = zoxMorvanePsychedelic::Active()
+							 ? zoxMorvanePsychedelic::Color()
+							 : zoxMorvaneScene::FindNearestCellColor(drawn.world.GetTranslation(), drawn.group);
+	record->ambientColor[0] = light.r / 255.0f;
+	record->ambientColor[1] = light.g / 255.0f;
+	record->ambientColor[2] = light.b / 255.0f;
+	record->ambientColor[3] = light.a / 255.0f * drawn.alpha;
+	record->additiveColor[0] = drawn.additive.r / 255.0f;
+	record->additiveColor[1] = drawn.additive.g / 255.0f;
+	record->additiveColor[2] = drawn.additive.b / 255.0f;
+	record->additiveColor[3] = drawn.additive.a / 255.0f;
+	if (drawn.translucent) {
+		record->flags |= zoxMorvaneScene::MODEL_TRANSLUCENT;
+	}
+}
+
 void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponentedObject* model, uint32_t group,
 	bool useCellColor, const zoxColor& additive) {
 	if (!view || !model) {
@@ -471,8 +457,8 @@ void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponente
 	zoxMorvaneObject* owner = model->m_pOwner.Get();
 	const zoxBound ownerBound = owner ? owner->m_bounds : zoxBound();
 	const float stealth = owner ? owner->StealthDrawFactor() : 1.0f;
-	const bool psychedelic = PsychedelicMode();
-	const zoxColor tint = psychedelic ? PsychedelicColor() : zoxColor(0, 0, 0, 255);
+	const bool psychedelic = zoxMorvanePsychedelic::Active();
+	const zoxColor tint = psychedelic ? zoxMorvanePsychedelic::Color() : zoxColor(0, 0, 0, 255);
 	const zoxMatrix& viewMatrix = view->renderView.m_current.modelView;
 	const zoxMatrix& previousViewMatrix = view->renderView.m_previous.modelView;
 

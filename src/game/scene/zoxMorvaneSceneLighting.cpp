@@ -491,7 +491,7 @@ void zoxMorvaneScene::GatherVisibleLights(subView_s* view) {
 	}
 	const uint32_t groups = level->GroupCount();
 	const uint32_t start = zoxMorvaneSceneAccess::StartGroup(*view);
-	LightObjPool().ForEach([&](drawLight_s& light) {
+	zoxMorvaneLightObjPool::Instance().ForEach([&](drawLight_s& light) {
 		if (light.visible || light.group >= groups || start >= groups) {
 			return;
 		}
@@ -503,7 +503,7 @@ void zoxMorvaneScene::GatherVisibleLights(subView_s* view) {
 }
 
 void zoxMorvaneScene::ConstructVisibleLightMatrices() {
-	LightObjPool().ForEach([](drawLight_s& light) {
+	zoxMorvaneLightObjPool::Instance().ForEach([](drawLight_s& light) {
 		if (!light.visible) {
 			return;
 		}
@@ -545,7 +545,7 @@ void zoxMorvaneScene::LightGroup(uint32_t groupIndex) {
 	const uint32_t groups = level->GroupCount();
 	zoxStack<const drawLight_s*>& lights = GroupLights();
 	lights.Reset();
-	LightObjPool().ForEach([&](drawLight_s& light) {
+	zoxMorvaneLightObjPool::Instance().ForEach([&](drawLight_s& light) {
 		if (light.visible && light.group < groups && level->GroupsAreVisible(light.group, groupIndex)) {
 			lights.Set(&light);
 		}
@@ -588,7 +588,7 @@ void zoxMorvaneScene::ComputeModelLighting() {
 	}
 	zoxParallelJobList* jobs = LightingJobs();
 	const int32_t index = CurrentIndex();
-	zoxMorvaneLightObjPool& pool = LightObjPool();
+	zoxMorvaneLightObjPool& pool = zoxMorvaneLightObjPool::Instance();
 	zoxMorvaneSceneAccess::ForEachSubView([&](subView_s& view) {
 		view.models.ForEach([&](viewMXModel_s& record) {
 			zoxMorvaneMXRenderResource* model = record.model.Get();

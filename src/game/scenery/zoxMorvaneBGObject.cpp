@@ -1,6 +1,7 @@
 // The scenery object's base: spawn with its model, bounds, pushing, the
 // object to defend, saves.
 #include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/framework/zoxMorvaneObjectView.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxPakFile.h"
@@ -114,8 +115,10 @@ void zoxMorvaneBGObject::Tick() {
 	zoxMorvaneObject::Tick();
 }
 
-void zoxMorvaneBGObject::DoSceneProcessing(zoxMorvaneScene::subView_s* view) {
-	zoxMorvaneScene::AddComponentedModels(view, &m_cCOB, m_dwGroup, true, zoxColor(0, 0, 0, 255));
+void zoxMorvaneBGObject::DoSceneProcessing(zoxMorvaneObjectView* view) {
+	if (view) {
+		view->AddComponentedModels(&m_cCOB, m_dwGroup, true, zoxColor(0, 0, 0, 255));
+	}
 }
 
 void zoxMorvaneBGObject::Explode() {

@@ -65,7 +65,7 @@ public:
 	void InitTransientData() override;
 	void UpdateBoundingBox() override;
 	bool NeedsSceneProcessing() override { return true; }
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override;
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override;
 
 	// Virtual slots after zoxMorvaneObject's, in this order; empty here.
 	virtual void Update() {}

@@ -125,7 +125,7 @@ TEST_F(zoxMorvaneLaserGL, ABeamShowsAsCrossedQuadsFromItsStartToTheWall) {
 			subView.renderView = view;
 			subView.visibility.AddVisibleGroup(&level.Group(0), zoxClipScreenRect());
 			// On the main thread the beam draws at once; its nodes hold nothing.
-			zoxMorvaneGame::AddLasersForSubView(&subView);
+			zoxMorvaneScene::AddLasers(&subView);
 			EXPECT_FALSE(subView.overlayCommands.IsEmpty());
 		}
 		return Grab();

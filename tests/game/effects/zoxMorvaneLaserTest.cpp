@@ -276,7 +276,7 @@ protected:
 TEST_F(LaserViews, WithoutABeamAViewGetsNoNodeNotEvenTheStateRestoringOne) {
 	ASSERT_EQ(loadError, "");
 	zoxMorvaneScene::subView_s* view = View(true);
-	zoxMorvaneGame::AddLasersForSubView(view);
+	zoxMorvaneScene::AddLasers(view);
 	EXPECT_EQ(Nodes(view->overlayCommands), 0);
 }
 
@@ -310,7 +310,7 @@ TEST_F(LaserViews, TheRayIsCastOncePerFrameByTheFirstViewThatSeesTheBeamsStart) 
 		beam->end = untouched;
 		const int32_t before = beam->traceFrame;
 		zoxMorvaneScene::subView_s* view = View(c.seesTheRoom);
-		zoxMorvaneGame::AddLasersForSubView(view);
+		zoxMorvaneScene::AddLasers(view);
 		EXPECT_EQ(beam->traceFrame, c.traceFrame);
 		EXPECT_EQ(Nodes(view->overlayCommands), c.nodes);
 		if (c.traceFrame != before) {

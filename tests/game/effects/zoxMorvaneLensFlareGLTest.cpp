@@ -80,7 +80,7 @@ TEST_F(zoxMorvaneLensFlareGL, AFlaresElementsLieOnTheLineThroughTheScreenCentre)
 	lensFlareLayout_s layout;
 	ASSERT_TRUE(LayoutLensFlare(view.renderView, particle->m_vOrigin, layout));
 
-	zoxMorvaneGame::AddLensFlareForSubView(&view, particle);
+	zoxMorvaneScene::AddLensFlare(&view, particle);
 	SaveOpaqueShot("lensflare-row");
 
 	for (int i = 0; i < 4; ++i) {

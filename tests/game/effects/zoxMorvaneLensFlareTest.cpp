@@ -253,15 +253,15 @@ protected:
 
 TEST_F(LensFlareRecording, EachFlareRecordsItsStateItsElementsAndItsClosing) {
 	ASSERT_EQ(error, "");
-	zoxMorvaneGame::AddLensFlareForSubView(&view, Particle({300, 1400, 256}));
+	zoxMorvaneScene::AddLensFlare(&view, Particle({300, 1400, 256}));
 	EXPECT_EQ(Nodes(), 1 + 3 + 1);
-	zoxMorvaneGame::AddLensFlareForSubView(&view, Particle({350, 1300, 200}));
+	zoxMorvaneScene::AddLensFlare(&view, Particle({350, 1300, 200}));
 	EXPECT_EQ(Nodes(), 2 * (1 + 3 + 1));
 }
 
 TEST_F(LensFlareRecording, APillarHidesTheFlareAnEnemyDoesNot) {
 	ASSERT_EQ(error, "");
-	zoxMorvaneGame::AddLensFlareForSubView(&view, Particle({768, 1400, 256}));
+	zoxMorvaneScene::AddLensFlare(&view, Particle({768, 1400, 256}));
 	EXPECT_EQ(Nodes(), 0) << "seen through the pillar";
 
 	// On the clear line to a particle beside the pillar.
@@ -275,21 +275,21 @@ TEST_F(LensFlareRecording, APillarHidesTheFlareAnEnemyDoesNot) {
 	zoxMorvaneRayCast ray;
 	ASSERT_TRUE(ray.Trace(view.renderView.m_vOrigin, zoxVec3(300, 1400, 256), 0, nullptr, 0, nullptr));
 	ASSERT_EQ(ray.hitObject, enemy) << "the enemy is not in the way";
-	zoxMorvaneGame::AddLensFlareForSubView(&view, Particle({300, 1400, 256}));
+	zoxMorvaneScene::AddLensFlare(&view, Particle({300, 1400, 256}));
 	EXPECT_EQ(Nodes(), 1 + 3 + 1);
 }
 
 TEST_F(LensFlareRecording, NothingWithoutTheEntrysFlagOrAVisibleGroup) {
 	ASSERT_EQ(error, "");
 	entry.bLensFlares = false;
-	zoxMorvaneGame::AddLensFlareForSubView(&view, Particle({300, 1400, 256}));
+	zoxMorvaneScene::AddLensFlare(&view, Particle({300, 1400, 256}));
 	entry.bLensFlares = true;
 	zoxParticle* elsewhere = Particle({300, 1400, 256});
 	elsewhere->m_group = 5;
-	zoxMorvaneGame::AddLensFlareForSubView(&view, elsewhere);
+	zoxMorvaneScene::AddLensFlare(&view, elsewhere);
 	zoxParticle* removed = Particle({300, 1400, 256});
 	removed->Remove();
-	zoxMorvaneGame::AddLensFlareForSubView(&view, removed);
+	zoxMorvaneScene::AddLensFlare(&view, removed);
 	EXPECT_EQ(Nodes(), 0);
 }
 

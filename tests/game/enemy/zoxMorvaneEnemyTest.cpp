@@ -343,7 +343,8 @@ TEST_F(EnemyTest, AnMXEnemyIsOneModelItemThinnedAndTranslucentWhileCloaked) {
 		enemy->m_fCloakFade = c.fade;
 		zoxMorvaneScene::subView_s view;
 		view.visibility.AddVisibleGroup(&zoxMorvaneGame::GetLevel()->Group(enemy->m_dwGroup), zoxClipScreenRect());
-		enemy->DoSceneProcessing(&view);
+		zoxMorvaneSceneObjectView drawn(view);
+		enemy->DoSceneProcessing(&drawn);
 		std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
 		view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
 		ASSERT_EQ(records.size(), 1u);
@@ -385,7 +386,8 @@ TEST_F(EnemyTest, AComponentedEnemyIsDrawnWithItsTexturesNotWashedWhite) {
 	zoxRender::cCommands = &frame;
 	zoxMorvaneScene::subView_s view;
 	view.visibility.AddVisibleGroup(&zoxMorvaneGame::GetLevel()->Group(enemy->m_dwGroup), zoxClipScreenRect());
-	enemy->DoSceneProcessing(&view);
+	zoxMorvaneSceneObjectView drawn(view);
+	enemy->DoSceneProcessing(&drawn);
 	size_t records = 0;
 	view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) {
 		++records;

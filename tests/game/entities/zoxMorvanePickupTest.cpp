@@ -3,6 +3,8 @@
 // the test's own, taken by bikes that fly onto them in the game's object
 // tick, heard through a recording sound device and read from the players'
 // top-message widgets.
+#include "game/framework/zoxMorvanePsychedelic.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "game/entities/zoxMorvanePickup.h"
 
 #include "core/zoxArchive.h"
@@ -1077,7 +1079,8 @@ TEST_F(PickupTest, DrawingAddsTheModelLitByItsCellOrTheCheatsTint) {
 		pickup->m_pModel->m_renderFlags |= zoxMorvanePickup::MODEL_LIGHTING_READY;
 		zoxMorvaneScene::subView_s view;
 		view.visibility.AddVisibleGroup(&zoxMorvaneGame::GetLevel()->Group(0), zoxClipScreenRect());
-		pickup->DoSceneProcessing(&view);
+		zoxMorvaneSceneObjectView drawn(view);
+		pickup->DoSceneProcessing(&drawn);
 		std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
 		view.models.ForEach([&](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
 		ASSERT_EQ(records.size(), 1u) << c.what;
@@ -1085,7 +1088,7 @@ TEST_F(PickupTest, DrawingAddsTheModelLitByItsCellOrTheCheatsTint) {
 		EXPECT_EQ(record.model.Get(), pickup->m_pModel.Get()) << c.what;
 		EXPECT_EQ(record.group, 0u) << c.what;
 		EXPECT_EQ(record.world.GetTranslation(), pickup->m_vOrigin) << c.what;
-		const zoxColor expected = c.cheats ? zoxMorvaneScene::PsychedelicColor()
+		const zoxColor expected = c.cheats ? zoxMorvanePsychedelic::Color()
 											: zoxMorvaneScene::FindNearestCellColor(pickup->m_vOrigin, 0);
 		EXPECT_FLOAT_EQ(record.ambientColor[0], expected.r / 255.0f) << c.what;
 		EXPECT_FLOAT_EQ(record.ambientColor[1], expected.g / 255.0f) << c.what;
@@ -1114,9 +1117,9 @@ TEST_F(PickupTest, APickupWithALightCarriesItAndItsGrownBounds) {
 		EXPECT_NEAR(plain->m_bounds.m_vMin[axis] - lit->m_bounds.m_vMin[axis], 40.0f, 1e-3f) << axis;
 		EXPECT_NEAR(lit->m_bounds.m_vMax[axis] - plain->m_bounds.m_vMax[axis], 40.0f, 1e-3f) << axis;
 	}
-	const int32_t used = zoxMorvaneScene::LightObjPool().UsedCount();
+	const int32_t used = zoxMorvaneLightObjPool::Instance().UsedCount();
 	lit->Remove();
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), used - 1) << "the light goes back with the pickup";
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), used - 1) << "the light goes back with the pickup";
 }
 
 TEST_F(PickupTest, CrystalTypesAreThoseOfTheCrystalKind) {

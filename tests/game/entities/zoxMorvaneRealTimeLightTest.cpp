@@ -3,6 +3,7 @@
 // enabling and disabling, fades and their resume points, the pulsing cycle,
 // flickering, the turning spot, the scene's light records, and saving.
 #include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/scene/zoxMorvaneScene.h"
 
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -196,12 +197,12 @@ protected:
 		rooms.rooms.push_back({zoxBound(1000, -1000, -1000, 3000, 1000, 1000), {}});
 		ASSERT_EQ(CollisionLevels::Build(level, rooms), "");
 		zoxMorvaneGame::GetLevel().Reset(&level);
-		usedBefore = zoxMorvaneScene::LightObjPool().UsedCount();
+		usedBefore = zoxMorvaneLightObjPool::Instance().UsedCount();
 	}
 	void TearDown() override {
 		game.RemoveAllGameObjects();
 		game.UpdateGameObjects();
-		EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), usedBefore) << "every record went back";
+		EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), usedBefore) << "every record went back";
 		zoxMorvaneGame::GetLevel().Release();
 	}
 
@@ -598,15 +599,16 @@ TEST_F(RealTimeLightTest, ALitLightHandsTheSceneItsRecordAndADarkOneGivesItBack)
 	ASSERT_TRUE(Load(LightFile({point, spot})));
 	light_t* lamp = level.m_cRTLights[0];
 	light_t* cone = level.m_cRTLights[1];
-	const int32_t used = zoxMorvaneScene::LightObjPool().UsedCount();
+	const int32_t used = zoxMorvaneLightObjPool::Instance().UsedCount();
 	Ticks(lamp, 2);
 	Ticks(cone, 2);
 	ASSERT_NE(lamp->m_pLight, nullptr);
 	ASSERT_NE(cone->m_pLight, nullptr);
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), used + 2);
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), used + 2);
 	zoxMorvaneScene::subView_s view;
-	lamp->DoSceneProcessing(&view);
-	cone->DoSceneProcessing(&view);
+	zoxMorvaneSceneObjectView drawn(view);
+	lamp->DoSceneProcessing(&drawn);
+	cone->DoSceneProcessing(&drawn);
 	const drawLight_s& a = *lamp->m_pLight;
 	EXPECT_EQ(a.type, drawLight_s::TYPE_POINT);
 	EXPECT_EQ(a.position, zoxVec3(0.0f, 0.0f, 200.0f));
@@ -627,7 +629,7 @@ TEST_F(RealTimeLightTest, ALitLightHandsTheSceneItsRecordAndADarkOneGivesItBack)
 	Ticks(lamp, 60);
 	EXPECT_TRUE(lamp->Hidden());
 	EXPECT_EQ(lamp->m_pLight, nullptr) << "given back";
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), used + 1);
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), used + 1);
 }
 
 // Saving ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // auto-levelling, the view cone, targeting, path nodes, the ground search,
 // the looping sound and saving.
 #include "core/zoxArchive.h"
+#include "game/scene/zoxMorvaneScene.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxMorvaneGame.h"

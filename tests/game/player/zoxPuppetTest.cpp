@@ -5,6 +5,7 @@
 // position ring, and the bike computer's multiplayer remarks heard through
 // a recording sound device.
 #include "game/player/zoxPuppet.h"
+#include "game/scene/zoxMorvaneScene.h"
 
 #include "core/zoxArchive.h"
 #include "core/zoxCvar.h"

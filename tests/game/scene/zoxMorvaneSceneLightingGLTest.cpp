@@ -84,7 +84,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 	const rgba_t baked = draw("lighting-wall-baked");
 	ASSERT_GT(Brightness(baked), 0) << "the wall is in view";
 
-	drawLight_s* light = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+	drawLight_s* light = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 	ASSERT_NE(light, nullptr);
 	const zoxVec3 at(120.0f, 512.0f, 256.0f);
 	light->position = at;
@@ -110,7 +110,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALightRaisesTheWallItFacesAboveItsBakedColourU
 	const rgba_t restored = draw("lighting-wall-restored");
 	EXPECT_EQ(PixelText(restored), PixelText(baked));
 
-	zoxMorvaneScene::LightObjPool().Release(light);
+	zoxMorvaneLightObjPool::Instance().Release(light);
 }
 
 // The colours of a model group's device vertices.
@@ -148,7 +148,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 	}
 
 	// A dim red light over the panel's middle reaches every vertex at full strength.
-	drawLight_s* light = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
+	drawLight_s* light = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
 	ASSERT_NE(light, nullptr);
 	light->position = centre;
 	light->size = zoxVec3(500.0f, 500.0f, 500.0f);
@@ -192,7 +192,7 @@ TEST_F(zoxMorvaneSceneLightingGL, ALitModelsBufferTakesItsSumsAndItsBakedColours
 	for (const zoxColor& c : restored) {
 		EXPECT_EQ(c, zoxColor(128, 128, 128, 255)) << "baked again";
 	}
-	zoxMorvaneScene::LightObjPool().Release(light);
+	zoxMorvaneLightObjPool::Instance().Release(light);
 }
 
 // The scene the decal is drawn into: a grey floor at z = 0 seen straight

@@ -49,8 +49,8 @@ mxVtx_s Vertex(const zoxVec3& p, const zoxVec3& n = zoxVec3(0.0f, 0.0f, 1.0f), z
 
 // A record from the pool, given back at the end of the scope.
 struct heldLight_s {
-	drawLight_s* light = zoxMorvaneScene::LightObjPool().GetObjectFromPool();
-	~heldLight_s() { zoxMorvaneScene::LightObjPool().Release(light); }
+	drawLight_s* light = zoxMorvaneLightObjPool::Instance().GetObjectFromPool();
+	~heldLight_s() { zoxMorvaneLightObjPool::Instance().Release(light); }
 	drawLight_s* operator->() const { return light; }
 };
 
@@ -621,14 +621,14 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 		"light_scale = 200 light_color = { 1 0.5 0 } light_falloff = 0.25 }\n}\n";
 	ASSERT_TRUE(harness.WriteFile("particles/glowbolt", std::vector<uint8_t>(text.begin(), text.end())));
 	const ScopedSceneSubViews subViews;
-	const int32_t lightsBefore = zoxMorvaneScene::LightObjPool().UsedCount();
+	const int32_t lightsBefore = zoxMorvaneLightObjPool::Instance().UsedCount();
 	const zoxBound first = level.Group(0).bounds;
 	const zoxVec3 muzzle(first.m_vMin.x + 100.0f, (first.m_vMin.y + first.m_vMax.y) * 0.5f, first.m_vMin.z + 100.0f);
 	zoxParticle* bolt = manager.SpawnParticle(zoxStr("particles/glowbolt"), nullptr, zoxVec3(), muzzle,
 		zoxQuat(0, 0, 0, 1), 0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
 	ASSERT_NE(bolt, nullptr);
 	ASSERT_NE(bolt->m_pLight, nullptr);
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), lightsBefore + 1);
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), lightsBefore + 1);
 
 	const auto litVertices = [&](uint32_t g) { return VerticesOffTheirBakedColour(level, g); };
 	// One frame: a see-all view from the first room looking down the chain.
@@ -665,7 +665,7 @@ TEST(MorvaneSceneLightingLevel, AGlowingBoltLightsTheRoomsItPassesAndRestoresThe
 		EXPECT_GT(litWhileInside[g], 0u) << "room " << g << " lit while the bolt flew through it";
 	}
 	zoxGame::cLocal->UpdateGameObjects();
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), lightsBefore) << "the light went back with the bolt";
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), lightsBefore) << "the light went back with the bolt";
 	frame();
 	for (uint32_t g = 0; g < 3; ++g) {
 		EXPECT_EQ(litVertices(g), 0u) << "room " << g << " back to its baked colours";

@@ -1,3 +1,4 @@
+#include "game/framework/zoxMorvanePsychedelic.h"
 #include "game/scene/zoxMorvaneScene.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -21,7 +22,7 @@
 namespace {
 
 TEST(MorvaneSceneLightPool, FullPoolGivesNoneUntilARecordComesBack) {
-	zoxMorvaneLightObjPool& pool = zoxMorvaneScene::LightObjPool();
+	zoxMorvaneLightObjPool& pool = zoxMorvaneLightObjPool::Instance();
 	const int32_t before = pool.UsedCount();
 	std::vector<drawLight_s*> taken;
 	while (drawLight_s* light = pool.GetObjectFromPool()) {
@@ -47,7 +48,7 @@ TEST(MorvaneSceneLightPool, FullPoolGivesNoneUntilARecordComesBack) {
 }
 
 TEST(MorvaneSceneLightPool, LiveListRunsOldestFirst) {
-	zoxMorvaneLightObjPool& pool = zoxMorvaneScene::LightObjPool();
+	zoxMorvaneLightObjPool& pool = zoxMorvaneLightObjPool::Instance();
 	drawLight_s* first = pool.GetObjectFromPool();
 	drawLight_s* second = pool.GetObjectFromPool();
 	ASSERT_TRUE(first && second);
@@ -61,34 +62,6 @@ TEST(MorvaneSceneLightPool, LiveListRunsOldestFirst) {
 	EXPECT_EQ(order.back(), second);
 	pool.Release(first);
 	pool.Release(second);
-}
-
-struct tintRow_s {
-	float timeMs;
-	bool second;
-	zoxColor expected;
-};
-
-TEST(MorvaneScenePsychedelic, ChannelsFollowTheirSineCycles) {
-	// 900 ms puts the first tint's red at its crest (sin 90 degrees), green at
-	// sin 135 and blue at sin 180; at 0 the second tint sits at sin 45.
-	const tintRow_s rows[] = {
-		{900.0f, false, zoxColor(254, 235, 190, 255)},
-		{0.0f, false, zoxColor(190, 190, 190, 255)},
-		{0.0f, true, zoxColor(86, 86, 86, 255)},
-		// 1125 ms: t = 22.5, second tint at sin 90, sin 112.5, sin 135.
-		{1125.0f, true, zoxColor(96, 93, 86, 255)},
-	};
-	for (const tintRow_s& row : rows) {
-		const zoxColor c = row.second ? zoxMorvaneScene::PsychedelicColor2At(row.timeMs)
-		                              : zoxMorvaneScene::PsychedelicColorAt(row.timeMs);
-		SCOPED_TRACE(testing::Message() << row.timeMs << (row.second ? " second" : " first"));
-		// The integer part of a float sum may land one below the exact value.
-		EXPECT_NEAR(c.r, row.expected.r, 1);
-		EXPECT_NEAR(c.g, row.expected.g, 1);
-		EXPECT_NEAR(c.b, row.expected.b, 1);
-		EXPECT_EQ(c.a, 255);
-	}
 }
 
 // A group with a 2 x 3 x 2 grid of 100-unit cells from (-100, 0, 50), each
@@ -136,14 +109,14 @@ TEST(MorvaneSceneCells, TheNearestCellsColourAnswersAPointClampedToTheGrid) {
 
 // The gathering ---------------------------------------------------------------
 
-// Counts the scene's calls per sub-view.
+// Counts the scene's calls per sub-view, each known by its camera.
 class countingObject_t : public zoxMorvaneObject {
 public:
 	bool NeedsSceneProcessing() override { return needs; }
-	void DoSceneProcessing(zoxMorvaneScene::subView_s* view) override { calls.push_back(view); }
+	void DoSceneProcessing(zoxMorvaneObjectView* view) override { calls.push_back(&view->Eye()); }
 
 	bool needs = true;
-	std::vector<zoxMorvaneScene::subView_s*> calls;
+	std::vector<const zoxRenderView*> calls;
 };
 
 class MorvaneSceneGatherTest : public ::testing::Test {
@@ -214,7 +187,7 @@ TEST_F(MorvaneSceneGatherTest, AnObjectIsProcessedOncePerSubViewWhateverTheGroup
 	zoxMorvaneScene::subView_s* second = View();
 	zoxMorvaneScene::ProcessSceneForSubViews();
 
-	const std::vector<zoxMorvaneScene::subView_s*> both{first, second};
+	const std::vector<const zoxRenderView*> both{&first->renderView, &second->renderView};
 	EXPECT_EQ(doorway->calls, both) << "once in each view, though linked twice";
 	EXPECT_EQ(single->calls, both);
 	EXPECT_TRUE(hidden->calls.empty()) << "hidden";
@@ -274,7 +247,7 @@ TEST_F(MorvaneSceneGatherTest, EveryLevelSectionBecomesABatchAndPsychedelicModeT
 			EXPECT_EQ(batch.clipRect.x1, 0.0f) << "the group's rectangle";
 			EXPECT_EQ(batch.water, row.water);
 			EXPECT_EQ(batch.waterLevel, row.waterLevel);
-			EXPECT_EQ(batch.waterColor, row.cycling ? zoxMorvaneScene::PsychedelicColor() : blue);
+			EXPECT_EQ(batch.waterColor, row.cycling ? zoxMorvanePsychedelic::Color() : blue);
 		}
 	}
 }

@@ -143,7 +143,8 @@ TEST_F(zoxMorvaneBGObjectGL, TheDoorFillsTheOpeningShutAndLetsTheNextRoomShowOpe
 		if (withDoor) {
 			// World times an identity view, then the whole camera.
 			zoxMorvaneScene::subView_s view;
-			door->DoSceneProcessing(&view);
+			zoxMorvaneSceneObjectView drawn(view);
+			door->DoSceneProcessing(&drawn);
 			zoxMorvaneScene::DrawModels(view.models, camera);
 			zoxMorvaneScene::ClearModels(view.models);
 		}

@@ -3,6 +3,7 @@
 // warnings and slots, and the kinds at work on a one-room level: the door's
 // states, hold, sounds, locks and cooldown, looping, one-off and multi-step
 // animations, static scenery, pushing and the object to defend.
+#include "game/framework/zoxMorvanePsychedelic.h"
 #include "game/level/zoxMorvaneBGOFile.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
@@ -1283,7 +1284,8 @@ TEST_F(BGObjectTest, SceneProcessingListsEachShownModelAtItsComponentsTransform)
 	zoxMorvaneScene::subView_s view;
 	view.renderView.m_current.modelView = camera;
 	view.renderView.m_previous.modelView = camera;
-	door->DoSceneProcessing(&view);
+	zoxMorvaneSceneObjectView drawn(view);
+	door->DoSceneProcessing(&drawn);
 	std::vector<const zoxMorvaneScene::viewMXModel_s*> records;
 	view.models.ForEach([&records](const zoxMorvaneScene::viewMXModel_s& record) { records.push_back(&record); });
 	ASSERT_EQ(records.size(), 2u) << "the component without a model adds nothing";
@@ -1357,7 +1359,7 @@ TEST_F(BGObjectTest, ComponentRecordsTakeTheOwnersStealthThePsychedelicTintAndAF
 		const zoxMorvaneScene::viewMXModel_s& record = *view.models.GetHead()->Get();
 		EXPECT_EQ(record.flags, row.flags);
 		EXPECT_FLOAT_EQ(record.ambientColor[3], row.alpha);
-		const zoxColor tint = zoxMorvaneScene::PsychedelicColor();
+		const zoxColor tint = zoxMorvanePsychedelic::Color();
 		EXPECT_FLOAT_EQ(record.ambientColor[0], row.cheats ? tint.r / 255.0f : 1.0f) << "white without the cell colour";
 		if (row.groupVisible) {
 			EXPECT_EQ(record.clipRect.x1, 10.0f);

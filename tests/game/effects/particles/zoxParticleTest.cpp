@@ -939,13 +939,13 @@ TEST_F(ParticleLife, AWeaponEntryWithoutCollisionDropsTheWeaponFlags) {
 }
 
 TEST_F(ParticleLife, ALightEntryTakesALightFromThePoolAndGivesItBack) {
-	const int32_t before = zoxMorvaneScene::LightObjPool().UsedCount();
+	const int32_t before = zoxMorvaneLightObjPool::Instance().UsedCount();
 	zoxParticle* p = Make("frames = 50 bSpawnLight = 1 light_scale = 10 light_color = { 1 0.5 0 } "
 						  "light_falloff = 0.25 whiteColor1 = { 1 1 1 }",
 		nullptr, zoxVec3(5, 6, 7));
 	ASSERT_NE(p->m_pLight, nullptr);
 	const drawLight_s& light = *p->m_pLight;
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), before + 1);
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), before + 1);
 	EXPECT_EQ(light.position, zoxVec3(5, 6, 7));
 	EXPECT_EQ(light.size, zoxVec3(10, 10, 10));
 	EXPECT_EQ(light.color, zoxColor(255, 127, 0, 255));
@@ -955,7 +955,7 @@ TEST_F(ParticleLife, ALightEntryTakesALightFromThePoolAndGivesItBack) {
 	EXPECT_NEAR(light.bound.m_vMax.x - light.bound.m_vMin.x, 2.0f * light.radius, 1e-3f);
 	p->Remove();
 	EXPECT_EQ(p->m_pLight, nullptr);
-	EXPECT_EQ(zoxMorvaneScene::LightObjPool().UsedCount(), before);
+	EXPECT_EQ(zoxMorvaneLightObjPool::Instance().UsedCount(), before);
 }
 
 // Saving --------------------------------------------------------------------------------------
