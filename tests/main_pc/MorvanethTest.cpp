@@ -989,7 +989,10 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			<< ReadFile(folder / "stdout.capture");
 		EXPECT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 0", times - 1))
 			<< ReadFile(folder / "stdout.capture");
-		EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n", times))
+		// Counted once this load is done: a press of the round before, still
+		// queued then, may have been answered twice and made up the count.
+		const size_t answered = TimesSaid(folder, "Test Site Alpha\n");
+		EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n", answered + 1))
 			<< ReadFile(folder / "stdout.capture");
 	};
 	load(1);
