@@ -40,6 +40,12 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 		{"playStaticVoice", imports.playStaticVoice != nullptr},
 		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
 		{"clientSkin", imports.clientSkin != nullptr},
+		{"deleteLevel", imports.deleteLevel != nullptr},
+		{"deleteEffectsSession", imports.deleteEffectsSession != nullptr},
+		{"deleteParticlesSession", imports.deleteParticlesSession != nullptr},
+		{"deletePlayerSession", imports.deletePlayerSession != nullptr},
+		{"deleteSceneSession", imports.deleteSceneSession != nullptr},
+		{"deleteTitleSession", imports.deleteTitleSession != nullptr},
 	};
 	ExpectAllFilled(kFields, std::size(kFields));
 }
