@@ -59,6 +59,21 @@ struct gameImports_s {
 	void (*deletePlayerSession)(playerSession_s* part) = nullptr;
 	void (*deleteSceneSession)(sceneSession_s* part) = nullptr;
 	void (*deleteTitleSession)(titleSession_s* part) = nullptr;
+	// The services of zoxMorvaneGame that the layers above define and those
+	// below them call: the sound shaders (effects), the scenery kinds'
+	// readers (scenery), lens flares and laser beams (effects), the bike
+	// computer, the incoming-missile warning, shockwaves and the HUD's top
+	// messages, by key or by number (players).
+	zoxMorvaneSFX& (*sfx)() = nullptr;
+	zoxMorvaneBGObjectTypeBase* (*bgObjectType)(int kind) = nullptr;
+	zoxMorvaneLensFlare* (*lensFlare)(const zoxStr& name) = nullptr;
+	zoxMorvaneLaser* (*spawnLaser)(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) = nullptr;
+	zoxMorvaneBikeComp& (*bikeComp)() = nullptr;
+	zoxMorvaneIncomingBeep* (*incomingBeep)() = nullptr;
+	void (*shockwaveDamage)(const zoxVec3& point, float radius, zoxGameObject* source, float damage, unsigned group,
+		unsigned char unused, bool ignoreSource, bool flatPush) = nullptr;
+	void (*topMessage)(zoxPlayer* player, const char* key, const zoxColor& colour, int time) = nullptr;
+	void (*topMessageNumber)(zoxPlayer* player, int message, const zoxColor& colour, int time) = nullptr;
 };
 
 namespace zoxGame {
