@@ -3,6 +3,7 @@
 #include "framework/zoxLockFreeAllocator.h"
 #include "game/effects/particles/zoxParticleDecals.h"
 #include "game/effects/zoxMorvaneEffectView.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "framework/zoxStack.h"
 #include "math/zoxMath.h"
@@ -28,8 +29,11 @@ zoxCvar g_cvarDeferredBloodDecalStencilThreshold("r_deferredBloodDecalStencilThr
 zoxCvar g_cvarDebugDrawDeferredBloodDecals("r_debugDrawDeferredBloodDecals", CVF_BOOL, "0",
 	"Display debugging information on deferred decals");
 
-void sessionDeleter_s::operator()(effectsSession_s* part) const {
-	delete part;
+namespace {
+
+[[maybe_unused]] bool s_effectsDeleterInstalled =
+	(zoxGame::g_imports.deleteEffectsSession = [](effectsSession_s* part) { delete part; }, true);
+
 }
 
 effectsSession_s& EffectsSession() {
@@ -128,9 +132,9 @@ public:
 
 zoxParticleBloodDecals s_particleDecals;
 
-}
+[[maybe_unused]] bool s_particleDecalsInstalled = (zoxGame::cParticleDecals = &s_particleDecals, true);
 
-zoxParticleDecals* zoxGame::cParticleDecals = &s_particleDecals;
+}
 
 void zoxMorvaneBloodDecals::Update() {
 	static zoxStack<deferredDecal_s*> pDelayedRemovedDecals(128);

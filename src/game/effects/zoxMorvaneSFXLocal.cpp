@@ -9,6 +9,7 @@
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -62,8 +63,11 @@ struct sfxInstall_t {
 
 }
 
-zoxMorvaneSFX& zoxMorvaneGame::SFX() {
-	return zoxMorvaneSFXLocal::Instance();
+namespace {
+
+[[maybe_unused]] bool s_sfxInstalled =
+	(zoxGame::g_imports.sfx = []() -> zoxMorvaneSFX& { return zoxMorvaneSFXLocal::Instance(); }, true);
+
 }
 
 zoxMorvaneSFXLocal& zoxMorvaneSFXLocal::Instance() {

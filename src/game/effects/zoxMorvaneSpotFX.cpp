@@ -1,5 +1,5 @@
-// The level's spot effects: the effect object and the game's fixed particle
-// shortcuts; the level loads and switches them through zoxMorvaneSpotFXPlacement.cpp.
+// The level's spot effects; the level loads and switches them through
+// zoxMorvaneSpotFXPlacement.cpp.
 #include "game/effects/zoxMorvaneSpotFX.h"
 
 #include "core/zoxArchive.h"
@@ -357,65 +357,3 @@ void zoxMorvaneSpotFX::Deserialize(zoxArchive& archive) {
 }
 
 // The level's side ----------------------------------------------------------------
-
-// The particle shortcuts ------------------------------------------------------------
-
-namespace {
-
-void SpawnShortcut(int index, uint16_t flags, zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	zoxGame::cParticleManager->SpawnParticle(index, actor, zoxVec3(), position, rotation, group, nullptr, -1, flags,
-		colour, PRT_NETSPAWN_BY_DEFINITION);
-}
-
-}
-
-void zoxMorvaneGame::CreateMushroomExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(21, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateVaporTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(19, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateEnemyTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(32, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateBurning(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(20, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateBigExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(30, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateSteam(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(48, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateGravitySparks(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(49, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateCommonSparks(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(50, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateShrapnel(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(31, 0, actor, position, rotation, colour, group);
-}
-
-void zoxMorvaneGame::CreateElectricBeams(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
-	const zoxColor& colour, uint16_t group) {
-	SpawnShortcut(53, 128, actor, position, rotation, colour, group);
-}

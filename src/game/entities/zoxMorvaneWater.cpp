@@ -393,8 +393,3 @@ void zoxMorvaneWater::Deserialize(zoxArchive& archive) {
 	CreateRHIResources();
 	zoxRender::cCommands->FlushCommands();
 }
-
-void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring) {
-	// The answer is not needed: a level without its water still runs.
-	level.LoadWater(path, restoring);
-}

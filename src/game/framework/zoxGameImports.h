@@ -13,9 +13,15 @@
 
 #include <cstdint>
 
+struct effectsSession_s;
 struct inputEvent_s;
+class zoxMorvaneLevel;
 class zoxMorvaneObjectLevel;
 class zoxMorvaneRider;
+struct particlesSession_s;
+struct playerSession_s;
+struct sceneSession_s;
+struct titleSession_s;
 
 struct gameImports_s {
 	// The level: every level's mission text read ahead once the level
@@ -44,6 +50,30 @@ struct gameImports_s {
 	void (*playStaticVoice)(const char* voice, zoxMorvaneGame::bikerSpeechFX_e line) = nullptr;
 	void (*resizePickupCounters)(int32_t count) = nullptr;
 	const char* (*clientSkin)() = nullptr;
+	// The session's parts of the layers above (sessionDeleter_s): each
+	// layer deletes its own, the one that knows the type. A part is only
+	// there when its layer made it, so its layer filled the field.
+	void (*deleteLevel)(zoxMorvaneLevel* level) = nullptr;
+	void (*deleteEffectsSession)(effectsSession_s* part) = nullptr;
+	void (*deleteParticlesSession)(particlesSession_s* part) = nullptr;
+	void (*deletePlayerSession)(playerSession_s* part) = nullptr;
+	void (*deleteSceneSession)(sceneSession_s* part) = nullptr;
+	void (*deleteTitleSession)(titleSession_s* part) = nullptr;
+	// The services of zoxMorvaneGame that the layers above define and those
+	// below them call: the sound shaders (effects), the scenery kinds'
+	// readers (scenery), lens flares and laser beams (effects), the bike
+	// computer, the incoming-missile warning, shockwaves and the HUD's top
+	// messages, by key or by number (players).
+	zoxMorvaneSFX& (*sfx)() = nullptr;
+	zoxMorvaneBGObjectTypeBase* (*bgObjectType)(int kind) = nullptr;
+	zoxMorvaneLensFlare* (*lensFlare)(const zoxStr& name) = nullptr;
+	zoxMorvaneLaser* (*spawnLaser)(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) = nullptr;
+	zoxMorvaneBikeComp& (*bikeComp)() = nullptr;
+	zoxMorvaneIncomingBeep* (*incomingBeep)() = nullptr;
+	void (*shockwaveDamage)(const zoxVec3& point, float radius, zoxGameObject* source, float damage, unsigned group,
+		unsigned char unused, bool ignoreSource, bool flatPush) = nullptr;
+	void (*topMessage)(zoxPlayer* player, const char* key, const zoxColor& colour, int time) = nullptr;
+	void (*topMessageNumber)(zoxPlayer* player, int message, const zoxColor& colour, int time) = nullptr;
 };
 
 namespace zoxGame {

@@ -21,6 +21,8 @@
 #include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneDemoInput.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxParticleSpawner.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxCheatManager.h"
@@ -62,6 +64,33 @@ zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
 
 // Filled by the parts above before main.
 constinit gameImports_s zoxGame::g_imports;
+// Services of the layers above, each installed by its layer before main.
+constinit zoxMorvaneLevelData* zoxGame::cLevelData = nullptr;
+constinit zoxParticleSpawner* zoxGame::cParticleSpawner = nullptr;
+
+void sessionDeleter_s::operator()(zoxMorvaneLevel* level) const {
+	zoxGame::g_imports.deleteLevel(level);
+}
+
+void sessionDeleter_s::operator()(effectsSession_s* part) const {
+	zoxGame::g_imports.deleteEffectsSession(part);
+}
+
+void sessionDeleter_s::operator()(particlesSession_s* part) const {
+	zoxGame::g_imports.deleteParticlesSession(part);
+}
+
+void sessionDeleter_s::operator()(playerSession_s* part) const {
+	zoxGame::g_imports.deletePlayerSession(part);
+}
+
+void sessionDeleter_s::operator()(sceneSession_s* part) const {
+	zoxGame::g_imports.deleteSceneSession(part);
+}
+
+void sessionDeleter_s::operator()(titleSession_s* part) const {
+	zoxGame::g_imports.deleteTitleSession(part);
+}
 
 const char* const zoxGameInstance::defaultNames[DEFAULT_NAME_COUNT] = {
 	"Kestrel", "Vanta", "Orrin", "Sable", "Tamsin", "Brann", "Ilsa", "Corvo", "Nyx",

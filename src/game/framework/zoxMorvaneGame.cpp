@@ -15,8 +15,10 @@
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneProfile.h"
+#include "game/framework/zoxParticleSpawner.h"
 #include "game/framework/zoxTranslation.h"
 #include "math/zoxMatrix.h"
+#include "math/zoxQuat.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
@@ -192,6 +194,133 @@ namespace {
 
 zoxMorvaneGame::mineQuery_t s_mineQuery = nullptr;
 
+}
+
+// The services the layers above install (gameImports_s).
+
+zoxMorvaneSFX& zoxMorvaneGame::SFX() {
+	return zoxGame::g_imports.sfx();
+}
+
+zoxMorvaneBGObjectTypeBase* zoxMorvaneGame::GetBGObjectType(int kind) {
+	return zoxGame::g_imports.bgObjectType(kind);
+}
+
+zoxMorvaneLensFlare* zoxMorvaneGame::GetLensFlare(const zoxStr& name) {
+	return zoxGame::g_imports.lensFlare(name);
+}
+
+zoxMorvaneLaser* zoxMorvaneGame::SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) {
+	return zoxGame::g_imports.spawnLaser(object, particle, sprite);
+}
+
+zoxMorvaneBikeComp& zoxMorvaneGame::BikeComp() {
+	return zoxGame::g_imports.bikeComp();
+}
+
+zoxMorvaneIncomingBeep* zoxMorvaneGame::IncomingBeep() {
+	return zoxGame::g_imports.incomingBeep();
+}
+
+void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage,
+	unsigned group, unsigned char unused, bool ignoreSource, bool flatPush) {
+	zoxGame::g_imports.shockwaveDamage(point, radius, source, damage, group, unused, ignoreSource, flatPush);
+}
+
+// Messages at the top of a player's HUD: the players show them.
+
+void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time) {
+	zoxGame::g_imports.topMessage(player, key, colour, time);
+}
+
+void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time) {
+	zoxGame::g_imports.topMessageNumber(player, message, colour, time);
+}
+
+void zoxMorvaneGame::AddTopMessage(int player, const char* key, const zoxColor& colour, int time) {
+	if (player >= 0 && player < MAX_PLAYERS) {
+		zoxGame::g_imports.topMessage(zoxGame::cLocal->GetPlayer(player), key, colour, time);
+	}
+}
+
+void zoxMorvaneGame::AddTopMessage(int player, int message, const zoxColor& colour, int time) {
+	if (player >= 0 && player < MAX_PLAYERS) {
+		zoxGame::g_imports.topMessageNumber(zoxGame::cLocal->GetPlayer(player), message, colour, time);
+	}
+}
+
+void zoxMorvaneGame::AddTopMessage(const char* key, const zoxColor& colour, int time) {
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		zoxGame::g_imports.topMessage(zoxGame::cLocal->GetPlayer(id), key, colour, time);
+	}
+}
+
+void zoxMorvaneGame::AddTopMessage(int message, const zoxColor& colour, int time) {
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		zoxGame::g_imports.topMessageNumber(zoxGame::cLocal->GetPlayer(id), message, colour, time);
+	}
+}
+
+// Particle shortcuts: the particle service's effects by their fixed index.
+
+namespace {
+
+void SpawnShortcut(int32_t index, uint16_t flags, zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	zoxGame::cParticleSpawner->StartEffect(index, actor, zoxVec3(), position, rotation, group, flags, colour,
+		PRT_NETSPAWN_BY_DEFINITION);
+}
+
+}
+
+void zoxMorvaneGame::CreateMushroomExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(21, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateVaporTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(19, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateEnemyTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(32, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateBurning(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(20, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateBigExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(30, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateSteam(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(48, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateGravitySparks(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(49, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateCommonSparks(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(50, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateShrapnel(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(31, 0, actor, position, rotation, colour, group);
+}
+
+void zoxMorvaneGame::CreateElectricBeams(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
+	const zoxColor& colour, uint16_t group) {
+	SpawnShortcut(53, 128, actor, position, rotation, colour, group);
 }
 
 void zoxMorvaneGame::SetMineQuery(mineQuery_t query) {

@@ -6,6 +6,9 @@
     start-up object hands over, as the listeners of "OnFilterChange" left it;
   - GetLevel: the session's slot of the loaded level (empty when none);
   - SFX: the sound shaders and their player;
+  - the services the layers above define and install (gameImports_s):
+    SFX, BikeComp, IncomingBeep, GetLensFlare, SpawnLaser,
+    GetBGObjectType, ShockwaveDamage and the top messages forward to them;
   - the definition lookups: each answers a record that stays at its address
     for the whole run, or null when the table has no such entry. They print
     nothing; the caller decides what a missing entry means;
@@ -156,8 +159,9 @@ public:
 	static pickupInfo_s* GetPickupInfoFromSecondaryDef(const zoxStr& weapon);
 	static spotFXInfo_s* GetSpotFXInfo(int32_t number);
 	static doorSfxType_s* GetDoorSfx(int32_t number);
-	// The scenery kinds' readers (zoxMorvaneBGObjectKinds.cpp): the six kinds
-	// fill the registry on its first use; Register appends another reader.
+	// The scenery kinds' readers (zoxMorvaneBGObjectKinds.cpp, Get through
+	// gameImports_s): the six kinds fill the registry on its first use;
+	// Register appends another reader.
 	// Get answers the first reader of the kind, null outside 0..5 or none.
 	static void RegisterBGObjectType(zoxMorvaneBGObjectTypeBase* type);
 	static zoxMorvaneBGObjectTypeBase* GetBGObjectType(int kind);
@@ -197,9 +201,10 @@ public:
 	// object live; null without any of the three.
 	static zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
 
-	// Particle shortcuts (zoxMorvaneSpotFX.cpp): each spawns one particle
-	// definition of the loaded list, by its fixed index, at the point, owned
-	// by the actor, in the group, at rest, tinted.
+	// Particle shortcuts: each spawns one particle definition of the loaded
+	// list, by its fixed index, through the particle spawner
+	// (zoxParticleSpawner.h), at the point, owned by the actor, in the group,
+	// at rest, tinted.
 	static void CreateMushroomExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
 		const zoxColor& colour, uint16_t group);
 	static void CreateVaporTrail(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
@@ -260,7 +265,8 @@ public:
 		const zoxVec3& objectPosition, uint32_t objectGroup);
 
 	// Messages, kill messages, start checks, the network players' ticks and
-	// shockwaves walk the players (game/player/zoxMorvaneGamePlayers.cpp).
+	// shockwaves walk the players (game/player/zoxMorvaneGamePlayers.cpp;
+	// the messages and shockwaves through gameImports_s).
 	static void AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time);
 	static void AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time);
 	static void AddTopMessage(int player, const char* key, const zoxColor& colour, int time);

@@ -1,8 +1,8 @@
 #pragma once
 /*
   zoxMorvaneLevelData: what the player profile reads of the game's level
-  data, reached through zoxGame::cLevelData, which is never null
-  (zoxMorvaneLevelDataLocal: the single-player list of the level
+  data, reached through zoxGame::cLevelData, which the level installs
+  before main and is never null after (zoxMorvaneLevelDataLocal: the single-player list of the level
   definitions, crystals from the pickup definitions, secrets counted from
   the trigger files).
 

@@ -16,12 +16,10 @@
     UnassignNetObjectForce frees it on any side.
   - GetNetObject: the object of an id, or null.
   - DrainPool unbinds everything (level teardown, shutdown).
-  - SnapshotObjects: every bound pickup announced to one machine (a joining
-    one) or to all.
   The table names objects without holding references: an object gives its
   id back before it goes. It lives in the game session (networkObjects,
-  freeNetworkIds). Declared here, where the game instance drains it; made
-  with the pickups it announces (game/entities).
+  freeNetworkIds). The pickups' announcements to joining machines walk it
+  from their own layer (zoxPickupSnapshots, game/entities).
 
   Threads: game thread; DrainPool also on the main thread at shutdown.
 */
@@ -40,6 +38,4 @@ public:
 	static zoxGameObject* GetNetObject(int32_t id);
 	static bool UnassignNetObject(zoxGameObject* object);
 	static bool UnassignNetObjectForce(zoxGameObject* object);
-	static void SnapshotObjects(int32_t node);
-	static void SnapshotObjects();
 };

@@ -5,7 +5,8 @@
   the effect of a particle file named by path or typeID, with no parent
   particle and no alignment. The models' spot effects, the pickups and the
   goals reach it through zoxGame::cParticleSpawner, the same service as
-  zoxGame::cParticleManager and never null.
+  zoxGame::cParticleManager, installed by the particles before main and
+  never null after.
 
   The net type says whether the spawn is networked (0: as the file's entry
   says, 1: always, 2: never); flags are the particle's first flag bits.

@@ -25,6 +25,7 @@
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
@@ -160,8 +161,11 @@ struct titleSession_s {
 	bool mouseActive = false;
 };
 
-void sessionDeleter_s::operator()(titleSession_s* part) const {
-	delete part;
+namespace {
+
+[[maybe_unused]] bool s_titleDeleterInstalled =
+	(zoxGame::g_imports.deleteTitleSession = [](titleSession_s* part) { delete part; }, true);
+
 }
 
 // What one visit to the title keeps: made when the title state starts and

@@ -4,6 +4,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/framework/zoxGameLocal.h"
@@ -16,11 +17,10 @@
 
 #include <cmath>
 
-void sessionDeleter_s::operator()(zoxMorvaneLevel* level) const {
-	delete level;
-}
-
 namespace {
+
+[[maybe_unused]] bool s_levelDeleterInstalled =
+	(zoxGame::g_imports.deleteLevel = [](zoxMorvaneLevel* level) { delete level; }, true);
 
 // The sections' textures through the texture manager, from the level's
 // texture folder, in the filter mode of r_nearestFiltering.

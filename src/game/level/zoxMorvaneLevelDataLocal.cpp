@@ -67,6 +67,6 @@ public:
 
 constinit zoxMorvaneLevelDataLocal s_levelData;
 
-}
+[[maybe_unused]] bool s_levelDataInstalled = (zoxGame::cLevelData = &s_levelData, true);
 
-zoxMorvaneLevelData* zoxGame::cLevelData = &s_levelData;
+}

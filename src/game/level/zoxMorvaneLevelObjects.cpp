@@ -2,6 +2,7 @@
 // files, the logic's switches and the water tests go to the objects' own
 // folders through the object imports, which those fill at start-up.
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneLevelEntities.h"
 
 levelObjectImports_s zoxMorvaneLevel::s_objectImports;
 
@@ -41,6 +42,11 @@ void zoxMorvaneLevel::DisableRTLight(uint32_t index) {
 
 bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
 	return s_objectImports.loadWater && s_objectImports.loadWater(*this, path, reloadOnly);
+}
+
+void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring) {
+	// The answer is not needed: a level without its water still runs.
+	level.LoadWater(path, restoring);
 }
 
 void zoxMorvaneLevel::TriggerWaterFill(uint32_t index) {

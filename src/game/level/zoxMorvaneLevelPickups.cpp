@@ -13,6 +13,7 @@
 #include "game/framework/zoxMorvaneBike.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
+#include "platform/zoxPlatformApp.h"
 
 #include <random>
 #include <vector>

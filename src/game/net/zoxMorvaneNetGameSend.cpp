@@ -7,6 +7,7 @@
 #include "core/zoxCvarManager.h"
 #include "framework/zoxStr.h"
 #include "game/effects/particles/zoxParticle.h"
+#include "game/entities/zoxPickupSnapshots.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObject.h"
@@ -407,7 +408,7 @@ void zoxMorvaneNetGame::GameSnapshot(int32_t node, const zoxArray<int32_t>& play
 	}
 
 	if (game->GetCurrentGameState() == GAMESTATE_PLAYLOOP) {
-		zoxNetworkObjectPool::SnapshotObjects(node);
+		zoxPickupSnapshots::SendTo(node);
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			const zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 			UpdateKill(id, player->m_kills);

@@ -3,6 +3,7 @@
 #include "audio/zoxAudio.h"
 #include "core/zoxCvar.h"
 #include "framework/zoxAssert.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneDemo.h"
@@ -41,8 +42,11 @@ bool ValidChannel(int channel) {
 
 }
 
-zoxMorvaneBikeComp& zoxMorvaneGame::BikeComp() {
-	return zoxMorvaneBikeCompLocal::Instance();
+namespace {
+
+[[maybe_unused]] bool s_bikeCompInstalled =
+	(zoxGame::g_imports.bikeComp = []() -> zoxMorvaneBikeComp& { return zoxMorvaneBikeCompLocal::Instance(); }, true);
+
 }
 
 zoxMorvaneBikeCompLocal& zoxMorvaneBikeCompLocal::Instance() {

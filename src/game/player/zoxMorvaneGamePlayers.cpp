@@ -2,10 +2,12 @@
 // top of a player's HUD, kill messages, the checks that pick a start, the
 // players' simulation in network games and the shockwave's damage, which
 // pushes bikes harder. Declared with the services in the framework
-// (zoxMorvaneGame.h), which lies below the players.
+// (zoxMorvaneGame.h), which lies below the players: the messages and the
+// shockwave reach it through gameImports_s.
 #include "core/zoxCvar.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxDict.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -64,18 +66,16 @@ bool AnyOtherBike(zoxPlayer* player, Test test) {
 	return false;
 }
 
-}
-
-void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage,
-	unsigned group, unsigned char, bool ignoreSource, bool flatPush) {
-	zoxMorvaneLevel* level = GetLevel().Get();
+void ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage, unsigned group,
+	unsigned char, bool ignoreSource, bool flatPush) {
+	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (damage <= 0.0f || !level || group >= level->GroupCount()) {
 		return;
 	}
 	zoxMorvaneObject* damageSource = (source && source->InstanceOf(&zoxMorvaneObject::info))
 										 ? static_cast<zoxMorvaneObject*>(source)
 										 : nullptr;
-	const float reach = radius + SHOCKWAVE_REACH;
+	const float reach = radius + zoxMorvaneGame::SHOCKWAVE_REACH;
 	zoxMorvaneRayCast ray;
 	// The list is copied: damage may relink objects between groups.
 	zoxArray<uint32_t> reached;
@@ -114,47 +114,22 @@ void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGame
 		const zoxVec3 offset = object->m_vOrigin - point;
 		const float distance = std::sqrt(offset.UnitSq());
 		const zoxVec3 direction = distance > 0.0f ? offset / distance : zoxVec3::vecZero;
-		const shockwaveHit_s hit = ShockwaveAt(distance, reach, damage, object->InstanceOf(&zoxPuppet::info), flatPush);
+		const zoxMorvaneGame::shockwaveHit_s hit =
+			zoxMorvaneGame::ShockwaveAt(distance, reach, damage, object->InstanceOf(&zoxPuppet::info), flatPush);
 		if (distance >= 1.0f) {
 			object->m_vVelocity += direction * hit.push;
 		}
-		object->OnDamage(damageSource, hit.damage / DAMAGE_SCALE, object->m_vOrigin, direction, 0.0f);
+		object->OnDamage(damageSource, hit.damage / zoxMorvaneGame::DAMAGE_SCALE, object->m_vOrigin, direction,
+			0.0f);
 	}
+}
+
+[[maybe_unused]] bool s_playerServicesInstalled = (zoxGame::g_imports.shockwaveDamage = &ShockwaveDamage,
+	zoxGame::g_imports.topMessage = &TopMessage, zoxGame::g_imports.topMessageNumber = &TopMessage, true);
+
 }
 
 // Messages ----------------------------------------------------------------------
-
-void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time) {
-	TopMessage(player, key, colour, time);
-}
-
-void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time) {
-	TopMessage(player, message, colour, time);
-}
-
-void zoxMorvaneGame::AddTopMessage(int player, const char* key, const zoxColor& colour, int time) {
-	if (player >= 0 && player < MAX_PLAYERS) {
-		TopMessage(zoxGame::cLocal->GetPlayer(player), key, colour, time);
-	}
-}
-
-void zoxMorvaneGame::AddTopMessage(int player, int message, const zoxColor& colour, int time) {
-	if (player >= 0 && player < MAX_PLAYERS) {
-		TopMessage(zoxGame::cLocal->GetPlayer(player), message, colour, time);
-	}
-}
-
-void zoxMorvaneGame::AddTopMessage(const char* key, const zoxColor& colour, int time) {
-	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		TopMessage(zoxGame::cLocal->GetPlayer(id), key, colour, time);
-	}
-}
-
-void zoxMorvaneGame::AddTopMessage(int message, const zoxColor& colour, int time) {
-	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		TopMessage(zoxGame::cLocal->GetPlayer(id), message, colour, time);
-	}
-}
 
 void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 	if (!victim) {

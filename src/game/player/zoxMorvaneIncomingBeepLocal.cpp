@@ -2,6 +2,7 @@
 
 #include "core/zoxCvar.h"
 #include "framework/zoxDelegate.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
@@ -20,8 +21,11 @@ zoxMorvaneIncomingBeepLocal g_cIncomingBeep;
 
 static_assert(zoxMorvaneIncomingBeepLocal::BEEP_SOUND == zoxMorvaneSoundRefs::SOUND_INCOMING_BEEP);
 
-zoxMorvaneIncomingBeep* zoxMorvaneGame::IncomingBeep() {
-	return &g_cIncomingBeep;
+namespace {
+
+[[maybe_unused]] bool s_incomingBeepInstalled =
+	(zoxGame::g_imports.incomingBeep = []() -> zoxMorvaneIncomingBeep* { return &g_cIncomingBeep; }, true);
+
 }
 
 zoxMorvaneIncomingBeepLocal::zoxMorvaneIncomingBeepLocal(zoxMorvaneSFX* sfx) : m_pSFX(sfx) {

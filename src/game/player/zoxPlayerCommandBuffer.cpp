@@ -1,6 +1,7 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 
 #include "core/zoxEngineCvars.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
@@ -15,8 +16,11 @@
 #include <cmath>
 #include <cstdint>
 
-void sessionDeleter_s::operator()(playerSession_s* part) const {
-	delete part;
+namespace {
+
+[[maybe_unused]] bool s_playerDeleterInstalled =
+	(zoxGame::g_imports.deletePlayerSession = [](playerSession_s* part) { delete part; }, true);
+
 }
 
 playerSession_s& PlayerSession() {

@@ -3,6 +3,7 @@
 #include "game/scene/zoxMorvaneScene.h"
 
 #include "framework/zoxRefCountPtr.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxGPUFrameTimer.h"
@@ -18,8 +19,11 @@
 
 #include <cstring>
 
-void sessionDeleter_s::operator()(sceneSession_s* part) const {
-	delete part;
+namespace {
+
+[[maybe_unused]] bool s_sceneDeleterInstalled =
+	(zoxGame::g_imports.deleteSceneSession = [](sceneSession_s* part) { delete part; }, true);
+
 }
 
 sceneSession_s& SceneSession() {

@@ -4,6 +4,7 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxMorvaneGame.h"
 
@@ -135,7 +136,9 @@ void zoxMorvaneGame::RegisterBGObjectType(zoxMorvaneBGObjectTypeBase* type) {
 	GetBGObjectTypes().Add(type);
 }
 
-zoxMorvaneBGObjectTypeBase* zoxMorvaneGame::GetBGObjectType(int kind) {
+namespace {
+
+zoxMorvaneBGObjectTypeBase* BGObjectType(int kind) {
 	if (kind < 0 || kind >= KIND_COUNT) {
 		return nullptr;
 	}
@@ -146,6 +149,10 @@ zoxMorvaneBGObjectTypeBase* zoxMorvaneGame::GetBGObjectType(int kind) {
 		}
 	}
 	return nullptr;
+}
+
+[[maybe_unused]] bool s_bgObjectTypesInstalled = (zoxGame::g_imports.bgObjectType = &BGObjectType, true);
+
 }
 
 // Static and sequences ----------------------------------------------------------------

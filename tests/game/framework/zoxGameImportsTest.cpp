@@ -1,6 +1,7 @@
 // The import records the parts above the framework fill before main: in a
 // program of the whole game none is left empty, or that part's saves, HUD,
-// trails or level logic would silently be skipped.
+// trails or level logic would silently be skipped, and its services and
+// the session parts' deleters would be called through null.
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 
@@ -24,7 +25,7 @@ void ExpectAllFilled(const importField_s* fields, size_t count) {
 
 }
 
-TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
+TEST(GameImports, TheLayersAboveTheFrameworkFillEveryField) {
 	const gameImports_s& imports = zoxGame::g_imports;
 	const importField_s kFields[] = {
 		{"precacheMissionTexts", imports.precacheMissionTexts != nullptr},
@@ -40,6 +41,21 @@ TEST(GameImports, TheLevelTrailsHudAndPlayersFillEveryField) {
 		{"playStaticVoice", imports.playStaticVoice != nullptr},
 		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
 		{"clientSkin", imports.clientSkin != nullptr},
+		{"deleteLevel", imports.deleteLevel != nullptr},
+		{"deleteEffectsSession", imports.deleteEffectsSession != nullptr},
+		{"deleteParticlesSession", imports.deleteParticlesSession != nullptr},
+		{"deletePlayerSession", imports.deletePlayerSession != nullptr},
+		{"deleteSceneSession", imports.deleteSceneSession != nullptr},
+		{"deleteTitleSession", imports.deleteTitleSession != nullptr},
+		{"sfx", imports.sfx != nullptr},
+		{"bgObjectType", imports.bgObjectType != nullptr},
+		{"lensFlare", imports.lensFlare != nullptr},
+		{"spawnLaser", imports.spawnLaser != nullptr},
+		{"bikeComp", imports.bikeComp != nullptr},
+		{"incomingBeep", imports.incomingBeep != nullptr},
+		{"shockwaveDamage", imports.shockwaveDamage != nullptr},
+		{"topMessage", imports.topMessage != nullptr},
+		{"topMessageNumber", imports.topMessageNumber != nullptr},
 	};
 	ExpectAllFilled(kFields, std::size(kFields));
 }

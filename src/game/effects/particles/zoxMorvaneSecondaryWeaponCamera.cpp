@@ -2,6 +2,7 @@
 #include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 
 #include "game/effects/particles/zoxParticle.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneBike.h"
@@ -11,8 +12,11 @@
 #include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
 
-void sessionDeleter_s::operator()(particlesSession_s* part) const {
-	delete part;
+namespace {
+
+[[maybe_unused]] bool s_particlesDeleterInstalled =
+	(zoxGame::g_imports.deleteParticlesSession = [](particlesSession_s* part) { delete part; }, true);
+
 }
 
 particlesSession_s& ParticlesSession() {

@@ -2,8 +2,8 @@
 /*
   zoxParticleDecals: what a particle's impact asks of the blood decals
   (zoxMorvaneBloodDecals, game/effects, which sit above the particles): to
-  lay one where blood meets a wall. The decals fill zoxGame::cParticleDecals
-  with their own, never null.
+  lay one where blood meets a wall. The decals install their own in
+  zoxGame::cParticleDecals before main; never null after.
 
   Threads: game thread.
 */

@@ -155,7 +155,11 @@ void ApplyTint(zoxParticle& particle, const zoxColor& tint) {
 }
 
 zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
-zoxParticleSpawner* zoxGame::cParticleSpawner = &s_particleManager;
+namespace {
+
+[[maybe_unused]] bool s_particleSpawnerInstalled = (zoxGame::cParticleSpawner = &s_particleManager, true);
+
+}
 
 namespace {
 

@@ -22,6 +22,9 @@
 #include <cstring>
 #include <numbers>
 
+// Installed by the blood decals, above, before main.
+constinit zoxParticleDecals* zoxGame::cParticleDecals = nullptr;
+
 using zoxParticleMoves::FastNormal;
 
 namespace {

@@ -1,15 +1,14 @@
 // The network object table: bikes on the ids of their players, everything
 // else from 16 up; the server gives freed ids out again, last freed first.
+// The pickups' announcements walk it from their own layer
+// (game/entities/zoxPickupSnapshots.cpp).
 #include "game/framework/zoxNetworkObjectPool.h"
 
 #include "platform/zoxPlatformApp.h"
 #include "framework/zoxArray.h"
-#include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxGameObject.h"
-#include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxGameSession.h"
 #include "network/zoxNetwork.h"
-#include "game/framework/zoxNetworkMessages.h"
 
 namespace {
 
@@ -36,20 +35,6 @@ void PoolRelease(zoxGameObject* object) {
 		table[static_cast<uint32_t>(id)] = nullptr;
 	}
 	object->m_sNetworkId = -1;
-}
-
-template <typename Announce>
-void EachPooledPickup(Announce announce) {
-	zoxArray<zoxGameObject*>& table = PoolTable();
-	for (uint32_t id = 0; id < table.Length(); ++id) {
-		zoxGameObject* object = table[id];
-		if (object != nullptr && object->InstanceOf(zoxMorvanePickup::info)) {
-			zoxMorvanePickup* pickup = static_cast<zoxMorvanePickup*>(object);
-			if (pickup->Info() != nullptr) {
-				announce(*pickup);
-			}
-		}
-	}
 }
 
 }
@@ -127,18 +112,4 @@ bool zoxNetworkObjectPool::UnassignNetObjectForce(zoxGameObject* object) {
 	}
 	PoolRelease(object);
 	return true;
-}
-
-void zoxNetworkObjectPool::SnapshotObjects(int32_t node) {
-	EachPooledPickup([node](zoxMorvanePickup& pickup) {
-		zoxNetworkMessages::cMessages->SpawnPickupNode(node, pickup.m_sNetworkId, pickup.Info()->number,
-			pickup.m_vOrigin, pickup.m_dwGroup, zoxVec3::vecUp, 0.0f, false, -1.0f);
-	});
-}
-
-void zoxNetworkObjectPool::SnapshotObjects() {
-	EachPooledPickup([](zoxMorvanePickup& pickup) {
-		zoxNetworkMessages::cMessages->SpawnPickup(&pickup, pickup.m_sNetworkId, pickup.Info()->number,
-			pickup.m_vOrigin, pickup.m_dwGroup, zoxVec3::vecUp, 0.0f, false, -1.0f);
-	});
 }
