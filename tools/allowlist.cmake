@@ -1,0 +1,15 @@
+# The entries of a checker's allow file: one a line, "#" starts a comment,
+# runs of blanks count as one space, empty lines are skipped.
+function(zox_read_allow_list file out)
+  set(entries)
+  file(STRINGS "${file}" lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(NOT line STREQUAL "")
+      string(REGEX REPLACE "[ \t]+" " " line "${line}")
+      list(APPEND entries "${line}")
+    endif()
+  endforeach()
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
