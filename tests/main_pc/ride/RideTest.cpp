@@ -472,10 +472,12 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
 		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 120)) << run.Output();
 		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
+		// Asked until the bike is in play; each ask the other way of sending
+		// keys, as the display drops a key tapped twice in a row the same way.
 		std::optional<pose_s> pose;
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		while (!pose && std::chrono::steady_clock::now() < deadline) {
-			pose = run.Pose();
+		for (bool sent = false; !pose && std::chrono::steady_clock::now() < deadline; sent = !sent) {
+			pose = run.Pose(sent);
 		}
 		ASSERT_TRUE(pose.has_value()) << run.Output();
 		// The step in play, once the fade-in has cleared what the pictures show.
