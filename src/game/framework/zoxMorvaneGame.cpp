@@ -239,25 +239,25 @@ void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, int message, const zoxColo
 
 void zoxMorvaneGame::AddTopMessage(int player, const char* key, const zoxColor& colour, int time) {
 	if (player >= 0 && player < MAX_PLAYERS) {
-		zoxGame::g_imports.topMessage(zoxGame::cLocal->GetPlayer(player), key, colour, time);
+		AddTopMessage(zoxGame::cLocal->GetPlayer(player), key, colour, time);
 	}
 }
 
 void zoxMorvaneGame::AddTopMessage(int player, int message, const zoxColor& colour, int time) {
 	if (player >= 0 && player < MAX_PLAYERS) {
-		zoxGame::g_imports.topMessageNumber(zoxGame::cLocal->GetPlayer(player), message, colour, time);
+		AddTopMessage(zoxGame::cLocal->GetPlayer(player), message, colour, time);
 	}
 }
 
 void zoxMorvaneGame::AddTopMessage(const char* key, const zoxColor& colour, int time) {
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxGame::g_imports.topMessage(zoxGame::cLocal->GetPlayer(id), key, colour, time);
+		AddTopMessage(zoxGame::cLocal->GetPlayer(id), key, colour, time);
 	}
 }
 
 void zoxMorvaneGame::AddTopMessage(int message, const zoxColor& colour, int time) {
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
-		zoxGame::g_imports.topMessageNumber(zoxGame::cLocal->GetPlayer(id), message, colour, time);
+		AddTopMessage(zoxGame::cLocal->GetPlayer(id), message, colour, time);
 	}
 }
 

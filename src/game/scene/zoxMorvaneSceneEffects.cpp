@@ -1,11 +1,10 @@
 // The scene's sub-views as the effects see them (zoxMorvaneEffectView.h),
-// and the scene's and the game's calls that hand a sub-view to the lasers,
-// lens flares and blood decals.
+// and the scene's calls that hand a sub-view to the lasers, lens flares and
+// blood decals.
 #include "game/effects/zoxMorvaneBloodDecals.h"
 #include "game/effects/zoxMorvaneEffectView.h"
 #include "game/effects/zoxMorvaneLaserManagerLocal.h"
 #include "game/effects/zoxMorvaneLensFlare.h"
-#include "game/framework/zoxMorvaneGame.h"
 #include "game/scene/zoxMorvaneScene.h"
 
 namespace {
