@@ -5,9 +5,43 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 
 namespace programRun {
+
+// SDL takes a release followed within 2 ms (by the events' stamps) by a
+// press of the same key for the keyboard's own repeat: it drops the release
+// and reports the press as a repeat, which the game passes over as a key
+// still held. No hand is that quick, but a test that taps a key again as
+// soon as the program answered the last tap is. So a press sent from here
+// waits until KEY_GAP_MS after the last release, and the events sent
+// straight to a window carry the clock's milliseconds as the server's do
+// (stamped 0, every release and press would look simultaneous).
+constexpr int64_t KEY_GAP_MS = 10;
+
+inline int64_t KeyClockMs() {
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+		.count();
+}
+
+inline std::atomic<int64_t>& LastKeyRelease() {
+	static std::atomic<int64_t> s_lastRelease{INT64_MIN / 2};
+	return s_lastRelease;
+}
+
+// Waits until a press may follow the last release sent.
+inline void PaceKeyPress() {
+	while (KeyClockMs() < LastKeyRelease().load() + KEY_GAP_MS) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+// After a release has reached the server.
+inline void NoteKeyRelease() {
+	LastKeyRelease().store(KeyClockMs());
+}
 
 // While it lives, X errors are passed over instead of ending the process: the
 // program's window may close between the listing of the windows and a
@@ -61,15 +95,22 @@ bool ForEachShownWindow(const std::string& displayName, send_t send) {
 
 // One key event for a window, as the server would hand it on.
 inline void SendKeyEvent(::Display* x, ::Window root, ::Window window, const char* key, bool down) {
+	if (down) {
+		PaceKeyPress();
+	}
 	XKeyEvent event{};
 	event.display = x;
 	event.window = window;
 	event.root = root;
-	event.time = CurrentTime;
+	// The wire carries 32 bits of it.
+	event.time = static_cast<::Time>(static_cast<uint32_t>(KeyClockMs()));
 	event.same_screen = 1;
 	event.keycode = XKeysymToKeycode(x, XStringToKeysym(key));
 	event.type = down ? KeyPress : KeyRelease;
 	XSendEvent(x, window, 1, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+	if (!down) {
+		NoteKeyRelease();
+	}
 }
 
 // Presses and releases each key (X key names, "F5") in every window shown

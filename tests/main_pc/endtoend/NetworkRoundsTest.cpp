@@ -221,7 +221,8 @@ struct roundSide_s {
 		return said();
 	}
 	// Presses the key until the program says text once more than before
-	// (a key the display dropped is pressed again); false after two minutes.
+	// (a press its window had not yet taken is made again); false after two
+	// minutes.
 	bool PressForNew(const char* key, const std::string& text) const {
 		const size_t before = TimesSaid(folder, text);
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

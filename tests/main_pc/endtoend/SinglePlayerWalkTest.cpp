@@ -26,9 +26,7 @@
 #include <system_error>
 #include <vector>
 
-#include "main_pc/ProgramKeys.h"
-
-#include <X11/extensions/XTest.h>
+#include "main_pc/ProgramFakeKeys.h"
 
 namespace singlePlayerWalk {
 
@@ -90,22 +88,11 @@ protected:
 		}
 		return TimesSaid(folder, text) >= times;
 	}
-	// The key pressed and let go in the program's window through the X test
-	// extension; false when there is no window yet.
+	// The key pressed and let go at once in the program's window through the
+	// X test extension; false when there is no window yet.
 	bool Tap(const char* key) {
-		bool sent = false;
-		ForEachShownWindow(display.name, [&](::Display* x, ::Window, ::Window window) {
-			int event = 0, error = 0, major = 0, minor = 0;
-			if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
-				return;
-			}
-			XSetInputFocus(x, window, RevertToParent, CurrentTime);
-			const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(key));
-			XTestFakeKeyEvent(x, code, 1, CurrentTime);
-			XTestFakeKeyEvent(x, code, 0, CurrentTime);
-			sent = true;
-		});
-		return sent;
+		const bool down = FakeKey(display.name, key, true);
+		return FakeKey(display.name, key, false) && down;
 	}
 
 	// The table's checks of the shot over a picture the key bound to

@@ -136,26 +136,9 @@ double Level(const std::vector<int16_t>& samples, long long from, long long to) 
 }
 
 // Included last: the X headers define short macro names.
-#include "main_pc/ProgramKeys.h"
-
-#include <X11/extensions/XTest.h>
+#include "main_pc/ProgramFakeKeys.h"
 
 namespace {
-
-// A key pressed (down) or let go in the program's window as a keyboard would.
-bool FakeKeyToShownWindow(const std::string& displayName, const char* key, bool down) {
-	bool sent = false;
-	ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
-		int event = 0, error = 0, major = 0, minor = 0;
-		if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
-			return;
-		}
-		XSetInputFocus(x, window, RevertToParent, CurrentTime);
-		XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym(key)), down ? 1 : 0, CurrentTime);
-		sent = true;
-	});
-	return sent;
-}
 
 class RideSound : public ::testing::Test {
 protected:
@@ -199,8 +182,8 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		for (int poll = 0; std::chrono::steady_clock::now() < deadline; ++poll) {
 			if (tap && poll % 50 == 0) {
-				FakeKeyToShownWindow(display.name, tap, true);
-				FakeKeyToShownWindow(display.name, tap, false);
+				FakeKey(display.name, tap, true);
+				FakeKey(display.name, tap, false);
 			}
 			const size_t at = Output().find(text, from);
 			if (at != std::string::npos) {
@@ -237,8 +220,8 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (std::chrono::steady_clock::now() < deadline) {
 			fs::remove(report);
-			FakeKeyToShownWindow(display.name, key, true);
-			FakeKeyToShownWindow(display.name, key, false);
+			FakeKey(display.name, key, true);
+			FakeKey(display.name, key, false);
 			for (int poll = 0; poll < 50; ++poll) {
 				const std::string text = ReadFile(report);
 				if (text.find('\n', text.rfind("bugitgo ")) != std::string::npos) {
@@ -286,14 +269,14 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 			ASSERT_TRUE(Place(step.place)) << "the bike was not placed:\n" << Output();
 		}
 		if (step.hold) {
-			FakeKeyToShownWindow(display.name, step.hold, true);
+			FakeKey(display.name, step.hold, true);
 		}
 		for (const std::string& text : step.awaited) {
 			const bool first = &text == &step.awaited.front();
 			size_t found = 0;
 			const bool seen = Await(text, from, found, first ? step.tap : nullptr);
 			if (step.hold && first) {
-				FakeKeyToShownWindow(display.name, step.hold, false);
+				FakeKey(display.name, step.hold, false);
 			}
 			ASSERT_TRUE(seen) << "\"" << text << "\" never came:\n" << Output();
 			from = found;

@@ -167,27 +167,9 @@ TEST(RideDemo, TheRideIsWrittenAsTheGameRecordsAndReadsBackTickForTick) {
 }
 
 // Included last: the X headers define short macro names.
-#include "main_pc/ProgramKeys.h"
-
-#include <X11/extensions/XTest.h>
+#include "main_pc/ProgramFakeKeys.h"
 
 namespace {
-
-// A key pressed (down) or let go in the program's window through the X test
-// extension, as a keyboard would; false when there is no window yet.
-bool FakeKey(const std::string& displayName, const char* key, bool down) {
-	bool sent = false;
-	ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
-		int event = 0, error = 0, major = 0, minor = 0;
-		if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
-			return;
-		}
-		XSetInputFocus(x, window, RevertToParent, CurrentTime);
-		XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym(key)), down ? 1 : 0, CurrentTime);
-		sent = true;
-	});
-	return sent;
-}
 
 // One step of the mouse wheel (button 4 up, 5 down) over the middle of the
 // program's window through the X test extension; false when there is no
@@ -208,12 +190,6 @@ bool FakeWheelStep(const std::string& displayName, bool up) {
 		sent = true;
 	});
 	return sent;
-}
-
-bool TapKey(const std::string& displayName, const char* key) {
-	const bool down = FakeKey(displayName, key, true);
-	std::this_thread::sleep_for(std::chrono::milliseconds(40));
-	return FakeKey(displayName, key, false) && down;
 }
 
 TEST(ProgramWindows, AWindowThatClosesWhileTheWindowsAreWalkedIsPassedOver) {
@@ -244,6 +220,59 @@ TEST(ProgramWindows, AWindowThatClosesWhileTheWindowsAreWalkedIsPassedOver) {
 	XCloseDisplay(owner);
 	EXPECT_TRUE(shown);
 	EXPECT_EQ(visits, 1) << "the closed second window is passed over";
+}
+
+// A key tapped twice in a row, the second tap right after the first, reaches
+// the window with the first release and the second press stamped at least
+// 2 ms apart, by either way of sending keys: closer, SDL takes the pair for
+// the keyboard's repeat and the game never sees the second tap.
+TEST(ProgramWindows, AKeyTappedTwiceInARowIsStampedApartAsAHandWould) {
+	const struct {
+		const char* way;
+		void (*tap)(const std::string& displayName, const char* key);
+	} ways[] = {
+		{"sent to the window", [](const std::string& name, const char* key) { PressKeys(name, {key}); }},
+		{"through the X test extension",
+			[](const std::string& name, const char* key) {
+				FakeKey(name, key, true);
+				FakeKey(name, key, false);
+			}},
+	};
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	::Display* owner = XOpenDisplay(display.name.c_str());
+	ASSERT_NE(owner, nullptr);
+	const ::Window window = XCreateSimpleWindow(owner, DefaultRootWindow(owner), 0, 0, 64, 64, 0, 0, 0);
+	XSelectInput(owner, window, KeyPressMask | KeyReleaseMask);
+	XMapWindow(owner, window);
+	XSync(owner, 0);
+	for (const auto& way : ways) {
+		SCOPED_TRACE(way.way);
+		way.tap(display.name, "a");
+		way.tap(display.name, "a");
+		std::vector<XKeyEvent> keys;
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (keys.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+			if (XPending(owner) == 0) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+				continue;
+			}
+			XEvent event;
+			XNextEvent(owner, &event);
+			if (event.type == KeyPress || event.type == KeyRelease) {
+				keys.push_back(event.xkey);
+			}
+		}
+		ASSERT_EQ(keys.size(), 4u);
+		EXPECT_EQ(keys[1].type, KeyRelease);
+		EXPECT_EQ(keys[2].type, KeyPress);
+		// Stamps are the server's 32-bit milliseconds; a press stamped
+		// before the release would wrap to a huge gap.
+		const uint32_t gap = static_cast<uint32_t>(keys[2].time - keys[1].time);
+		EXPECT_GE(gap, 2u) << "release at " << keys[1].time << ", press at " << keys[2].time;
+		EXPECT_LT(gap, 60000u) << "release at " << keys[1].time << ", press at " << keys[2].time;
+	}
+	XCloseDisplay(owner);
 }
 
 // One run of the program on its own display, in a fresh user folder and
@@ -313,8 +342,8 @@ public:
 	bool WaitFadedIn() const { return WaitUntilSaidMore(m_folder, kFadedIn, 0); }
 
 	// Presses the key bound to "quit"; the program's exit status.
-	// Taps the quit key until the program ends: a tap the display drops
-	// would otherwise leave it running.
+	// Taps the quit key until the program ends, so that a tap made before
+	// its window takes keys does not leave it running.
 	int Quit() {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		int status = 0;
@@ -472,12 +501,11 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
 		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 120)) << run.Output();
 		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
-		// Asked until the bike is in play; each ask the other way of sending
-		// keys, as the display drops a key tapped twice in a row the same way.
+		// Asked until the bike is in play.
 		std::optional<pose_s> pose;
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		for (bool sent = false; !pose && std::chrono::steady_clock::now() < deadline; sent = !sent) {
-			pose = run.Pose(sent);
+		while (!pose && std::chrono::steady_clock::now() < deadline) {
+			pose = run.Pose();
 		}
 		ASSERT_TRUE(pose.has_value()) << run.Output();
 		// The step in play, once the fade-in has cleared what the pictures show.
@@ -489,10 +517,8 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 			const std::string name = run.Screenshot();
 			ASSERT_FALSE(name.empty()) << run.Output();
 			CheckShot("wheel", run.Base() / name);
-			// The second by the other way of sending keys: the display drops a
-			// key tapped twice in a row the same way.
 			run.Pose();
-			run.Pose(true);
+			run.Pose();
 		}
 		EXPECT_EQ(run.Quit(), 0) << run.Output();
 	}

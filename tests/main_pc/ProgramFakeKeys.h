@@ -1,0 +1,41 @@
+#pragma once
+// Keys through the X test extension: the server makes and stamps the events
+// as it does a keyboard's, and gives them to the window with the focus.
+// Included last: the X headers define short macro names.
+#include "main_pc/ProgramKeys.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace programRun {
+
+// Presses (down) or lets go of the key in the first window shown on the
+// display, giving it the focus first; false when there is none yet.
+inline bool FakeKey(const std::string& displayName, const char* key, bool down) {
+	if (down) {
+		PaceKeyPress();
+	}
+	bool sent = false;
+	ForEachShownWindow(displayName, [&](::Display* x, ::Window, ::Window window) {
+		int event = 0, error = 0, major = 0, minor = 0;
+		if (sent || !XTestQueryExtension(x, &event, &error, &major, &minor)) {
+			return;
+		}
+		XSetInputFocus(x, window, RevertToParent, CurrentTime);
+		XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym(key)), down ? 1 : 0, CurrentTime);
+		sent = true;
+	});
+	// The walk syncs before it returns: the server has stamped the release.
+	if (!down) {
+		NoteKeyRelease();
+	}
+	return sent;
+}
+
+// The key pressed, held for a quick tap's 40 ms and let go.
+inline bool TapKey(const std::string& displayName, const char* key) {
+	const bool down = FakeKey(displayName, key, true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(40));
+	return FakeKey(displayName, key, false) && down;
+}
+
+}
