@@ -164,13 +164,16 @@ void zoxPuppet::SetupView(zoxRenderView& view) {
 
 	// An owner without a viewport yet keeps the size the view was given.
 	const bool cell = m_pOwner && m_pOwner->m_viewWidth > 0 && m_pOwner->m_viewHeight > 0;
-	float width = cell ? static_cast<float>(m_pOwner->m_viewWidth) : view.m_fWidth;
-	float height = cell ? static_cast<float>(m_pOwner->m_viewHeight) : view.m_fHeight;
-	if (const zoxResolutionScale* scale = zoxRender::cResolutionScale) {
-		width *= scale->m_fWidthFraction;
-		height *= scale->m_fHeightFraction;
-	}
+	const float width = cell ? static_cast<float>(m_pOwner->m_viewWidth) : view.m_fWidth;
+	const float height = cell ? static_cast<float>(m_pOwner->m_viewHeight) : view.m_fHeight;
 	view.SetWidthHeight(width, height);
+	// A reduced resolution draws into less of the target and stretches the
+	// picture over the cell: the size shrinks, the aspect stays the cell's
+	// (the width shrinks first, and its own aspect would stretch the scene).
+	if (const zoxResolutionScale* scale = zoxRender::cResolutionScale) {
+		view.m_fWidth = width * scale->m_fWidthFraction;
+		view.m_fHeight = height * scale->m_fHeightFraction;
+	}
 	view.m_fZFar = FAR_PLANE;
 	view.SetFOV(std::clamp(zoxRenderView::cvarFOV.GetFloat() + m_afterburner, MIN_FOV, MAX_FOV));
 	view.SetupMatrices();

@@ -31,6 +31,7 @@
 #include "game/framework/zoxPickupDefinitions.h"
 #include "social/zoxSocialAchievements.h"
 #include "renderer/zoxRenderView.h"
+#include "renderer/zoxResolutionScale.h"
 #include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
 #include "support/MemoryPakFiles.h"
@@ -1642,6 +1643,36 @@ TEST_F(PuppetTest, TheFieldOfViewWidensWithTheAfterburnerUpToItsLimit) {
 		EXPECT_FLOAT_EQ(view.m_fZFar, 50000.0f);
 	}
 	zoxRenderView::cvarFOV.Force(before.c_str());
+}
+
+// A reduced resolution shrinks the size the scene draws at, the width
+// before the height; the picture is stretched back over the cell, so the
+// projection keeps the cell's aspect whatever the two fractions are.
+TEST_F(PuppetTest, AReducedResolutionShrinksTheViewButKeepsTheCellsAspect) {
+	struct row_s {
+		float widthFraction;
+		float heightFraction;
+	};
+	const row_s rows[] = {{1.0f, 1.0f}, {0.6f, 1.0f}, {0.5f, 0.7f}, {0.5f, 0.5f}};
+	zoxPuppet* ridden = Ride();
+	ASSERT_NE(ridden->m_pOwner, nullptr);
+	ridden->m_pOwner->m_viewWidth = 1280;
+	ridden->m_pOwner->m_viewHeight = 1024;
+	zoxResolutionScale& scale = *zoxRender::cResolutionScale;
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(testing::Message() << "fractions " << row.widthFraction << " x " << row.heightFraction);
+		scale.m_fWidthFraction = row.widthFraction;
+		scale.m_fHeightFraction = row.heightFraction;
+		zoxRenderView view;
+		ridden->SetupView(view);
+		EXPECT_FLOAT_EQ(view.m_fWidth, 1280.0f * row.widthFraction);
+		EXPECT_FLOAT_EQ(view.m_fHeight, 1024.0f * row.heightFraction);
+		EXPECT_FLOAT_EQ(view.m_fAspect, 1.25f);
+		// The projection's vertical over horizontal scale is the aspect.
+		const float* p = view.m_current.projection.m;
+		EXPECT_NEAR(p[5] / p[0], 1.25f, 1e-5f);
+	}
+	scale.Clear();
 }
 
 TEST_F(PuppetTest, TheCameraSitsOnTheBikeAndTheRearViewLooksBack) {
