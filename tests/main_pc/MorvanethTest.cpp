@@ -1540,10 +1540,12 @@ TEST_F(MorvanethProgram, InAlphaTheRearViewMirrorShowsTheViewBehindInItsRectangl
 	// shown and then switched off: from the start in alpha the mirror sees the
 	// back wall over the floor where the main view has the wall alone, so
 	// much of the rectangle changes, and nothing just outside it does (the
-	// door's scrolling stripes, far from it, may).
+	// door's scrolling stripes, far from it, may). Both at full size: the
+	// software device's settings scale the resolution with the load, and a
+	// scale that changes between the pictures would soften the edges around.
 	WriteFile(userFolder / "autoexec.cfg",
-		kAnswerKeys + "developer 1\nhud_show 0\ng_showRearViewMirror 1\nbind f5 screenshot\nbind f6 showrearmirror\n"
-		"map alpha\n");
+		kAnswerKeys + "developer 1\nhud_show 0\nr_resolutionscale 0\ng_showRearViewMirror 1\nbind f5 screenshot\n"
+		"bind f6 showrearmirror\nmap alpha\n");
 	const fs::path base = BaseFolderWithPack(folder / "mirrorBase");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
