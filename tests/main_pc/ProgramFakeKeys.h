@@ -31,6 +31,12 @@ inline bool FakeKey(const std::string& displayName, const char* key, bool down) 
 	return sent;
 }
 
+// The key pressed and let go at once.
+inline bool FakeTap(const std::string& displayName, const char* key) {
+	const bool down = FakeKey(displayName, key, true);
+	return FakeKey(displayName, key, false) && down;
+}
+
 // The key pressed, held for a quick tap's 40 ms and let go.
 inline bool TapKey(const std::string& displayName, const char* key) {
 	const bool down = FakeKey(displayName, key, true);

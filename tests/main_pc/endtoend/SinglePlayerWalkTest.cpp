@@ -90,10 +90,7 @@ protected:
 	}
 	// The key pressed and let go at once in the program's window through the
 	// X test extension; false when there is no window yet.
-	bool Tap(const char* key) {
-		const bool down = FakeKey(display.name, key, true);
-		return FakeKey(display.name, key, false) && down;
-	}
+	bool Tap(const char* key) { return FakeTap(display.name, key); }
 
 	// The table's checks of the shot over a picture the key bound to
 	// "screenshot" takes now; the picture is kept when ZOX_TEST_SHOTS names

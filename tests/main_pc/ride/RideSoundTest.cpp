@@ -182,8 +182,7 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		for (int poll = 0; std::chrono::steady_clock::now() < deadline; ++poll) {
 			if (tap && poll % 50 == 0) {
-				FakeKey(display.name, tap, true);
-				FakeKey(display.name, tap, false);
+				FakeTap(display.name, tap);
 			}
 			const size_t at = Output().find(text, from);
 			if (at != std::string::npos) {
@@ -220,8 +219,7 @@ protected:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (std::chrono::steady_clock::now() < deadline) {
 			fs::remove(report);
-			FakeKey(display.name, key, true);
-			FakeKey(display.name, key, false);
+			FakeTap(display.name, key);
 			for (int poll = 0; poll < 50; ++poll) {
 				const std::string text = ReadFile(report);
 				if (text.find('\n', text.rfind("bugitgo ")) != std::string::npos) {

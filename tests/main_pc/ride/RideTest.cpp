@@ -232,11 +232,7 @@ TEST(ProgramWindows, AKeyTappedTwiceInARowIsStampedApartAsAHandWould) {
 		void (*tap)(const std::string& displayName, const char* key);
 	} ways[] = {
 		{"sent to the window", [](const std::string& name, const char* key) { PressKeys(name, {key}); }},
-		{"through the X test extension",
-			[](const std::string& name, const char* key) {
-				FakeKey(name, key, true);
-				FakeKey(name, key, false);
-			}},
+		{"through the X test extension", [](const std::string& name, const char* key) { FakeTap(name, key); }},
 	};
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
