@@ -55,9 +55,12 @@ build-game: configure
 # Tests that open a window or a GL context get a virtual display. The
 # server must not reset when its last client leaves: with tests coming and
 # going in parallel a test connecting during the reset finds no display.
+# The tests run in a network namespace of their own with only loopback up
+# (tools/private-net): nothing they send reaches the machine's network.
+PRIVATE_NET := $(CURDIR)/tools/private-net
 test: build
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS)
+	  $(PRIVATE_NET) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS)
 
 # A real server built with the sanitizers takes the hostile-datagram table
 # and a connect flood (tests/main_pc/HostileNetworkProgramTest.cpp); only
@@ -68,7 +71,7 @@ hostile-net:
 hostile-net-run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target test_main_pc
 	@cd $(BUILD_DIR) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ALSOFT_DRIVERS=null \
-	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -R '^HostileNetworkProgram\.' --output-on-failure --no-tests=error --timeout 900
+	  $(PRIVATE_NET) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -R '^HostileNetworkProgram\.' --output-on-failure --no-tests=error --timeout 900
 # The game's logic under the sanitizers: the game's test programs that need
 # no real window, GL or sound (some still start the video subsystem, so they
 # get the virtual display), built alone in the sanitizer folder. A whole
@@ -83,7 +86,7 @@ test-asan-game:
 	@$(MAKE) --no-print-directory configure SANITIZE=1
 	@cmake --build build-asan -j $(JOBS) --target $(GAME_LOGIC_TESTS)
 	@cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 ALSOFT_DRIVERS=null \
-	  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS) \
+	  $(PRIVATE_NET) xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 600 -j $(TEST_JOBS) \
 	  -R '^($(subst $(space),|,$(GAME_LOGIC_TESTS)))$$'
 
 # The program runs in its own folder of the build, beside its data pack;

@@ -59,7 +59,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	if (!std::getenv("DISPLAY")) {
 		command = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset"};
 	}
-	command.push_back(ZOX_PROGRAM);
+	command.insert(command.end(), {ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1]});
 	command.insert(command.end(), arguments.begin(), arguments.end());
 
 	const pid_t child = fork();
@@ -1367,7 +1367,8 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 			}
 			const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			dup2(output, STDOUT_FILENO);
-			std::vector<std::string> command = {ZOX_PROGRAM, "-window", "+g_showintromovie", "0"};
+			std::vector<std::string> command = {
+				ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1], "-window", "+g_showintromovie", "0"};
 			std::vector<char*> argv;
 			for (std::string& argument : command) {
 				argv.push_back(argument.data());

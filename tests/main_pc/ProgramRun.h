@@ -207,6 +207,11 @@ private:
 	std::string m_socket;
 };
 
+// Every program a test starts looks for games on this machine only: the
+// lobby browser's queries must never reach the network of the machine that
+// runs the tests. The first of a setting given twice counts.
+inline const char* const kLoopbackOnly[2] = {"+net_lanDiscovery", "loopback"};
+
 // The program started in folder on display, leading a process group of its
 // own so that anything it leaves behind can be found. With obeyModes it
 // obeys the modes of files and folders even when started by root (which
@@ -232,7 +237,7 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
 		setenv("SDL_VIDEODRIVER", "x11", 1);
 		const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(output, STDOUT_FILENO);
-		std::vector<std::string> command = {ZOX_PROGRAM};
+		std::vector<std::string> command = {ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1]};
 		command.insert(command.end(), arguments.begin(), arguments.end());
 		std::vector<char*> argv;
 		for (std::string& argument : command) {

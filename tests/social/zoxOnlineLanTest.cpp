@@ -5,6 +5,9 @@
 // do not see each other's lobbies.
 #include "social/online/zoxOnlineLan.h"
 
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -105,8 +108,27 @@ struct instance_s {
 	~instance_s() { lan.Shutdown(); }
 };
 
+// The discovery setting for one test, put back after it.
+class ScopedDiscovery {
+public:
+	explicit ScopedDiscovery(const char* value)
+		: m_variable(*zox::cCvars->Get("net_lanDiscovery")), m_old(m_variable.GetString().c_str()) {
+		m_variable.Set(value);
+	}
+	~ScopedDiscovery() { m_variable.Set(m_old.c_str()); }
+	ScopedDiscovery(const ScopedDiscovery&) = delete;
+	ScopedDiscovery& operator=(const ScopedDiscovery&) = delete;
+
+private:
+	zoxCvar& m_variable;
+	std::string m_old;
+};
+
 class LanOnline : public ::testing::Test {
 protected:
+	// A test's queries never leave the machine it runs on.
+	ScopedDiscovery loopbackOnly{"loopback"};
+
 	void SetUp() override {
 		folder = fs::temp_directory_path() / ("zoxLanOnline" + std::to_string(getpid()));
 		fs::create_directories(folder);
@@ -184,6 +206,49 @@ protected:
 	instance_s host;
 	instance_s guest;
 };
+
+std::string Dotted(const sockaddr_in& address) {
+	char text[INET_ADDRSTRLEN] = {};
+	inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
+	return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+// Where a query goes follows the setting: a player's reaches every network
+// the machine broadcasts on, a test's stays on loopback whatever interfaces
+// the machine has. The interface list is made up here, never the machine's.
+TEST(LanDiscovery, TheSettingDecidesWhetherQueriesLeaveTheMachine) {
+	using iface = zoxOnlineLan::interface_s;
+	const std::vector<iface> interfaces = {
+		{0x7f000001, 0, true, false},           // lo: no broadcast
+		{0xc0000201, 0xc00002ff, true, true},   // 192.0.2.1/24
+		{0xc6336401, 0xc63364ff, false, true},  // down
+		{0xc0000202, 0xc00002ff, true, true},   // a second address on the same network
+		{0xcb007101, 0xcb0071ff, true, true},   // 203.0.113.1/24
+		{0x0a000001, 0, true, false},           // point to point
+	};
+	struct {
+		const char* setting;
+		std::vector<std::string> targets;
+	} const kCases[] = {
+		{"lan", {"127.255.255.255:5028", "192.0.2.255:5028", "203.0.113.255:5028"}},
+		{"LAN", {"127.255.255.255:5028", "192.0.2.255:5028", "203.0.113.255:5028"}},
+		{"loopback", {"127.255.255.255:5028"}},
+		{"Loopback", {"127.255.255.255:5028"}},
+		// A value it does not know keeps the player's default.
+		{"everywhere", {"127.255.255.255:5028", "192.0.2.255:5028", "203.0.113.255:5028"}},
+	};
+	for (const auto& c : kCases) {
+		ScopedDiscovery setting(c.setting);
+		std::vector<std::string> got;
+		for (const sockaddr_in& target : zoxOnlineLan::DiscoveryTargets(zoxOnlineLan::DiscoveryReach(), 5028, interfaces)) {
+			got.push_back(Dotted(target));
+			if (zoxOnlineLan::DiscoveryReach() == zoxOnlineLan::REACH_LOOPBACK) {
+				EXPECT_EQ(ntohl(target.sin_addr.s_addr) >> 24, 127u) << c.setting << ": " << got.back();
+			}
+		}
+		EXPECT_EQ(got, c.targets) << c.setting;
+	}
+}
 
 TEST_F(LanOnline, BothSignInUnderTheirOwnNamesAndDistinctIds) {
 	ASSERT_TRUE(Until([&] { return host.heard.signedIn && guest.heard.signedIn; }));

@@ -1,10 +1,12 @@
 #include "social/online/zoxOnlineLan.h"
 
+#include "core/zoxCvar.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +27,20 @@ constexpr uint64_t LAN_LOBBY_TAG = 0x0100000000000000ULL;
 constexpr uint64_t LAN_LOW_48_BITS = 0x0000ffffffffffffULL;
 // Malformed datagrams are reported this many times a run, then counted.
 constexpr uint32_t LAN_REFUSALS_REPORTED = 5;
+constexpr uint32_t LAN_LOOPBACK_BROADCAST = 0x7fffffffU;
+
+void LanDiscoveryChanged(zoxCvar& variable) {
+	const char* value = variable.GetValue();
+	if (strcasecmp(value, "lan") != 0 && strcasecmp(value, "loopback") != 0) {
+		zoxPlatform::Warn("net_lanDiscovery \"%s\" is neither \"lan\" nor \"loopback\"; looking for games on the "
+						  "local network\n",
+			value);
+	}
+}
+
+zoxCvar net_lanDiscovery("net_lanDiscovery", CVF_STRING | CVF_CONFIG, "lan",
+	"Where the lobby browser looks for games: lan (the local network) or loopback (this machine only)",
+	LanDiscoveryChanged);
 
 // A name from another machine, as shown: cut to a persona name's length,
 // control characters made spaces.
@@ -246,31 +262,62 @@ void zoxOnlineLan::PumpLocked() {
 	}
 }
 
+zoxOnlineLan::reach_e zoxOnlineLan::DiscoveryReach() {
+	return strcasecmp(net_lanDiscovery.GetString().c_str(), "loopback") == 0 ? REACH_LOOPBACK : REACH_LAN;
+}
+
+std::vector<sockaddr_in> zoxOnlineLan::DiscoveryTargets(reach_e reach, uint16_t port,
+	const std::vector<interface_s>& interfaces) {
+	// Loopback first, for instances on this machine.
+	std::vector<sockaddr_in> targets = {LanAddress(LAN_LOOPBACK_BROADCAST, port)};
+	if (reach != REACH_LAN) {
+		return targets;
+	}
+	for (const interface_s& entry : interfaces) {
+		if (!entry.up || !entry.broadcasts || entry.broadcast == 0) {
+			continue;
+		}
+		const sockaddr_in target = LanAddress(entry.broadcast, port);
+		const bool seen = std::any_of(targets.begin(), targets.end(),
+			[&](const sockaddr_in& known) { return LanSameAddress(known, target); });
+		if (!seen) {
+			targets.push_back(target);
+		}
+	}
+	return targets;
+}
+
+std::vector<zoxOnlineLan::interface_s> zoxOnlineLan::SystemInterfaces() {
+	std::vector<interface_s> list;
+	ifaddrs* interfaces = nullptr;
+	if (getifaddrs(&interfaces) != 0) {
+		return list;
+	}
+	for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+		if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) {
+			continue;
+		}
+		interface_s found;
+		found.address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+		found.up = (entry->ifa_flags & IFF_UP) != 0;
+		found.broadcasts = (entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr;
+		if (found.broadcasts) {
+			found.broadcast = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr)->sin_addr.s_addr);
+		}
+		list.push_back(found);
+	}
+	freeifaddrs(interfaces);
+	return list;
+}
+
 void zoxOnlineLan::Broadcast(const lanDatagram_s& datagram, uint16_t port) {
 	const std::vector<uint8_t> bytes = zoxOnline::WriteLanDatagram(datagram);
 	if (bytes.empty()) {
 		return;
 	}
-	// Loopback first, for instances on this machine, then every interface
-	// that broadcasts.
-	std::vector<sockaddr_in> targets = {LanAddress(0x7fffffffU, port)};
-	ifaddrs* interfaces = nullptr;
-	if (getifaddrs(&interfaces) == 0) {
-		for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
-			if (!entry->ifa_broadaddr || !entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET ||
-				!(entry->ifa_flags & IFF_BROADCAST) || !(entry->ifa_flags & IFF_UP)) {
-				continue;
-			}
-			sockaddr_in target = *reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
-			target.sin_port = htons(port);
-			const bool seen = std::any_of(targets.begin(), targets.end(),
-				[&](const sockaddr_in& known) { return LanSameAddress(known, target); });
-			if (!seen) {
-				targets.push_back(target);
-			}
-		}
-		freeifaddrs(interfaces);
-	}
+	const reach_e reach = DiscoveryReach();
+	const std::vector<sockaddr_in> targets =
+		DiscoveryTargets(reach, port, reach == REACH_LAN ? SystemInterfaces() : std::vector<interface_s>());
 	std::lock_guard<std::mutex> lock(m_mutex);
 	for (const sockaddr_in& target : targets) {
 		SendToLocked(target, bytes.data(), bytes.size());

@@ -7,6 +7,9 @@
   delivers the list again, longer), a datagram broadcast to the discovery port (PORT,
   default DISCOVERY_PORT) on every interface that broadcasts, loopback's
   127.255.255.255 included, so instances on one machine find each other.
+  The setting net_lanDiscovery narrows that: "lan" (the default) reaches
+  the local network, "loopback" only this machine, which is what tests and
+  benchmarks use so that nothing they run leaves the machine.
   Joining, lobby and member data and the game's own packets then go
   straight between the machines over one UDP socket each (on a port the
   system picks), as datagrams in zoxOnlineLanWire's form.
@@ -68,6 +71,29 @@ public:
 
 	// "PORT" (1-65535); false when it is not one.
 	bool SetDiscoveryPort(const char* port);
+
+	// How far a discovery broadcast goes.
+	enum reach_e : int32_t {
+		REACH_LOOPBACK = 0,
+		REACH_LAN = 1,
+	};
+	// An interface as the system lists it, IPv4 addresses in host order.
+	struct interface_s {
+		uint32_t address = 0;
+		uint32_t broadcast = 0;
+		bool up = false;
+		bool broadcasts = false;
+	};
+	// net_lanDiscovery's reach: "loopback" (any case) is REACH_LOOPBACK,
+	// anything else the local network.
+	static reach_e DiscoveryReach();
+	// Where a query to port goes: loopback's broadcast address first, then,
+	// for REACH_LAN, each distinct broadcast address of the interfaces that
+	// are up and broadcast. Pure, for tests.
+	static std::vector<sockaddr_in> DiscoveryTargets(reach_e reach, uint16_t port,
+		const std::vector<interface_s>& interfaces);
+	// The system's IPv4 interfaces (getifaddrs).
+	static std::vector<interface_s> SystemInterfaces();
 	uint16_t DiscoveryPort() const { return m_wDiscoveryPort; }
 	// The lobby socket's port, 0 before Init (tests).
 	uint16_t Port() const { return m_wPort; }

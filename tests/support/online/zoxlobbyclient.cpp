@@ -9,6 +9,8 @@
 // lobby=<id>" when an invitation or join request handed over a lobby (the
 // request is then cleared). Ends on "quit", at the end of its input, or
 // when its parent goes.
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "social/online/zoxOnline.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialManager.h"
@@ -50,6 +52,10 @@ void Command(const std::string& line) {
 int main() {
 	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	const pid_t parent = getppid();
+	// A tool of the tests: its lobby queries never leave the machine.
+	if (zoxCvar* discovery = zox::cCvars->Get("net_lanDiscovery")) {
+		discovery->Set("loopback");
+	}
 	zoxOnline::SelectFromEnvironment();
 	if (!zoxSocial::cManager->Init()) {
 		std::printf("CLIENT error: the online service did not start\n");
