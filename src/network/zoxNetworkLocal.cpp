@@ -690,7 +690,7 @@ void zoxNetworkLocal::DisconnectNode(netNode_s& node, const char* reason) {
 	if (m_iState == STATE_CLIENT && node.index == m_iServerNode) {
 		Print("Disconnected from Server: %s\n", why);
 		Shutdown(false);
-		zoxNetworkGame::cGame->Notify("Disconnected from Server", why, zoxNetworkGame::NOTICE_INFO);
+		zoxNetworkGame::cGame->Notify("Disconnected from Server", why, zoxNetworkGame::NOTICE_ENDED);
 		return;
 	}
 	if (node.state != NODE_CONNECTED) {
@@ -1798,7 +1798,7 @@ void zoxNetworkLocal::TickServer() {
 void zoxNetworkLocal::ServerTimedOut() {
 	Print("Server timed out\n");
 	zoxNetworkGame::cGame->ClearMenus();
-	zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
+	zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_ENDED);
 	Shutdown(false);
 }
 

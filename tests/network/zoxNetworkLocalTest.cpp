@@ -294,6 +294,9 @@ TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
 	EXPECT_GE(ticks, 1195);
 	EXPECT_LE(ticks, 1210);
 	EXPECT_TRUE(Printed(app.app, "Server timed out\n"));
+	const std::vector<std::pair<std::string, int32_t>> told = {
+		{"Server timed out/Server timed out", zoxNetworkGame::NOTICE_ENDED}};
+	EXPECT_EQ(clientGame.notices, told) << "a notice the game keeps up over the title";
 	Run(10);
 	EXPECT_TRUE(Printed(app.app, "Node 1: Ping timeout\n"));
 	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
@@ -347,6 +350,8 @@ TEST_F(Session, AClientTheServerDropsIsToldWhyAtOnce) {
 		EXPECT_FALSE(Printed(app.app, "Server shutdown\n"));
 		ASSERT_EQ(clientGame.notices.size(), 1u);
 		EXPECT_EQ(clientGame.notices[0].first, std::string("Disconnected from Server/") + c.reason);
+		EXPECT_EQ(clientGame.notices[0].second, zoxNetworkGame::NOTICE_ENDED)
+			<< "a notice the game keeps up over the title";
 		EXPECT_EQ(clientGame.ended, 1);
 		AsServer([&] { server.Shutdown(true); });
 	}

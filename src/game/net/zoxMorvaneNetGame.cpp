@@ -3,6 +3,7 @@
 // message read by its kind's pure reader and run by its kind's handler.
 #include "game/net/zoxMorvaneNetGame.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxEngineCvars.h"
@@ -103,11 +104,23 @@ void EndSession() {
 	zoxNetwork::cNet->Shutdown(false);
 }
 
+// A player whose session ended under them goes back to where games are
+// found and hosted: the title's multiplayer disc runs the same command.
+void BackToMultiplayer() {
+	zox::cCommands->Execute("openmultiplayermenu");
+}
+
 }
 }
 
 zoxMorvaneNetGame::zoxMorvaneNetGame()
-	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
+	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, this, &zoxMorvaneNetGame::OnStateChange);
+}
+
+zoxMorvaneNetGame::~zoxMorvaneNetGame() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStateChange, this);
+}
 
 // The session's questions, answered by the game instance and the menus.
 
@@ -152,6 +165,10 @@ void zoxMorvaneNetGame::ClearMenus() {
 }
 
 void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind) {
+	if (kind == NOTICE_ENDED) {
+		TellSessionEnded(title, text);
+		return;
+	}
 	const bool none = kind == NOTICE_NONE;
 	const uiMenuNotifyMenuType_t type = none ? UI_MENU_NOTIFY_NONE : UI_MENU_NOTIFY_OK;
 	zoxUIMenuManager::notifyCallback_t onOk = none ? &netReceive::EndSession : nullptr;
@@ -159,6 +176,32 @@ void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind
 		zoxGame::cMenuManager->Notify(text ? text : "", type, onOk);
 	} else {
 		zoxGame::cMenuManager->Notify(title, text ? text : "", type, onOk);
+	}
+}
+
+// Whatever was open belonged to the session. On the title screen (a
+// lobby) the notice shows at once; elsewhere the game is on its way back to
+// the title, and the notice follows it there.
+void zoxMorvaneNetGame::TellSessionEnded(const char* title, const char* text) {
+	zoxGame::cMenuManager->Clear();
+	m_endedTitle = title != nullptr ? title : "";
+	m_endedText = text != nullptr ? text : "";
+	zoxGameLocal* game = zoxMorvaneNet::Game();
+	m_bEndedHeld = game->GetCurrentGameState() != GAMESTATE_TITLESCREEN || game->GetPendingGameState() != GAMESTATE_NONE;
+	if (!m_bEndedHeld) {
+		ShowSessionEnded();
+	}
+}
+
+void zoxMorvaneNetGame::ShowSessionEnded() {
+	zoxGame::cMenuManager->Notify(
+		m_endedTitle.c_str(), m_endedText.c_str(), UI_MENU_NOTIFY_OK, &netReceive::BackToMultiplayer);
+}
+
+void zoxMorvaneNetGame::OnStateChange() {
+	if (m_bEndedHeld && zoxMorvaneNet::Game()->GetCurrentGameState() == GAMESTATE_TITLESCREEN) {
+		m_bEndedHeld = false;
+		ShowSessionEnded();
 	}
 }
 

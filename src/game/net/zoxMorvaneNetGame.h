@@ -25,6 +25,10 @@
   player's in the input datagram (PlayerInputServer), which a client applies
   (DoPacket), never an older one than the last applied.
 
+  A session that ends under the player (NOTICE_ENDED) closes the menus and
+  tells why over the title screen, once the game is back there; the
+  notice's OK leads to the multiplayer screen.
+
   Threads: game thread.
 */
 #include "game/framework/zoxNetworkMessages.h"
@@ -56,6 +60,9 @@ int16_t IdOf(const zoxGameObject* object);
 class zoxMorvaneNetGame final : public zoxNetworkGame, public zoxNetworkMessages {
 public:
 	zoxMorvaneNetGame();
+	~zoxMorvaneNetGame() override;
+	zoxMorvaneNetGame(const zoxMorvaneNetGame&) = delete;
+	zoxMorvaneNetGame& operator=(const zoxMorvaneNetGame&) = delete;
 
 	// zoxNetworkGame: the game instance and the menus.
 	bool CanAddPlayers() override;
@@ -122,6 +129,13 @@ public:
 	static constexpr bool HandlersInKindOrder();
 
 private:
+	// A session that ended under the player (NOTICE_ENDED): its screens are
+	// closed, and the notice waits for the title screen the game is going
+	// back to, whose switch would otherwise close it unseen.
+	void TellSessionEnded(const char* title, const char* text);
+	void ShowSessionEnded();
+	void OnStateChange();
+
 	// Sending: a message is the one outgoing record, written when sent.
 	zoxGameMessage::record_s& Begin(uint8_t kind);
 	bool Written();
@@ -184,4 +198,8 @@ private:
 	zoxInputDatagram::record_s m_inputRecord;
 	// The message being run: one record, kept for the reader's whole life.
 	zoxGameMessage::record_s m_message;
+	// The notice of a session that ended, while it waits for the title screen.
+	zoxStr m_endedTitle;
+	zoxStr m_endedText;
+	bool m_bEndedHeld = false;
 };
