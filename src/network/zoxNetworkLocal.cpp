@@ -145,6 +145,8 @@ const char* FastTrackAddress(bool* asked) {
 
 constexpr const char* ACK_TIMEOUT = "Acknowledgement timeout";
 constexpr const char* LEFT_THE_GAME = "Left the game";
+// What a client's player reads when a bare leave says the server is going.
+constexpr const char* HOST_ENDED = "The host ended the game";
 constexpr const char* RING_FULL = "More than 1024 commands in stack";
 
 zoxNetworkLocal* Session() {
@@ -1358,6 +1360,7 @@ void zoxNetworkLocal::ClientMessage() {
 		if (m_payload.Error() || reason.IsEmpty()) {
 			Print("Server shutdown\n");
 			Shutdown(false);
+			zoxNetworkGame::cGame->Notify("Disconnected from Server", HOST_ENDED, zoxNetworkGame::NOTICE_ENDED);
 			return;
 		}
 		DisconnectNode(m_nodes[m_iServerNode], reason.c_str());

@@ -273,13 +273,16 @@ TEST_F(Session, AClientThatLeavesIsDroppedWithItsPlayers) {
 	EXPECT_EQ(serverGame.removed[0], std::make_pair(player, std::string("Left the game")));
 }
 
-TEST_F(Session, AServerThatLeavesEndsItsClients) {
+TEST_F(Session, AServerThatLeavesEndsItsClientsAndTheirPlayersAreToldTheHostEndedTheGame) {
 	Connect();
 	AsServer([&] { server.Shutdown(false); });
 	Run(1);
 	EXPECT_TRUE(Printed(app.app, "Server shutdown\n"));
 	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
 	EXPECT_EQ(clientGame.ended, 1);
+	const std::vector<std::pair<std::string, int32_t>> told = {
+		{"Disconnected from Server/The host ended the game", zoxNetworkGame::NOTICE_ENDED}};
+	EXPECT_EQ(clientGame.notices, told) << "the player reads why the game is gone";
 }
 
 TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
