@@ -100,6 +100,10 @@ Wanted* ObjectOf(int16_t id) {
 	return object != nullptr && object->InstanceOf(Wanted::info) ? static_cast<Wanted*>(object) : nullptr;
 }
 
+// What a player dropped for a message of the wrong side or kind reads.
+constexpr const char* REFUSED_BY_SERVER = "The server refused data from this game";
+constexpr const char* UNREADABLE_FROM_SERVER = "The server sent data this game cannot read";
+
 void EndSession() {
 	zoxNetwork::cNet->Shutdown(false);
 }
@@ -318,12 +322,10 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 			char text[96];
 			std::snprintf(text, sizeof(text), "zoxNetworkMessages::DoCommand: %s command %i from %i",
 				kind >= zoxGameMessage::KIND_COUNT ? "bad" : "illegal", kind, node);
+			// The log keeps the detail; the player dropped for it reads why in
+			// plain words.
 			zoxPlatform::cApp->Printf("%s\n", text);
-			if (client) {
-				net->Shutdown(false);
-			} else {
-				net->DisconnectNode(node, text);
-			}
+			net->DisconnectNode(node, client ? netReceive::UNREADABLE_FROM_SERVER : netReceive::REFUSED_BY_SERVER);
 			return;
 		}
 		const int32_t inputs = kind == zoxGameMessage::PLAYER_INPUT ? NodeInputs(node) : 0;

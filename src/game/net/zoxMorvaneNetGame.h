@@ -11,8 +11,9 @@
   record, and run by the kind's handler from the handler table, which
   answers a refusal text or null. A kind the sender may not send, or one
   past the last, ends the run and the connection (a client leaves the
-  session, a server drops the node); a message cut short ends the run; a
-  refused one is reported and the run goes on. Nothing runs while a
+  session, a server drops the node): the log names the kind, the player
+  dropped for it reads why in plain words. A message cut short ends the
+  run; a refused one is reported and the run goes on. Nothing runs while a
   game-state change is pending or once the node left the game.
 
   Sending: each sender writes one message into the one send packet and
