@@ -2,7 +2,8 @@
 // a server spawned from the start-up script, a client joining it from the
 // command line and leaving by a bound key, a client with another data
 // archive refused, and a last client, connecting from its start-up script,
-// sent back when the server leaves; a
+// sent back from the lobby when the server leaves, told so, and led to the
+// multiplayer screen by its OK; a
 // client joining a server in play takes its level, settings and players; a
 // client whose host leaves mid-round reads why over the title, and its OK
 // leads to the multiplayer screen.
@@ -100,14 +101,27 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		ExpectInOrder(ReadFile(last.Output()),
 			{"connectip: connecting to 127.0.0.1 port ", "Game state: title screen\n", "Connecting...\n", "I am node 1\n"},
 			"the client connecting from its script");
+		// In the lobby when the server leaves.
+		ASSERT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUILobbyInstance\n", 120)) << ReadFile(last.Output());
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
-		ExpectInOrder(ReadFile(last.Output()), {"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n"},
+		ExpectInOrder(ReadFile(last.Output()),
+			{"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n", "Menu opened: zoxUINotifyMenuInstance\n",
+				"  label: Disconnected from Server\n", "  label: The host ended the game\n"},
 			"the last client");
+		// OK: the multiplayer screen, not the lobby of a session that is gone.
+		const std::string closed = "Menu closed: zoxUINotifyMenuInstance\n";
+		const size_t closings = TimesSaid(last.folder, closed);
+		ASSERT_TRUE(PressKeys(last.display.name, {"Return"}));
+		ASSERT_TRUE(WaitUntilSaidMore(last.folder, closed, closings)) << LastLines(ReadFile(last.Output()));
+		EXPECT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUIMultiplayerInstance\n", 120))
+			<< LastLines(ReadFile(last.Output()));
+		const std::string afterLeave = ReadFile(last.Output()).substr(ReadFile(last.Output()).find("Server shutdown\n"));
+		EXPECT_EQ(afterLeave.find("Menu opened: zoxUILobbyInstance"), std::string::npos) << afterLeave;
 		EXPECT_EQ(last.End(), 0) << ReadFile(last.folder / "stderr.txt");
 	}
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
