@@ -27,8 +27,13 @@ class zoxNetworkGame {
 public:
 	// Notice kinds: one with an OK entry, and one without any entry that
 	// stays until the session closes the menus (its callback ends the session).
+	// The third tells a player the session ended under them (dropped, timed
+	// out, the host gone): it stays up over the title screen the game goes
+	// back to until the player dismisses it, and its OK leads back to the
+	// multiplayer screen.
 	static constexpr int32_t NOTICE_INFO = 0;
 	static constexpr int32_t NOTICE_NONE = 2;
+	static constexpr int32_t NOTICE_ENDED = 3;
 
 	virtual ~zoxNetworkGame() = default;
 

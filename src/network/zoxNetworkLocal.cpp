@@ -145,6 +145,8 @@ const char* FastTrackAddress(bool* asked) {
 
 constexpr const char* ACK_TIMEOUT = "Acknowledgement timeout";
 constexpr const char* LEFT_THE_GAME = "Left the game";
+// What a client's player reads when a bare leave says the server is going.
+constexpr const char* HOST_ENDED = "The host ended the game";
 constexpr const char* RING_FULL = "More than 1024 commands in stack";
 
 zoxNetworkLocal* Session() {
@@ -690,7 +692,7 @@ void zoxNetworkLocal::DisconnectNode(netNode_s& node, const char* reason) {
 	if (m_iState == STATE_CLIENT && node.index == m_iServerNode) {
 		Print("Disconnected from Server: %s\n", why);
 		Shutdown(false);
-		zoxNetworkGame::cGame->Notify("Disconnected from Server", why, zoxNetworkGame::NOTICE_INFO);
+		zoxNetworkGame::cGame->Notify("Disconnected from Server", why, zoxNetworkGame::NOTICE_ENDED);
 		return;
 	}
 	if (node.state != NODE_CONNECTED) {
@@ -1358,6 +1360,7 @@ void zoxNetworkLocal::ClientMessage() {
 		if (m_payload.Error() || reason.IsEmpty()) {
 			Print("Server shutdown\n");
 			Shutdown(false);
+			zoxNetworkGame::cGame->Notify("Disconnected from Server", HOST_ENDED, zoxNetworkGame::NOTICE_ENDED);
 			return;
 		}
 		DisconnectNode(m_nodes[m_iServerNode], reason.c_str());
@@ -1798,7 +1801,7 @@ void zoxNetworkLocal::TickServer() {
 void zoxNetworkLocal::ServerTimedOut() {
 	Print("Server timed out\n");
 	zoxNetworkGame::cGame->ClearMenus();
-	zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_INFO);
+	zoxNetworkGame::cGame->Notify("Server timed out", "Server timed out", zoxNetworkGame::NOTICE_ENDED);
 	Shutdown(false);
 }
 

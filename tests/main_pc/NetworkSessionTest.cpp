@@ -2,8 +2,11 @@
 // a server spawned from the start-up script, a client joining it from the
 // command line and leaving by a bound key, a client with another data
 // archive refused, and a last client, connecting from its start-up script,
-// sent back when the server leaves; a
-// client joining a server in play takes its level, settings and players.
+// sent back from the lobby when the server leaves, told so, and led to the
+// multiplayer screen by its OK; a
+// client joining a server in play takes its level, settings and players; a
+// client whose host leaves mid-round reads why over the title, and its OK
+// leads to the multiplayer screen.
 // Every step waits on what the programs print.
 #include "ProgramKeys.h"
 #include "ProgramRun.h"
@@ -98,14 +101,27 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		ExpectInOrder(ReadFile(last.Output()),
 			{"connectip: connecting to 127.0.0.1 port ", "Game state: title screen\n", "Connecting...\n", "I am node 1\n"},
 			"the client connecting from its script");
+		// In the lobby when the server leaves.
+		ASSERT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUILobbyInstance\n", 120)) << ReadFile(last.Output());
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
-		ExpectInOrder(ReadFile(last.Output()), {"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n"},
+		ExpectInOrder(ReadFile(last.Output()),
+			{"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n", "Menu opened: zoxUINotifyMenuInstance\n",
+				"  label: Disconnected from Server\n", "  label: The host ended the game\n"},
 			"the last client");
+		// OK: the multiplayer screen, not the lobby of a session that is gone.
+		const std::string closed = "Menu closed: zoxUINotifyMenuInstance\n";
+		const size_t closings = TimesSaid(last.folder, closed);
+		ASSERT_TRUE(PressKeys(last.display.name, {"Return"}));
+		ASSERT_TRUE(WaitUntilSaidMore(last.folder, closed, closings)) << LastLines(ReadFile(last.Output()));
+		EXPECT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUIMultiplayerInstance\n", 120))
+			<< LastLines(ReadFile(last.Output()));
+		const std::string afterLeave = ReadFile(last.Output()).substr(ReadFile(last.Output()).find("Server shutdown\n"));
+		EXPECT_EQ(afterLeave.find("Menu opened: zoxUILobbyInstance"), std::string::npos) << afterLeave;
 		EXPECT_EQ(last.End(), 0) << ReadFile(last.folder / "stderr.txt");
 	}
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
@@ -194,6 +210,54 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	EXPECT_EQ(clientList, serverList);
 	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+}
+
+// The round ends under the client: the notice is opened once the title
+// screen has started, stays until the player presses OK, and OK flies the
+// title's camera to the multiplayer screen. developer 1: the menus say what
+// they open and show.
+TEST_F(NetworkSessionProgram, AClientWhoseHostLeavesMidRoundReadsWhyOverTheTitleAndOKLeadsToMultiplayer) {
+	programInstance_s server;
+	server.folder = root / "server";
+	fs::create_directories(server.folder);
+	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
+	server.Start("netmap alpha\nspawnipserver\n", {});
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	const std::string serverText = ReadFile(server.Output());
+	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
+	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+
+	programInstance_s client;
+	client.folder = root / "client";
+	fs::create_directories(client.folder);
+	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+	client.Start(kAnswerKeys + "developer 1\n", {"-connect", address});
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "Game state: play loop\n", 120)) << ReadFile(client.Output());
+
+	// The host quits its program: its game sends every client the leave.
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+	ASSERT_TRUE(WaitForText(client.Output(), "Server shutdown\n", 120)) << ReadFile(client.Output());
+	const std::string told = "  label: The host ended the game\n";
+	ASSERT_TRUE(WaitForText(client.Output(), told, 120)) << LastLines(ReadFile(client.Output()));
+	const std::string closed = "Menu closed: zoxUINotifyMenuInstance\n";
+	const std::string ended = ReadFile(client.Output());
+	const std::string afterLeave = ended.substr(ended.find("Server shutdown\n"));
+	ExpectInOrder(afterLeave,
+		{"Game state: title screen\n", "Menu opened: zoxUINotifyMenuInstance\n", "  label: Disconnected from Server\n",
+			told},
+		"the client back on the title");
+	EXPECT_EQ(afterLeave.find(closed), std::string::npos) << "the notice closed before the player saw it:\n"
+														  << LastLines(ended);
+
+	// The player's OK.
+	const size_t closings = TimesSaid(client.folder, closed);
+	ASSERT_TRUE(PressKeys(client.display.name, {"Return"}));
+	ASSERT_TRUE(WaitUntilSaidMore(client.folder, closed, closings)) << LastLines(ReadFile(client.Output()));
+	EXPECT_TRUE(WaitForText(client.Output(), "Title screen opens zoxUIMultiplayerInstance", 120))
+		<< LastLines(ReadFile(client.Output()));
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 }
 
 }

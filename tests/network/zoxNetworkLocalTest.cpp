@@ -273,13 +273,16 @@ TEST_F(Session, AClientThatLeavesIsDroppedWithItsPlayers) {
 	EXPECT_EQ(serverGame.removed[0], std::make_pair(player, std::string("Left the game")));
 }
 
-TEST_F(Session, AServerThatLeavesEndsItsClients) {
+TEST_F(Session, AServerThatLeavesEndsItsClientsAndTheirPlayersAreToldTheHostEndedTheGame) {
 	Connect();
 	AsServer([&] { server.Shutdown(false); });
 	Run(1);
 	EXPECT_TRUE(Printed(app.app, "Server shutdown\n"));
 	EXPECT_EQ(client.State(), zoxNetworkLocal::STATE_OFF);
 	EXPECT_EQ(clientGame.ended, 1);
+	const std::vector<std::pair<std::string, int32_t>> told = {
+		{"Disconnected from Server/The host ended the game", zoxNetworkGame::NOTICE_ENDED}};
+	EXPECT_EQ(clientGame.notices, told) << "the player reads why the game is gone";
 }
 
 TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
@@ -294,6 +297,9 @@ TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
 	EXPECT_GE(ticks, 1195);
 	EXPECT_LE(ticks, 1210);
 	EXPECT_TRUE(Printed(app.app, "Server timed out\n"));
+	const std::vector<std::pair<std::string, int32_t>> told = {
+		{"Server timed out/Server timed out", zoxNetworkGame::NOTICE_ENDED}};
+	EXPECT_EQ(clientGame.notices, told) << "a notice the game keeps up over the title";
 	Run(10);
 	EXPECT_TRUE(Printed(app.app, "Node 1: Ping timeout\n"));
 	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
@@ -347,6 +353,8 @@ TEST_F(Session, AClientTheServerDropsIsToldWhyAtOnce) {
 		EXPECT_FALSE(Printed(app.app, "Server shutdown\n"));
 		ASSERT_EQ(clientGame.notices.size(), 1u);
 		EXPECT_EQ(clientGame.notices[0].first, std::string("Disconnected from Server/") + c.reason);
+		EXPECT_EQ(clientGame.notices[0].second, zoxNetworkGame::NOTICE_ENDED)
+			<< "a notice the game keeps up over the title";
 		EXPECT_EQ(clientGame.ended, 1);
 		AsServer([&] { server.Shutdown(true); });
 	}

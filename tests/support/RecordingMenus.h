@@ -15,6 +15,9 @@ public:
 	int32_t lastKind = -1;
 	notifyCallback_t cancel = nullptr;
 	int32_t clears = 0;
+	// The clears counted when the last notice came: fewer than clears when
+	// the stack was cleared over it.
+	int32_t clearsAtLastNotice = 0;
 	std::vector<std::string> pushed;
 	bool open = false;
 	int32_t pops = 0;
@@ -55,11 +58,13 @@ public:
 		notices.emplace_back(text ? text : "");
 		lastKind = kind;
 		cancel = callback;
+		clearsAtLastNotice = clears;
 	}
 	void Notify(const char* title, const char* message, uiMenuNotifyMenuType_t kind, notifyCallback_t callback) override {
 		notices.emplace_back(std::string(title ? title : "") + "\n" + (message ? message : ""));
 		lastKind = kind;
 		cancel = callback;
+		clearsAtLastNotice = clears;
 	}
 	void DoBinding(const char* name, const uiMenuBindingInfo_t* info) override {
 		bindings.emplace_back(name ? name : "");

@@ -276,6 +276,9 @@ void zoxTitleDiscStack::ShowVDU(const cameraPositionInfo_s& side) {
 }
 
 void zoxTitleDiscStack::FlyToMenu(const cameraPositionInfo_s& side, const char* className) {
+	// The screen shown before is done with: its close must not send the
+	// camera back to the discs on the way to this one.
+	m_eventFlags &= static_cast<uint8_t>(~MENU_SHOWN);
 	m_cCamera.MoveTo(side);
 	m_pendingMenuClass = className;
 	m_rEffects.PlaySound(TITLE_SOUND_FLY_OUT);

@@ -3,6 +3,7 @@
 // message read by its kind's pure reader and run by its kind's handler.
 #include "game/net/zoxMorvaneNetGame.h"
 
+#include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxEngineCvars.h"
@@ -99,15 +100,31 @@ Wanted* ObjectOf(int16_t id) {
 	return object != nullptr && object->InstanceOf(Wanted::info) ? static_cast<Wanted*>(object) : nullptr;
 }
 
+// What a player dropped for a message of the wrong side or kind reads.
+constexpr const char* REFUSED_BY_SERVER = "The server refused data from this game";
+constexpr const char* UNREADABLE_FROM_SERVER = "The server sent data this game cannot read";
+
 void EndSession() {
 	zoxNetwork::cNet->Shutdown(false);
+}
+
+// A player whose session ended under them goes back to where games are
+// found and hosted: the title's multiplayer disc runs the same command.
+void BackToMultiplayer() {
+	zox::cCommands->Execute("openmultiplayermenu");
 }
 
 }
 }
 
 zoxMorvaneNetGame::zoxMorvaneNetGame()
-	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
+	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, this, &zoxMorvaneNetGame::OnStateChange);
+}
+
+zoxMorvaneNetGame::~zoxMorvaneNetGame() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStateChange, this);
+}
 
 // The session's questions, answered by the game instance and the menus.
 
@@ -152,6 +169,10 @@ void zoxMorvaneNetGame::ClearMenus() {
 }
 
 void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind) {
+	if (kind == NOTICE_ENDED) {
+		TellSessionEnded(title, text);
+		return;
+	}
 	const bool none = kind == NOTICE_NONE;
 	const uiMenuNotifyMenuType_t type = none ? UI_MENU_NOTIFY_NONE : UI_MENU_NOTIFY_OK;
 	zoxUIMenuManager::notifyCallback_t onOk = none ? &netReceive::EndSession : nullptr;
@@ -159,6 +180,32 @@ void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind
 		zoxGame::cMenuManager->Notify(text ? text : "", type, onOk);
 	} else {
 		zoxGame::cMenuManager->Notify(title, text ? text : "", type, onOk);
+	}
+}
+
+// Whatever was open belonged to the session. On the title screen (a
+// lobby) the notice shows at once; elsewhere the game is on its way back to
+// the title, and the notice follows it there.
+void zoxMorvaneNetGame::TellSessionEnded(const char* title, const char* text) {
+	zoxGame::cMenuManager->Clear();
+	m_endedTitle = title != nullptr ? title : "";
+	m_endedText = text != nullptr ? text : "";
+	zoxGameLocal* game = zoxMorvaneNet::Game();
+	m_bEndedHeld = game->GetCurrentGameState() != GAMESTATE_TITLESCREEN || game->GetPendingGameState() != GAMESTATE_NONE;
+	if (!m_bEndedHeld) {
+		ShowSessionEnded();
+	}
+}
+
+void zoxMorvaneNetGame::ShowSessionEnded() {
+	zoxGame::cMenuManager->Notify(
+		m_endedTitle.c_str(), m_endedText.c_str(), UI_MENU_NOTIFY_OK, &netReceive::BackToMultiplayer);
+}
+
+void zoxMorvaneNetGame::OnStateChange() {
+	if (m_bEndedHeld && zoxMorvaneNet::Game()->GetCurrentGameState() == GAMESTATE_TITLESCREEN) {
+		m_bEndedHeld = false;
+		ShowSessionEnded();
 	}
 }
 
@@ -275,12 +322,10 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 			char text[96];
 			std::snprintf(text, sizeof(text), "zoxNetworkMessages::DoCommand: %s command %i from %i",
 				kind >= zoxGameMessage::KIND_COUNT ? "bad" : "illegal", kind, node);
+			// The log keeps the detail; the player dropped for it reads why in
+			// plain words.
 			zoxPlatform::cApp->Printf("%s\n", text);
-			if (client) {
-				net->Shutdown(false);
-			} else {
-				net->DisconnectNode(node, text);
-			}
+			net->DisconnectNode(node, client ? netReceive::UNREADABLE_FROM_SERVER : netReceive::REFUSED_BY_SERVER);
 			return;
 		}
 		const int32_t inputs = kind == zoxGameMessage::PLAYER_INPUT ? NodeInputs(node) : 0;

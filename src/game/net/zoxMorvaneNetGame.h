@@ -11,8 +11,9 @@
   record, and run by the kind's handler from the handler table, which
   answers a refusal text or null. A kind the sender may not send, or one
   past the last, ends the run and the connection (a client leaves the
-  session, a server drops the node); a message cut short ends the run; a
-  refused one is reported and the run goes on. Nothing runs while a
+  session, a server drops the node): the log names the kind, the player
+  dropped for it reads why in plain words. A message cut short ends the
+  run; a refused one is reported and the run goes on. Nothing runs while a
   game-state change is pending or once the node left the game.
 
   Sending: each sender writes one message into the one send packet and
@@ -24,6 +25,10 @@
   players' commands as changes (PlayerInputClient); the server sends every
   player's in the input datagram (PlayerInputServer), which a client applies
   (DoPacket), never an older one than the last applied.
+
+  A session that ends under the player (NOTICE_ENDED) closes the menus and
+  tells why over the title screen, once the game is back there; the
+  notice's OK leads to the multiplayer screen.
 
   Threads: game thread.
 */
@@ -56,6 +61,9 @@ int16_t IdOf(const zoxGameObject* object);
 class zoxMorvaneNetGame final : public zoxNetworkGame, public zoxNetworkMessages {
 public:
 	zoxMorvaneNetGame();
+	~zoxMorvaneNetGame() override;
+	zoxMorvaneNetGame(const zoxMorvaneNetGame&) = delete;
+	zoxMorvaneNetGame& operator=(const zoxMorvaneNetGame&) = delete;
 
 	// zoxNetworkGame: the game instance and the menus.
 	bool CanAddPlayers() override;
@@ -122,6 +130,13 @@ public:
 	static constexpr bool HandlersInKindOrder();
 
 private:
+	// A session that ended under the player (NOTICE_ENDED): its screens are
+	// closed, and the notice waits for the title screen the game is going
+	// back to, whose switch would otherwise close it unseen.
+	void TellSessionEnded(const char* title, const char* text);
+	void ShowSessionEnded();
+	void OnStateChange();
+
 	// Sending: a message is the one outgoing record, written when sent.
 	zoxGameMessage::record_s& Begin(uint8_t kind);
 	bool Written();
@@ -184,4 +199,8 @@ private:
 	zoxInputDatagram::record_s m_inputRecord;
 	// The message being run: one record, kept for the reader's whole life.
 	zoxGameMessage::record_s m_message;
+	// The notice of a session that ended, while it waits for the title screen.
+	zoxStr m_endedTitle;
+	zoxStr m_endedText;
+	bool m_bEndedHeld = false;
 };

@@ -249,6 +249,25 @@ TEST_F(TitleDiscMenusTest, NormalDifficultyFliesRightAndOpensLevelSelectOnArriva
 	EXPECT_FLOAT_EQ(stack.m_rightVDU.angle, stack.m_rightVDU.restAngle);
 }
 
+// A screen closed for another at the same side (a lobby whose session
+// ended, for the multiplayer screen): the camera stays there and opens it,
+// rather than taking the close for a return to the discs.
+TEST_F(TitleDiscMenusTest, AFlightToAScreenRightAfterAnotherClosedOpensItAtItsSide) {
+	stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
+	SettleCamera();
+	ASSERT_EQ(effects.opened, std::vector<std::string>{"zoxUILobbyInstance"});
+	Tick(true);
+	effects.sounds.clear();
+
+	stack.FlyToMenu(kCameraRight, "zoxUIMultiplayerInstance");
+	for (int32_t tick = 0; tick < 200 && effects.opened.size() < 2; ++tick) {
+		Tick();
+	}
+	EXPECT_EQ(effects.opened, (std::vector<std::string>{"zoxUILobbyInstance", "zoxUIMultiplayerInstance"}));
+	EXPECT_NEAR(stack.m_cCamera.eye.Distance(kCameraRight.eye), 0.0f, 1e-3f) << "opened away from its side";
+	EXPECT_EQ(effects.sounds, std::vector<int32_t>{TITLE_SOUND_FLY_OUT}) << "no flight back to the discs";
+}
+
 TEST_F(TitleDiscMenusTest, BackRemovesTheMenuFromTheHistoryInsteadOfAddingOne) {
 	Choose(0);
 	TicksUntilIdle();

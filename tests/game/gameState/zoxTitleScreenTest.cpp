@@ -5,7 +5,8 @@
 // says for tests (on screen only for developers), the presence it
 // publishes, the screens it closes when a level starts, the disc menu a
 // later visit finds where it was left, the signed-in
-// player's picture and name, and what it leaves run when it stops.
+// player's picture and name, what it leaves run when it stops, and the
+// notice of a player dropped from a network game.
 #include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -18,6 +19,7 @@
 #include "game/framework/zoxGameState.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "game/scene/zoxMorvaneScene.h"
+#include "network/zoxNetworkGame.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformThread.h"
 #include "renderer/zoxFont.h"
@@ -54,12 +56,14 @@ extern zoxCvar g_difficulty;
 
 namespace {
 
+// Refuses multiplayer with its reason, unless told to let the player in.
 class RefusingSignIn : public FakeSignIn {
 public:
 	const char* reason = "";
+	bool refuses = true;
 	bool CheckMultiplayerPermissions(zoxStr& message, bool) override {
-		message = reason;
-		return false;
+		message = refuses ? reason : "";
+		return !refuses;
 	}
 };
 
@@ -266,6 +270,49 @@ TEST_F(TitleScreenTest, MultiplayerRefusedWithAReasonShowsItAndKeepsTheCamera) {
 		}
 		EXPECT_TRUE(menus.menus.pushed.empty()) << "the camera stayed at the discs";
 		BackToTheMainMenu();
+	}
+}
+
+// A session that ended under the player: in a lobby (its screen open on the
+// title), or in play, where the session asks before the game has gone back
+// to the title. The notice shows once nothing more will close it, and its
+// OK flies to the multiplayer screen, not to a lobby without a session.
+TEST_F(TitleScreenTest, APlayerDroppedFromASessionReadsWhyOverTheTitleAndItsOKLeadsToMultiplayer) {
+	struct {
+		const char* where;
+		bool inPlay;
+	} const cases[] = {{"in the lobby", false}, {"in play", true}};
+	signIn.refuses = false;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.where);
+		menus.menus.notices.clear();
+		if (c.inPlay) {
+			game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		} else {
+			// Joined: the title flies to the lobby screen; then the session ends.
+			network.net.netgame = true;
+			Settle(100);
+			network.net.netgame = false;
+			ASSERT_EQ(menus.menus.pushed, std::vector<std::string>{"zoxUILobbyInstance"});
+		}
+		menus.menus.pushed.clear();
+		zoxNetworkGame::cGame->Notify("Disconnected from Server", "Kicked from the server", zoxNetworkGame::NOTICE_ENDED);
+		if (c.inPlay) {
+			EXPECT_TRUE(menus.menus.notices.empty()) << "shown before the switch to the title, which closes it";
+			game.Tick();
+			ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+		}
+		EXPECT_FALSE(menus.menus.open) << "the session's screens stay open under the notice";
+		ASSERT_EQ(menus.menus.notices, std::vector<std::string>{"Disconnected from Server\nKicked from the server"});
+		EXPECT_EQ(menus.menus.lastKind, UI_MENU_NOTIFY_OK);
+		EXPECT_EQ(menus.menus.clearsAtLastNotice, menus.menus.clears) << "the notice was closed unseen";
+		ASSERT_NE(menus.menus.cancel, nullptr) << "OK leads nowhere";
+		// The player's OK: the notice has closed when its callback runs.
+		menus.menus.cancel();
+		Settle();
+		EXPECT_EQ(menus.menus.pushed, std::vector<std::string>{"zoxUIMultiplayerInstance"});
+		menus.menus.Clear();
+		Settle();
 	}
 }
 

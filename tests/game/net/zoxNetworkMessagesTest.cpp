@@ -478,24 +478,30 @@ TEST_F(NetworkMessagesTest, AnIdAlreadyBoundIsRefusedWithAWarningNeverFatally) {
 	EXPECT_NE(app.app.printed.find("NETID 16 ALREADY ASSIGNED"), std::string::npos);
 }
 
+// The log names the kind and the node; the dropped player's reason is
+// plain words (a server drops the sending node, a client leaves through
+// the server's node).
 struct sideRow_s {
 	bool server;
 	int32_t node;
 	uint8_t kind;
-	const char* text;
+	const char* logged;
+	const char* reason;
 };
 
-TEST_F(NetworkMessagesTest, IllegalAndBadKindsEndTheRunAndTheConnection) {
+TEST_F(NetworkMessagesTest, IllegalAndBadKindsEndTheRunAndTheConnectionWithAPlainReason) {
+	const char* const refused = "The server refused data from this game";
+	const char* const unreadable = "The server sent data this game cannot read";
 	const sideRow_s rows[] = {
-		{false, 0, PLAYER_INPUT, "zoxNetworkMessages::DoCommand: illegal command 26 from 0"},
-		{false, 0, KIND_COUNT, "zoxNetworkMessages::DoCommand: bad command 27 from 0"},
-		{false, 0, 255, "zoxNetworkMessages::DoCommand: bad command 255 from 0"},
-		{true, 2, UPDATE_SCORES, "zoxNetworkMessages::DoCommand: illegal command 7 from 2"},
-		{true, 1, GAME_SNAPSHOT, "zoxNetworkMessages::DoCommand: illegal command 5 from 1"},
-		{true, 1, 30, "zoxNetworkMessages::DoCommand: bad command 30 from 1"},
+		{false, 0, PLAYER_INPUT, "zoxNetworkMessages::DoCommand: illegal command 26 from 0", unreadable},
+		{false, 0, KIND_COUNT, "zoxNetworkMessages::DoCommand: bad command 27 from 0", unreadable},
+		{false, 0, 255, "zoxNetworkMessages::DoCommand: bad command 255 from 0", unreadable},
+		{true, 2, UPDATE_SCORES, "zoxNetworkMessages::DoCommand: illegal command 7 from 2", refused},
+		{true, 1, GAME_SNAPSHOT, "zoxNetworkMessages::DoCommand: illegal command 5 from 1", refused},
+		{true, 1, 30, "zoxNetworkMessages::DoCommand: bad command 30 from 1", refused},
 	};
 	for (const sideRow_s& row : rows) {
-		SCOPED_TRACE(row.text);
+		SCOPED_TRACE(row.logged);
 		SetUp();
 		net().shutdowns = 0;
 		net().disconnects.clear();
@@ -504,17 +510,12 @@ TEST_F(NetworkMessagesTest, IllegalAndBadKindsEndTheRunAndTheConnection) {
 		}
 		app.app.printed.clear();
 		Deliver(row.node, wire_s().Byte(row.kind).Then(Kills(1, 6)));
-		EXPECT_NE(app.app.printed.find(row.text), std::string::npos) << app.app.printed;
+		EXPECT_NE(app.app.printed.find(row.logged), std::string::npos) << app.app.printed;
 		EXPECT_EQ(game.GetPlayer(1)->m_kills, 0) << "nothing behind it runs";
-		if (row.server) {
-			ASSERT_EQ(net().disconnects.size(), 1u);
-			EXPECT_EQ(net().disconnects[0].first, row.node);
-			EXPECT_EQ(net().disconnects[0].second, row.text);
-			EXPECT_EQ(net().shutdowns, 0);
-		} else {
-			EXPECT_EQ(net().shutdowns, 1);
-			EXPECT_TRUE(net().disconnects.empty());
-		}
+		ASSERT_EQ(net().disconnects.size(), 1u);
+		EXPECT_EQ(net().disconnects[0].first, row.node);
+		EXPECT_EQ(net().disconnects[0].second, row.reason) << "the player reads no function name";
+		EXPECT_EQ(net().shutdowns, 0);
 	}
 }
 
