@@ -1684,6 +1684,28 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 		<< verified.Text();
 }
 
+TEST_F(zoxLevelEntityLinesTest, SceneryInALevelWithoutModsVerifies) {
+	const struct {
+		const char* kind;
+		const char* line;
+	} rows[] = {
+		{"static", "scenery rock kind=static model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n"},
+		{"looping", "scenery fan kind=loop model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n"},
+		{"sequences", "scenery seq kind=sequence model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n"},
+		{"door", "door d model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1 touch\n"},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.kind);
+		fs::remove_all(fs::path(harness.Folder()) / "levels" / "pair");
+		levelbuild::diagnostics_s diagnostics;
+		ASSERT_EQ(BuildPair(row.line, diagnostics), "");
+		ASSERT_TRUE(harness.WriteFile("levels/pair/bgobjects/rock.cob", levelbuild::WriteCOB(levelbuild::cobModel())));
+		levelbuild::diagnostics_s verified;
+		EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified), 0) << verified.Text();
+		EXPECT_FALSE(verified.Has("E-VERIFY-LOGIC")) << verified.Text();
+	}
+}
+
 // A level of every kind of entity, each at a place no other record of its
 // file shares, with a door whose model and picture are built beside it.
 const char* const kEveryEntity =
