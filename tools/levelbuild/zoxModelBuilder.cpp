@@ -520,7 +520,7 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 		return false;
 	}
 	objScan_s scan;
-	if (!ScanObj(objText, objName, read, scan, diagnostics)) {
+	if (!ScanObj(objText, objName, read, scan, diagnostics, objScanFor_e::MODEL)) {
 		return false;
 	}
 	std::map<std::string, int> materialLine;
