@@ -1111,7 +1111,10 @@ TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
 	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
 	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
-	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
+	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices; a room's index buffer reaches 65535: split it into "
+									  "several 'o' objects"),
+		std::string::npos)
+		<< diagnostics.Text().substr(0, 2000);
 }
 
 }
@@ -1179,6 +1182,27 @@ TEST_F(zoxLevelBuilderTest, AFaultOnEveryFaceOfALargeFileIsSaidAFewTimesThenCoun
 		EXPECT_NE(said.find(row.said), std::string::npos) << said.substr(0, 2000);
 		EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 8) << said.substr(0, 2000);
 	}
+}
+
+TEST_F(zoxLevelBuilderTest, AMissingPictureIsSaidOnceForAllTheRoomsUsingIt) {
+	const fs::path folder = fs::path(harness.Folder()) / "twice";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(kPair, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
+	WriteText(folder / "t.obj", obj);
+	WriteText(folder / "t.mtl", mtl);
+	// Both rooms draw their walls with wall.png, which is neither in the folder nor drawn.
+	std::string sidecar = kPairSidecar;
+	sidecar.erase(sidecar.find("texture wall.png grid\n"), std::strlen("texture wall.png grid\n"));
+	WriteText(folder / "t.lvl", sidecar);
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
+	const auto said = std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+		[](const levelbuild::diagnostic_s& item) { return item.code == "E-MAT-TEXTURE"; });
+	EXPECT_EQ(said, 1) << diagnostics.Text();
 }
 
 TEST_F(zoxLevelBuilderTest, TheProgramBuildsTheSameBytesOnTwoRunsAndVerifiesThem) {

@@ -669,6 +669,8 @@ TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
 		EXPECT_EQ(c.build(diagnostics), 1) << c.name;
 		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
 		EXPECT_NE(diagnostics.Text().find("65536 vertices"), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_NE(diagnostics.Text().find("split the object into several 'o' objects"), std::string::npos)
+			<< c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/" + c.absent)) << c.name << ": nothing is written";
 	}
 }
