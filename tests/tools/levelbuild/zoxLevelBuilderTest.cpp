@@ -1145,6 +1145,34 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
 	return files;
 }
 
+TEST_F(zoxLevelBuilderTest, TheToolsAnswerHelpOnStandardOutput) {
+	const struct {
+		const char* program;
+		const char* says;
+	} rows[] = {
+		{ZOX_LEVELBUILD, "levelbuild rooms   <src.rooms> --out <src.obj>"},
+		{ZOX_ZPFPACK, "--root     the folder packed"},
+	};
+	const fs::path said = fs::path(harness.Folder()) / "help.txt";
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.program);
+		const int status = std::system((std::string("'") + row.program + "' --help >'" + said.string() + "' 2>&1").c_str());
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+		EXPECT_NE(ReadText(said).find(row.says), std::string::npos) << ReadText(said);
+	}
+}
+
+TEST_F(zoxLevelBuilderTest, RoomsMakesTheFolderOfItsOutputAsLevelAndModelDo) {
+	const fs::path folder = fs::path(harness.Folder()) / "roomsout";
+	fs::create_directories(folder);
+	WriteText(folder / "box.rooms", kBox);
+	std::string said;
+	EXPECT_EQ(RunTool("rooms '" + (folder / "box.rooms").string() + "' --out '" + (folder / "not" / "yet" / "box.obj").string() +
+				  "'", &said), 0) << said;
+	EXPECT_TRUE(fs::exists(folder / "not" / "yet" / "box.obj")) << said;
+	EXPECT_TRUE(fs::exists(folder / "not" / "yet" / "box.mtl")) << said;
+}
+
 TEST_F(zoxLevelBuilderTest, AFaultOnEveryFaceOfALargeFileIsSaidAFewTimesThenCounted) {
 	// 400,000 triangles over a grid of 1,000 positions, as a scanned model is exported.
 	struct largeRow_s {
