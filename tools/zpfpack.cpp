@@ -245,6 +245,11 @@ int main(int argc, char** argv) {
 
 	// Written aside and renamed, so a failed run never leaves half a pack.
 	const std::string partial = output + ".part";
+	// A mod goes into a mods/ folder that the player may not have made yet.
+	if (fs::path(output).has_parent_path()) {
+		std::error_code ignored;
+		fs::create_directories(fs::path(output).parent_path(), ignored);
+	}
 	{
 		std::ofstream out(partial, std::ios::binary | std::ios::trunc);
 		out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
