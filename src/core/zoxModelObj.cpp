@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -56,15 +57,12 @@ bool IsSpace(char c) {
 }
 
 // One line of the text, its comment (from "#" to the end) left out, cut
-// into words.
+// into words. The words' list keeps its room from line to line.
 class lineWords_t {
 public:
-	static constexpr int32_t MAX_WORDS = 64;
-
 	// Reads the line starting at *cursor and moves the cursor past it.
 	void Next(const char*& cursor, const char* end) {
-		m_iCount = 0;
-		m_bTooMany = false;
+		m_words.clear();
 		const char* lineEnd = cursor;
 		while (lineEnd < end && *lineEnd != '\n') {
 			++lineEnd;
@@ -84,31 +82,24 @@ public:
 			while (c < content && !IsSpace(*c)) {
 				++c;
 			}
-			if (m_iCount == MAX_WORDS) {
-				m_bTooMany = true;
-				break;
-			}
-			m_words[m_iCount++] = std::string_view(wordStart, static_cast<size_t>(c - wordStart));
+			m_words.emplace_back(wordStart, static_cast<size_t>(c - wordStart));
 		}
 		cursor = lineEnd < end ? lineEnd + 1 : end;
 	}
-	int32_t Count() const { return m_iCount; }
-	bool TooMany() const { return m_bTooMany; }
-	std::string_view operator[](int32_t i) const { return m_words[i]; }
-	bool Is(const char* keyword) const { return m_iCount > 0 && m_words[0] == keyword; }
+	int32_t Count() const { return static_cast<int32_t>(m_words.size()); }
+	std::string_view operator[](int32_t i) const { return m_words[static_cast<size_t>(i)]; }
+	bool Is(const char* keyword) const { return !m_words.empty() && m_words[0] == keyword; }
 	// The words after the keyword run together, as names are kept.
 	zoxStr Joined() const {
 		zoxStr joined;
-		for (int32_t i = 1; i < m_iCount; ++i) {
+		for (size_t i = 1; i < m_words.size(); ++i) {
 			joined += zoxStr(m_words[i].data(), m_words[i].size());
 		}
 		return joined;
 	}
 
 private:
-	std::string_view m_words[MAX_WORDS];
-	int32_t m_iCount = 0;
-	bool m_bTooMany = false;
+	std::vector<std::string_view> m_words;
 };
 
 // A number as the format writes it (sign, digits, point, exponent); false
@@ -327,7 +318,7 @@ void zoxModelObj::LoadFile(const char* file) {
 		} else if (words.Is("f")) {
 			++m_iFacesRead;
 			zoxArray<zoxVec5> vertices;
-			bool formed = !words.TooMany();
+			bool formed = true;
 			bool inside = true;
 			for (int32_t i = 1; formed && i < words.Count(); ++i) {
 				int32_t p = 0;

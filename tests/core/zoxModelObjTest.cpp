@@ -195,6 +195,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxModelObjExported, ::testing::Values(
 		"(256 0 0 1 1) (0 256 0 1 0) (0 0 256 0 0)"},
 	exportedObj_s{"positionAndNormal", std::string(kTriangle) + "f 1//1 2//1 3//1\n", {"_nomaterial_defaultObject"},
 		"(256 0 0 0 0) (0 256 0 0 0) (0 0 256 0 0)"},
+	// A disc's cap of 96 sides, one face.
+	exportedObj_s{"polygonOfManyCorners",
+		[] {
+			std::string obj;
+			std::string face = "f";
+			for (int i = 0; i < 96; ++i) {
+				obj += "v " + std::to_string(i) + " 0 0\nvt 0 0\n";
+				face += " " + std::to_string(i + 1) + "/" + std::to_string(i + 1);
+			}
+			return obj + face + "\n";
+		}(),
+		{"_nomaterial_defaultObject"}, [] {
+			std::string points;
+			for (int i = 0; i < 96; ++i) {
+				points += (i ? " (" : "(") + std::to_string(i * 256) + " 0 0 0 0)";
+			}
+			return points;
+		}()},
 	exportedObj_s{"libraryInTheModelsOwnFolder",
 		"mtllib ./lib.mtl\r\n" + std::string(kTriangle) + "o A\r\nusemtl mat\r\nf 1/1/1 2/2/1 3/3/1\r\n", {"matA"},
 		"(256 0 0 0 0) (0 256 0 1 0) (0 0 256 1 1)"}),
