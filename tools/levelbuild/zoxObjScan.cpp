@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -20,7 +21,8 @@ bool IsNumber(const std::string& text) {
 	const double value = std::strtod(text.c_str(), &stop);
 	// No "inf", "nan" or hexadecimal: no exporter writes them for a place.
 	const bool plain = text.find_first_of("xXnN") == std::string::npos;
-	return stop == text.c_str() + text.size() && std::isfinite(value) && plain;
+	// The reader keeps floats: a number beyond them would read as nothing.
+	return stop == text.c_str() + text.size() && std::isfinite(value) && std::fabs(value) <= FLT_MAX && plain;
 }
 
 // A whole number after an optional minus.

@@ -581,6 +581,13 @@ const validatorRow_s s_validatorRows[] = {
 			return line;
 		},
 		"E-OBJ-VALUE", "obj", "takes 3 numbers"},
+	{"number beyond what the reader's floats hold", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "v ");
+			s.obj[line - 1] = "v 1e39 0 0";
+			return line;
+		},
+		"E-OBJ-VALUE", "obj", "takes 3 numbers"},
 	{"faces before any object", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			s.obj[s.Line(s.obj, "o m") - 1] = "";
