@@ -3,10 +3,10 @@
 //
 // The bytes up to the first zero byte are "models/fuzz.obj"; the rest is
 // the text of every other name under "models/", so that "mtllib" finds a
-// material library. A lexer error is fatal in the engine; here the
-// application's Error throws so the run goes on. Every table the reader
-// fills is walked afterwards, so that a pointer left dangling by a table
-// that grew is read.
+// material library. The file is outside data: nothing in it may reach the
+// application's Error, which throws here, so a throw traps. Every table the
+// reader fills is walked afterwards, so that a pointer left dangling by a
+// table that grew is read.
 #include "core/zoxModelObj.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		zoxModelObj model(MODEL);
 		Walk(model);
 	} catch (const fuzzError_s&) {
-		// The game thread would stop here; the parser still closes what it holds.
+		__builtin_trap();
 	}
 	return 0;
 }

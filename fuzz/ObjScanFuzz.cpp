@@ -1,10 +1,11 @@
 // The level tool's OBJ line scan against the engine's OBJ reader: what the
-// scan accepts, zoxModelObj must read without a fatal lexer error (the tool
-// has no game state to abandon; such an error would end it).
+// scan accepts, zoxModelObj reads whole, face for face, and never with a
+// fatal error (the tool has no game state to abandon; one would end it).
 //
 // The bytes up to the first zero byte are "models/fuzz.obj", the rest the
 // text of every library it names under "models/". The scan runs first; only
-// when it finds no error does the reader run, and then a fatal error traps.
+// when it finds no error does the reader run, and then a fatal error or a
+// face count apart from the scan's traps.
 #include "core/zoxModelObj.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"

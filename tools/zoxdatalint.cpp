@@ -86,8 +86,12 @@
 //   that folder (the loose files beside the program), found as the game
 //   finds it by its two-digit number.
 //
-// usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]
-//                     [--require-gui-files] [--strict] [--music FOLDER]
+// usage: zoxdatalint PACK [--base BASEPACK] [--source-root FOLDER] [--source-keys FOLDER]
+//                     [--require-sound-refs] [--require-gui-files] [--strict] [--music FOLDER]
+//   With --base, PACK is a mod of BASEPACK (the game's Morvaneth.zpf): the
+//   two are mounted as the game mounts them and every name is checked once,
+//   in the mod's copy where it has one, so what the mod names in the base
+//   resolves.
 //   With --strict, a file a definition names that is on the arriving-later
 //   list is an error too: the pack is then complete.
 //   With a source root, messages name the source file (FOLDER/entry) when it exists.
@@ -184,6 +188,8 @@ void DisarmCommands() {
 }
 int g_errors = 0;
 std::string g_pack;
+// With --base, the pack the linted one is a mod of: mounted beneath it.
+std::string g_base;
 std::string g_sourceRoot;
 std::string g_sourceKeys;
 // With --strict what is otherwise only noted (a file arriving later) is an error.
@@ -1054,6 +1060,18 @@ void CheckReferences(const std::set<std::string>& packed) {
 			const std::string level = Value(block, "filename");
 			if (!level.empty()) {
 				CheckFile(block, "levels/" + level + "/" + level + ".mxv", packed, laterUsed);
+				// Without one the level select draws a placeholder: worth a word, not a failure.
+				const std::string picture = "levels/" + level + "/" + level + ".png";
+				if (packed.count("levels/" + level + "/" + level + ".mxv") && !packed.count(picture)) {
+					if (g_strict) {
+						Report(block.file, 0, "block " + Where(block) + ": the level has no picture " + picture);
+					} else {
+						std::fprintf(stderr,
+							"%s: warning: block %s: the level has no picture %s, so the level select shows a "
+							"placeholder; pack a 16:9 picture there (levelpicgen draws one)\n",
+							Where(block.file).c_str(), Where(block).c_str(), picture.c_str());
+					}
+				}
 			}
 			CheckName(block, "endSplashDemo", splashes, "splash demo");
 			CheckMusicTrack(block);
@@ -1292,8 +1310,8 @@ int LintMovie(const char* path) {
 }
 
 constexpr const char* USAGE =
-	"usage: zoxdatalint PACK [--source-root FOLDER] [--source-keys FOLDER] [--require-sound-refs]\n"
-	"                        [--require-gui-files] [--strict] [--music FOLDER]\n"
+	"usage: zoxdatalint PACK [--base BASEPACK] [--source-root FOLDER] [--source-keys FOLDER]\n"
+	"                        [--require-sound-refs] [--require-gui-files] [--strict] [--music FOLDER]\n"
 	"       zoxdatalint --movie FILE.ogv\n";
 
 // ---------------------------------------------------------------------------
@@ -1681,6 +1699,22 @@ void CheckRequiredFiles(bool requireSoundRefs, bool requireGuiFiles, const std::
 
 }
 
+// The entries of an archive's directory; false, said, when it cannot be read.
+bool ReadEntries(const std::string& pack, zoxArray<zoxZipFile::entry_s>& entries) {
+	std::ifstream in(pack, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (!in.good() && !in.eof()) {
+		std::fprintf(stderr, "zoxdatalint: error: cannot read %s\n", pack.c_str());
+		return false;
+	}
+	const int directory = zoxZipFile::ReadDirectory(bytes.data(), bytes.size(), entries);
+	if (directory != UNZ_OK) {
+		std::fprintf(stderr, "%s: error: the archive's directory cannot be read (error %d)\n", pack.c_str(), directory);
+		return false;
+	}
+	return true;
+}
+
 int main(int argc, char** argv) {
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
@@ -1700,6 +1734,8 @@ int main(int argc, char** argv) {
 			g_strict = true;
 		} else if (std::strcmp(argv[i], "--music") == 0 && i + 1 < argc) {
 			g_musicFolder = argv[++i];
+		} else if (std::strcmp(argv[i], "--base") == 0 && i + 1 < argc) {
+			g_base = argv[++i];
 		} else if (g_pack.empty()) {
 			g_pack = argv[i];
 		} else {
@@ -1712,18 +1748,26 @@ int main(int argc, char** argv) {
 		return 2;
 	}
 
-	std::ifstream in(g_pack, std::ios::binary);
-	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	if (!in.good() && !in.eof()) {
-		std::fprintf(stderr, "zoxdatalint: error: cannot read %s\n", g_pack.c_str());
+	zoxArray<zoxZipFile::entry_s> entries;
+	if (!ReadEntries(g_pack, entries)) {
 		return 1;
 	}
-	zoxArray<zoxZipFile::entry_s> entries;
-	const int directory = zoxZipFile::ReadDirectory(bytes.data(), bytes.size(), entries);
-	if (directory != UNZ_OK) {
-		std::fprintf(stderr, "%s: error: the archive's directory cannot be read (error %d)\n", g_pack.c_str(),
-			directory);
-		return 1;
+	// A mod is checked as the game reads it: over its base pack, each name
+	// once, the mod's copy where it has one.
+	if (!g_base.empty()) {
+		zoxArray<zoxZipFile::entry_s> baseEntries;
+		if (!ReadEntries(g_base, baseEntries)) {
+			return 1;
+		}
+		std::set<std::string> inMod;
+		for (const zoxZipFile::entry_s& entry : entries) {
+			inMod.insert(Lower(entry.name.c_str()));
+		}
+		for (const zoxZipFile::entry_s& entry : baseEntries) {
+			if (!inMod.count(Lower(entry.name.c_str()))) {
+				entries.Add(entry);
+			}
+		}
 	}
 
 	// Mounted exactly as the game mounts its base archive.
@@ -1736,6 +1780,9 @@ int main(int argc, char** argv) {
 	zoxPlatform::cApp = &g_app;
 	DisarmCommands();
 	zox::cPakFiles->Init();
+	if (!g_base.empty()) {
+		zox::cPakFiles->LoadZipFile(fs::absolute(g_base).string().c_str(), false);
+	}
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
 	std::map<std::string, std::string> byLowerName;

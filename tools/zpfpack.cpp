@@ -103,7 +103,18 @@ bool NameIsPortable(const std::string& name) {
 
 }
 
+const char* const kUsage =
+	"usage: zpfpack --output PACK --root FOLDER [--exclude RELATIVE]... [--add NAME=FILE]...\n"
+	"  --output   the archive to write (a mod: NAME.zpf)\n"
+	"  --root     the folder packed: its files keep their paths below it (levels/..., defs/...)\n"
+	"  --exclude  a path relative to FOLDER that is not packed (documentation)\n"
+	"  --add      a file from elsewhere packed under NAME (generated files)\n";
+
 int main(int argc, char** argv) {
+	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+		std::fputs(kUsage, stdout);
+		return 0;
+	}
 	std::string output;
 	std::string root;
 	std::set<std::string> excluded;
@@ -131,7 +142,8 @@ int main(int argc, char** argv) {
 		}
 	}
 	if (output.empty() || root.empty()) {
-		Fail("usage: zpfpack --output PACK --root FOLDER [--exclude RELATIVE]... [--add NAME=FILE]...");
+		std::fputs(kUsage, stderr);
+		Fail("--output and --root are both needed");
 	}
 
 	std::vector<entry_s> entries;
@@ -233,6 +245,11 @@ int main(int argc, char** argv) {
 
 	// Written aside and renamed, so a failed run never leaves half a pack.
 	const std::string partial = output + ".part";
+	// A mod goes into a mods/ folder that the player may not have made yet.
+	if (fs::path(output).has_parent_path()) {
+		std::error_code ignored;
+		fs::create_directories(fs::path(output).parent_path(), ignored);
+	}
 	{
 		std::ofstream out(partial, std::ios::binary | std::ios::trunc);
 		out.write(archive.data(), static_cast<std::streamsize>(archive.size()));

@@ -5,9 +5,13 @@
 #include "math/zoxVec5.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -45,13 +49,141 @@ private:
 	std::unique_ptr<float[]> m_pValues;
 };
 
-// A face index as written; out-of-range texts clamp (atoi's overflow is undefined).
-int32_t ParseIndex(const char* text) {
-	const long long value = std::strtoll(text, nullptr, 10);
-	if (value < INT32_MIN) {
-		return INT32_MIN;
+// Lines that go wrong are said one by one up to here, then counted.
+constexpr int32_t kWarningsSaid = 8;
+
+bool IsSpace(char c) {
+	return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// One line of the text, its comment (from "#" to the end) left out, cut
+// into words. The words' list keeps its room from line to line.
+class lineWords_t {
+public:
+	// Reads the line starting at *cursor and moves the cursor past it.
+	void Next(const char*& cursor, const char* end) {
+		m_words.clear();
+		const char* lineEnd = cursor;
+		while (lineEnd < end && *lineEnd != '\n') {
+			++lineEnd;
+		}
+		const char* content = cursor;
+		while (content < lineEnd && *content != '#') {
+			++content;
+		}
+		for (const char* c = cursor; c < content;) {
+			while (c < content && IsSpace(*c)) {
+				++c;
+			}
+			if (c >= content) {
+				break;
+			}
+			const char* wordStart = c;
+			while (c < content && !IsSpace(*c)) {
+				++c;
+			}
+			m_words.emplace_back(wordStart, static_cast<size_t>(c - wordStart));
+		}
+		cursor = lineEnd < end ? lineEnd + 1 : end;
 	}
-	return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+	int32_t Count() const { return static_cast<int32_t>(m_words.size()); }
+	std::string_view operator[](int32_t i) const { return m_words[static_cast<size_t>(i)]; }
+	bool Is(const char* keyword) const { return !m_words.empty() && m_words[0] == keyword; }
+	// The words after the keyword run together, as names are kept.
+	zoxStr Joined() const {
+		zoxStr joined;
+		for (size_t i = 1; i < m_words.size(); ++i) {
+			joined += zoxStr(m_words[i].data(), m_words[i].size());
+		}
+		return joined;
+	}
+
+private:
+	std::vector<std::string_view> m_words;
+};
+
+// A number as the format writes it (sign, digits, point, exponent); false
+// for anything else, whole word or nothing.
+bool ParseFloat(std::string_view word, float& out) {
+	char text[64];
+	if (word.empty() || word.size() >= sizeof(text)) {
+		return false;
+	}
+	std::memcpy(text, word.data(), word.size());
+	text[word.size()] = '\0';
+	char* stop = nullptr;
+	const float value = std::strtof(text, &stop);
+	if (stop != text + word.size() || !std::isfinite(value)) {
+		return false;
+	}
+	out = value;
+	return true;
+}
+
+// A whole number after an optional minus; one too long for 32 bits clamps
+// (it names no line either way).
+bool ParseInteger(std::string_view word, int32_t& out) {
+	const bool negative = !word.empty() && word[0] == '-';
+	const std::string_view digits = negative ? word.substr(1) : word;
+	if (digits.empty()) {
+		return false;
+	}
+	int64_t value = 0;
+	for (char c : digits) {
+		if (c < '0' || c > '9') {
+			return false;
+		}
+		value = value < INT32_MAX ? value * 10 + (c - '0') : value;
+	}
+	value = value > INT32_MAX ? INT32_MAX : value;
+	out = static_cast<int32_t>(negative ? -value : value);
+	return true;
+}
+
+// An index as a face writes it, made absolute: a negative one counts back
+// from the last line of its kind read so far (-1 is that line). 0 when it
+// names no line.
+int32_t ResolveIndex(int32_t written, int32_t readSoFar) {
+	if (written < 0) {
+		return readSoFar + written + 1 > 0 ? readSoFar + written + 1 : 0;
+	}
+	return written;
+}
+
+// One face corner: "p", "p/t", "p//n" or "p/t/n". False when the word is
+// none of these; texture stays 0 when the corner gives none.
+bool ParseCorner(std::string_view word, int32_t& position, int32_t& texture) {
+	const size_t first = word.find('/');
+	const size_t second = first == std::string_view::npos ? first : word.find('/', first + 1);
+	if (second != std::string_view::npos && word.find('/', second + 1) != std::string_view::npos) {
+		return false;
+	}
+	int32_t normal = 0;
+	texture = 0;
+	if (!ParseInteger(word.substr(0, first), position)) {
+		return false;
+	}
+	if (first == std::string_view::npos) {
+		return true;
+	}
+	const std::string_view texturePart =
+		word.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+	if (!texturePart.empty() && !ParseInteger(texturePart, texture)) {
+		return false;
+	}
+	if (second == std::string_view::npos) {
+		return !texturePart.empty();
+	}
+	return ParseInteger(word.substr(second + 1), normal);
+}
+
+// A library's name as "mtllib" writes it, relative to the model: "./"
+// names the model's own folder.
+zoxStr LibraryName(zoxStr name) {
+	while (name.Length() >= 2 && name[0] == '.' && name[1] == '/') {
+		name = name.Mid(2);
+	}
+	return name;
 }
 
 template <typename T>
@@ -71,23 +203,17 @@ zoxModelObj::zoxModelObj(const char* file)
 	LoadFile(file);
 }
 
-void zoxModelObj::ReadMaterialLibrary(zoxLexer* library, material_s*& currentMaterial) {
-	while (library->Find()) {
-		if (library->tokenType == TK_POUND) {
-			library->SkipLine();
-		} else if (library->tokenType != TK_IDENTIFIER) {
-			continue;
-		} else if (library->Matches("newmtl")) {
-			const zoxStr name = library->GetRemainingLine();
+void zoxModelObj::ReadMaterialLibrary(const char* text, size_t size, material_s*& currentMaterial) {
+	lineWords_t words;
+	for (const char* cursor = text; cursor < text + size;) {
+		words.Next(cursor, text + size);
+		if (words.Is("newmtl")) {
+			const zoxStr name = words.Joined();
 			material_s& material = m_materials.FindAdd(name);
 			material.name = name;
 			currentMaterial = &material;
-		} else if (library->Matches("map_Kd")) {
-			if (currentMaterial) {
-				currentMaterial->diffuse = library->GetRemainingLine();
-			} else {
-				library->SkipLine();
-			}
+		} else if (words.Is("map_Kd") && currentMaterial) {
+			currentMaterial->diffuse = words.Joined();
 		}
 	}
 }
@@ -98,96 +224,129 @@ void zoxModelObj::LoadFile(const char* file) {
 	if (!lexer) {
 		return;
 	}
+	// Read line by line here, not by the lexer: an exporter's file is outside
+	// data, and the lexer ends the program on a word it cannot take.
+	const char* const text = lexer->buffer;
+	const char* const end = text ? text + lexer->bufferSize : text;
+	lineWords_t words;
 
 	// First pass: the sizes of the three tables.
 	int32_t positionCount = 0;
 	int32_t texCoordCount = 0;
 	int32_t normalCount = 0;
-	while (lexer->Find()) {
-		int32_t* counter = lexer->Matches("v") ? &positionCount
-			: lexer->Matches("vt")             ? &texCoordCount
-			: lexer->Matches("vn")             ? &normalCount
-											   : nullptr;
-		if (counter) {
-			++*counter;
-			lexer->SkipLine();
-		}
+	for (const char* cursor = text; cursor < end;) {
+		words.Next(cursor, end);
+		positionCount += words.Is("v");
+		texCoordCount += words.Is("vt");
+		normalCount += words.Is("vn");
 	}
 	valueTable_t<3> positions(positionCount);
 	valueTable_t<2> texCoords(texCoordCount);
 	valueTable_t<3> normals(normalCount);
-	lexer->Reset();
+
+	int32_t lineNumber = 0;
+	int32_t linesRefused = 0;
+	const auto refuse = [&](const char* why) {
+		if (++linesRefused <= kWarningsSaid) {
+			zoxPlatform::Warn("zoxModelObj::LoadFile: %s:%i: %s\n", file, lineNumber, why);
+		}
+	};
+	// The numbers after the keyword; a line that has other words is said
+	// and its values read as zeros, so later lines keep their numbers.
+	// A "v" may carry a weight or a colour after its place, a "vt" a depth:
+	// read, not kept.
+	const auto readValues = [&](float* values, int32_t wanted, int32_t most) {
+		bool fine = words.Count() >= wanted + 1 && words.Count() <= most + 1;
+		for (int32_t i = 0; i < wanted; ++i) {
+			values[i] = 0.0f;
+		}
+		float ignored = 0.0f;
+		for (int32_t i = 1; i < words.Count(); ++i) {
+			if (!ParseFloat(words[i], i <= wanted ? values[i - 1] : ignored)) {
+				fine = false;
+			}
+		}
+		if (!fine) {
+			refuse(wanted == 2 ? "'vt' takes two numbers" : "'v' and 'vn' take three numbers");
+			for (int32_t i = 0; i < wanted; ++i) {
+				values[i] = 0.0f;
+			}
+		}
+	};
 
 	material_s* currentMaterial = nullptr;
 	object_s* currentObject = nullptr;
-	while (lexer->Find()) {
-		if (lexer->tokenType == TK_POUND) {
-			lexer->SkipLine();
+	for (const char* cursor = text; cursor < end;) {
+		words.Next(cursor, end);
+		++lineNumber;
+		if (words.Count() == 0) {
 			continue;
 		}
-		if (lexer->tokenType != TK_IDENTIFIER) {
-			continue;
-		}
-		if (lexer->Matches("mtllib")) {
+		if (words.Is("mtllib")) {
 			zoxStr path(file);
 			path.StripFile();
-			path += lexer->GetRemainingLine();
+			path += LibraryName(words.Joined());
 			zoxLexer* library = parser->OpenNoPreprocessor(path.c_str());
 			if (!library) {
 				zoxPlatform::Warn("%s not found\n", path.c_str());
 				continue;
 			}
-			ReadMaterialLibrary(library, currentMaterial);
+			ReadMaterialLibrary(library->buffer, library->buffer ? static_cast<size_t>(library->bufferSize) : 0,
+				currentMaterial);
 			parser->Close();
-		} else if (lexer->Matches("usemtl")) {
-			currentMaterial = m_materials.Find(lexer->GetRemainingLine());
-		} else if (lexer->Matches("s") || lexer->Matches("g") || lexer->Matches("l")) {
-			lexer->SkipLine();
-		} else if (lexer->Matches("o")) {
-			const zoxStr name = lexer->GetRemainingLine();
+		} else if (words.Is("usemtl")) {
+			currentMaterial = m_materials.Find(words.Joined());
+		} else if (words.Is("o")) {
+			const zoxStr name = words.Joined();
 			object_s& object = m_objects.FindAdd(name);
 			object.name = name;
 			AddUnique(m_objectList, &object);
 			currentObject = &object;
-		} else if (lexer->Matches("v")) {
-			const float x = lexer->GetFloat();
-			const float y = lexer->GetFloat();
-			const float z = lexer->GetFloat();
-			positions.Store(m_iPositionsRead++, {x * kUnitsPerMetre, y * kUnitsPerMetre, z * kUnitsPerMetre});
-		} else if (lexer->Matches("vt")) {
-			const float u = lexer->GetFloat();
-			const float v = lexer->GetFloat();
-			texCoords.Store(m_iTexCoordsRead++, {u, v});
-		} else if (lexer->Matches("vn")) {
-			const float x = lexer->GetFloat();
-			const float y = lexer->GetFloat();
-			const float z = lexer->GetFloat();
-			normals.Store(m_iNormalsRead++, {x, y, z});
-		} else if (lexer->Matches("f")) {
+		} else if (words.Is("v")) {
+			float values[3];
+			readValues(values, 3, 6);
+			positions.Store(m_iPositionsRead++,
+				{values[0] * kUnitsPerMetre, values[1] * kUnitsPerMetre, values[2] * kUnitsPerMetre});
+		} else if (words.Is("vt")) {
+			float values[2];
+			readValues(values, 2, 3);
+			texCoords.Store(m_iTexCoordsRead++, {values[0], values[1]});
+		} else if (words.Is("vn")) {
+			float values[3];
+			readValues(values, 3, 3);
+			normals.Store(m_iNormalsRead++, {values[0], values[1], values[2]});
+		} else if (words.Is("f")) {
 			++m_iFacesRead;
 			zoxArray<zoxVec5> vertices;
+			bool formed = true;
 			bool inside = true;
-			while (lexer->Find()) {
-				if (lexer->tokenType != TK_NUMBER) {
-					lexer->UnFind();
+			for (int32_t i = 1; formed && i < words.Count(); ++i) {
+				int32_t p = 0;
+				int32_t t = 0;
+				if (!ParseCorner(words[i], p, t)) {
+					formed = false;
 					break;
 				}
-				const int32_t p = ParseIndex(lexer->token);
-				lexer->ExpectNextToken(TK_SLASH);
-				const int32_t t = lexer->GetNumber();
-				lexer->ExpectNextToken(TK_SLASH);
-				lexer->GetNumber();
-				const float* position = positions.Slot(p);
-				const float* texCoord = texCoords.Slot(t);
-				if (!position || !texCoord) {
+				const bool hasTexture = t != 0;
+				const float* position = positions.Slot(ResolveIndex(p, m_iPositionsRead));
+				const float* texCoord = hasTexture ? texCoords.Slot(ResolveIndex(t, m_iTexCoordsRead)) : nullptr;
+				if (!position || (hasTexture && !texCoord)) {
 					inside = false;
 					continue;
 				}
-				vertices.Add(zoxVec5(position[0], position[1], position[2], texCoord[0], texCoord[1]));
+				// A corner without texture coordinates is drawn at (0, 0) of its picture.
+				vertices.Add(zoxVec5(position[0], position[1], position[2], texCoord ? texCoord[0] : 0.0f,
+					texCoord ? texCoord[1] : 0.0f));
+			}
+			if (!formed) {
+				refuse("a face's corners are written p, p/t, p//n or p/t/n");
+				continue;
 			}
 			if (!inside) {
-				zoxPlatform::Warn("zoxModelObj::LoadFile: %s: face %i names a vertex the file does not have\n",
-					file, m_iFacesRead);
+				if (++linesRefused <= kWarningsSaid) {
+					zoxPlatform::Warn("zoxModelObj::LoadFile: %s: face %i names a vertex the file does not have\n",
+						file, m_iFacesRead);
+				}
 				continue;
 			}
 			if (!currentObject) {
@@ -204,6 +363,9 @@ void zoxModelObj::LoadFile(const char* file) {
 			AddUnique(m_materialList, currentMaterial);
 			AddUnique(currentObject->sections, &section);
 		}
+	}
+	if (linesRefused > kWarningsSaid) {
+		zoxPlatform::Warn("zoxModelObj::LoadFile: %s: %i more lines were not read\n", file, linesRefused - kWarningsSaid);
 	}
 	parser->Close();
 }

@@ -9,12 +9,13 @@
   reads through the parser (zoxParser::OpenNoPreprocessor, the virtual file
   system, no preprocessing), and the foundation sits below core.
 
-  Understood: "#" comments, "mtllib" (newmtl, map_Kd), "usemtl", "o", "v",
-  "vt", "vn" (read, not kept), and "f" with vertices written
-  position/texture/normal only; "s", "g" and "l" lines are skipped, and so
-  is every other word. Names taken from the rest of a line are the lexer's
-  remaining-line text, so the words run together ("newmtl my mat" names
-  "mymat").
+  Understood: "#" comments (to the end of the line, anywhere), "mtllib"
+  (newmtl, map_Kd; "./" names the model's own folder), "usemtl", "o", "v",
+  "vt", "vn" (read, not kept), and "f" with corners written p, p/t, p//n or
+  p/t/n; a corner without texture coordinates takes (0, 0). Numbers are
+  read as the format writes them, exponents included. Other lines ("s",
+  "g", "l", ...) are skipped. Names are the words after the keyword run
+  together ("newmtl my mat" names "mymat").
 
   Rules:
   - A section is one pair of material and object, keyed by the material's
@@ -22,13 +23,17 @@
     before any "o" belong to "_defaultObject", which is not in the object
     list.
   - Indices count from 1 and refer to the tables sized by a first pass over
-    the file; the tables start zeroed and fill in file order, so a face
-    naming a "v" line that comes later gets (0, 0, 0).
-  - The file is outside data: a face with an index of 0, below 0, or beyond
-    the tables is skipped whole with a warning, and values beyond the tables
-    (a line holding two "v" keywords counts once in the first pass) are
-    dropped, so nothing reads or writes outside the tables. A malformed
-    number or vertex is the lexer's error, fatal through the parser.
+    the file; a negative index counts back from the last line of its kind
+    read before the face (-1 is that line). The tables start zeroed and fill
+    in file order, so a face naming a "v" line that comes later gets
+    (0, 0, 0).
+  - The file is outside data and nothing in it ends the program: a face
+    naming no line (0, or beyond the tables) or with a corner of another
+    form is skipped whole, a "v", "vt" or "vn" line that is not numbers
+    reads as zeros; each is warned, the first few by line, then counted.
+    Values beyond the tables (a line holding two "v" keywords counts once
+    in the first pass) are dropped, so nothing reads or writes outside the
+    tables.
 
   Filled once by the constructor and then only read; not synchronised.
 */
@@ -38,9 +43,8 @@
 #include "framework/zoxTMap.h"
 #include "geometry/zoxPolygon.h"
 
+#include <cstddef>
 #include <cstdint>
-
-class zoxLexer;
 
 class zoxModelObj {
 public:
@@ -82,5 +86,5 @@ public:
 
 private:
 	// Reads the library's materials; the current material follows the last "newmtl".
-	void ReadMaterialLibrary(zoxLexer* library, material_s*& currentMaterial);
+	void ReadMaterialLibrary(const char* text, size_t size, material_s*& currentMaterial);
 };

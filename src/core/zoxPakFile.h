@@ -7,7 +7,9 @@
   Mounting (main thread, during start-up only): "Morvaneth.zpf" in the base
   folder, then the user's archives (after "-file", relative to the base
   folder, or every ".zpf" argument at the path given), then every ".zpf"
-  under a "mods/" folder. The archive mounted last is searched first. With
+  under a "mods/" folder of the base folder, then every ".zpf" under the
+  user folder's "mods/" (so the player's mods win over the program's). The
+  archive mounted last is searched first. With
   `developer` 1 a loose file under the base folder wins over every archive.
 
   Rules:
@@ -58,7 +60,8 @@ public:
 
 	// Closes every archive and empties the "file" heap.
 	virtual void Shutdown() = 0;
-	// Mounts the archives named on the command line, then those under "mods/".
+	// Mounts the archives named on the command line, then those under the
+	// base folder's "mods/", then those under the user folder's "mods/".
 	virtual void LoadUserFiles() = 0;
 	// Mounts one archive; a missing one is fatal.
 	virtual void LoadZipFile(const char* name, bool relativeToBase) = 0;

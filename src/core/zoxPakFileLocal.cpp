@@ -423,20 +423,61 @@ void zoxPakFileLocal::LoadUserFiles() {
 	if (!zoxPlatform::cFile) {
 		return;
 	}
-	zoxArray<zoxStr> found;
+	// The program's mods first, then the user folder's: mounted later is
+	// searched first, so the player's own copy of a file wins. A player who
+	// cannot write beside the program has only the user folder.
 	zoxStr base = BaseFolder();
 	base += "/";
-	zoxPlatform::cFile->GetMatchingFiles(found, "mods/", base.c_str(), zoxPlatformFile::FILEMATCH_CONTAINS);
+	LoadModsFolder(base, true);
+	zoxStr user = app ? app->GetUserAppDirectory(zoxPlatformApp::USER_ORGANISATION, zoxPlatformApp::USER_APPLICATION)
+					  : zoxStr();
+	if (!user.IsEmpty()) {
+		user.NormalizeSlashes();
+		if (user[user.Length() - 1] != '/') {
+			user += "/";
+		}
+		zoxStr normalisedBase(base);
+		normalisedBase.NormalizeSlashes();
+		// Without a preference folder the platform answers the base folder: its mods are mounted already.
+		if (zoxStr::Compare(user.c_str(), normalisedBase.c_str()) != 0 && zoxStr::Compare(user.c_str(), "./") != 0) {
+			LoadModsFolder(user, false);
+		}
+	}
+}
+
+void zoxPakFileLocal::LoadModsFolder(const zoxStr& folder, bool relativeToBase) {
+	zoxArray<zoxStr> found;
+	// The program's folder is searched for a "mods/" anywhere below it, as it
+	// always was; the user folder holds saves and settings too, so only its
+	// own "mods/" counts there.
+	zoxPlatform::cFile->GetMatchingFiles(found, "mods/", folder.c_str(),
+		relativeToBase ? zoxPlatformFile::FILEMATCH_CONTAINS : zoxPlatformFile::FILEMATCH_BEGINSWITH);
 	// Directory order differs between file systems, and the archive key
 	// depends on the mounting order: mods mount in byte order of their paths.
 	std::sort(found.begin(), found.end(),
 		[](const zoxStr& a, const zoxStr& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+	uint32_t mounted = 0;
+	zoxStr names;
 	for (const zoxStr& answer : found) {
-		if (HasArchiveExtension(answer.c_str())) {
-			LoadZipFile(answer.c_str(), true);
-			m_bModded = true;
+		if (!HasArchiveExtension(answer.c_str())) {
+			continue;
 		}
+		if (relativeToBase) {
+			LoadZipFile(answer.c_str(), true);
+		} else {
+			zoxStr path(folder);
+			path += answer;
+			LoadZipFile(path.c_str(), false);
+		}
+		m_bModded = true;
+		names += mounted++ == 0 ? " (" : ", ";
+		names += answer;
 	}
+	if (mounted > 0) {
+		names += ")";
+	}
+	// Said even when there is none, so a player whose mod is not seen learns where the game looked.
+	zoxPlatform::Print("Mods in %s: %u mounted%s\n", folder.c_str(), mounted, names.c_str());
 }
 
 void zoxPakFileLocal::WrapUp() {

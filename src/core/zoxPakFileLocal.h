@@ -88,6 +88,9 @@ public:
 
 	void Shutdown() override;
 	void LoadUserFiles() override;
+	// Mounts the archives under folder's "mods/" in byte order of their
+	// paths, naming each in the log; folder ends with a slash.
+	void LoadModsFolder(const zoxStr& folder, bool relativeToBase);
 	void LoadZipFile(const char* name, bool relativeToBase) override;
 	void LoadToRAM() override;
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;

@@ -51,7 +51,7 @@ TEST_F(zoxModelObjTest, ReadsObjectsMaterialsAndFacesAndSkipsFacesOutsideTheTabl
 			"s 1\n"
 			"f 1/1/1 2/2/1 3/1/1\n"
 			"f 0/1/1 2/2/1 3/1/1\n"     // index 0
-			"f -1/1/1 2/2/1 3/1/1\n"    // below 0
+			"f -4/1/1 2/2/1 3/1/1\n"    // counts back past the first line
 			"f 1/1/1 4/2/1 3/1/1\n"     // beyond the positions
 			"f 1/1/1 2/3/1 3/1/1\n"     // beyond the texture coordinates
 			"f 1/1/1 2/2/1 99999999999/1/1\n"
@@ -155,32 +155,118 @@ TEST_F(zoxModelObjTest, MissingFilesWarnAndLeaveTheModelEmptyOrWithoutMaterials)
 	EXPECT_EQ(SectionKeys(model), std::vector<std::string>{"_nomaterial_defaultObject"});
 }
 
+// What exporters write: a comment header, exponents, relative indices,
+// corners without texture coordinates or normals, a library beside the model.
+struct exportedObj_s {
+	const char* name;
+	std::string obj;
+	std::vector<std::string> sections;
+	std::string firstPolygon;
+};
+
+class zoxModelObjExported : public zoxModelObjTest, public ::testing::WithParamInterface<exportedObj_s> {};
+
+TEST_P(zoxModelObjExported, ReadsTheFormsExportersWrite) {
+	const exportedObj_s& c = GetParam();
+	Mount("Morvaneth.zpf", {{"models/m.obj", c.obj}, {"models/lib.mtl", "# Material Count: 1\nnewmtl mat\nmap_Kd a.png\n"}});
+	zoxModelObj model("models/m.obj");
+	EXPECT_EQ(Warnings(), "") << c.name;
+	EXPECT_EQ(SectionKeys(model), c.sections) << c.name;
+	ASSERT_FALSE(model.m_sectionList.IsEmpty()) << c.name;
+	EXPECT_EQ(Vertices(*model.m_sectionList[0]->polygons[0]), c.firstPolygon) << c.name;
+}
+
+const char* const kTriangle = "v 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, zoxModelObjExported, ::testing::Values(
+	exportedObj_s{"commentHeader",
+		"# Blender v3.6.0 OBJ File: '3D scan.blend'\n#\tVertices: 8\n# www.blender.org, (c) 2023; \"all\" rights!\n"
+		"mtllib lib.mtl # the library: 1\no Box # o Other\n" + std::string(kTriangle) +
+		"usemtl mat\nf 1/1/1 2/2/1 3/3/1 # f 9/9/9\n",
+		{"matBox"}, "(256 0 0 0 0) (0 256 0 1 0) (0 0 256 1 1)"},
+	exportedObj_s{"exponents", "v -1.92679e-05 2E+1 1.5e0\nvt 0.5 1e-1\nf 1/1 1/1 1/1\n", {"_nomaterial_defaultObject"},
+		"(-0.00493258 5120 384 0.5 0.1) (-0.00493258 5120 384 0.5 0.1) (-0.00493258 5120 384 0.5 0.1)"},
+	exportedObj_s{"relativeIndicesCountBackFromTheFace",
+		std::string(kTriangle) + "v 9 9 9\nf -4/-3/-1 -3/-2/-1 -2/-1/-1\n", {"_nomaterial_defaultObject"},
+		"(256 0 0 0 0) (0 256 0 1 0) (0 0 256 1 1)"},
+	exportedObj_s{"positionsOnly", std::string(kTriangle) + "f 1 2 3\n", {"_nomaterial_defaultObject"},
+		"(256 0 0 0 0) (0 256 0 0 0) (0 0 256 0 0)"},
+	exportedObj_s{"positionAndTexture", std::string(kTriangle) + "f 1/3 2/2 3/1\n", {"_nomaterial_defaultObject"},
+		"(256 0 0 1 1) (0 256 0 1 0) (0 0 256 0 0)"},
+	exportedObj_s{"positionAndNormal", std::string(kTriangle) + "f 1//1 2//1 3//1\n", {"_nomaterial_defaultObject"},
+		"(256 0 0 0 0) (0 256 0 0 0) (0 0 256 0 0)"},
+	// A disc's cap of 96 sides, one face.
+	exportedObj_s{"polygonOfManyCorners",
+		[] {
+			std::string obj;
+			std::string face = "f";
+			for (int i = 0; i < 96; ++i) {
+				obj += "v " + std::to_string(i) + " 0 0\nvt 0 0\n";
+				face += " " + std::to_string(i + 1) + "/" + std::to_string(i + 1);
+			}
+			return obj + face + "\n";
+		}(),
+		{"_nomaterial_defaultObject"}, [] {
+			std::string points;
+			for (int i = 0; i < 96; ++i) {
+				points += (i ? " (" : "(") + std::to_string(i * 256) + " 0 0 0 0)";
+			}
+			return points;
+		}()},
+	exportedObj_s{"libraryInTheModelsOwnFolder",
+		"mtllib ./lib.mtl\r\n" + std::string(kTriangle) + "o A\r\nusemtl mat\r\nf 1/1/1 2/2/1 3/3/1\r\n", {"matA"},
+		"(256 0 0 0 0) (0 256 0 1 0) (0 0 256 1 1)"}),
+	[](const ::testing::TestParamInfo<exportedObj_s>& info) { return std::string(info.param.name); });
+
 struct malformedObj_s {
 	const char* name;
 	std::string obj;
-	const char* message;
+	const char* warning;
+	uint32_t polygonsKept;
 };
 
 class zoxModelObjMalformed : public zoxModelObjTest, public ::testing::WithParamInterface<malformedObj_s> {};
 
-TEST_P(zoxModelObjMalformed, OnlyPositionTextureNormalVerticesAreAccepted) {
+// The file is outside data: a line the reader cannot take is said and
+// passed over, and the program goes on.
+TEST_P(zoxModelObjMalformed, AMalformedLineIsWarnedAndSkipped) {
 	const malformedObj_s& c = GetParam();
-	Mount("Morvaneth.zpf", {{"m.obj", "v 1 0 0\nvt 0 0\n" + c.obj}});
+	Mount("Morvaneth.zpf", {{"m.obj", "v 1 0 0\nvt 0 0\n" + c.obj + "f 1/1/1 1/1/1 1/1/1\n"}});
 	ScopedGameThreadEngine engine;
+	uint32_t polygons = 0;
 	try {
 		zoxModelObj model("m.obj");
-		ADD_FAILURE() << c.name << ": accepted";
+		for (const zoxModelObj::section_s* section : model.m_sectionList) {
+			polygons += section->polygons.Length();
+		}
 	} catch (const zoxException& error) {
-		EXPECT_NE(std::string(error.GetMessage()).find(c.message), std::string::npos) << c.name << ": " << error.GetMessage();
+		ADD_FAILURE() << c.name << ": ended the read: " << error.GetMessage();
 	}
+	EXPECT_NE(Warnings().find(c.warning), std::string::npos) << c.name << ": " << Warnings();
+	EXPECT_EQ(polygons, c.polygonsKept) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxModelObjMalformed, ::testing::Values(
-	malformedObj_s{"positionsOnly", "f 1 1 1\n", "Invalid token: 1"},
-	malformedObj_s{"positionAndTexture", "f 1/1 1/1 1/1\n", "Invalid token: 1"},
-	// "//" opens a line comment, so the first vertex runs into the end of the text.
-	malformedObj_s{"positionAndNormal", "f 1//1 1//1 1//1\n", "Invalid token: \n"},
-	malformedObj_s{"badFloat", "v 1 x 0\n", "x is not a float"}),
+	malformedObj_s{"wordForANumber", "v 1 x 0\n", "zoxModelObj::LoadFile: m.obj:3: 'v' and 'vn' take three numbers\n", 1},
+	malformedObj_s{"numberWithASuffix", "vt 0.5f 1\n", "m.obj:3: 'vt' takes two numbers\n", 1},
+	malformedObj_s{"fourPartCorner", "f 1/1/1/1 1/1/1 1/1/1\n", "m.obj:3: a face's corners are written p, p/t, p//n or p/t/n\n", 1},
+	malformedObj_s{"wordCorner", "f a b c\n", "m.obj:3: a face's corners are written", 1}),
 	[](const ::testing::TestParamInfo<malformedObj_s>& info) { return std::string(info.param.name); });
+
+TEST_F(zoxModelObjTest, ManyBadLinesAreSaidAFewTimesThenCounted) {
+	std::string obj = "v 1 0 0\nvt 0 0\n";
+	for (int i = 0; i < 1000; ++i) {
+		obj += "f 1/1/1 1/1/1 7/1/1\n";
+	}
+	Mount("Morvaneth.zpf", {{"m.obj", obj}});
+	zoxModelObj model("m.obj");
+	const std::string warnings = Warnings();
+	size_t lines = 0;
+	for (char c : warnings) {
+		lines += c == '\n';
+	}
+	EXPECT_LE(lines, 10u) << warnings;
+	EXPECT_NE(warnings.find("m.obj: 992 more lines were not read\n"), std::string::npos) << warnings;
+}
 
 }

@@ -229,6 +229,66 @@ TEST_F(zoxPakFileTest, SearchOrderIsModsThenUserArchivesThenBaseWithLooseFilesFi
 	}
 }
 
+TEST_F(zoxPakFileTest, TheUserFoldersModsMountAfterTheProgramsSoThePlayersCopyWins) {
+	WriteArchive("Morvaneth.zpf", {{"mod.txt", "base"}, {"program.txt", "base"}});
+	WriteArchive("mods/a.zpf", {{"mod.txt", "program mods/a"}, {"program.txt", "program mods/a"}});
+	const fs::path user = m_root / "user";
+	const auto writeUserArchive = [&](const std::string& relative, const std::string& text) {
+		ZipBuilder zip;
+		zip.Add("mod.txt", text);
+		fs::create_directories((user / relative).parent_path());
+		zip.WriteTo((user / relative).string());
+	};
+	writeUserArchive("mods/a.zpf", "user mods/a");
+	writeUserArchive("mods/deeper/b.zpf", "user mods/deeper/b");
+	// Only the user folder's own "mods/" holds mods: not a save that happens to be an archive.
+	writeUserArchive("saves/mods/c.zpf", "not a mod");
+
+	struct userFolder_s {
+		const char* name;
+		std::string folder;
+		std::vector<std::string> mounted;
+		const char* modText;
+		const char* userLog;
+	};
+	const std::string base = m_base.string() + "/";
+	const std::string userSlash = user.string() + "/";
+	const userFolder_s cases[] = {
+		{"a user folder of its own", user.string(),
+			{userSlash + "mods/deeper/b.zpf", userSlash + "mods/a.zpf", base + "mods/a.zpf", base + "Morvaneth.zpf"},
+			"user mods/deeper/b", "Mods in %s: 2 mounted (mods/a.zpf, mods/deeper/b.zpf)\n"},
+		// A platform without a preference folder answers the base folder: its mods mount once.
+		{"the base folder as the user folder", base, {base + "mods/a.zpf", base + "Morvaneth.zpf"}, "program mods/a",
+			nullptr},
+	};
+	for (const userFolder_s& test : cases) {
+		SCOPED_TRACE(test.name);
+		UserFolderApp app;
+		app.folder = test.folder;
+		app.m_iArgc = m_app.app.m_iArgc;
+		app.m_ppArgv = m_app.app.m_ppArgv;
+		zoxPlatform::cApp = &app;
+		m_prints.clear();
+		zoxPakFile::m_bModded = false;
+		Init();
+		m_files.LoadZipFile("Morvaneth.zpf", true);
+		m_files.LoadUserFiles();
+		zoxPlatform::cApp = &m_app.app;
+		EXPECT_TRUE(zoxPakFile::m_bModded);
+		EXPECT_EQ(Mounted(), test.mounted);
+		EXPECT_EQ(Read("mod.txt"), test.modText);
+		EXPECT_EQ(Read("program.txt"), "program mods/a");
+		EXPECT_NE(Printed().find("Mods in " + base + ": 1 mounted (mods/a.zpf)\n"), std::string::npos) << Printed();
+		if (test.userLog) {
+			char line[1024];
+			std::snprintf(line, sizeof(line), test.userLog, userSlash.c_str());
+			EXPECT_NE(Printed().find(line), std::string::npos) << Printed();
+		}
+		m_files.Shutdown();
+		m_initialised = false;
+	}
+}
+
 TEST_F(zoxPakFileTest, EveryCopyOfANameIsReadableInSearchOrder) {
 	WriteArchive("Morvaneth.zpf", {{"base.txt", "base"}, {"mod.txt", "base"}, {"loose.txt", "base"}});
 	WriteArchive("u1.zpf", {{"mod.txt", "u1"}, {"MOD.TXT", "u1 again"}});

@@ -342,6 +342,27 @@ if(NOT result EQUAL 0)
   set(failures "${failures}\nSoundsThere: the lint rejected sounds that are there:\n${errors}")
 endif()
 
+# A mod is checked over the pack it is a mod of: the base's levels its copy
+# of the level list names resolve there, and its own level without a
+# picture is said but does not fail.
+set(dir ${WORK}/ModOverBase)
+file(WRITE ${dir}/base/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/base/defs/levels.txt "SP_Level 0 { filename a bUnlocked 1 }\n")
+file(WRITE ${dir}/base/levels/a/a.mxv "geometry")
+file(WRITE ${dir}/data/defs/levels.txt "SP_Level 0 { filename a bUnlocked 1 }\nSP_Level 1 { filename b bUnlocked 1 }\n")
+file(WRITE ${dir}/data/levels/b/b.mxv "geometry")
+execute_process(COMMAND ${ZPFPACK} --output ${dir}/base.zpf --root ${dir}/base OUTPUT_QUIET)
+pack_and_lint(${dir})
+if(result EQUAL 0 OR NOT errors MATCHES "names \"levels/a/a.mxv\", which is neither in the pack")
+  set(failures "${failures}\nModAlone: a mod linted alone should miss the base's level:\n${errors}")
+endif()
+pack_and_lint(${dir} --base ${dir}/base.zpf)
+if(NOT result EQUAL 0)
+  set(failures "${failures}\nModOverBase: the lint rejected a mod whose names resolve in its base:\n${errors}")
+elseif(NOT errors MATCHES "warning: block 1: the level has no picture levels/b/b.png")
+  set(failures "${failures}\nModOverBase: the level without a picture was not said:\n${errors}")
+endif()
+
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)

@@ -14,6 +14,7 @@
 #include "zoxTextureGen.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 
 const char* const kUsage =
 	"usage:\n"
+	"  levelbuild --help  this text (docs/modding.md walks through making a level and a mod)\n"
 	"  levelbuild level   <src.obj> --sidecar <src.lvl> --out <levels/NAME/> [--defs <defs/>] [--werror]\n"
 	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--werror]\n"
 	"  levelbuild model   <src.obj> --out <file.mx>\n"
@@ -47,6 +49,11 @@ int Finish(const levelbuild::diagnostics_s& diagnostics, int status) {
 int main(int argc, char** argv) {
 	if (argc < 2) {
 		return Usage("no mode");
+	}
+	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+						 std::strcmp(argv[1], "help") == 0)) {
+		std::fputs(kUsage, stdout);
+		return 0;
 	}
 	const std::string mode = argv[1];
 	std::vector<std::string> positional;
@@ -134,6 +141,11 @@ int main(int argc, char** argv) {
 		if (!levelbuild::ParseRooms(text, roomsName, rooms, diagnostics) ||
 			!levelbuild::GenerateRoomsObj(rooms, roomsName, mtl.filename().string(), objText, mtlText, diagnostics)) {
 			return Finish(diagnostics, 1);
+		}
+		// As level and model do: the folder of the output is made.
+		std::error_code ignored;
+		if (out.has_parent_path()) {
+			std::filesystem::create_directories(out.parent_path(), ignored);
 		}
 		if (!levelbuild::WriteFileReplacing(out.string(), objText) ||
 			!levelbuild::WriteFileReplacing(mtl.string(), mtlText)) {

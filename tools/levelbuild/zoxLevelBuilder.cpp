@@ -813,6 +813,8 @@ struct levelBuild_s {
 	// The render batches' pictures in first-use order, and each one's index.
 	std::vector<std::string> textures;
 	std::map<std::string, int> textureIndex;
+	// Materials whose picture was refused: said once, not again for each room using them.
+	std::set<std::string> refusedMaterials;
 	// Each picture by its file name: the bytes copied from the sources, or none to draw it.
 	std::map<std::string, std::optional<std::string>> pictures;
 	mxvFile mxv;
@@ -953,13 +955,18 @@ void AddRoom(levelBuild_s& build, const group_s& group) {
 		const auto settings = sidecar.materials.find(material);
 		const int alpha = settings != sidecar.materials.end() ? settings->second.alpha : 255;
 		const std::string map = build.diffuse.count(material) ? build.diffuse[material] : "";
+		if (build.refusedMaterials.count(material)) {
+			continue;
+		}
 		if (map.empty()) {
 			diagnostics.Error(file, build.materialLine[material], "E-MAT-TEXTURE",
 				"material " + material + " names no picture ('map_Kd' in the MTL file)");
+			build.refusedMaterials.insert(material);
 			continue;
 		}
 		const std::string textureName = fs::path(map).filename().string();
 		if (!build.textureIndex.count(textureName) && !TakePicture(build, material, map, textureName)) {
+			build.refusedMaterials.insert(material);
 			continue;
 		}
 		mxvTextureGroup texGroup =
@@ -970,14 +977,16 @@ void AddRoom(levelBuild_s& build, const group_s& group) {
 			diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
 				"room " + group.name + ", material " + material + ": " + std::to_string(texGroup.vertices.size()) +
 					" vertices and " + std::to_string(section.triangles.size()) +
-					" triangles; a texture group holds at most 32767 of each");
+					" triangles; a texture group holds at most 32767 of each: split the room into several 'o' objects "
+					"(rooms joined by portal faces)");
 		}
 		out.textureGroups.push_back(std::move(texGroup));
 	}
 	if (groupVertices > 65535) {
 		diagnostics.Error(file, group.line, "E-LIMIT-VERTS",
 			"room " + group.name + " has " + std::to_string(groupVertices) +
-				" vertices; a room's index buffer reaches 65535");
+				" vertices; a room's index buffer reaches 65535: split it into several 'o' objects (rooms joined by "
+				"portal faces)");
 	}
 	// Portals: one per opening, its plane facing into this room.
 	AddPortals(group, build.faces, out.portals);

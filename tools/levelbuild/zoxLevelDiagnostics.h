@@ -7,7 +7,9 @@
 
   Threads: any; one list per build.
 */
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace levelbuild {
@@ -56,10 +58,31 @@ struct diagnostics_s {
 		}
 		return false;
 	}
+	// Of each kind (file, code, error or warning) the first few are said
+	// and the rest counted: a fault of an exporter repeats on every face.
+	static constexpr int SHOWN_PER_KIND = 5;
+
 	std::string Text() const {
 		std::string text;
+		std::map<std::tuple<std::string, std::string, bool>, int> seen;
+		std::vector<std::tuple<std::string, std::string, bool>> order;
 		for (const diagnostic_s& item : items) {
-			text += item.Text() + "\n";
+			const auto kind = std::make_tuple(item.file, item.code, item.error);
+			const int count = ++seen[kind];
+			if (count == 1) {
+				order.push_back(kind);
+			}
+			if (count <= SHOWN_PER_KIND) {
+				text += item.Text() + "\n";
+			}
+		}
+		for (const auto& kind : order) {
+			const int rest = seen[kind] - SHOWN_PER_KIND;
+			if (rest > 0) {
+				const auto& [file, code, error] = kind;
+				text += file + ": " + (error ? "error[" : "warning[") + code + "]: " + std::to_string(rest) + " more like " +
+					(rest == 1 ? "this one" : "these") + " not shown\n";
+			}
 		}
 		return text;
 	}

@@ -2,6 +2,7 @@
 
 #include "framework/zoxException.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvaneWater.h"
@@ -528,9 +529,17 @@ struct levelVerify_s {
 					what + " applies mod " + std::to_string(mod) + " of " + std::to_string(mods));
 			}
 		};
+		// Only the slots the kind reads and applies: the others are not the kind's and stay as read.
 		for (uint32_t i = 0; i < level.m_bgObjectInfos.Length(); ++i) {
-			for (int16_t mod : level.m_bgObjectInfos[i].triggerMods) {
-				modInRange(mod, "scenery " + std::to_string(i));
+			const bgObjectInfo_t& info = level.m_bgObjectInfos[i];
+			const int first = info.type == zoxMorvaneBGObjectKinds::KIND_DOOR ? 0 : 2;
+			const int last = info.type == zoxMorvaneBGObjectKinds::KIND_DOOR ? 3
+				: info.type == zoxMorvaneBGObjectKinds::KIND_LOOP || info.type == zoxMorvaneBGObjectKinds::KIND_ONE_OFF ||
+						info.type == zoxMorvaneBGObjectKinds::KIND_MULTI_STEP
+				? 4
+				: -1;
+			for (int slot = first; slot <= last; ++slot) {
+				modInRange(info.triggerMods[slot], "scenery " + std::to_string(i));
 			}
 		}
 	}

@@ -503,6 +503,11 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 	return true;
 }
 
+// What to do about a model over a vertex limit: an object is one group.
+std::string SplitHint(const std::string& refusal) {
+	return refusal.find("vertices") != std::string::npos ? " (split the object into several 'o' objects)" : "";
+}
+
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics) {
 	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
@@ -520,7 +525,7 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 		return false;
 	}
 	objScan_s scan;
-	if (!ScanObj(objText, objName, read, scan, diagnostics)) {
+	if (!ScanObj(objText, objName, read, scan, diagnostics, objScanFor_e::MODEL)) {
 		return false;
 	}
 	std::map<std::string, int> materialLine;
@@ -599,7 +604,7 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 					if (list.vertices.size() >= kMaxCount) {
 						diagnostics.Error(objName, materialLine[material], "E-LIMIT-VERTS",
 							"object '" + std::string(object->name.c_str()) + "' has more than 32767 vertices of material '" +
-								material + "'");
+								material + "': split it into several 'o' objects");
 						return false;
 					}
 					const uint16_t index = static_cast<uint16_t>(list.vertices.size());
@@ -624,7 +629,7 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 			}
 			if (mxSection.triangles.size() > kMaxCount) {
 				diagnostics.Error(objName, materialLine[material], "E-LIMIT-TRIS",
-					"material '" + material + "' has more than 32767 triangles in one object");
+					"material '" + material + "' has more than 32767 triangles in one object: split it into several 'o' objects");
 				return false;
 			}
 			if (mxSection.triangles.empty()) {
@@ -695,7 +700,8 @@ int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s&
 	const std::vector<uint8_t> bytes = WriteMX(model);
 	const std::string refusal = GameRefusal(out, bytes);
 	if (!refusal.empty()) {
-		diagnostics.Error(path.filename().string(), 0, "E-MODEL", "the game would refuse the model built from it: " + refusal);
+		diagnostics.Error(path.filename().string(), 0, "E-MODEL",
+			"the game would refuse the model built from it: " + refusal + SplitHint(refusal));
 		return 1;
 	}
 	if (!WriteBytes(out, bytes)) {
@@ -845,7 +851,8 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 	for (const output_s& output : outputs) {
 		const std::string refusal = GameRefusal(output.name, output.bytes);
 		if (!refusal.empty()) {
-			diagnostics.Error(file, output.line, "E-MODEL", "'" + output.name + "': the game would refuse it: " + refusal);
+			diagnostics.Error(file, output.line, "E-MODEL",
+				"'" + output.name + "': the game would refuse it: " + refusal + SplitHint(refusal));
 			ok = false;
 		}
 	}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -10,91 +12,36 @@ namespace levelbuild {
 
 namespace {
 
-// A number as the engine's lexer reads one: an optional minus, digits and
-// one point (no exponent, no plus, no hexadecimal: those are fatal to it).
+// A number as the format writes one: sign, digits, a point, an exponent.
 bool IsNumber(const std::string& text) {
-	size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
-	bool digits = false, point = false;
-	for (; i < text.size(); ++i) {
-		if (std::isdigit(static_cast<unsigned char>(text[i]))) {
-			digits = true;
-		} else if (text[i] == '.' && !point) {
-			point = true;
-		} else {
-			return false;
-		}
+	if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+		return false;
 	}
-	return digits;
+	char* stop = nullptr;
+	const double value = std::strtod(text.c_str(), &stop);
+	// No "inf", "nan" or hexadecimal: no exporter writes them for a place.
+	const bool plain = text.find_first_of("xXnN") == std::string::npos;
+	// The reader keeps floats: a number beyond them would read as nothing.
+	return stop == text.c_str() + text.size() && std::isfinite(value) && std::fabs(value) <= FLT_MAX && plain;
 }
 
-bool IsReaderKeyword(const std::string& word) {
-	for (const char* keyword : {"v", "vt", "vn", "f", "o", "usemtl", "mtllib", "s", "g", "l"}) {
-		if (word == keyword) {
-			return true;
-		}
-	}
-	return false;
-}
-
+// A whole number after an optional minus.
 bool IsIndex(const std::string& text) {
-	return !text.empty() && text.size() < 10 &&
-		std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+	const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+	return text.size() > start && text.size() - start < 10 &&
+		std::all_of(text.begin() + static_cast<long>(start), text.end(),
+			[](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// Lines the engine's lexer can take whole: its symbols beyond these end the
-// program, so a line with another character is refused first. A comment is
-// skipped only where the reader skips the rest of a line anyway (a line of
-// a material library that is a comment from its start, and what follows a
-// v, vt or vn line's numbers); the model's first pass reads every other
-// comment as words, and so does the library's reader after a name.
-bool LexerSafe(const std::string& line, std::string& bad, bool commentSkipped) {
-	const std::string content = commentSkipped ? line.substr(0, line.find('#')) : line;
-	std::istringstream words(content);
+// The words of a line before its comment.
+std::vector<std::string> Words(const std::string& line) {
+	std::istringstream words(line.substr(0, line.find('#')));
+	std::vector<std::string> tokens;
 	std::string word;
 	while (words >> word) {
-		for (char c : word) {
-			if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '/' ||
-					c == '#')) {
-				bad = std::string("character '") + c + "'";
-				return false;
-			}
-		}
-		// A run of letters and digits that starts with a digit is all digits:
-		// the lexer reads "1f1" or "2e5" its own way.
-		for (size_t i = 0; i < word.size();) {
-			if (!std::isalnum(static_cast<unsigned char>(word[i])) && word[i] != '_') {
-				++i;
-				continue;
-			}
-			size_t end = i;
-			while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '_')) {
-				++end;
-			}
-			const std::string run = word.substr(i, end - i);
-			if (std::isdigit(static_cast<unsigned char>(run[0])) &&
-				!std::all_of(run.begin(), run.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-				bad = "'" + run + "' (a word may not start with a digit; numbers without exponent or suffix)";
-				return false;
-			}
-			i = end;
-		}
-		const char first = word[0];
-		if (std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '.') {
-			// A word that starts as a number: a number, or face corners of digits and slashes.
-			bool corner = word.find('/') != std::string::npos &&
-				std::all_of(word.begin(), word.end(),
-					[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '/' || c == '-'; });
-			// And version numbers in comments ("3.6.0"): digit runs joined by single points.
-			const bool dotted = word.find("..") == std::string::npos && word.back() != '.' &&
-				std::all_of(word.begin(), word.end(),
-					[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
-			if (!IsNumber(word) && !corner && !dotted) {
-				bad = "number '" + word + "' (write numbers as -12.5, without exponent)";
-				return false;
-			}
-		}
+		tokens.push_back(word);
 	}
-	return true;
+	return tokens;
 }
 
 bool ObjName(const std::string& name) {
@@ -109,103 +56,115 @@ bool ObjName(const std::string& name) {
 	return true;
 }
 
-// How many v, vt and vn lines the file has: the faces' corners name them.
+// How many v, vt and vn lines the file has: a face's positive index names
+// any of them (the reader sizes its tables first).
 void CountVertexLines(const std::string& text, int (&counts)[3]) {
 	std::istringstream lines(text);
-	std::string line, word;
+	std::string line;
 	while (std::getline(lines, line)) {
-		std::istringstream words(line);
-		if (words >> word) {
-			counts[0] += word == "v";
-			counts[1] += word == "vt";
-			counts[2] += word == "vn";
+		const std::vector<std::string> tokens = Words(line);
+		if (!tokens.empty()) {
+			counts[0] += tokens[0] == "v";
+			counts[1] += tokens[0] == "vt";
+			counts[2] += tokens[0] == "vn";
 		}
 	}
 }
 
-// Whether a face line's corners are three or more v/vt/vn naming lines the
-// file has; a corner naming one it lacks is said through error.
+// The corner forms of a face line.
+struct faceForm_s {
+	bool formed = true;     // every corner p, p/t, p//n or p/t/n, three or more
+	bool textured = true;   // every corner has texture coordinates
+};
+
+// Checks a face line's corners; a corner naming a line the file lacks is
+// said through error. A negative index counts back from the lines read so far.
 template <typename error_t>
-bool FaceCornersFine(const std::vector<std::string>& tokens, const int (&counts)[3], const error_t& error) {
-	bool ok = tokens.size() >= 4;
-	for (size_t i = 1; ok && i < tokens.size(); ++i) {
+faceForm_s CheckFaceCorners(const std::vector<std::string>& tokens, const int (&counts)[3], const int (&readSoFar)[3],
+	const error_t& error) {
+	faceForm_s form;
+	form.formed = tokens.size() >= 4;
+	for (size_t i = 1; form.formed && i < tokens.size(); ++i) {
 		const std::string& corner = tokens[i];
 		const size_t a = corner.find('/');
 		const size_t b = a == std::string::npos ? a : corner.find('/', a + 1);
-		if (b == std::string::npos || corner.find('/', b + 1) != std::string::npos) {
-			ok = false;
+		if (b != std::string::npos && corner.find('/', b + 1) != std::string::npos) {
+			form.formed = false;
 			break;
 		}
-		const std::string parts[3] = {corner.substr(0, a), corner.substr(a + 1, b - a - 1), corner.substr(b + 1)};
-		for (int k = 0; k < 3 && ok; ++k) {
-			const long value = IsIndex(parts[k]) ? std::strtol(parts[k].c_str(), nullptr, 10) : -1;
-			if (!IsIndex(parts[k]) && !(parts[k].size() > 1 && parts[k][0] == '-' && IsIndex(parts[k].substr(1)))) {
-				ok = false;
-			} else if (value < 1 || value > counts[k]) {
+		std::string parts[3] = {corner.substr(0, a), "", ""};
+		if (a != std::string::npos) {
+			parts[1] = corner.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+		}
+		if (b != std::string::npos) {
+			parts[2] = corner.substr(b + 1);
+		}
+		// "p/" and "p/t/" are no form; "p//n" is.
+		if ((a != std::string::npos && b == std::string::npos && parts[1].empty()) ||
+			(b != std::string::npos && parts[2].empty())) {
+			form.formed = false;
+			break;
+		}
+		form.textured &= !parts[1].empty();
+		for (int k = 0; k < 3; ++k) {
+			if (parts[k].empty() && k > 0) {
+				continue;
+			}
+			if (!IsIndex(parts[k])) {
+				form.formed = false;
+				break;
+			}
+			const long written = std::strtol(parts[k].c_str(), nullptr, 10);
+			const long value = written < 0 ? readSoFar[k] + written + 1 : written;
+			if (value < 1 || value > counts[k]) {
 				error("E-OBJ-INDEX", "corner '" + corner + "' names a " + (k == 0 ? "v" : k == 1 ? "vt" : "vn") +
 					" line the file does not have");
-				ok = false;
-				break;
+				form.formed = false;
+				return form;
 			}
 		}
 	}
-	return ok;
+	return form;
 }
 
-// A material library, read by the same lexer with the same care: its
-// materials, and the line of each one's picture.
+// A material library: its materials, and the line of each one's picture.
 void ReadMaterialLibrary(const std::string& name, const std::string& library, std::set<std::string>& libraryMaterials,
-	objScan_s& out, diagnostics_s& diagnostics) {
+	objScan_s& out) {
 	std::istringstream libraryLines(library);
 	std::string libraryLine;
 	int libraryNumber = 0;
 	std::string libraryMaterial;
 	while (std::getline(libraryLines, libraryLine)) {
 		++libraryNumber;
-		if (!libraryLine.empty() && libraryLine.back() == '\r') {
-			libraryLine.pop_back();
-		}
-		std::string bad;
-		const size_t start = libraryLine.find_first_not_of(" \t");
-		if (!LexerSafe(libraryLine, bad, start != std::string::npos && libraryLine[start] == '#')) {
-			diagnostics.Error(name, libraryNumber, "E-MTL-TEXT", "the reader cannot take " + bad);
+		const std::vector<std::string> tokens = Words(libraryLine);
+		if (tokens.empty()) {
 			continue;
 		}
-		std::istringstream libraryWords(libraryLine.substr(0, libraryLine.find('#')));
-		std::string libraryKeyword, materialName, part;
-		libraryWords >> libraryKeyword;
-		if (libraryKeyword == "newmtl") {
-			while (libraryWords >> part) {
-				materialName += part;
+		if (tokens[0] == "newmtl") {
+			std::string materialName;
+			for (size_t i = 1; i < tokens.size(); ++i) {
+				materialName += tokens[i];
 			}
 			libraryMaterials.insert(materialName);
 			libraryMaterial = materialName;
-		} else if (libraryKeyword == "map_Kd" && !libraryMaterial.empty()) {
+		} else if (tokens[0] == "map_Kd" && !libraryMaterial.empty()) {
 			out.pictureLines[libraryMaterial] = libraryLine_s{name, libraryNumber};
 		}
 	}
 }
 
-// A keyword of the reader among a skipped line's words (the reader finds
-// its keywords anywhere, not only at a line's start); empty for none.
-std::string ReaderKeywordInside(const std::vector<std::string>& tokens) {
-	std::string keywordInside;
-	for (const std::string& token : tokens) {
-		std::string piece;
-		for (size_t i = 0; i <= token.size(); ++i) {
-			const char c = i < token.size() ? token[i] : ' ';
-			if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
-				piece += c;
-				continue;
-			}
-			if (IsReaderKeyword(piece)) {
-				keywordInside = piece;
-			}
-			piece.clear();
-		}
+// Faults said once for the whole file, at their first line, with how many
+// lines share them: an exporter writes every face alike.
+struct onceFault_s {
+	int firstLine = 0;
+	int count = 0;
+	void Add(int line) {
+		firstLine = count++ == 0 ? line : firstLine;
 	}
-	return keywordInside;
-}
+	std::string Lines() const {
+		return count == 1 ? "one face" : std::to_string(count) + " faces (the first here)";
+	}
+};
 
 // The reader keys a section by material and object run together: two pairs
 // that run together alike are one section to it.
@@ -226,7 +185,7 @@ void CheckSectionKeys(const std::vector<scannedFace_s>& faces, const std::string
 }
 
 bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
-	diagnostics_s& diagnostics) {
+	diagnostics_s& diagnostics, objScanFor_e scanFor) {
 	const size_t before = diagnostics.items.size();
 	std::vector<scannedFace_s>& faces = out.faces;
 	std::map<std::string, int>& objectLines = out.objectLines;
@@ -234,6 +193,8 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	std::vector<std::pair<int, std::string>> used;  // usemtl lines
 	int counts[3] = {0, 0, 0};
 	CountVertexLines(text, counts);
+	int readSoFar[3] = {0, 0, 0};
+	onceFault_s untextured, outsideObjects, withoutMaterial;
 	std::istringstream lines(text);
 	std::string line;
 	int number = 0;
@@ -241,23 +202,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	std::set<std::string> objects;
 	while (std::getline(lines, line)) {
 		++number;
-		if (!line.empty() && line.back() == '\r') {
-			line.pop_back();
-		}
-		std::string bad;
-		std::string first;
-		std::istringstream(line) >> first;
-		if (!LexerSafe(line, bad, first == "v" || first == "vt" || first == "vn")) {
-			diagnostics.Error(file, number, "E-OBJ-TEXT", "the reader cannot take " + bad);
-			continue;
-		}
-		const std::string content = line.substr(0, line.find('#'));
-		std::istringstream words(content);
-		std::vector<std::string> tokens;
-		std::string word;
-		while (words >> word) {
-			tokens.push_back(word);
-		}
+		const std::vector<std::string> tokens = Words(line);
 		if (tokens.empty()) {
 			continue;
 		}
@@ -266,16 +211,19 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			diagnostics.Error(file, number, code, message);
 		};
 		if (keyword == "v" || keyword == "vn" || keyword == "vt") {
-			const size_t wanted = keyword == "vt" ? 2 : 3;
-			bool ok = tokens.size() == wanted + 1;
+			const int kind = keyword == "v" ? 0 : keyword == "vt" ? 1 : 2;
+			++readSoFar[kind];
+			// v may carry a weight or a colour after its place, vt a depth.
+			const size_t least = kind == 1 ? 2 : 3, most = kind == 0 ? 6 : 3;
+			bool ok = tokens.size() >= least + 1 && tokens.size() <= most + 1;
 			for (size_t i = 1; ok && i < tokens.size(); ++i) {
 				ok = IsNumber(tokens[i]);
 			}
 			if (!ok) {
-				error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(wanted) + " numbers");
+				error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(least) + " numbers" +
+					(kind == 2 ? "" : " (-12.5, 1.5e-05)"));
 			}
 		} else if (keyword == "o") {
-			const std::string name = content.substr(content.find('o') + 1);
 			std::string joined;
 			for (size_t i = 1; i < tokens.size(); ++i) {
 				joined += tokens[i];
@@ -283,7 +231,8 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			if (tokens.size() != 2 || !ObjName(joined)) {
 				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _");
 			} else if (!objects.insert(joined).second) {
-				error("E-OBJ-NAME", "object " + joined + " is named twice (a room is one object)");
+				error("E-OBJ-NAME", "object " + joined + " is named twice (" +
+					(scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
 			}
 			object = joined;
 			objectLines.emplace(joined, number);
@@ -294,51 +243,66 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			material = tokens.size() > 1 ? tokens[1] : "";
 			used.emplace_back(number, material);
 		} else if (keyword == "f") {
-			const bool ok = FaceCornersFine(tokens, counts, error);
-			if (!ok) {
+			const faceForm_s form = CheckFaceCorners(tokens, counts, readSoFar, error);
+			if (!form.formed) {
 				if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
 					continue;
 				}
-				error("E-OBJ-FACEFORM", "faces are written with three or more corners as v/vt/vn");
+				error("E-OBJ-FACEFORM", "faces are written with three or more corners as v/vt/vn or v/vt");
+				continue;
+			}
+			if (!form.textured) {
+				untextured.Add(number);
 				continue;
 			}
 			if (object.empty()) {
-				error("E-OBJ-NAME", "a face before any 'o' line belongs to no room");
+				outsideObjects.Add(number);
 				continue;
 			}
 			if (material.empty()) {
-				error("E-OBJ-MATERIAL", "a face needs a material ('usemtl')");
+				withoutMaterial.Add(number);
 				continue;
 			}
 			faces.push_back(scannedFace_s{number, object, material});
 		} else if (keyword == "mtllib") {
-			// The library is read by the same lexer: the same care.
 			std::string name;
 			for (size_t i = 1; i < tokens.size(); ++i) {
 				name += tokens[i];
+			}
+			// "./" is the model's own folder.
+			while (name.rfind("./", 0) == 0) {
+				name = name.substr(2);
 			}
 			std::string library, why;
 			if (name.empty() || !readLibrary(name, library, why)) {
 				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
 				continue;
 			}
-			ReadMaterialLibrary(name, library, libraryMaterials, out, diagnostics);
+			ReadMaterialLibrary(name, library, libraryMaterials, out);
 		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
 		} else {
-			// The reader finds its keywords anywhere among the words, not only
-			// at a line's start: a line it skips must hold none of them.
-			const std::string keywordInside = ReaderKeywordInside(tokens);
-			if (!keywordInside.empty()) {
-				error("E-OBJ-TEXT", "'" + keyword + "' is not a line the reader takes, and its '" + keywordInside +
-					"' would be read as one");
-			} else {
-				diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
-			}
+			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
 		}
 	}
-	for (const auto& [line, name] : used) {
+	if (untextured.count > 0) {
+		diagnostics.Error(file, untextured.firstLine, "E-OBJ-FACEFORM",
+			untextured.Lines() + " without texture coordinates: the game draws every face with a picture; export "
+				"with texture coordinates (UVs), so faces are written v/vt/vn or v/vt");
+	}
+	if (outsideObjects.count > 0) {
+		diagnostics.Error(file, outsideObjects.firstLine, "E-OBJ-NAME",
+			outsideObjects.Lines() + (scanFor == objScanFor_e::LEVEL
+					? " before any 'o' line, in no room: export with objects, one 'o' line per room"
+					: " before any 'o' line, in no object: export with objects ('o' lines)"));
+	}
+	if (withoutMaterial.count > 0) {
+		diagnostics.Error(file, withoutMaterial.firstLine, "E-OBJ-MATERIAL",
+			withoutMaterial.Lines() + " without a material: export with materials ('usemtl' lines and their "
+				"material library, each material with a picture, map_Kd)");
+	}
+	for (const auto& [usedLine, name] : used) {
 		if (!name.empty() && !libraryMaterials.count(name)) {
-			diagnostics.Error(file, line, "E-OBJ-MATERIAL", "material " + name + " is in no material library");
+			diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + name + " is in no material library");
 		}
 	}
 	CheckSectionKeys(faces, file, diagnostics);

@@ -29,8 +29,10 @@ class typeStatic_c final : public zoxMorvaneBGObjectTypeBase {
 public:
 	typeStatic_c() : zoxMorvaneBGObjectTypeBase(KIND_STATIC, &zoxMorvaneBGObjectStatic::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor&, bgObjectInfo_t& info) override {
-		info.triggerMods[0] = -1;
-		info.triggerMods[1] = -1;
+		// Static scenery applies no mod: every slot is none, not mod 0.
+		for (int16_t& mod : info.triggerMods) {
+			mod = -1;
+		}
 		return true;
 	}
 };

@@ -209,7 +209,7 @@ TEST(zoxMorvaneBGOFileTest, EachKindReadsItsOwnPartIntoTheRecord) {
 		float stepSpeed;
 		uint16_t doorSound;
 	} cases[] = {
-		{"rock.cob", 0, {-1, -1, 0, 0, 0}, 0, 0, false, false, 0, 0, 0, 0, 0},
+		{"rock.cob", 0, {-1, -1, -1, -1, -1}, 0, 0, false, false, 0, 0, 0, 0, 0},
 		{"door1.cob", 1, {7, -1, 9, 10, 0}, 12, 5, true, false, 0, 0, 0, 0, 4},
 		{"fan.cob", 2, {0, 0, 1, 2, 3}, 0, 0, false, false, 1, 1.5f, 0, 0, 0},
 		{"crane.cob", 3, {0, 0, -1, -1, 6}, 0, 2, false, true, 0, 0, 4, 10.0f, 0},

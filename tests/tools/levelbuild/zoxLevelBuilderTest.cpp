@@ -542,13 +542,24 @@ const char* const kPairSidecar =
 	"texture floor.png checker\ntexture wall.png grid\ntexture ceil.png stripes\ntexture wallr.png grid\n";
 
 const validatorRow_s s_validatorRows[] = {
-	{"face without texture and normal indices", kBox, kBoxSidecar,
+	{"face without texture coordinates", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			const int line = s.Face("m", "wall");
 			s.obj[line - 1] = "f 1 2 3";
 			return line;
 		},
-		"E-OBJ-FACEFORM", "obj", "v/vt/vn"},
+		"E-OBJ-FACEFORM", "obj", "export with texture coordinates"},
+	{"faces written position and normal only", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int first = s.Line(s.obj, "f ");
+			for (size_t i = 0; i < s.obj.size(); ++i) {
+				if (s.obj[i].rfind("f ", 0) == 0) {
+					s.obj[i] = "f 1//1 2//1 3//1";
+				}
+			}
+			return first;
+		},
+		"E-OBJ-FACEFORM", "obj", "6 faces (the first here) without texture coordinates"},
 	{"face naming a position the file lacks", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			const int line = s.Face("m", "floor");
@@ -556,19 +567,40 @@ const validatorRow_s s_validatorRows[] = {
 			return line;
 		},
 		"E-OBJ-INDEX", "obj", "9999"},
-	{"number with an exponent, fatal to the engine's lexer", kBox, kBoxSidecar,
+	{"relative index counting back past the first line", kBox, kBoxSidecar,
 		[](sources_s& s) {
-			const int line = s.Line(s.obj, "v ");
-			s.obj[line - 1] = "v 1e-05 0 0";
+			const int line = s.Face("m", "floor");
+			s.obj[line - 1] = "f -1/1/1 -2/2/1 -9999/3/1";
 			return line;
 		},
-		"E-OBJ-TEXT", "obj", "1e"},
-	{"material library line the lexer cannot take", kBox, kBoxSidecar,
+		"E-OBJ-INDEX", "obj", "-9999"},
+	{"number that is no number", kBox, kBoxSidecar,
 		[](sources_s& s) {
-			s.mtl.push_back("Ns 2.5e+02");
-			return static_cast<int>(s.mtl.size());
+			const int line = s.Line(s.obj, "v ");
+			s.obj[line - 1] = "v 1e-05x 0 0";
+			return line;
 		},
-		"E-MTL-TEXT", "mtl", "'+'"},
+		"E-OBJ-VALUE", "obj", "takes 3 numbers"},
+	{"number beyond what the reader's floats hold", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			const int line = s.Line(s.obj, "v ");
+			s.obj[line - 1] = "v 1e39 0 0";
+			return line;
+		},
+		"E-OBJ-VALUE", "obj", "takes 3 numbers"},
+	{"faces before any object", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			s.obj[s.Line(s.obj, "o m") - 1] = "";
+			return s.Line(s.obj, "f ");
+		},
+		"E-OBJ-NAME", "obj", "6 faces (the first here) before any 'o' line, in no room: export with objects"},
+	{"faces without a material", kBox, kBoxSidecar,
+		[](sources_s& s) {
+			// The walls before the floor lose theirs.
+			s.obj[s.Line(s.obj, "usemtl wall") - 1] = "";
+			return s.Line(s.obj, "f ");
+		},
+		"E-OBJ-MATERIAL", "obj", "4 faces (the first here) without a material: export with materials"},
 	{"material in no library", kBox, kBoxSidecar,
 		[](sources_s& s) {
 			const int line = s.Line(s.obj, "usemtl wall");
@@ -1086,7 +1118,10 @@ TEST_F(zoxLevelBuilderTest, ARoomOfSeventyThousandVerticesIsRefused) {
 	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
 	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
 	EXPECT_TRUE(diagnostics.Has("E-LIMIT-VERTS")) << diagnostics.Text().substr(0, 2000);
-	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices"), std::string::npos);
+	EXPECT_NE(diagnostics.Text().find("room big has 72000 vertices; a room's index buffer reaches 65535: split it into "
+									  "several 'o' objects"),
+		std::string::npos)
+		<< diagnostics.Text().substr(0, 2000);
 }
 
 }
@@ -1115,6 +1150,94 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
 		}
 	}
 	return files;
+}
+
+TEST_F(zoxLevelBuilderTest, TheToolsAnswerHelpOnStandardOutput) {
+	const struct {
+		const char* program;
+		const char* says;
+	} rows[] = {
+		{ZOX_LEVELBUILD, "levelbuild rooms   <src.rooms> --out <src.obj>"},
+		{ZOX_ZPFPACK, "--root     the folder packed"},
+	};
+	const fs::path said = fs::path(harness.Folder()) / "help.txt";
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.program);
+		const int status = std::system((std::string("'") + row.program + "' --help >'" + said.string() + "' 2>&1").c_str());
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+		EXPECT_NE(ReadText(said).find(row.says), std::string::npos) << ReadText(said);
+	}
+}
+
+TEST_F(zoxLevelBuilderTest, RoomsMakesTheFolderOfItsOutputAsLevelAndModelDo) {
+	const fs::path folder = fs::path(harness.Folder()) / "roomsout";
+	fs::create_directories(folder);
+	WriteText(folder / "box.rooms", kBox);
+	std::string said;
+	EXPECT_EQ(RunTool("rooms '" + (folder / "box.rooms").string() + "' --out '" + (folder / "not" / "yet" / "box.obj").string() +
+				  "'", &said), 0) << said;
+	EXPECT_TRUE(fs::exists(folder / "not" / "yet" / "box.obj")) << said;
+	EXPECT_TRUE(fs::exists(folder / "not" / "yet" / "box.mtl")) << said;
+}
+
+TEST_F(zoxLevelBuilderTest, AFaultOnEveryFaceOfALargeFileIsSaidAFewTimesThenCounted) {
+	// 400,000 triangles over a grid of 1,000 positions, as a scanned model is exported.
+	struct largeRow_s {
+		const char* name;
+		const char* corner;  // %d: the position's index
+		const char* said;
+	};
+	const largeRow_s rows[] = {
+		{"positions and normals only", "%d//1",
+			"big.obj:1008: error[E-OBJ-FACEFORM]: 400000 faces (the first here) without texture coordinates"},
+		{"texture coordinates the file lacks", "%d/5/1", "big.obj: error[E-OBJ-INDEX]: 399995 more like these not shown\n"},
+	};
+	const fs::path folder = fs::path(harness.Folder()) / "large";
+	fs::create_directories(folder);
+	WriteText(folder / "big.mtl", "newmtl skin\nmap_Kd skin.png\n");
+	for (const largeRow_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		std::string obj = "mtllib big.mtl\no big\nusemtl skin\n";
+		for (int i = 0; i < 1000; ++i) {
+			obj += "v " + std::to_string(i % 10) + " " + std::to_string(i / 10 % 10) + " " + std::to_string(i / 100) + "\n";
+		}
+		obj += "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\n";
+		char corner[32];
+		for (int face = 0; face < 400000; ++face) {
+			obj += "f";
+			for (int k = 0; k < 3; ++k) {
+				std::snprintf(corner, sizeof(corner), row.corner, (face + k) % 1000 + 1);
+				obj += std::string(" ") + corner;
+			}
+			obj += "\n";
+		}
+		WriteText(folder / "big.obj", obj);
+		std::string said;
+		EXPECT_EQ(RunTool("check '" + (folder / "big.obj").string() + "'", &said), 1) << said.substr(0, 2000);
+		EXPECT_NE(said.find(row.said), std::string::npos) << said.substr(0, 2000);
+		EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 8) << said.substr(0, 2000);
+	}
+}
+
+TEST_F(zoxLevelBuilderTest, AMissingPictureIsSaidOnceForAllTheRoomsUsingIt) {
+	const fs::path folder = fs::path(harness.Folder()) / "twice";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	ASSERT_TRUE(levelbuild::ParseRooms(kPair, "t.rooms", rooms, diagnostics)) << diagnostics.Text();
+	ASSERT_TRUE(levelbuild::GenerateRoomsObj(rooms, "t.rooms", "t.mtl", obj, mtl, diagnostics)) << diagnostics.Text();
+	WriteText(folder / "t.obj", obj);
+	WriteText(folder / "t.mtl", mtl);
+	// Both rooms draw their walls with wall.png, which is neither in the folder nor drawn.
+	std::string sidecar = kPairSidecar;
+	sidecar.erase(sidecar.find("texture wall.png grid\n"), std::strlen("texture wall.png grid\n"));
+	WriteText(folder / "t.lvl", sidecar);
+	levelbuild::levelBuildRequest_s request{(folder / "t.obj").string(), (folder / "t.lvl").string(), "", false, false, ""};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 1);
+	const auto said = std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+		[](const levelbuild::diagnostic_s& item) { return item.code == "E-MAT-TEXTURE"; });
+	EXPECT_EQ(said, 1) << diagnostics.Text();
 }
 
 TEST_F(zoxLevelBuilderTest, TheProgramBuildsTheSameBytesOnTwoRunsAndVerifiesThem) {
@@ -1682,6 +1805,28 @@ TEST_F(zoxLevelEntityLinesTest, EachLineGivesTheFieldsTheReadersKeep) {
 	levelbuild::diagnostics_s verified;
 	EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified, ZOX_DATA_DIR "/defs"), 0)
 		<< verified.Text();
+}
+
+TEST_F(zoxLevelEntityLinesTest, SceneryInALevelWithoutModsVerifies) {
+	const struct {
+		const char* kind;
+		const char* line;
+	} rows[] = {
+		{"static", "scenery rock kind=static model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n"},
+		{"looping", "scenery fan kind=loop model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n"},
+		{"sequences", "scenery seq kind=sequence model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n"},
+		{"door", "door d model=rock.cob pos=2,2,1 fwd=0,1,0 up=0,0,1 touch\n"},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.kind);
+		fs::remove_all(fs::path(harness.Folder()) / "levels" / "pair");
+		levelbuild::diagnostics_s diagnostics;
+		ASSERT_EQ(BuildPair(row.line, diagnostics), "");
+		ASSERT_TRUE(harness.WriteFile("levels/pair/bgobjects/rock.cob", levelbuild::WriteCOB(levelbuild::cobModel())));
+		levelbuild::diagnostics_s verified;
+		EXPECT_EQ(levelbuild::VerifyLevel(harness.Folder() + "/levels/pair", verified), 0) << verified.Text();
+		EXPECT_FALSE(verified.Has("E-VERIFY-LOGIC")) << verified.Text();
+	}
 }
 
 // A level of every kind of entity, each at a place no other record of its

@@ -599,6 +599,17 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		{"a face without texture coordinates and normals", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
 															"f 1 2 3\n",
 			"newmtl skin\nmap_Kd skin.png\n", "b.obj:7: error[E-OBJ-FACEFORM]"},
+		// A model's objects are its parts, not rooms.
+		{"faces before any object", "mtllib b.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
+									"f 1/1 2/1 3/1\nf 3/1 2/1 1/1\n",
+			"newmtl skin\nmap_Kd skin.png\n",
+			"b.obj:7: error[E-OBJ-NAME]: 2 faces (the first here) before any 'o' line, in no object: export with objects "
+			"('o' lines)\n"},
+		{"faces written position and normal, said once for the file", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\n"
+			"v 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nf 3//1 2//1 1//1\nf 1//1 3//1 2//1\n",
+			"newmtl skin\nmap_Kd skin.png\n",
+			"b.obj:8: error[E-OBJ-FACEFORM]: 3 faces (the first here) without texture coordinates: the game draws every "
+			"face with a picture; export with texture coordinates (UVs), so faces are written v/vt/vn or v/vt\n"},
 	};
 	for (const auto& c : cases) {
 		const std::string obj = c.obj, mtl = c.mtl;
@@ -608,6 +619,8 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		EXPECT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/b.obj", harness.Folder() + "/b.mx", diagnostics), 1)
 			<< c.name;
 		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_EQ(diagnostics.items.size(), 1u) << c.name << ": one fault, said once:\n" << diagnostics.Text();
+		EXPECT_EQ(diagnostics.Text().find("no room"), std::string::npos) << c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/b.mx")) << c.name;
 	}
 }
@@ -656,6 +669,8 @@ TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
 		EXPECT_EQ(c.build(diagnostics), 1) << c.name;
 		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
 		EXPECT_NE(diagnostics.Text().find("65536 vertices"), std::string::npos) << c.name << ":\n" << diagnostics.Text();
+		EXPECT_NE(diagnostics.Text().find("split the object into several 'o' objects"), std::string::npos)
+			<< c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/" + c.absent)) << c.name << ": nothing is written";
 	}
 }
