@@ -11,6 +11,7 @@
 #include "network/zoxNetworkMaster.h"
 #include "network/zoxNetworkReliable.h"
 #include "network/zoxNetworkUDP.h"
+#include "network/zoxNetworkUDPPair.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialSignIn.h"
@@ -434,7 +435,22 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	}
 	m_wListenPort = port;
 	uint16_t chosen = port;
-	m_pSocket = m_pTransport ? OpenFirstFreePort(*m_pTransport, port, PORT_TRIES, &chosen) : nullptr;
+	if (type == NET_CONNECT_MANAGED && cUDPManaged && cUDP && cUDPManaged != cUDP) {
+		// A lobby's game also takes players who join by address, on the port
+		// it names; without a port of its own it still serves its lobby.
+		static zoxNetworkUDPPair paired(*cUDPManaged, *cUDP);
+		paired = zoxNetworkUDPPair(*cUDPManaged, *cUDP);
+		m_pSocket = OpenFirstFreePort(paired, port, PORT_TRIES, &chosen);
+		if (m_pSocket) {
+			m_pTransport = &paired;
+		} else {
+			Warn("No port from %d to %d for players joining by address; the lobby's game goes on without them\n",
+				port, port + PORT_TRIES - 1);
+		}
+	}
+	if (!m_pSocket) {
+		m_pSocket = m_pTransport ? OpenFirstFreePort(*m_pTransport, port, PORT_TRIES, &chosen) : nullptr;
+	}
 	if (!m_pSocket) {
 		// Out of ports is the player's problem to fix, not a reason to end.
 		const char* text = zoxStr::Format("Failed to allocate a port for the server (%d - %d)", port, port + PORT_TRIES);
@@ -448,7 +464,11 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	static std::random_device device;
 	m_qwCookieSecret = (static_cast<uint64_t>(device()) << 32) ^ device();
 	m_dCookieClock = 0.0;
-	Print("Server spawned on port %d\n", m_wListenPort);
+	if (m_pTransport == cUDPManaged) {
+		Print("Server spawned for its lobby only\n");
+	} else {
+		Print("Server spawned on port %d\n", m_wListenPort);
+	}
 	m_iState = STATE_SERVER;
 	SetLocalNode(0);
 	// Lobby games are found through the online service, direct-IP ones

@@ -11,6 +11,9 @@
   is this machine; on a client node 0 is the server and the node the server
   assigned is this machine.
 
+  A server hosted through a lobby also takes players who join by address,
+  on the port it names (zoxNetworkUDPPair).
+
   Every datagram goes through zoxNetworkDatagram (checksum, scrambling,
   compression). The handshake: a client sends a connect request (type 1,
   under the protocol key) once a second for 20 s; the server answers with

@@ -745,6 +745,47 @@ TEST_F(LobbySession, AJoinedLobbyLeadsToItsOwnerAndTheHandshake) {
 	EXPECT_TRUE(Printed(app.app, "I am node 1\n"));
 }
 
+// A game hosted through a lobby also listens for direct UDP on the port it
+// names: a player elsewhere joins it by address, a lobby member as before.
+// A second memory transport stands in for the peer-to-peer one.
+TEST_F(LobbySession, AGameHostedThroughALobbyIsJoinedByAddressOnThePortItNames) {
+	zoxNetworkUDPMemory peerToPeer;
+	zoxNetwork::cUDPManaged = &peerToPeer;
+	lobby.owner = zoxNetworkUDPMemory::Address(datagram::DEFAULT_PORT).Id();
+	struct {
+		const char* name;
+		bool portTaken;
+		bool byAddress;
+		uint16_t port;
+	} const cases[] = {
+		{"by address", false, true, 5029},
+		{"by address, the first port taken", true, true, 5030},
+		{"through the lobby", false, false, 5029},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		app.app.printed.clear();
+		serverGame = RecordingGame();
+		clientGame = RecordingGame();
+		std::unique_ptr<zoxNetworkSocket> taken(c.portTaken ? net.transport.OpenSocket(5029) : nullptr);
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 6000); }), 0);
+		EXPECT_EQ(server.ListenPort(), c.port);
+		EXPECT_TRUE(Printed(app.app, ("Server spawned on port " + std::to_string(c.port) + "\n").c_str()))
+			<< app.app.printed;
+		lobby.state = zoxNetworkLobbyLink::STATE_NONE;
+		ASSERT_TRUE(AsClient([&] {
+			return c.byAddress ? client.StartConnect("127.0.0.1", server.ListenPort()) : client.StartManagedConnect(77);
+		}));
+		EXPECT_GT(RunUntil([&] { return client.IsClient(); }, 20), 0) << app.app.printed;
+		EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+		EXPECT_EQ(serverGame.nextPlayer, 1);
+		// The server's traffic reaches the client the way it came.
+		EXPECT_GT(RunUntil([&] { return client.ReceivedLastSecond() > 0; }, 200), 0) << app.app.printed;
+		AsClient([&] { client.Shutdown(true); });
+		AsServer([&] { server.Shutdown(true); });
+	}
+}
+
 TEST_F(LobbySession, ALobbyErrorEndsTheJoinWithItsText) {
 	zoxNetwork::cUDPManaged = &net.transport;
 	lobby.error = true;
