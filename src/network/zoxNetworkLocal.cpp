@@ -1450,6 +1450,34 @@ void zoxNetworkLocal::Refuse(netAddress_t sender, uint32_t key, const char* reas
 	SendPacketToAddress(sender, m_message, key);
 }
 
+namespace {
+
+// Public servers cap what one address may hold, so that one machine (or
+// whoever shares its address) cannot fill every slot and keep real players
+// out. Four covers a split-screen machine, or a host's own instances on one
+// machine; loopback is counted as any address, so a host can try the cap.
+zoxCvar sv_maxClientsPerAddress("sv_maxClientsPerAddress", CVF_INT | CVF_CONFIG, "4", 0.0f,
+	static_cast<float>(zoxNetwork::MAX_PLAYERS), "Player slots the clients of one address may take (0: no limit)");
+
+// Direct UDP peers share an address when their IPv4 addresses match; the
+// lobby's peers are users, each its own.
+bool DirectPeer(const zoxNetworkUDP* transport, netAddress_t address) {
+	return transport == zoxNetwork::cUDP || zoxNetworkUDPPair::IsDirect(address);
+}
+
+}
+
+int32_t zoxNetworkLocal::PlayersFromAddress(netAddress_t address) const {
+	int32_t players = 0;
+	for (const netNode_s& node : m_nodes) {
+		if (node.state != NODE_FREE && !node.local && node.address.ip == address.ip &&
+			DirectPeer(m_pTransport, node.address)) {
+			players += static_cast<int32_t>(node.players.Length());
+		}
+	}
+	return players;
+}
+
 void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	if (type == datagram::TYPE_CHALLENGE) {
 		AnswerChallenge(sender);
@@ -1514,6 +1542,13 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 			std::snprintf(detail, sizeof(detail), "Server ZPF hash: %s\nNo additional mods", digest.c_str());
 		}
 		Refuse(sender, request.key, "Game files mismatch!", detail);
+		return;
+	}
+	const int32_t perAddress = sv_maxClientsPerAddress.GetInt();
+	if (perAddress > 0 && DirectPeer(m_pTransport, sender) && PlayersFromAddress(sender) + request.players > perAddress) {
+		char detail[96];
+		std::snprintf(detail, sizeof(detail), "This server takes at most %d players from one address", perAddress);
+		Refuse(sender, request.key, "Too many players from your address", detail);
 		return;
 	}
 	if (!zoxNetworkGame::cGame->CheckFreePlayers(request.players)) {

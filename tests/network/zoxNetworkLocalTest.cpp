@@ -4,6 +4,8 @@
 #include "network/zoxNetworkLocal.h"
 
 #include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "core/zoxStatManager.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
@@ -569,6 +571,86 @@ TEST_F(Session, AConnectCookieHoldsOnlyForItsAddressAndKeyAndForAFewSeconds) {
 	AsServer([&] { server.Tick(); });
 	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
 	EXPECT_EQ(server.Node(1).address, from);
+}
+
+// Machines joining one after another from one address (the memory
+// transport's peers all sit at 127.0.0.1): the ones the per-address cap
+// lets in, and the refusal the next one is shown.
+TEST_F(Session, OneAddressTakesNoMorePlayerSlotsThanTheServerAllows) {
+	struct {
+		const char* name;
+		const char* setting;
+		std::vector<int32_t> machines;
+		size_t accepted;
+		const char* refusal;
+	} const cases[] = {
+		{"a few single players by default", nullptr, {1, 1, 1, 1, 1}, 4,
+			"Failed to connect: Too many players from your address : This server takes at most 4 players from one "
+			"address\n"},
+		{"a split-screen machine counts each of its players", "3", {2, 2}, 1,
+			"Failed to connect: Too many players from your address : This server takes at most 3 players from one "
+			"address\n"},
+		{"no cap at 0", "0", {1, 1, 1, 1, 1, 1}, 6, nullptr},
+	};
+	zoxCvar* cap = zox::cCvars->Get("sv_maxClientsPerAddress");
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.setting) {
+			ASSERT_NE(cap, nullptr) << "the server has no per-address setting";
+			cap->Set(c.setting);
+		}
+		serverGame = RecordingGame();
+		app.app.printed.clear();
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+		std::vector<std::unique_ptr<RecordingGame>> games;
+		std::vector<std::unique_ptr<zoxNetworkLocal>> machines;
+		// The server and every machine so far, ticked once.
+		const auto tick = [&] {
+			AsServer([&] { server.Tick(); });
+			for (size_t i = 0; i < machines.size(); ++i) {
+				zoxNetworkGame::cGame = games[i].get();
+				machines[i]->Tick();
+			}
+			net.transport.Tick();
+			AsServer([&] { server.EndTick(); });
+			for (size_t i = 0; i < machines.size(); ++i) {
+				zoxNetworkGame::cGame = games[i].get();
+				machines[i]->EndTick();
+			}
+		};
+		size_t accepted = 0;
+		int32_t players = 0;
+		for (const int32_t locals : c.machines) {
+			games.push_back(std::make_unique<RecordingGame>());
+			games.back()->localPlayers = locals;
+			machines.push_back(std::make_unique<zoxNetworkLocal>());
+			zoxNetworkLocal& machine = *machines.back();
+			zoxNetworkGame::cGame = games.back().get();
+			ASSERT_TRUE(machine.StartConnect("127.0.0.1", server.ListenPort()));
+			int ticks = 0;
+			for (; ticks < 60 && machine.State() == zoxNetworkLocal::STATE_CONNECTING; ++ticks) {
+				tick();
+			}
+			ASSERT_LT(ticks, 60) << "neither accepted nor refused:\n" << app.app.printed;
+			if (machine.IsClient()) {
+				++accepted;
+				players += locals;
+			}
+		}
+		EXPECT_EQ(accepted, c.accepted) << app.app.printed;
+		EXPECT_EQ(serverGame.nextPlayer, players) << "a refused machine took a player slot";
+		if (c.refusal) {
+			EXPECT_TRUE(Printed(app.app, c.refusal)) << app.app.printed;
+		}
+		for (size_t i = 0; i < machines.size(); ++i) {
+			zoxNetworkGame::cGame = games[i].get();
+			machines[i]->Shutdown(true);
+		}
+		AsServer([&] { server.Shutdown(true); });
+		if (cap) {
+			cap->Set(cap->GetDefault());
+		}
+	}
 }
 
 TEST_F(Session, ARepeatedRequestFromAConnectedClientIsAnsweredWithTheAcceptAgain) {
