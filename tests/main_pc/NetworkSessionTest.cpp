@@ -3,7 +3,8 @@
 // command line and leaving by a bound key, a client with another data
 // archive refused, and a last client, connecting from its start-up script,
 // sent back when the server leaves; a
-// client joining a server in play takes its level, settings and players.
+// client joining a server in play takes its level, settings and players,
+// and one whose own skin setting names no skin rides the default one.
 // Every step waits on what the programs print.
 #include "ProgramKeys.h"
 #include "ProgramRun.h"
@@ -192,6 +193,38 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	}
 	EXPECT_NE(serverList.find("players: 2\n"), std::string::npos) << serverList;
 	EXPECT_EQ(clientList, serverList);
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+}
+
+// A player whose own skin setting names a skin the data pack lacks joins
+// on the default rider, told so, and plays on: the unknown skin reached the
+// bike's spawn and ended the player's round.
+TEST_F(NetworkSessionProgram, APlayersOwnUnknownSkinJoinsOnTheDefaultRider) {
+	programInstance_s server;
+	server.folder = root / "server";
+	fs::create_directories(server.folder);
+	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
+	server.Start("netmap alpha\nspawnipserver\n", {});
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	const std::string serverText = ReadFile(server.Output());
+	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
+	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+
+	programInstance_s client;
+	client.folder = root / "client";
+	fs::create_directories(client.folder);
+	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+	client.Start("developer 1\ng_playerSkin nosuchskin\n", {"-connect", address});
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << ReadFile(client.Output());
+	const std::string clientText = ReadFile(client.Output());
+	EXPECT_NE(clientText.find("The skin 'nosuchskin' (g_playerSkin) is not defined; using Skin_Didizorid"),
+		std::string::npos)
+		<< clientText;
+	EXPECT_EQ(clientText.find("not found"), std::string::npos) << clientText;
+	EXPECT_EQ(ReadFile(server.Output()).find("asked for the skin"), std::string::npos) << "the peers heard the default";
 	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
