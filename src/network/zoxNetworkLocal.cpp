@@ -11,6 +11,7 @@
 #include "network/zoxNetworkMaster.h"
 #include "network/zoxNetworkReliable.h"
 #include "network/zoxNetworkUDP.h"
+#include "network/zoxNetworkUDPPair.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialSignIn.h"
@@ -436,7 +437,22 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	}
 	m_wListenPort = port;
 	uint16_t chosen = port;
-	m_pSocket = m_pTransport ? OpenFirstFreePort(*m_pTransport, port, PORT_TRIES, &chosen) : nullptr;
+	if (type == NET_CONNECT_MANAGED && cUDPManaged && cUDP && cUDPManaged != cUDP) {
+		// A lobby's game also takes players who join by address, on the port
+		// it names; without a port of its own it still serves its lobby.
+		static zoxNetworkUDPPair paired(*cUDPManaged, *cUDP);
+		paired = zoxNetworkUDPPair(*cUDPManaged, *cUDP);
+		m_pSocket = OpenFirstFreePort(paired, port, PORT_TRIES, &chosen);
+		if (m_pSocket) {
+			m_pTransport = &paired;
+		} else {
+			Warn("No port from %d to %d for players joining by address; the lobby's game goes on without them\n",
+				port, port + PORT_TRIES - 1);
+		}
+	}
+	if (!m_pSocket) {
+		m_pSocket = m_pTransport ? OpenFirstFreePort(*m_pTransport, port, PORT_TRIES, &chosen) : nullptr;
+	}
 	if (!m_pSocket) {
 		// Out of ports is the player's problem to fix, not a reason to end.
 		const char* text = zoxStr::Format("Failed to allocate a port for the server (%d - %d)", port, port + PORT_TRIES);
@@ -450,7 +466,11 @@ int32_t zoxNetworkLocal::StartServer(netConnectType_t type, uint16_t port) {
 	static std::random_device device;
 	m_qwCookieSecret = (static_cast<uint64_t>(device()) << 32) ^ device();
 	m_dCookieClock = 0.0;
-	Print("Server spawned on port %d\n", m_wListenPort);
+	if (m_pTransport == cUDPManaged) {
+		Print("Server spawned for its lobby only\n");
+	} else {
+		Print("Server spawned on port %d\n", m_wListenPort);
+	}
 	m_iState = STATE_SERVER;
 	SetLocalNode(0);
 	// Lobby games are found through the online service, direct-IP ones
@@ -1433,6 +1453,34 @@ void zoxNetworkLocal::Refuse(netAddress_t sender, uint32_t key, const char* reas
 	SendPacketToAddress(sender, m_message, key);
 }
 
+namespace {
+
+// Public servers cap what one address may hold, so that one machine (or
+// whoever shares its address) cannot fill every slot and keep real players
+// out. Four covers a split-screen machine, or a host's own instances on one
+// machine; loopback is counted as any address, so a host can try the cap.
+zoxCvar sv_maxClientsPerAddress("sv_maxClientsPerAddress", CVF_INT | CVF_CONFIG, "4", 0.0f,
+	static_cast<float>(zoxNetwork::MAX_PLAYERS), "Player slots the clients of one address may take (0: no limit)");
+
+// Direct UDP peers share an address when their IPv4 addresses match; the
+// lobby's peers are users, each its own.
+bool DirectPeer(const zoxNetworkUDP* transport, netAddress_t address) {
+	return transport == zoxNetwork::cUDP || zoxNetworkUDPPair::IsDirect(address);
+}
+
+}
+
+int32_t zoxNetworkLocal::PlayersFromAddress(netAddress_t address) const {
+	int32_t players = 0;
+	for (const netNode_s& node : m_nodes) {
+		if (node.state != NODE_FREE && !node.local && node.address.ip == address.ip &&
+			DirectPeer(m_pTransport, node.address)) {
+			players += static_cast<int32_t>(node.players.Length());
+		}
+	}
+	return players;
+}
+
 void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 	if (type == datagram::TYPE_CHALLENGE) {
 		AnswerChallenge(sender);
@@ -1497,6 +1545,13 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 			std::snprintf(detail, sizeof(detail), "Server ZPF hash: %s\nNo additional mods", digest.c_str());
 		}
 		Refuse(sender, request.key, "Game files mismatch!", detail);
+		return;
+	}
+	const int32_t perAddress = sv_maxClientsPerAddress.GetInt();
+	if (perAddress > 0 && DirectPeer(m_pTransport, sender) && PlayersFromAddress(sender) + request.players > perAddress) {
+		char detail[96];
+		std::snprintf(detail, sizeof(detail), "This server takes at most %d players from one address", perAddress);
+		Refuse(sender, request.key, "Too many players from your address", detail);
 		return;
 	}
 	if (!zoxNetworkGame::cGame->CheckFreePlayers(request.players)) {

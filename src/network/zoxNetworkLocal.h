@@ -11,6 +11,10 @@
   is this machine; on a client node 0 is the server and the node the server
   assigned is this machine.
 
+  A server hosted through a lobby also takes players who join by address,
+  on the port it names (zoxNetworkUDPPair). A direct peer is refused when
+  the players of its IPv4 address would pass sv_maxClientsPerAddress.
+
   Every datagram goes through zoxNetworkDatagram (checksum, scrambling,
   compression). The handshake: a client sends a connect request (type 1,
   under the protocol key) once a second for 20 s; the server answers with
@@ -279,6 +283,8 @@ private:
 	void ServerMessageNewNode(uint8_t type, netAddress_t sender);
 	void Refuse(netAddress_t sender, uint32_t key, const char* reason, const char* detail);
 	int32_t ConnectNewNode(netAddress_t sender);
+	// Player slots the connected clients at the address's IPv4 address hold.
+	int32_t PlayersFromAddress(netAddress_t address) const;
 	void SendConnectInfo(int32_t node);
 	// The leave, with the reason the node is dropped when there is one.
 	void SendLeave(netNode_s& node, const char* reason = nullptr);

@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchievementIsRecordedOnce) {
-	ChildProgram broker(ZOX_BROKER, {"--port", "0"});
+	ChildProgram broker(ZOX_BROKER, {"--port", "0", "--exit-with-parent", "--run-limit", "600"});
 	const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
 	ASSERT_FALSE(listening.empty()) << broker.Seen();
 

@@ -3,8 +3,8 @@
 // not numbers or far too big, replayed and wrapped sequence numbers,
 // another port speaking for a connected peer), a peer that names a rider
 // nobody has, and a flood of connect requests from ports that never answer,
-// during which a real player joins. The server must take all of it and go
-// on; built with the sanitizers (make hostile-net) it must also report
+// during which a real player joins, and peers of one address that try to
+// take every slot. The server must take all of it and go on; built with the sanitizers (make hostile-net) it must also report
 // nothing. The peer writes its datagrams with its own small codec (zlib's
 // CRC-32, its own scrambling and big-endian writer), so a fault shared by
 // the game's reader and writer cannot hide. Every step waits on what the
@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,11 +150,13 @@ payload_s Bundle(uint32_t sequence, const bytes_t& slot) {
 // A UDP socket on loopback talking to the server.
 class Peer {
 public:
-	explicit Peer(int serverPort) {
+	// from: the loopback address it sends from (127.0.0.2 is a machine of
+	// its own to the server).
+	explicit Peer(int serverPort, uint32_t from = INADDR_LOOPBACK) {
 		m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 		sockaddr_in local{};
 		local.sin_family = AF_INET;
-		local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		local.sin_addr.s_addr = htonl(from);
 		bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
 		m_server.sin_family = AF_INET;
 		m_server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -204,7 +207,8 @@ struct joined_s {
 	int node = 0;
 	int player = -1;
 };
-joined_s Join(Peer& peer, uint32_t key, std::string& digest) {
+// refused: where the reason of a refusal goes, when given.
+joined_s Join(Peer& peer, uint32_t key, std::string& digest, std::string* refused = nullptr) {
 	uint32_t cookie = 0;
 	for (int attempt = 0; attempt < 6; ++attempt) {
 		peer.Send(ConnectRequest(key, digest, 1, cookie), PROTOCOL_KEY);
@@ -219,6 +223,9 @@ joined_s Join(Peer& peer, uint32_t key, std::string& digest) {
 			const std::string mark = "Server ZPF hash: ";
 			const size_t at = text.find(mark);
 			if (at == std::string::npos) {
+				if (refused) {
+					*refused = text;
+				}
 				return {};
 			}
 			const size_t end = text.find('\n', at);
@@ -478,6 +485,47 @@ TEST_F(HostileNetworkProgram, AServerTakesTheHostileTableAndARealPlayerJoinsDuri
 		EXPECT_EQ(errors.find("ERROR: AddressSanitizer"), std::string::npos) << errors;
 		EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 	}
+}
+
+// Peers from one address (127.0.0.2) join until the server's cap: the next
+// is refused with the reason, and a real player from another address still
+// joins and plays.
+TEST_F(HostileNetworkProgram, OneAddressTakesOnlyItsShareOfTheSlotsAndARealPlayerStillJoins) {
+	programInstance_s server;
+	server.folder = root / "server";
+	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
+	server.Start("netmap alpha\nspawnipserver\n");
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	const int port = NumberAfter(ReadFile(server.Output()), "Server spawned on port ");
+	ASSERT_GT(port, 0);
+
+	constexpr uint32_t kOneMachine = 0x7f000002;
+	constexpr int kShare = 4;
+	std::string digest;
+	std::vector<std::unique_ptr<Peer>> peers;
+	std::vector<std::unique_ptr<Keeper>> keepers;
+	uint32_t key = 0x20000;
+	for (int joined = 0; joined < kShare; ++joined) {
+		peers.push_back(std::make_unique<Peer>(port, kOneMachine));
+		++key;
+		ASSERT_GT(Join(*peers.back(), key, digest).node, 0) << "peer " << joined << ":\n" << ReadFile(server.Output());
+		keepers.push_back(std::make_unique<Keeper>(*peers.back(), key));
+	}
+	Peer onePastItsShare(port, kOneMachine);
+	std::string refused;
+	EXPECT_EQ(Join(onePastItsShare, ++key, digest, &refused).node, 0) << ReadFile(server.Output());
+	EXPECT_NE(refused.find("Too many players from your address"), std::string::npos) << refused;
+
+	programInstance_s client;
+	client.folder = root / "client";
+	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+	client.Start("", {"-connect", "127.0.0.1:" + std::to_string(port)});
+	EXPECT_TRUE(WaitForText(client.Output(), "I am node ", 120)) << ReadFile(client.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), "Game state: play loop\n", 120)) << ReadFile(client.Output());
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+	keepers.clear();
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
 
 }

@@ -68,7 +68,7 @@ protected:
 		char pattern[] = "/tmp/zoxLobbyBrowserXXXXXX";
 		ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
 		root = pattern;
-		broker = std::make_unique<ChildProgram>(ZOX_BROKER, std::vector<std::string>{"--port", "0"},
+		broker = std::make_unique<ChildProgram>(ZOX_BROKER, std::vector<std::string>{"--port", "0", "--exit-with-parent", "--run-limit", "600"},
 			std::vector<std::string>{}, root);
 		const std::string listening = broker->WaitFor("BROKER listening 127.0.0.1:");
 		ASSERT_FALSE(listening.empty()) << broker->Seen();

@@ -29,7 +29,7 @@ using namespace programRun;
 using MasterServerProgram = ProgramRootTest;
 
 TEST_F(MasterServerProgram, AHostIsRecordedAndListedBesideTheAnsweringFakeAfterThreeChallengesOfTheSilentOne) {
-	ChildProgram master(ZOX_MASTER, {"--port", "0", "--fake", "Alpha:Canyon:1:50", "--fake-silent", "Beta"});
+	ChildProgram master(ZOX_MASTER, {"--port", "0", "--exit-with-parent", "--run-limit", "600", "--fake", "Alpha:Canyon:1:50", "--fake-silent", "Beta"});
 	const std::string listening = master.WaitFor("MASTER listening 127.0.0.1:");
 	ASSERT_FALSE(listening.empty()) << master.Seen();
 	const std::string setting = "sv_masterserver " + listening.substr(std::strlen("MASTER listening "));
@@ -77,7 +77,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndListedBesideTheAnsweringFakeAfterT
 }
 
 TEST_F(MasterServerProgram, AListingFromASilentMasterEndsWithoutAnAnswer) {
-	ChildProgram master(ZOX_MASTER, {"--port", "0", "--silent", "--fake", "Alpha:Canyon:1:0"});
+	ChildProgram master(ZOX_MASTER, {"--port", "0", "--exit-with-parent", "--run-limit", "600", "--silent", "--fake", "Alpha:Canyon:1:0"});
 	const std::string listening = master.WaitFor("MASTER listening 127.0.0.1:");
 	ASSERT_FALSE(listening.empty()) << master.Seen();
 

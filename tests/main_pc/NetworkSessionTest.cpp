@@ -6,7 +6,8 @@
 // multiplayer screen by its OK; a
 // client joining a server in play takes its level, settings and players; a
 // client whose host leaves mid-round reads why over the title, and its OK
-// leads to the multiplayer screen.
+// leads to the multiplayer screen; one whose own skin setting names no skin
+// rides the default one.
 // Every step waits on what the programs print.
 #include "ProgramKeys.h"
 #include "ProgramRun.h"
@@ -168,17 +169,31 @@ std::string LastPlayerList(const programInstance_s& instance) {
 	return std::string();
 }
 
-TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAndPlayers) {
-	programInstance_s server;
-	server.folder = root / "server";
+// A server playing alpha, spawned from its start-up script after the
+// script's own lines: the address a client joins it at, empty when it did
+// not start.
+std::string StartServerInPlay(programInstance_s& server, const fs::path& folder, const std::string& script = "") {
+	server.folder = folder;
 	fs::create_directories(server.folder);
-	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-	server.Start("sv_pointlimit 37\nbind f7 listplayers\nnetmap alpha\nspawnipserver\n", {});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
-	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	if (server.display.name.empty()) {
+		ADD_FAILURE() << "Xvfb did not start";
+		return std::string();
+	}
+	server.Start(script + "netmap alpha\nspawnipserver\n", {});
+	if (!WaitForText(server.Output(), "Server spawned on port ", 120) ||
+		!WaitForText(server.Output(), "Game state: play loop\n", 120)) {
+		ADD_FAILURE() << ReadFile(server.Output());
+		return std::string();
+	}
 	const std::string serverText = ReadFile(server.Output());
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
-	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+	return "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
+}
+
+TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAndPlayers) {
+	programInstance_s server;
+	const std::string address = StartServerInPlay(server, root / "server", "sv_pointlimit 37\nbind f7 listplayers\n");
+	ASSERT_FALSE(address.empty());
 
 	programInstance_s client;
 	client.folder = root / "client";
@@ -218,16 +233,8 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 // they open and show.
 TEST_F(NetworkSessionProgram, AClientWhoseHostLeavesMidRoundReadsWhyOverTheTitleAndOKLeadsToMultiplayer) {
 	programInstance_s server;
-	server.folder = root / "server";
-	fs::create_directories(server.folder);
-	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-	server.Start("netmap alpha\nspawnipserver\n", {});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
-	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
-	const std::string serverText = ReadFile(server.Output());
-	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
-	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
-
+	const std::string address = StartServerInPlay(server, root / "server");
+	ASSERT_FALSE(address.empty());
 	programInstance_s client;
 	client.folder = root / "client";
 	fs::create_directories(client.folder);
@@ -258,6 +265,30 @@ TEST_F(NetworkSessionProgram, AClientWhoseHostLeavesMidRoundReadsWhyOverTheTitle
 	EXPECT_TRUE(WaitForText(client.Output(), "Title screen opens zoxUIMultiplayerInstance", 120))
 		<< LastLines(ReadFile(client.Output()));
 	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+}
+
+// A player whose own skin setting names a skin the data pack lacks joins
+// on the default rider, told so, and plays on: the unknown skin reached the
+// bike's spawn and ended the player's round.
+TEST_F(NetworkSessionProgram, APlayersOwnUnknownSkinJoinsOnTheDefaultRider) {
+	programInstance_s server;
+	const std::string address = StartServerInPlay(server, root / "server");
+	ASSERT_FALSE(address.empty());
+	programInstance_s client;
+	client.folder = root / "client";
+	fs::create_directories(client.folder);
+	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
+	client.Start("developer 1\ng_playerSkin nosuchskin\n", {"-connect", address});
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << ReadFile(client.Output());
+	const std::string clientText = ReadFile(client.Output());
+	EXPECT_NE(clientText.find("The skin 'nosuchskin' (g_playerSkin) is not defined; using Skin_Didizorid"),
+		std::string::npos)
+		<< clientText;
+	EXPECT_EQ(clientText.find("not found"), std::string::npos) << clientText;
+	EXPECT_EQ(ReadFile(server.Output()).find("asked for the skin"), std::string::npos) << "the peers heard the default";
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
 
 }

@@ -4,6 +4,8 @@
 #include "network/zoxNetworkLocal.h"
 
 #include "core/zoxCommand.h"
+#include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "core/zoxStatManager.h"
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkGame.h"
@@ -579,6 +581,86 @@ TEST_F(Session, AConnectCookieHoldsOnlyForItsAddressAndKeyAndForAFewSeconds) {
 	EXPECT_EQ(server.Node(1).address, from);
 }
 
+// Machines joining one after another from one address (the memory
+// transport's peers all sit at 127.0.0.1): the ones the per-address cap
+// lets in, and the refusal the next one is shown.
+TEST_F(Session, OneAddressTakesNoMorePlayerSlotsThanTheServerAllows) {
+	struct {
+		const char* name;
+		const char* setting;
+		std::vector<int32_t> machines;
+		size_t accepted;
+		const char* refusal;
+	} const cases[] = {
+		{"a few single players by default", nullptr, {1, 1, 1, 1, 1}, 4,
+			"Failed to connect: Too many players from your address : This server takes at most 4 players from one "
+			"address\n"},
+		{"a split-screen machine counts each of its players", "3", {2, 2}, 1,
+			"Failed to connect: Too many players from your address : This server takes at most 3 players from one "
+			"address\n"},
+		{"no cap at 0", "0", {1, 1, 1, 1, 1, 1}, 6, nullptr},
+	};
+	zoxCvar* cap = zox::cCvars->Get("sv_maxClientsPerAddress");
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.setting) {
+			ASSERT_NE(cap, nullptr) << "the server has no per-address setting";
+			cap->Set(c.setting);
+		}
+		serverGame = RecordingGame();
+		app.app.printed.clear();
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT); }), 0);
+		std::vector<std::unique_ptr<RecordingGame>> games;
+		std::vector<std::unique_ptr<zoxNetworkLocal>> machines;
+		// The server and every machine so far, ticked once.
+		const auto tick = [&] {
+			AsServer([&] { server.Tick(); });
+			for (size_t i = 0; i < machines.size(); ++i) {
+				zoxNetworkGame::cGame = games[i].get();
+				machines[i]->Tick();
+			}
+			net.transport.Tick();
+			AsServer([&] { server.EndTick(); });
+			for (size_t i = 0; i < machines.size(); ++i) {
+				zoxNetworkGame::cGame = games[i].get();
+				machines[i]->EndTick();
+			}
+		};
+		size_t accepted = 0;
+		int32_t players = 0;
+		for (const int32_t locals : c.machines) {
+			games.push_back(std::make_unique<RecordingGame>());
+			games.back()->localPlayers = locals;
+			machines.push_back(std::make_unique<zoxNetworkLocal>());
+			zoxNetworkLocal& machine = *machines.back();
+			zoxNetworkGame::cGame = games.back().get();
+			ASSERT_TRUE(machine.StartConnect("127.0.0.1", server.ListenPort()));
+			int ticks = 0;
+			for (; ticks < 60 && machine.State() == zoxNetworkLocal::STATE_CONNECTING; ++ticks) {
+				tick();
+			}
+			ASSERT_LT(ticks, 60) << "neither accepted nor refused:\n" << app.app.printed;
+			if (machine.IsClient()) {
+				++accepted;
+				players += locals;
+			}
+		}
+		EXPECT_EQ(accepted, c.accepted) << app.app.printed;
+		EXPECT_EQ(serverGame.nextPlayer, players) << "a refused machine took a player slot";
+		if (c.refusal) {
+			EXPECT_TRUE(Printed(app.app, c.refusal)) << app.app.printed;
+		}
+		for (size_t i = 0; i < machines.size(); ++i) {
+			zoxNetworkGame::cGame = games[i].get();
+			machines[i]->Shutdown(true);
+		}
+		AsServer([&] { server.Shutdown(true); });
+		if (cap) {
+			cap->Set(cap->GetDefault());
+		}
+	}
+}
+
 TEST_F(Session, ARepeatedRequestFromAConnectedClientIsAnsweredWithTheAcceptAgain) {
 	Connect();
 	zoxPacket request(datagram::MAX_PAYLOAD);
@@ -751,6 +833,47 @@ TEST_F(LobbySession, AJoinedLobbyLeadsToItsOwnerAndTheHandshake) {
 	EXPECT_GT(RunUntil([&] { return client.IsClient(); }, 10), 0) << app.app.printed;
 	EXPECT_EQ(lobby.joins, std::vector<uint64_t>{77});
 	EXPECT_TRUE(Printed(app.app, "I am node 1\n"));
+}
+
+// A game hosted through a lobby also listens for direct UDP on the port it
+// names: a player elsewhere joins it by address, a lobby member as before.
+// A second memory transport stands in for the peer-to-peer one.
+TEST_F(LobbySession, AGameHostedThroughALobbyIsJoinedByAddressOnThePortItNames) {
+	zoxNetworkUDPMemory peerToPeer;
+	zoxNetwork::cUDPManaged = &peerToPeer;
+	lobby.owner = zoxNetworkUDPMemory::Address(datagram::DEFAULT_PORT).Id();
+	struct {
+		const char* name;
+		bool portTaken;
+		bool byAddress;
+		uint16_t port;
+	} const cases[] = {
+		{"by address", false, true, 5029},
+		{"by address, the first port taken", true, true, 5030},
+		{"through the lobby", false, false, 5029},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		app.app.printed.clear();
+		serverGame = RecordingGame();
+		clientGame = RecordingGame();
+		std::unique_ptr<zoxNetworkSocket> taken(c.portTaken ? net.transport.OpenSocket(5029) : nullptr);
+		ASSERT_EQ(AsServer([&] { return server.StartServer(NET_CONNECT_MANAGED, 6000); }), 0);
+		EXPECT_EQ(server.ListenPort(), c.port);
+		EXPECT_TRUE(Printed(app.app, ("Server spawned on port " + std::to_string(c.port) + "\n").c_str()))
+			<< app.app.printed;
+		lobby.state = zoxNetworkLobbyLink::STATE_NONE;
+		ASSERT_TRUE(AsClient([&] {
+			return c.byAddress ? client.StartConnect("127.0.0.1", server.ListenPort()) : client.StartManagedConnect(77);
+		}));
+		EXPECT_GT(RunUntil([&] { return client.IsClient(); }, 20), 0) << app.app.printed;
+		EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED);
+		EXPECT_EQ(serverGame.nextPlayer, 1);
+		// The server's traffic reaches the client the way it came.
+		EXPECT_GT(RunUntil([&] { return client.ReceivedLastSecond() > 0; }, 200), 0) << app.app.printed;
+		AsClient([&] { client.Shutdown(true); });
+		AsServer([&] { server.Shutdown(true); });
+	}
 }
 
 TEST_F(LobbySession, ALobbyErrorEndsTheJoinWithItsText) {

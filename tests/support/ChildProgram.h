@@ -86,6 +86,8 @@ public:
 		}
 		return std::string();
 	}
+	// Sends the program a signal, as a host's terminal or service manager would.
+	void Signal(int number) const { kill(m_pid, number); }
 	// Everything read so far.
 	const std::string& Seen() const { return m_seen; }
 	// Waits for the program to end: its exit status, -1 when it did not exit.

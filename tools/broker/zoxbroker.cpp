@@ -5,6 +5,7 @@
 // injects invitations and join requests from its standard input.
 //
 //   zoxbroker [--listen ADDRESS] [--port P] [--idle SECONDS] [--seed S --p2p SPEC]
+//             [--run-limit SECONDS] [--exit-with-parent]
 //
 // ADDRESS, a literal IPv4 address, is where it listens: 127.0.0.1 (this
 // machine only) unless said; 0.0.0.0 takes every interface, so that players
@@ -22,7 +23,8 @@
 // "invite <to> <from> <connect>", "joinreq <to> <from> <connect>" (users by
 // name or id), "stats" (each flow's counts, "BROKER p2p <from>><to> in=
 // out= drop= dup= reord=" by user names, then "BROKER p2p end") and "quit".
-// Ends on "quit", after RUN_LIMIT_S, or when its parent goes.
+// Runs until "quit", SIGINT or SIGTERM ("BROKER stopping on SIGTERM"), or the
+// bounds a test run gives it (zoxToolRun.h).
 //
 // A connection silent for the idle time (IDLE_S unless --idle says) is told
 // "* ERROR" and closed, its user leaving its lobbies, with "BROKER idle
@@ -37,6 +39,7 @@
 // lobbies, MAX_LOBBY_KEYS lobby data keys and MAX_MEMBER_KEYS keys a member.
 #include "social/online/zoxOnlineBrokerWire.h"
 #include "zoxNetImpairment.h"
+#include "zoxToolRun.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -44,7 +47,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,8 +66,8 @@ using zoxOnline::brokerLine_s;
 using zoxOnline::BrokerNumber;
 using zoxOnline::BrokerText;
 
-constexpr int RUN_LIMIT_S = 600;
 constexpr int IDLE_S = 60;
+constexpr int MAX_IDLE_S = 600;
 constexpr size_t MAX_CLIENTS = 32;
 constexpr uint32_t MAX_MEMBERS = 16;
 constexpr size_t MAX_LOBBIES = 1024;
@@ -173,15 +175,13 @@ public:
 		return true;
 	}
 
-	// Runs until "quit", the time limit or the parent's end. Answers the exit status.
-	int Run() {
-		const pid_t parent = getppid();
-		const auto start = std::chrono::steady_clock::now();
+	// Runs until "quit" or what run says. Answers the exit status.
+	int Run(zoxToolRun& run) {
+		run.Install();
 		std::string console;
 		bool consoleOpen = true;
 		for (;;) {
-			if (getppid() != parent ||
-				std::chrono::steady_clock::now() - start > std::chrono::seconds(RUN_LIMIT_S)) {
+			if (!run.KeepRunning("BROKER")) {
 				return 0;
 			}
 			std::vector<pollfd> polled;
@@ -773,6 +773,7 @@ private:
 
 constexpr const char* USAGE =
 	"usage: zoxbroker [--listen ADDRESS] [--port P] [--idle SECONDS] [--seed S --p2p SPEC]\n"
+	"                 [--run-limit SECONDS] [--exit-with-parent]\n"
 	"  --listen ADDRESS  the IPv4 address to listen on (127.0.0.1, this machine only, unless said;\n"
 	"                    0.0.0.0 for every interface, so that other machines reach it)\n"
 	"  --port P          the TCP port (0, the default: any free one)\n"
@@ -780,8 +781,8 @@ constexpr const char* USAGE =
 	"  --seed S --p2p SPEC  peer-to-peer packets meet a poor network (the relay's settings)\n";
 
 int main(int argc, char** argv) {
-	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	signal(SIGPIPE, SIG_IGN);
+	zoxToolRun run;
 	unsigned long port = 0;
 	unsigned long long seed = 0;
 	unsigned long idle = IDLE_S;
@@ -791,8 +792,16 @@ int main(int argc, char** argv) {
 	const char* shown = "127.0.0.1";
 	for (int i = 1; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--help") == 0) {
-			std::printf("%s", USAGE);
+			std::printf("%s%s", USAGE, zoxToolRun::OPTIONS_HELP);
 			return 0;
+		}
+		const zoxToolRun::option_e runOption = run.Option(argc, argv, i);
+		if (runOption == zoxToolRun::option_e::BAD) {
+			std::fprintf(stderr, "%s%s", USAGE, zoxToolRun::OPTIONS_HELP);
+			return 2;
+		}
+		if (runOption == zoxToolRun::option_e::TAKEN) {
+			continue;
 		}
 		if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc) {
 			shown = argv[++i];
@@ -812,8 +821,8 @@ int main(int argc, char** argv) {
 		} else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
 			char* end = nullptr;
 			idle = std::strtoul(argv[++i], &end, 10);
-			if (!*argv[i] || *end || idle < 1 || idle > RUN_LIMIT_S) {
-				std::fprintf(stderr, "zoxbroker: --idle takes a number of seconds from 1 to %d\n", RUN_LIMIT_S);
+			if (!*argv[i] || *end || idle < 1 || idle > MAX_IDLE_S) {
+				std::fprintf(stderr, "zoxbroker: --idle takes a number of seconds from 1 to %d\n", MAX_IDLE_S);
 				return 2;
 			}
 		} else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
@@ -832,7 +841,7 @@ int main(int argc, char** argv) {
 			}
 			impaired = true;
 		} else {
-			std::fprintf(stderr, "%s", USAGE);
+			std::fprintf(stderr, "%s%s", USAGE, zoxToolRun::OPTIONS_HELP);
 			return 2;
 		}
 	}
@@ -845,5 +854,5 @@ int main(int argc, char** argv) {
 		std::fprintf(stderr, "zoxbroker: cannot listen on %s:%lu\n", shown, port);
 		return 1;
 	}
-	return broker.Run();
+	return broker.Run(run);
 }

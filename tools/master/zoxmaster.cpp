@@ -10,9 +10,11 @@
 //
 // Prints "MASTER listening ADDRESS:M", "MASTER heartbeat <ip>:<port>
 // new|refresh", "MASTER list after <ip>:<port> records <n>" and, for each
-// challenge a fake takes, "MASTER fake NAME challenged <n>". Ends on "quit"
-// on standard input, after RUN_LIMIT_S or when its parent ends.
+// challenge a fake takes, "MASTER fake NAME challenged <n>". Runs until
+// "quit" on standard input, SIGINT or SIGTERM ("MASTER stopping on SIGTERM"),
+// or the bounds a test run gives it (zoxToolRun.h).
 #include "zoxMasterList.h"
+#include "zoxToolRun.h"
 
 #include "network/zoxNetworkDatagram.h"
 #include "network/zoxNetworkMasterWire.h"
@@ -37,8 +39,6 @@ namespace {
 namespace datagram = zoxNetworkDatagram;
 namespace wire = zoxNetworkMasterWire;
 using clock_t_ = std::chrono::steady_clock;
-
-constexpr int RUN_LIMIT_S = 600;
 
 struct fake_s {
 	std::string name;
@@ -116,7 +116,7 @@ int OpenUdp(in_addr_t where, uint16_t port, uint16_t& bound) {
 
 constexpr const char* USAGE =
 	"usage: zoxmaster [--listen ADDRESS] [--port P] [--page N] [--silent] [--fake NAME:MAP:MODE:DELAYms]... "
-	"[--fake-silent NAME]...\n"
+	"[--fake-silent NAME]... [--run-limit SECONDS] [--exit-with-parent]\n"
 	"  --listen ADDRESS  the IPv4 address to listen on (127.0.0.1, this machine only, unless said;\n"
 	"                    0.0.0.0 for every interface, so that other machines reach it)\n"
 	"  --port P          the UDP port (0: any free one)\n"
@@ -126,7 +126,7 @@ constexpr const char* USAGE =
 	"  --fake-silent N   a listed server on loopback that never answers\n";
 
 void Usage() {
-	std::fprintf(stderr, "%s", USAGE);
+	std::fprintf(stderr, "%s%s", USAGE, zoxToolRun::OPTIONS_HELP);
 }
 
 bool ParseFake(const char* text, fake_s& fake) {
@@ -258,12 +258,21 @@ int main(int argc, char** argv) {
 	std::vector<fake_s> fakes;
 	in_addr_t where = htonl(INADDR_LOOPBACK);
 	std::string shown = "127.0.0.1";
+	zoxToolRun run;
 	for (int i = 1; i < argc; ++i) {
 		const std::string arg = argv[i];
 		const bool hasValue = i + 1 < argc;
 		if (arg == "--help") {
-			std::printf("%s", USAGE);
+			std::printf("%s%s", USAGE, zoxToolRun::OPTIONS_HELP);
 			return 0;
+		}
+		const zoxToolRun::option_e runOption = run.Option(argc, argv, i);
+		if (runOption == zoxToolRun::option_e::BAD) {
+			Usage();
+			return 2;
+		}
+		if (runOption == zoxToolRun::option_e::TAKEN) {
+			continue;
 		}
 		if (arg == "--listen" && hasValue) {
 			shown = argv[++i];
@@ -323,12 +332,12 @@ int main(int argc, char** argv) {
 	std::printf("MASTER listening %s:%u\n", shown.c_str(), bound);
 	std::fflush(stdout);
 
-	const pid_t parent = getppid();
+	run.Install();
 	std::deque<pendingReply_s> pending;
 	std::string console;
 	bool consoleOpen = true;
 	for (;;) {
-		if (getppid() != parent || Seconds() > RUN_LIMIT_S) {
+		if (!run.KeepRunning("MASTER")) {
 			return 0;
 		}
 		// Fakes stay listed for the whole run.

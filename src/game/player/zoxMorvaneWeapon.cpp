@@ -232,7 +232,17 @@ void zoxMorvanePrimaryWeapon::FireWeapon() {
 	zoxPuppet* bike = Bike();
 	const bool golden = GoldenPowerCell(bike);
 	int32_t level = m_pPlayer != nullptr ? std::min<int32_t>(m_pPlayer->m_powerLevel, MAX_LEVEL) : 0;
-	const bool dry = m_pAmmo != nullptr && *m_pAmmo <= 0 && !golden;
+	const bool pays = !(GameFlags() & GAMEFLAG_INFINITE_AMMO) && m_pAmmo != nullptr && !golden;
+	const auto costAt = [info](int32_t atLevel) {
+		int32_t cost = static_cast<int32_t>(info->ammoCount[atLevel]);
+		if (!SinglePlayer()) {
+			cost = static_cast<int32_t>(static_cast<float>(cost) * info->mpAmmoConsumptionFactor);
+		}
+		return cost;
+	};
+	// A pool that cannot pay for the whole shot is as dry as an empty one:
+	// paying part of it would leave the count below zero.
+	const bool dry = m_pAmmo != nullptr && !golden && (*m_pAmmo <= 0 || (pays && *m_pAmmo < costAt(level)));
 	if (dry) {
 		if (!info->bDefault) {
 			return;
@@ -240,13 +250,10 @@ void zoxMorvanePrimaryWeapon::FireWeapon() {
 		level = 0;
 	}
 	bool ammoLeft = true;
-	if (!(GameFlags() & GAMEFLAG_INFINITE_AMMO) && m_pAmmo != nullptr && *m_pAmmo > 0 && !golden) {
-		int32_t cost = static_cast<int32_t>(info->ammoCount[level]);
-		if (!SinglePlayer()) {
-			cost = static_cast<int32_t>(static_cast<float>(cost) * info->mpAmmoConsumptionFactor);
-		}
+	if (pays && !dry) {
+		const int32_t cost = costAt(level);
 		*m_pAmmo -= cost;
-		ammoLeft = *m_pAmmo > 0;
+		ammoLeft = *m_pAmmo > 0 && *m_pAmmo >= cost;
 	}
 
 	int32_t particleLevel = level;
@@ -295,7 +302,7 @@ void zoxMorvanePrimaryWeapon::FireWeapon() {
 	}
 
 	m_refireDelay = static_cast<float>(info->fireDelay[level]);
-	if (m_pAmmo != nullptr && *m_pAmmo <= 0 && !golden && info->bDefault) {
+	if ((dry || (m_pAmmo != nullptr && *m_pAmmo <= 0 && !golden)) && info->bDefault) {
 		m_refireDelay *= DRY_DELAY_FACTOR;
 	}
 	if ((m_fireMode & (MODE_PARTICLE_1 | MODE_PARTICLE_2)) && bike != nullptr) {

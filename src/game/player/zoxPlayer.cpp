@@ -57,6 +57,21 @@ constexpr uint32_t BIKE_PRIMARY_FIRED = 0x8;
 constexpr uint32_t BIKE_SECONDARY_FIRED = 0x10;
 constexpr uint32_t BIKE_ORBITAL_FIRED = 0x10000;
 
+// The setting's skin, when this data pack defines it. An unknown one would end
+// the round at the bike's next spawn: the default rider stands in, as for a
+// peer's, and the setting is kept for a pack that has it. While no skins are
+// loaded at all there is nothing to check against.
+zoxStr OwnSkin() {
+	zoxStr wanted = g_playerSkin.GetString();
+	if (zoxMorvaneGame::GetPlayerSkin(wanted.c_str()) != nullptr ||
+		zoxMorvaneGame::GetPlayerSkin(zoxPlayer::DEFAULT_SKIN) == nullptr) {
+		return wanted;
+	}
+	zoxPlatform::cApp->Warning(
+		"The skin '%s' (g_playerSkin) is not defined; using %s\n", wanted.c_str(), zoxPlayer::DEFAULT_SKIN);
+	return zoxStr(zoxPlayer::DEFAULT_SKIN);
+}
+
 void FloatCamCommand() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (!game || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
@@ -309,7 +324,7 @@ void zoxPlayer::HidePuppet() {
 
 void zoxPlayer::UpdatePlayer(int32_t localSlot) {
 	m_name = zoxSocial::cSignIn->ProfileName(localSlot);
-	m_skin = g_playerSkin.GetString();
+	m_skin = OwnSkin();
 	m_userID = zoxSocial::cSignIn->GetUserID(localSlot);
 	zoxNetworkMessages::cMessages->UpdatePlayer(m_playerID);
 }

@@ -54,6 +54,7 @@ lance {
 hot {
 	selectSlot 3 weaponID 4 overheatAmount 40 cooldownSpeed 20 particle_1_level1 "p/hot" fireDelay_level1 1
 }
+heavy { selectSlot 4 weaponID 5 ammoDefinition rounds ammoCount_level1 3 particle_1_level1 "p/heavy" }
 )";
 const char* const SECONDARIES = R"(
 seeker { selectSlot 0 weaponID 7 maxAmmo 10 ammoConsumption 1 fireDelay 30 particle_1 "p/seeker" }
@@ -163,6 +164,47 @@ TEST_F(WeaponTest, ADryDefaultWeaponFiresAtLevelZeroFourTimesSlower) {
 	manager.ClearRecord();
 	player->CurrentPrimary()->FireWeapon();
 	EXPECT_TRUE(Spawned().empty());
+}
+
+struct shortPoolCase_s {
+	const char* label;
+	const char* weapon;
+	int32_t gameMode;
+	int32_t powerLevel;
+	int32_t pool;
+	std::vector<std::string> spawned;
+	int32_t poolAfter;
+	bool staysSelected;
+};
+
+TEST_F(WeaponTest, APoolShortOfAShotNeverGoesBelowZero) {
+	const shortPoolCase_s cases[] = {
+		{"the default weapon short of a single-player shot fires dry", "pulse", 0, 2, 9, {"p/pulse1"}, 9, true},
+		{"and short of a multiplayer one", "pulse", 3, 0, 4, {"p/pulse1"}, 4, true},
+		{"the exact cost still fires and empties the pool", "pulse", 3, 2, 5, {"p/pulse3"}, 0, true},
+		{"another weapon short of its shot stays silent", "heavy", 0, 0, 2, {}, 2, true},
+		{"it fires with the exact cost", "heavy", 0, 0, 3, {"p/heavy"}, 0, false},
+		{"a shot leaving less than the next one's cost cycles on", "heavy", 0, 0, 5, {"p/heavy"}, 2, false},
+	};
+	for (const shortPoolCase_s& c : cases) {
+		SCOPED_TRACE(c.label);
+		player->Reset();
+		// The default weapon is always held, the one fired last given.
+		ASSERT_TRUE(player->GivePrimary("pulse"));
+		if (std::string(c.weapon) != "pulse") {
+			ASSERT_TRUE(player->GivePrimary(c.weapon));
+		}
+		game.SetGameMode(c.gameMode);
+		player->m_powerLevel = c.powerLevel;
+		zoxMorvanePrimaryWeapon* weapon = player->CurrentPrimary();
+		*weapon->m_pAmmo = c.pool;
+		manager.ClearRecord();
+		weapon->FireWeapon();
+		EXPECT_EQ(Spawned(), c.spawned);
+		EXPECT_EQ(*weapon->m_pAmmo, c.poolAfter);
+		EXPECT_EQ(player->CurrentPrimary() == weapon, c.staysSelected);
+		player->m_blockedButtons = 0;
+	}
 }
 
 TEST_F(WeaponTest, TheEmptyingShotCyclesOnAndBlocksTheButtonUntilReleased) {

@@ -17,6 +17,7 @@
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -372,6 +373,32 @@ TEST_F(PlayerTest, ABikeHiddenWhileItsSlotWasEmptyIsBackInPlayWhenItsPlayerIsReb
 	loose->Reset();
 	EXPECT_FALSE(loose->m_bInPlay);
 	player.m_pActor = nullptr;
+}
+
+TEST_F(PlayerTest, AnUndefinedSkinOfThePlayersOwnBecomesTheDefaultRiderWithAWarning) {
+	const ScopedBikeSkins skins("", "Skin_Other\n{\n\tbikeMod standard\n}\n");
+	const struct {
+		const char* setting;
+		const char* rides;
+		bool warned;
+	} cases[] = {
+		{"Skin_Other", "Skin_Other", false},
+		{"nosuchskin", zoxPlayer::DEFAULT_SKIN, true},
+	};
+	zoxCvar* skin = zox::cCvars->Get("g_playerSkin");
+	ASSERT_NE(skin, nullptr);
+	zoxPlayer& player = Player(0);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.setting);
+		platform.app.printed.clear();
+		skin->Force(c.setting);
+		player.UpdatePlayer(0);
+		EXPECT_STREQ(player.m_skin.c_str(), c.rides);
+		EXPECT_STREQ(skin->GetString().c_str(), c.setting) << "the setting itself is left as the player wrote it";
+		EXPECT_EQ(platform.app.printed.find(std::string("The skin '") + c.setting + "'") != std::string::npos, c.warned)
+			<< platform.app.printed;
+	}
+	skin->Force(skin->GetDefault());
 }
 
 TEST_F(PlayerTest, UpdatePlayerTakesTheSignedInUserAndTellsThePeers) {

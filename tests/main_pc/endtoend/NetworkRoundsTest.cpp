@@ -672,6 +672,59 @@ protected:
 	int impaired[2][3] = {};
 };
 
+// A game hosted from the menus on the local-network service listens on the
+// port it names, so a player elsewhere joins it by address from the
+// multiplayer screen: the joiner runs a discovery port of its own and cannot
+// find the lobby any other way. The host's lobby lists it and starts the
+// match for both.
+TEST_F(NetworkRoundsProgram, AGameHostedFromTheMenusIsJoinedByItsAddress) {
+	roundSide_s server;
+	server.folder = root / "menuhost";
+	server.display = &serverDisplay;
+	server.StartAs("alice", "lan:" + std::to_string(FreeUdpPort()), "developer 1\nbind u menu_down\n");
+	roundSide_s client;
+	client.folder = root / "addressjoiner";
+	client.display = &clientDisplay;
+	client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), "developer 1\n");
+	ASSERT_TRUE(server.SignIn()) << server.Said();
+	ASSERT_TRUE(client.SignIn()) << client.Said();
+	ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
+	ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
+	const std::string said = server.Said();
+	const std::string address =
+		"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
+
+	ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
+	ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
+	ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
+	std::string typed;
+	for (const char c : address) {
+		const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
+		typed += c;
+		ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n")) << client.Said();
+	}
+	ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", 120)) << server.Said();
+
+	ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
+	ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", 120)) << server.Said();
+	ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
+	ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", 120)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
+	ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
+	for (const roundSide_s* side : {&server, &client}) {
+		const std::string output = side->Said();
+		for (const char* fault : kFaults) {
+			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
+		}
+	}
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+}
+
 TEST_F(NetworkRoundsProgram, EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides) {
 	// The host's lobby in a small 4:3 window and in a 16:9 one, by turns.
 	const std::pair<int, int> kWindows[] = {{640, 480}, {1280, 720}};

@@ -38,7 +38,7 @@ protected:
 		char pattern[] = "/tmp/zoxBrokerXXXXXX";
 		ASSERT_NE(mkdtemp(pattern), nullptr);
 		m_folder = pattern;
-		m_broker = std::make_unique<ChildProgram>(ZOX_BROKER, std::vector<std::string>{"--port", "0"},
+		m_broker = std::make_unique<ChildProgram>(ZOX_BROKER, std::vector<std::string>{"--port", "0", "--exit-with-parent", "--run-limit", "600"},
 			std::vector<std::string>{}, m_folder);
 		const std::string listening = m_broker->WaitFor("BROKER listening 127.0.0.1:");
 		ASSERT_FALSE(listening.empty()) << m_broker->Seen();
@@ -268,7 +268,7 @@ TEST(BrokerImpairment, PeerPacketsMeetThePoorNetworkTheBrokerIsGiven) {
 	};
 	for (const auto& row : kRows) {
 		SCOPED_TRACE(row.spec);
-		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--seed", "7", "--p2p", row.spec}, {}, folder);
+		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--exit-with-parent", "--run-limit", "600", "--seed", "7", "--p2p", row.spec}, {}, folder);
 		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
 		ASSERT_FALSE(listening.empty()) << broker.Seen();
 		const std::string port = listening.substr(std::string("BROKER listening 127.0.0.1:").size());
@@ -317,7 +317,7 @@ TEST(BrokerIdle, ASilentClientIsToldAndDroppedWhileOneThatPingsIsKept) {
 	ASSERT_NE(mkdtemp(pattern), nullptr);
 	const fs::path folder = pattern;
 	{
-		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--idle", "2"}, {}, folder);
+		ChildProgram broker(ZOX_BROKER, {"--port", "0", "--exit-with-parent", "--run-limit", "600", "--idle", "2"}, {}, folder);
 		const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
 		ASSERT_FALSE(listening.empty()) << broker.Seen();
 		const std::string port = listening.substr(std::string("BROKER listening 127.0.0.1:").size());

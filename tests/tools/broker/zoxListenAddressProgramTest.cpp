@@ -63,7 +63,7 @@ const char* const kRefused[] = {"localhost", "300.1.2.3", "127.0.0", ""};
 TEST(ListenAddressProgram, TheBrokerListensWhereItIsToldAndOnLoopbackOnly) {
 	for (const listenRow_s& row : kListens) {
 		std::vector<std::string> arguments = row.arguments;
-		arguments.insert(arguments.end(), {"--port", "0"});
+		arguments.insert(arguments.end(), {"--port", "0", "--exit-with-parent", "--run-limit", "600"});
 		ChildProgram broker(ZOX_BROKER, arguments);
 		const uint16_t port = ListeningPort(broker, std::string("BROKER listening ") + row.shown + ":");
 		ASSERT_NE(port, 0) << row.name << ":\n" << broker.Seen();
@@ -77,7 +77,7 @@ TEST(ListenAddressProgram, TheBrokerListensWhereItIsToldAndOnLoopbackOnly) {
 TEST(ListenAddressProgram, TheMasterListensWhereItIsToldAndOnLoopbackOnly) {
 	for (const listenRow_s& row : kListens) {
 		std::vector<std::string> arguments = row.arguments;
-		arguments.insert(arguments.end(), {"--port", "0"});
+		arguments.insert(arguments.end(), {"--port", "0", "--exit-with-parent", "--run-limit", "600"});
 		ChildProgram master(ZOX_MASTER, arguments);
 		const uint16_t port = ListeningPort(master, std::string("MASTER listening ") + row.shown + ":");
 		ASSERT_NE(port, 0) << row.name << ":\n" << master.Seen();

@@ -92,7 +92,7 @@ public:
 		if (m_pid == 0) {
 			dup2(in[0], STDIN_FILENO);
 			dup2(out[1], STDOUT_FILENO);
-			execl(ZOX_BROKER, ZOX_BROKER, "--port", "0", static_cast<char*>(nullptr));
+			execl(ZOX_BROKER, ZOX_BROKER, "--port", "0", "--exit-with-parent", "--run-limit", "600", static_cast<char*>(nullptr));
 			_exit(127);
 		}
 		close(out[1]);
