@@ -38,7 +38,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	// shows the lobby screen, and keys bound to commands wait while a menu is open.
 	WriteFile(server.UserFolder() / "consoleHistory.txt", "netshutdown\r\n");
 	server.Start("spawnipserver\n", {});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
 	const std::string serverText = ReadFile(server.Output());
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
 	const int port = std::atoi(serverText.c_str() + at);
@@ -54,11 +54,11 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 		WriteFile(client.UserFolder() / "consoleHistory.txt", "netshutdown\r\n");
 		client.Start("", {"-connect", address});
-		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
 		ExpectInOrder(ReadFile(client.Output()), {"Connecting...\n", "Connected!\n", "I am node 1\n"}, "the client");
 		EXPECT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << ReadFile(server.Output());
 
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		const std::string left = "zoxNetwork::Shutdown(): Network shutdown\n";
 		while (ReadFile(client.Output()).find(left) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 			PressKeys(client.display.name, {"grave", "Up", "Return", "grave"});
@@ -78,7 +78,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		WriteFile(modded.folder / "extra.zpf", std::string(bytes.begin(), bytes.end()));
 		ASSERT_FALSE(modded.display.name.empty()) << "Xvfb did not start";
 		modded.Start("", {"-connect", address, "extra.zpf"});
-		EXPECT_TRUE(WaitForText(modded.Output(), "Failed to connect: Game files mismatch! : Server ZPF hash: ", 120))
+		EXPECT_TRUE(WaitForText(modded.Output(), "Failed to connect: Game files mismatch! : Server ZPF hash: ", kWaitSeconds))
 			<< ReadFile(modded.Output());
 		EXPECT_EQ(ReadFile(modded.Output()).find("Connected!"), std::string::npos);
 		EXPECT_EQ(modded.End(), 0) << ReadFile(modded.folder / "stderr.txt");
@@ -93,12 +93,12 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		// sign-in: the connection waits for the title screen.
 		last.Start(kAnswerKeys + "developer 1\nconnectip 127.0.0.1 " + std::to_string(port) + "\n", {});
 		ASSERT_TRUE(WaitForText(last.Output(), "connectip: connecting to 127.0.0.1 port " + std::to_string(port) +
-			" once the game is ready\n", 120)) << ReadFile(last.Output());
-		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", 120)) << ReadFile(last.Output());
+			" once the game is ready\n", kWaitSeconds)) << ReadFile(last.Output());
+		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(last.Output());
 		ExpectInOrder(ReadFile(last.Output()),
 			{"connectip: connecting to 127.0.0.1 port ", "Game state: title screen\n", "Connecting...\n", "I am node 1\n"},
 			"the client connecting from its script");
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
@@ -158,8 +158,8 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	fs::create_directories(server.folder);
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start("sv_pointlimit 37\nbind f7 listplayers\nnetmap alpha\nspawnipserver\n", {});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
-	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", kWaitSeconds)) << ReadFile(server.Output());
 	const std::string serverText = ReadFile(server.Output());
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
 	const std::string address = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
@@ -169,15 +169,15 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("bind f5 g_missionname\nbind f6 sv_pointlimit\nbind f7 listplayers\n", {"-connect", address});
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
 	// The mission's name is printed only in play: the client loaded the
 	// server's level from the snapshot, and took the server's setting.
-	EXPECT_TRUE(PressUntil(client, {"F5", "F6"}, {"Test Site Alpha\n", "sv_pointlimit: 37 (20)"}, 120))
+	EXPECT_TRUE(PressUntil(client, {"F5", "F6"}, {"Test Site Alpha\n", "sv_pointlimit: 37 (20)"}, kWaitSeconds))
 		<< ReadFile(client.Output());
 	EXPECT_EQ(ReadFile(client.Output()).find("ignored"), std::string::npos) << ReadFile(client.Output());
 
 	// Both list the same two players once the client's name has gone round.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	std::string serverList;
 	std::string clientList;
 	while (std::chrono::steady_clock::now() < deadline) {
