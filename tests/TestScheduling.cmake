@@ -8,6 +8,10 @@
 # last and leave the other cores idle at the end of the run. A build that
 # has run its tests once uses its own timings instead.
 set(zox_test_costs
+  Layers.EachSourceCompilesOnItsOwn.zox_game_level 136
+  Layers.EachSourceCompilesOnItsOwn.zox_game_hud 109
+  Layers.EachSourceCompilesOnItsOwn.zox_game_framework 102
+  Layers.EachSourceCompilesOnItsOwn.zox_game_scene 89
   Build.TheContinuousIntegrationBuildTakesWarningsForErrors 69
   RideProgram.ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects 39
   MorvanethProgram.SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrder 37

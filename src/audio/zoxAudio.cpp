@@ -17,6 +17,17 @@ void RefreshLowPassFilter(zoxCvar&) {
 	}
 }
 
+bool s_cutOffSaid = false;
+
+// The EFX low-pass filter has no cut-off parameter: a change refreshes the
+// gain, and a cut-off other than the default says it changes nothing.
+void CutOffChanged(zoxCvar& variable) {
+	RefreshLowPassFilter(variable);
+	variable.SayNoEffectOnce(s_cutOffSaid,
+		"the low-pass filter has no cut-off frequency; snd_lowpassgain sets how much of the high frequencies it "
+		"lets through");
+}
+
 // Indexed by snd_voicelanguage; anything past the table plays the unlocalised files.
 const char* const languagePaths[] = {"", "localized/fr/", "localized/de/"};
 
@@ -28,9 +39,8 @@ zoxCvar snd_lowpassfilter("snd_lowpassfilter", CVF_BOOL | CVF_CONFIG, "1", 0.0f,
 	"Enable low pass filter for digital sound effects");
 zoxCvar snd_lowpassgain("snd_lowpassgain", CVF_FLOAT | CVF_CONFIG, "0.8", 0.0f, 1.0f,
 	"Low pass filter gain for high frequencies", &RefreshLowPassFilter);
-// The EFX low-pass filter has no cut-off parameter: a change only refreshes the gain.
 zoxCvar snd_lowpasscutofffreq("snd_lowpasscutofffreq", CVF_INT | CVF_CONFIG, "6833", 1000.0f, 8000.0f,
-	"Specifies the cut-off frequency for the low pass filter", &RefreshLowPassFilter);
+	"Specifies the cut-off frequency for the low pass filter", &CutOffChanged);
 // A developer's look at what reaches the output: each sound started, with
 // the output frame it begins at (so a capture of the output can be matched
 // to what the game played). Not kept in the configuration.

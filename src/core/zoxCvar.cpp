@@ -296,6 +296,26 @@ zoxStr zoxCvar::GetString() const {
 	return zoxStr(StoredText());
 }
 
+bool zoxCvar::HoldsDefault() const {
+	const zoxStr value = GetString();
+	const char* text = value.c_str();
+	if (m_dwFlags & (CVF_BOOL | CVF_INT)) {
+		return ParseInt(text) == ParseInt(m_pDefault);
+	}
+	if (m_dwFlags & CVF_FLOAT) {
+		return ParseFloat(text) == ParseFloat(m_pDefault);
+	}
+	return std::strcmp(text, m_pDefault) == 0;
+}
+
+void zoxCvar::SayNoEffectOnce(bool& said, const char* why) const {
+	if (said || HoldsDefault()) {
+		return;
+	}
+	said = true;
+	zoxPlatform::Print("%s has no effect: %s\n", m_pName, why);
+}
+
 // ---------------------------------------------------------------------------
 // Setting
 

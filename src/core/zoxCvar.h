@@ -146,6 +146,16 @@ public:
 	static float ParseFloat(const char* text);
 	static bool ParseBool(const char* text) { return ParseInt(text) > 0; }
 
+	// Whether the value reads as the default does, by the variable's type
+	// ("0.01" and "0.010000" are one float).
+	bool HoldsDefault() const;
+	// For a setting the program keeps (in the configuration, on a menu) that
+	// cannot change anything here: prints "<name> has no effect: <why>" the
+	// first time it holds a value other than its default, and sets said (the
+	// caller's flag for the variable) so that a run says it once. For change
+	// callbacks, on the thread that stores.
+	void SayNoEffectOnce(bool& said, const char* why) const;
+
 	const char* GetName() const { return m_pName; }
 	const char* GetDescription() const { return m_pDescription; }
 	const char* GetDefault() const { return m_pDefault; }

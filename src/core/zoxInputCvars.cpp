@@ -21,7 +21,6 @@ zoxCvar in_joystick_laxisdeadzone("in_joystick_laxisdeadzone", CVF_FLOAT | CVF_C
 	"Sets dead zone threshold for left axis");
 zoxCvar in_joystick_raxisdeadzone("in_joystick_raxisdeadzone", CVF_FLOAT | CVF_CONFIG, "0.265", 0.0f, 1.0f,
 	"Sets dead zone threshold for right axis");
-// Kept for configurations that set it; nothing reads it.
 zoxCvar in_profilejoybuttons("in_profilejoybuttons", CVF_BOOL, "0", "Display joystick button ID in console when pressed");
 zoxCvar in_nojoy("in_nojoy", CVF_BOOL | CVF_CONFIG, "0", "Disables joystick activation");
 zoxCvar in_gamepad("in_gamepad", CVF_STRING | CVF_CONFIG, "",
@@ -98,4 +97,12 @@ namespace {
 
 zoxCommandItem listjoysticks("listjoysticks", &zoxInputCvars::ListJoysticks);
 
+}
+
+void zoxInputCvars::ProfileButton(const inputEvent_s& event) {
+	if (event.type != inputEvent_s::CONTROLLER_DOWN || !in_profilejoybuttons.GetBool()) {
+		return;
+	}
+	zoxPlatform::Print("Joystick button %d (joy_%d), controller %d\n", static_cast<int>(event.data1),
+		static_cast<int>(event.data1), static_cast<int>(event.slot));
 }

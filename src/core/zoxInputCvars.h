@@ -10,6 +10,8 @@
     name of the one it opened;
   - "gameControllerDB.txt", read through the virtual file system into the
     "static" heap.
+  - in_profilejoybuttons, which prints each controller button pressed
+    (ProfileButton).
   These answer the platform's input imports (core/engine/zoxEngineImports.cpp
   hands them over).
 
@@ -48,5 +50,10 @@ void ReleaseFile(uint8_t* buffer);
 
 // The listjoysticks command.
 void ListJoysticks();
+
+// With in_profilejoybuttons on, prints a controller button's press: its
+// number and the key name that binds it ("joy_3"). Other events pass
+// silently. The engine hands it each input event on the main thread.
+void ProfileButton(const inputEvent_s& event);
 
 }

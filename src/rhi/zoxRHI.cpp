@@ -15,8 +15,19 @@ zoxRHIShaderManager* zoxRHI::cShaders = nullptr;
 zoxCvar r_rhirenderfamily("r_rhirenderfamily", CVF_STRING | CVF_CONFIG, "opengl", "Set which graphics driver API to use");
 zoxCvar r_rhimaxanisotropic("r_rhimaxanisotropic", CVF_INT | CVF_CONFIG, "0",
 	"Sets quality level for anisotropic texture filtering");
+namespace {
+
+bool s_occlusionUnitSaid = false;
+
+// Kept for configurations that set it: nothing draws with occlusion queries.
+void OcclusionUnitChanged(zoxCvar& variable) {
+	variable.SayNoEffectOnce(s_occlusionUnitSaid, "the renderer issues no occlusion queries");
+}
+
+}
+
 zoxCvar r_maxocclusionunit("r_maxocclusionunit", CVF_FLOAT | CVF_CONFIG, "0.01", 0.0f, 1.0f,
-	"Determines the threshold to re-issue an occlusion query");
+	"Determines the threshold to re-issue an occlusion query", &OcclusionUnitChanged);
 
 zoxRHIAdapterBase::adapterMap_t& zoxRHIAdapterBase::GetAdapterMap() {
 	// Never destroyed: adapters of other files may still be registering or

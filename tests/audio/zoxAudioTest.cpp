@@ -409,6 +409,26 @@ TEST_F(AudioDevice, TheLowPassGainSettingReachesTheFilter) {
 	EXPECT_FLOAT_EQ(gain, 0.25f);
 }
 
+// The filter has no cut-off frequency: a cut-off set away from its default
+// says so once and leaves the gain as it was.
+TEST_F(AudioDevice, TheCutOffSettingSaysOnceThatTheFilterHasNone) {
+	const char* const said = "snd_lowpasscutofffreq has no effect: the low-pass filter has no cut-off frequency; "
+							 "snd_lowpassgain sets how much of the high frequencies it lets through\n";
+	const struct {
+		const char* value;
+		const char* printed;
+	} steps[] = {{"6833", ""}, {"4000", said}, {"2000", ""}};
+	for (const auto& step : steps) {
+		app.printed.clear();
+		snd_lowpasscutofffreq.Set(step.value);
+		EXPECT_EQ(app.printed, step.printed) << step.value;
+		ALfloat gain = 0.0f;
+		zoxEFX::alGetFilterf(soundSystem.LowPassFilter(), AL_LOWPASS_GAINHF, &gain);
+		EXPECT_FLOAT_EQ(gain, snd_lowpassgain.GetFloat()) << step.value;
+	}
+	snd_lowpasscutofffreq.Force(snd_lowpasscutofffreq.GetDefault());
+}
+
 TEST_F(AudioDevice, TheListenerFollowsTheTransformAtTheFrameUpdate) {
 	zoxMatrix& m = soundSystem.m_listenerTransform;
 	m = zoxMatrix();

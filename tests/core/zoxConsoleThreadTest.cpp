@@ -46,15 +46,25 @@ TEST(ConsoleThreads, PrintsFromManyThreadsNeverTearOrLoseLines) {
 			console.BuildDrawFrame(640.0f, 4800.0f, frame);
 		}
 	});
+	// The held key types from its second tick on (the first starts the
+	// repeat). Nothing makes a loaded machine run this thread while the
+	// printers do, so they wait half-way for it to have typed: the typing
+	// always meets printing still to come.
+	constexpr int TYPING_TICKS = 3;
+	std::atomic<int> ticks{0};
 	std::thread ticker([&] {
 		while (printing.load()) {
 			console.Tick();
+			ticks.fetch_add(1);
 		}
 	});
 	std::vector<std::thread> printers;
 	for (int t = 0; t < THREADS; ++t) {
 		printers.emplace_back([&, t] {
 			for (int n = 0; n < PRINTS; ++n) {
+				while (n == PRINTS / 2 && ticks.load() < TYPING_TICKS) {
+					std::this_thread::yield();
+				}
 				if (t % 2 == 0) {
 					env.app.Printf("t%d n%d\n", t, n);
 				} else {

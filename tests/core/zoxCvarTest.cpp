@@ -200,6 +200,38 @@ TEST_F(zoxCvarTest, SetByNameConvertsToTheTypeAndClampsToTheRange) {
 	EXPECT_EQ(g_changes, 1) << "the change callback runs once per set by name";
 }
 
+// A setting that cannot change anything says so the first time it holds a
+// value other than its default (by its type: "1" is the float 1.0), once.
+TEST_F(zoxCvarTest, ASettingWithoutEffectSaysWhyOnceWhenSetAwayFromItsDefault) {
+	const struct {
+		zoxCvar* variable;
+		const char* value;
+		const char* said;
+	} cases[] = {
+		{&test_volume, "1", ""},
+		{&test_volume, "0.5", "test_volume has no effect: nothing reads it\n"},
+		{&test_engineNoSleep, "0", ""},
+		{&test_engineNoSleep, "1", "test_engineNoSleep has no effect: nothing reads it\n"},
+		{&test_name, "player", ""},
+		{&test_name, "other", "test_name has no effect: nothing reads it\n"},
+	};
+	for (const auto& c : cases) {
+		bool said = false;
+		c.variable->Force(c.variable->GetDefault());
+		m_scope.app.printed.clear();
+		c.variable->Set(c.value);
+		c.variable->SayNoEffectOnce(said, "nothing reads it");
+		EXPECT_EQ(m_scope.app.printed, c.said) << c.variable->GetName() << " " << c.value;
+		EXPECT_EQ(said, c.said[0] != '\0') << c.variable->GetName() << " " << c.value;
+		m_scope.app.printed.clear();
+		c.variable->SayNoEffectOnce(said, "nothing reads it");
+		if (said) {
+			EXPECT_EQ(m_scope.app.printed, "") << c.variable->GetName() << ": once";
+		}
+		c.variable->Force(c.variable->GetDefault());
+	}
+}
+
 TEST_F(zoxCvarTest, TypedReadsParseTheValueTextOneCachedTypeAtATime) {
 	struct {
 		const char* text;

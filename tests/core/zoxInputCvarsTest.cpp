@@ -181,6 +181,42 @@ TEST(InputCvarsListJoysticks, EveryDeviceInTheColourOfItsValidity) {
 	}
 }
 
+// With in_profilejoybuttons on, each controller button pressed is printed
+// with the key name that binds it; releases, keys and a setting left off
+// print nothing.
+TEST(InputCvarsProfileButtons, APressedControllerButtonIsPrintedWithItsBindingName) {
+	const struct {
+		const char* what;
+		const char* setting;
+		int32_t type;
+		int32_t button;
+		int32_t slot;
+		const char* printed;
+	} cases[] = {
+		{"a press", "1", inputEvent_s::CONTROLLER_DOWN, 3, 0, "Joystick button 3 (joy_3), controller 0\n"},
+		{"the second controller", "1", inputEvent_s::CONTROLLER_DOWN, 12, 1,
+			"Joystick button 12 (joy_12), controller 1\n"},
+		{"a release", "1", inputEvent_s::CONTROLLER_UP, 3, 0, ""},
+		{"a key", "1", inputEvent_s::KEY_DOWN, 'a', -1, ""},
+		{"the setting off", "0", inputEvent_s::CONTROLLER_DOWN, 3, 0, ""},
+	};
+	for (const auto& c : cases) {
+		in_profilejoybuttons.Set(c.setting);
+		inputEvent_s event;
+		event.type = c.type;
+		event.data1 = c.button;
+		event.slot = c.slot;
+		ConsolePrintRecorder printed;
+		zoxInputCvars::ProfileButton(event);
+		std::string text;
+		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+			text += line.text;
+		}
+		EXPECT_EQ(text, c.printed) << c.what;
+	}
+	in_profilejoybuttons.Force("0");
+}
+
 // The mapping file comes through the virtual file system into "static"; a
 // loose file stands in for an archive entry (developer mode).
 TEST(InputCvarsMappingFile, ReadThroughTheFileSystem) {

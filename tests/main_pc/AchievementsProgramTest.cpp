@@ -34,7 +34,7 @@ class AchievementsProgram : public ProgramFolderTest {
 protected:
 	std::string Stats() { return ReadFile(userFolder / "onlinestats.txt"); }
 	// Waits for the service's file to hold the line.
-	bool StatsHold(const std::string& line) { return WaitForText(userFolder / "onlinestats.txt", line, 120); }
+	bool StatsHold(const std::string& line) { return WaitForText(userFolder / "onlinestats.txt", line, kWaitSeconds); }
 	// From the title screen through start game, single player and normal to
 	// deep shaft's description, then into the level.
 	void StartDeepShaft() {
@@ -83,10 +83,10 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
 	unsetenv("ZOX_ONLINE");
 	unsetenv("ZOX_ONLINE_USER");
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Online: statistics and achievements read\n", 120))
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Online: statistics and achievements read\n", kWaitSeconds))
 		<< Output();
 
 	StartDeepShaft();
@@ -107,7 +107,7 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 	// The next level's end meets the achievement's condition again: nothing
 	// more is recorded.
 	const std::string ended = "zoxGameModeSP::LevelEnded: ";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title screen opens zoxUIIntermissionInstance", 120))
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title screen opens zoxUIIntermissionInstance", kWaitSeconds))
 		<< Output();
 	const std::string next = "Menu opened: zoxUILevelDescriptionInstance\n  label: Ironworks\n";
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", next)) << Output();
@@ -118,7 +118,7 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 	ExpectInOrder(Output(), {ended, unlocked, ended, "Title screen opens zoxUIIntermissionInstance"}, "two level ends");
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	program = -1;
 	EXPECT_EQ(TimesSaid(folder, unlocked), 1u) << Output();
 	// Crystal vault played: every bonus level is, which the first end also earned.

@@ -126,7 +126,7 @@ TEST_F(BikerSelectionProgram, TheBikeTurnsInsideItsViewportAndCyclingTheRiderCha
 	// stands still once that line has gone.
 	int width = 0, height = 0;
 	std::vector<unsigned char> title;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		title = Grab(display.name, width, height);
 		ASSERT_FALSE(title.empty());
@@ -220,7 +220,7 @@ TEST_F(BikerSelectionProgram, TheBikeTurnsInsideItsViewportAndCyclingTheRiderCha
 	EXPECT_NE(Output().find("g_playerSkin: " + rider + " "), std::string::npos) << Output();
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
 }

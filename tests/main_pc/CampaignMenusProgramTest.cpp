@@ -47,29 +47,29 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 		{"-window", "-width", "640", "-height", "480", "+g_showintromovie", "0", "+developer", "1", "-basepath",
 			base.string()},
 		display.name);
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 
 	// Start game, single player, normal: the level select lists level 0.
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
 		ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << Output();
 	}
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists 1: Test Site Alpha\n", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists 1: Test Site Alpha\n", kWaitSeconds)) << Output();
 	// Chosen, then started from its description.
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n")) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << Output();
 	ExpectInOrder(Output(), {"Menu opened: zoxUILevelDescriptionInstance", "Game state: change level\n",
 								"Game state: play loop\n", kFadedIn},
 		"the description starts the level");
 
 	// The level's end: back to the title screen, which shows the intermission.
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Exit reached.\n")) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title screen opens zoxUIIntermissionInstance", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title screen opens zoxUIIntermissionInstance", kWaitSeconds)) << Output();
 	const std::string intermission = "Intermission of alpha: time 00:";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", intermission, 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", intermission, kWaitSeconds)) << Output();
 	const std::string text = Output();
 	const size_t said = text.find(intermission);
 	const std::string line = text.substr(said, text.find('\n', said) - said);
@@ -100,7 +100,7 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 		PressKeys(display.name, {letter});
 	}
 	PressKeys(display.name, {"Return"});
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Cheat entry ", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Cheat entry ", kWaitSeconds)) << Output();
 	EXPECT_NE(Output().find("Cheat entry unlocks KALEIDO: Cheat unlocked: Psychedelic\n"), std::string::npos)
 		<< Output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Menu closed: zoxUIOptionEnterCheatMenuInstance")) << Output();
@@ -115,5 +115,5 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	EXPECT_NE(Output().find("cvar_psychedelic: 1"), std::string::npos) << Output();
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }

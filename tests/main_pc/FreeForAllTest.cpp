@@ -36,7 +36,7 @@ constexpr int kFadeOutTicks = 720;
 struct roundInstance_s : programInstance_s {
 	std::string Said() const { return ReadFile(Output()); }
 	// Waits until the program said text after it said marker; false on time-out.
-	bool SaysAfter(const std::string& marker, const std::string& text, int seconds = 120) const {
+	bool SaysAfter(const std::string& marker, const std::string& text, int seconds = kWaitSeconds) const {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 		auto said = [&] {
 			const std::string output = Said();
@@ -49,7 +49,7 @@ struct roundInstance_s : programInstance_s {
 		return said();
 	}
 	// Presses the key until the program said text; false on time-out.
-	bool PressUntil(const char* key, const std::string& text, int seconds = 120) const {
+	bool PressUntil(const char* key, const std::string& text, int seconds = kWaitSeconds) const {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 		while (Said().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 			PressKeys(display.name, {key});
@@ -83,7 +83,7 @@ TEST_F(FreeForAllProgram, TheSecondRidersKillIsOneFragAndAPointLimitOfOneEndsThe
 	game.Start("developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
 			   "bind f6 listscores\nnetmap alpha 2\n",
 		{});
-	ASSERT_TRUE(WaitForText(game.Output(), "zoxPlayLoop: the level has faded in\n", 120)) << game.Said();
+	ASSERT_TRUE(WaitForText(game.Output(), "zoxPlayLoop: the level has faded in\n", kWaitSeconds)) << game.Said();
 	ASSERT_TRUE(game.PressUntil("F6", "team scores: ")) << game.Said();
 	EXPECT_EQ(LastScores(game.Said()), "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n");
 	EXPECT_EQ(game.Said().find(kRoundEnded), std::string::npos) << "no time limit";
@@ -101,14 +101,14 @@ TEST_F(FreeForAllProgram, TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBoth
 	server.Start("developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
 				 "bind f6 listscores\nnetmap alpha\nspawnipserver\n",
 		{});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << server.Said();
 	const std::string address = "127.0.0.1:" + std::to_string(NumberAfter(server.Said(), "Server spawned on port "));
 
 	roundInstance_s client;
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("developer 1\nbind f6 listscores\n", {"-connect", address});
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
 	// Both know both riders before the kill.
 	const std::string before = "player 0: 0 kills\nplayer 1: 0 kills\n";
 	ASSERT_TRUE(server.PressUntil("F6", before)) << server.Said();

@@ -54,7 +54,7 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 
 	// The sign-in screen first; its prompt after 2.5 seconds of its own ticks.
 	const std::string prompt = "zoxMorvaneSignIn: the prompt shows after ";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", prompt, 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", prompt, kWaitSeconds)) << Output();
 	EXPECT_GE(NumberAfter(Output(), prompt), 150) << "2.5 seconds of 60 ticks:\n" << Output();
 	EXPECT_EQ(Output().find("Game state: title screen"), std::string::npos) << "nothing before the press:\n" << Output();
 	ExpectInOrder(Output(), {"Game state: sign-in\n", prompt}, "the sign-in screen comes first");
@@ -98,7 +98,7 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 	EXPECT_EQ(Output().find("Game state: play loop"), std::string::npos) << Output();
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
 }

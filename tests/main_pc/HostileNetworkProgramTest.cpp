@@ -212,7 +212,7 @@ joined_s Join(Peer& peer, uint32_t key, std::string& digest, std::string* refuse
 	uint32_t cookie = 0;
 	for (int attempt = 0; attempt < 6; ++attempt) {
 		peer.Send(ConnectRequest(key, digest, 1, cookie), PROTOCOL_KEY);
-		const bytes_t answer = peer.Await(key, {1, 2, 5}, 30);
+		const bytes_t answer = peer.Await(key, {1, 2, 5}, kWaitSeconds);
 		if (answer.empty()) {
 			return {};
 		}
@@ -243,7 +243,7 @@ joined_s Join(Peer& peer, uint32_t key, std::string& digest, std::string* refuse
 // bundle with the last slot it ran. A row's message is then run, not
 // dropped with its node as the peer leaves.
 bool FirstSlotRun(Peer& peer, uint32_t key) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (std::chrono::steady_clock::now() < deadline) {
 		peer.Send(Bundle(1, {26, 0}), key);
 		const bytes_t answer = peer.Await(key, {2, 9}, 1);
@@ -408,8 +408,8 @@ TEST_F(HostileNetworkProgram, AServerTakesTheHostileTableAndARealPlayerJoinsDuri
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start("netmap alpha\nspawnipserver\n");
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
-	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", kWaitSeconds)) << ReadFile(server.Output());
 	const int port = NumberAfter(ReadFile(server.Output()), "Server spawned on port ");
 	ASSERT_GT(port, 0);
 
@@ -465,8 +465,8 @@ TEST_F(HostileNetworkProgram, AServerTakesTheHostileTableAndARealPlayerJoinsDuri
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("", {"-connect", "127.0.0.1:" + std::to_string(port)});
-	const bool connected = WaitForText(client.Output(), "I am node ", 120);
-	const bool playing = connected && WaitForText(client.Output(), "Game state: play loop\n", 120);
+	const bool connected = WaitForText(client.Output(), "I am node ", kWaitSeconds);
+	const bool playing = connected && WaitForText(client.Output(), "Game state: play loop\n", kWaitSeconds);
 	flooding = false;
 	flood.join();
 	EXPECT_TRUE(connected) << ReadFile(client.Output());
@@ -495,8 +495,8 @@ TEST_F(HostileNetworkProgram, OneAddressTakesOnlyItsShareOfTheSlotsAndARealPlaye
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start("netmap alpha\nspawnipserver\n");
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
-	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Game state: play loop\n", kWaitSeconds)) << ReadFile(server.Output());
 	const int port = NumberAfter(ReadFile(server.Output()), "Server spawned on port ");
 	ASSERT_GT(port, 0);
 
@@ -521,8 +521,8 @@ TEST_F(HostileNetworkProgram, OneAddressTakesOnlyItsShareOfTheSlotsAndARealPlaye
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("", {"-connect", "127.0.0.1:" + std::to_string(port)});
-	EXPECT_TRUE(WaitForText(client.Output(), "I am node ", 120)) << ReadFile(client.Output());
-	EXPECT_TRUE(WaitForText(client.Output(), "Game state: play loop\n", 120)) << ReadFile(client.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), "I am node ", kWaitSeconds)) << ReadFile(client.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), "Game state: play loop\n", kWaitSeconds)) << ReadFile(client.Output());
 	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 	keepers.clear();
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");

@@ -138,7 +138,7 @@ protected:
 		server.folder = root / "server";
 		ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 		server.Start("developer 1\nbind f5 bikepos\n" + serverScript + "netmap alpha\nspawnipserver\n", {});
-		ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+		ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
 		const std::string serverText = ReadFile(server.Output());
 		const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
 		const std::string upstream = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
@@ -154,8 +154,8 @@ protected:
 		client.folder = root / "client";
 		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 		client.Start(kAnswerKeys + "developer 1\nbind f5 bikepos\n" + clientScript, {"-connect", through});
-		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
-		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << ReadFile(client.Output());
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
+		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << ReadFile(client.Output());
 		ASSERT_TRUE(TakeKeys(client.folder, client.display.name)) << ReadFile(client.Output());
 	}
 	// Both programs end cleanly, and the relay did lose datagrams each way.
@@ -181,11 +181,11 @@ constexpr int SERVER = 0;
 constexpr int CLIENT = 1;
 
 // How far apart the client and the server have the player's bike once the
-// two agree within a distance, or after two minutes; -1 when either never
+// two agree within a distance, or after kWaitSeconds; -1 when either never
 // listed it.
 double SettledGap(const programInstance_s& server, const programInstance_s& client, int player, double within) {
 	double gap = -1.0;
-	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (std::chrono::steady_clock::now() < settled) {
 		const placed_s here = Place(client, player);
 		const placed_s there = Place(server, player);

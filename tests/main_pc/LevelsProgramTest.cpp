@@ -106,7 +106,7 @@ protected:
 	void TearDown() override {
 		if (program > 0) {
 			kill(program, SIGTERM);
-			EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+			EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 		}
 		std::error_code ignored;
 		fs::remove_all(folder, ignored);
@@ -115,17 +115,17 @@ protected:
 	// Plays the level's first seconds; false (with a failure) when it did not.
 	bool PlayFirstSeconds() {
 		// Loaded once the online services have said their piece at start-up.
-		if (!WaitForText(folder / "stdout.capture", kServicesReady, 120) ||
+		if (!WaitForText(folder / "stdout.capture", kServicesReady, kWaitSeconds) ||
 			!PressOnce(folder, display.name, "F8", "Game state: change level\n")) {
 			ADD_FAILURE() << "the level did not begin to load:\n" << ReadFile(folder / "stdout.capture");
 			return false;
 		}
-		if (!WaitForText(folder / "stdout.capture", kFadedIn, 120)) {
+		if (!WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) {
 			ADD_FAILURE() << "the level did not fade in:\n" << ReadFile(folder / "stdout.capture");
 			return false;
 		}
 		// The game's tick, counted from the first answer after the fade-in.
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		int first = -1;
 		while ((first < 0 || LastBikeTick(folder) < first + kFirstSecondsTicks) &&
 			std::chrono::steady_clock::now() < deadline) {
@@ -163,9 +163,9 @@ TEST_P(CampaignRideProgram, ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel) 
 	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "God mode enabled\n")) << ReadFile(folder / "stdout.capture");
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "ridetoend: player 0 rides from node "))
 		<< ReadFile(folder / "stdout.capture");
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "ridetoend: player 0 reached node ", 240))
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "ridetoend: player 0 reached node ", kWaitSeconds))
 		<< ReadFile(folder / "stdout.capture");
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "zoxPlayLoop: the round ended in tick ", 120))
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "zoxPlayLoop: the round ended in tick ", kWaitSeconds))
 		<< ReadFile(folder / "stdout.capture");
 	EXPECT_EQ(LevelWarnings(folder), "");
 }
@@ -227,9 +227,9 @@ TEST(LongLoadProgram, AQuitWhileTheMostEnemiesLoadEndsTheProgramInOrder) {
 		WriteFile(folder / "enemies.zpf", mod);
 		const pid_t program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "enemies.zpf"}, display.name);
 		const fs::path output = folder / "stdout.capture";
-		if (!WaitForText(output, reading, 240)) {
+		if (!WaitForText(output, reading, kWaitSeconds)) {
 			kill(program, SIGTERM);
-			WaitForExit(program, 120);
+			WaitForExit(program, kWaitSeconds);
 			FAIL() << "the enemy file was not read:\n" << LastLines(ReadFile(output));
 		}
 		if (c.key) {
@@ -237,7 +237,7 @@ TEST(LongLoadProgram, AQuitWhileTheMostEnemiesLoadEndsTheProgramInOrder) {
 		} else {
 			kill(program, SIGTERM);
 		}
-		const int status = WaitForExit(program, 120);
+		const int status = WaitForExit(program, kWaitSeconds);
 		const std::string said = ReadFile(output);
 		EXPECT_EQ(status, 0) << LastLines(said) << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		// The signal lands while the enemies spawn; the key is pressed once
@@ -266,17 +266,17 @@ TEST(AttractDemosProgram, TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWitho
 	WriteFile(user / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f8 \"playbacksplashdemo attractMines\"\n");
 	const pid_t program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
 	const fs::path output = folder / "stdout.capture";
-	EXPECT_TRUE(WaitForText(output, "Game state: sign-in\n", 120)) << ReadFile(output);
+	EXPECT_TRUE(WaitForText(output, "Game state: sign-in\n", kWaitSeconds)) << ReadFile(output);
 	EXPECT_TRUE(PressOnce(folder, display.name, "F8", "Game state: play loop\n")) << ReadFile(output);
-	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: play loop\n", 1, 240)) << "the second demo did not play:\n"
+	EXPECT_TRUE(WaitUntilSaidMore(folder, "Game state: play loop\n", 1, kWaitSeconds)) << "the second demo did not play:\n"
 																		   << ReadFile(output);
-	EXPECT_TRUE(WaitForText(output, "Game state: credits\n", 240)) << ReadFile(output);
+	EXPECT_TRUE(WaitForText(output, "Game state: credits\n", kWaitSeconds)) << ReadFile(output);
 	const std::string errors = ReadFile(folder / "stderr.txt");
 	for (const char* text : {"zoxMorvaneDemoLocal", "not found"}) {
 		EXPECT_EQ(errors.find(text), std::string::npos) << errors;
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	std::error_code ignored;
 	fs::remove_all(folder, ignored);
 }

@@ -51,7 +51,7 @@ struct lobbyGameInstance_s {
 	}
 	// Past the sign-in screen: the title screen, where the menus open.
 	bool ReachTitle() const {
-		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
+		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds) &&
 			PressOnce(folder, display.name, "Return", "Game state: title screen\n");
 	}
 	~lobbyGameInstance_s() {
@@ -139,7 +139,7 @@ TEST_F(LobbyBrowserProgram, TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoo
 		<< alice.Text();
 	// The cursor stands on hosting.
 	ASSERT_TRUE(PressKeys(alice.display.name, {"Return"}));
-	ASSERT_TRUE(WaitForText(alice.Output(), "Server spawned on port ", 120)) << alice.Text();
+	ASSERT_TRUE(WaitForText(alice.Output(), "Server spawned on port ", kWaitSeconds)) << alice.Text();
 	const std::string created = broker->WaitFor("BROKER lobby ");
 	ASSERT_NE(created.find(" created owner="), std::string::npos) << broker->Seen();
 	const std::string aliceLobby = created.substr(13, created.find(' ', 13) - 13);
@@ -158,8 +158,8 @@ TEST_F(LobbyBrowserProgram, TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoo
 		<< bob.Text();
 	// Down to the bounty entry (row 3) and choose it.
 	ASSERT_TRUE(PressKeys(bob.display.name, {"Down", "s", "j", "Return"}));
-	ASSERT_TRUE(WaitForText(bob.Output(), "Menu opened: zoxUIPublicLobbyInstance\n", 120)) << bob.Text();
-	ASSERT_TRUE(WaitForText(bob.Output(), "Lobby browser entry 1: ", 120)) << bob.Text();
+	ASSERT_TRUE(WaitForText(bob.Output(), "Menu opened: zoxUIPublicLobbyInstance\n", kWaitSeconds)) << bob.Text();
+	ASSERT_TRUE(WaitForText(bob.Output(), "Lobby browser entry 1: ", kWaitSeconds)) << bob.Text();
 	const std::string listed = bob.Text();
 	const std::vector<std::string> listing = LastListing(listed);
 	ASSERT_EQ(listing.size(), 3u) << listed;
@@ -178,7 +178,7 @@ TEST_F(LobbyBrowserProgram, TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoo
 
 	// The first entry is under the cursor: choosing it joins alice's game.
 	ASSERT_TRUE(PressKeys(bob.display.name, {"Return"}));
-	EXPECT_TRUE(WaitForText(bob.Output(), "Connected!\n", 120)) << bob.Text();
+	EXPECT_TRUE(WaitForText(bob.Output(), "Connected!\n", kWaitSeconds)) << bob.Text();
 	EXPECT_TRUE(WaitForText(alice.Output(), "Got new connect, node 1\n", 60)) << alice.Text();
 	const std::string joined = broker->WaitFor("BROKER lobby " + aliceLobby + " join ");
 	EXPECT_NE(joined.find(" result=0"), std::string::npos) << broker->Seen();

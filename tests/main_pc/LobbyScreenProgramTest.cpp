@@ -41,7 +41,7 @@ struct lobbyScreenInstance_s : programInstance_s {
 		unsetenv("ZOX_ONLINE_USER");
 	}
 	bool ReachTitle() const {
-		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
+		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds) &&
 			PressOnce(folder, display.name, "Return", "Game state: title screen\n");
 	}
 	// Presses the key and waits for the output to say text once more. The
@@ -93,10 +93,10 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 	// Any game mode; the one lobby is alice's.
 	ASSERT_TRUE(bob.Press("Return", "Lobby browser entry 0: alice's lobby\n")) << bob.Text();
 	ASSERT_TRUE(PressKeys(bob.display.name, {"Return"}));
-	ASSERT_TRUE(WaitForText(bob.Output(), "Menu opened: zoxUILobbyInstance\n", 120)) << bob.Text();
+	ASSERT_TRUE(WaitForText(bob.Output(), "Menu opened: zoxUILobbyInstance\n", kWaitSeconds)) << bob.Text();
 
 	// Both riders in the host's list, each with a ping.
-	ASSERT_TRUE(WaitForText(alice.Output(), "Lobby row 1: ", 120)) << alice.Text();
+	ASSERT_TRUE(WaitForText(alice.Output(), "Lobby row 1: ", kWaitSeconds)) << alice.Text();
 	const std::string listed = alice.Text();
 	for (const char* row : {"Lobby row 0: ", "Lobby row 1: "}) {
 		const size_t at = listed.rfind(row);
@@ -117,7 +117,7 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 		ASSERT_TRUE(alice.Press(key, "Lobby options: " + std::string(mode))) << alice.Text();
 	}
 	EXPECT_NE(alice.Text().find("Lobby options: game mode 6, point limit 3\n"), std::string::npos) << alice.Text();
-	EXPECT_TRUE(WaitForText(bob.Output(), "Lobby Point limit: 3\n", 120)) << bob.Text();
+	EXPECT_TRUE(WaitForText(bob.Output(), "Lobby Point limit: 3\n", kWaitSeconds)) << bob.Text();
 
 	// The level select, down and back up to alpha, chosen.
 	ASSERT_TRUE(PressKeys(alice.display.name, {"k"}));
@@ -125,13 +125,13 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 	ASSERT_TRUE(alice.Press("Return", "Menu opened: zoxUIMPLevelSelectInstance\n")) << alice.Text();
 	ASSERT_TRUE(PressKeys(alice.display.name, {"Down", "Up"}));
 	ASSERT_TRUE(alice.Press("Return", "Menu opened: zoxUILobbyInstance\n")) << alice.Text();
-	EXPECT_TRUE(WaitForText(bob.Output(), "(levels/alpha/alpha)\n", 120)) << bob.Text();
+	EXPECT_TRUE(WaitForText(bob.Output(), "(levels/alpha/alpha)\n", kWaitSeconds)) << bob.Text();
 
 	// The start entry: both into alpha.
 	ASSERT_TRUE(PressKeys(alice.display.name, {"Down", "u"}));
 	ASSERT_TRUE(alice.Press("Return", "Lobby start: levels/alpha/alpha\n")) << alice.Text();
-	EXPECT_TRUE(WaitForText(alice.Output(), "Game state: play loop\n", 120)) << alice.Text();
-	EXPECT_TRUE(WaitForText(bob.Output(), "Game state: play loop\n", 120)) << bob.Text();
+	EXPECT_TRUE(WaitForText(alice.Output(), "Game state: play loop\n", kWaitSeconds)) << alice.Text();
+	EXPECT_TRUE(WaitForText(bob.Output(), "Game state: play loop\n", kWaitSeconds)) << bob.Text();
 	for (const char* forbidden : {"illegal command", "bad command", "Malformed packet", "Assertion failed"}) {
 		EXPECT_EQ(bob.Text().find(forbidden), std::string::npos) << forbidden;
 		EXPECT_EQ(alice.Text().find(forbidden), std::string::npos) << forbidden;

@@ -38,7 +38,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndListedBesideTheAnsweringFakeAfterT
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 	server.Start(setting + "\nspawnipserver\n");
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
 	const std::string serverText = ReadFile(server.Output());
 	const int port = std::atoi(serverText.c_str() + serverText.find("Server spawned on port ") + 23);
 	const std::string heartbeat = master.WaitFor("MASTER heartbeat ");
@@ -48,7 +48,7 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndListedBesideTheAnsweringFakeAfterT
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start(setting + "\nlistmaster\n");
-	ASSERT_TRUE(WaitForText(client.Output(), "listmaster: ", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "listmaster: ", kWaitSeconds)) << ReadFile(client.Output());
 	const std::string listed = ReadFile(client.Output());
 	// Ended in list state 0: every answer's display line, then the count.
 	// The hosting instance answers too, with its player's name, its level
@@ -85,7 +85,7 @@ TEST_F(MasterServerProgram, AListingFromASilentMasterEndsWithoutAnAnswer) {
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("sv_masterserver " + listening.substr(std::strlen("MASTER listening ")) + "\nlistmaster\n");
-	ASSERT_TRUE(WaitForText(client.Output(), "listmaster: ", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "listmaster: ", kWaitSeconds)) << ReadFile(client.Output());
 	const std::string listed = ReadFile(client.Output());
 	EXPECT_NE(listed.find("listmaster: no answer from the master server\n"), std::string::npos) << listed;
 	EXPECT_EQ(listed.find("[Alpha]"), std::string::npos) << listed;

@@ -122,7 +122,7 @@ TEST_F(ModProgram, ALevelFromAnExportedObjPlaysFromTheUserFoldersMods) {
 			"Game state: play loop\n"},
 		"the mod mounted, then its level played");
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	program = -1;
 }
 

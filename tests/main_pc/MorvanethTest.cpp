@@ -85,7 +85,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	}
 	run_s run;
 	int status = 0;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	bool fatalSeen = false;
 	for (;;) {
 		const pid_t done = waitpid(child, &status, WNOHANG);
@@ -103,7 +103,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 		if (std::chrono::steady_clock::now() > deadline) {
 			kill(child, SIGKILL);
 			waitpid(child, &status, 0);
-			ADD_FAILURE() << "the program did not end within two minutes";
+			ADD_FAILURE() << "the program did not end within " << kWaitSeconds << " s";
 			break;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -368,10 +368,10 @@ TEST_F(MorvanethProgram, AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript) 
 namespace {
 
 // Whether any process of the group is still there (a message box's, say)
-// two minutes after the program ended: one going with it may take a while
+// kWaitSeconds after the program ended: one going with it may take a while
 // to be gone on a loaded machine.
 bool GroupLeftBehind(pid_t group) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
@@ -432,13 +432,13 @@ TEST_F(MorvanethProgram, AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder) {
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({"+cl_maxlatetics", "7"}), display.name);
-		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 120)) << ReadFile(folder / "stdout.capture");
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 		if (c.removeDisplay) {
 			display.Remove();
 		} else {
 			kill(program, SIGTERM);
 		}
-		const int status = WaitForExit(program, 120);
+		const int status = WaitForExit(program, kWaitSeconds);
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, 0) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		EXPECT_NE(output.find(c.told), std::string::npos) << output;
@@ -477,9 +477,9 @@ TEST_F(MorvanethProgram, SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrde
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, {"-window", "+cl_maxlatetics", "7"}, display.name);
-		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, 120)) << ReadFile(folder / "stdout.capture");
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", c.waitFor, kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
+		const int status = WaitForExit(program, kWaitSeconds);
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, 0) << "neither an abort (134) nor a crash:\n" << output << "\nstderr.txt:\n"
 							 << ReadFile(folder / "stderr.txt");
@@ -517,7 +517,7 @@ TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({}), display.name);
-		ASSERT_TRUE(WaitForText(folder / "stderr.txt", "Error - it broke", 120)) << ReadFile(folder / "stdout.capture");
+		ASSERT_TRUE(WaitForText(folder / "stderr.txt", "Error - it broke", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 		if (!BoxProcessUp(program, 60)) {
 			WaitForExit(program, 10);
 			GTEST_SKIP() << "no message box can be shown on this display (SDL needs the X core fonts, xfonts-base)";
@@ -528,7 +528,7 @@ TEST_F(MorvanethProgram, AFatalBoxGivesWayToSIGTERMAndToTheDisplayGoingAway) {
 			kill(program, SIGTERM);
 		}
 		// A box waited on would never let the program end (-1: killed at the deadline).
-		EXPECT_EQ(WaitForExit(program, 120), c.status) << "the box was not waited on";
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), c.status) << "the box was not waited on";
 		EXPECT_FALSE(GroupLeftBehind(program)) << "the box's process is gone with the program";
 	}
 }
@@ -601,19 +601,19 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 		privateDisplay_t display;
 		EXPECT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
-		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 		if (recording) {
 			// Some fifty ticks reach the disk (the writes are buffered).
-			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 			while (recordingSize() < 22 + 50 * 84 && std::chrono::steady_clock::now() < deadline) {
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			}
 		} else {
-			EXPECT_TRUE(WaitForText(folder / "stdout.capture", waitFor, 120)) << waitFor << " in:\n"
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", waitFor, kWaitSeconds)) << waitFor << " in:\n"
 																			  << ReadFile(folder / "stdout.capture");
 		}
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 		return ReadFile(folder / "stdout.capture");
 	};
 
@@ -663,16 +663,16 @@ TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	const std::string description = "A short test level.\nOpen the door, clear the arena, reach the exit.\n";
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (ReadFile(folder / "stdout.capture").find(description) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F5", "F6"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Test Site Alpha\n", description}, "the sample level's name, then its description");
 	for (const char* kind : {"LoadMsgInfo", "LoadRTLights"}) {
@@ -699,19 +699,19 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	const std::string entered = "Var secret1 modified with 1 (op: 0)";
 	// Each round flies from beside the area into it, so one of them enters
 	// it however long the level takes to come into play; each move is
 	// ticked before the next.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (ReadFile(folder / "stdout.capture").find(entered) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		for (const char* key : {"F6", "F7"}) {
 			PressAndSettle(folder, display.name, key);
 		}
 	}
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 ") == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		// Each round starts in room 0 (bugitgo takes the group that holds
@@ -723,7 +723,7 @@ TEST_F(MorvanethProgram, TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTelepo
 		PressOnce(folder, display.name, "F9", "Wrote " + report.string());
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	EXPECT_NE(output.find(entered), std::string::npos) << output;
 	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 3072.000000 128.000000 2 "), std::string::npos)
@@ -754,15 +754,15 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (ReadFile(folder / "stdout.capture").find(expected.front()) == std::string::npos &&
 		std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F5"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	for (const std::string& line : expected) {
 		EXPECT_NE(output.find(line), std::string::npos) << line << output;
@@ -785,10 +785,10 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// In play once the mission command answers.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (output().find("Test Site Alpha\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F8"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -796,7 +796,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	ASSERT_NE(output().find("Test Site Alpha\n"), std::string::npos) << output();
 	const std::string opened = "Door open. Clear the arena.\n";
 	EXPECT_TRUE(PressOnce(folder, display.name, "F6", opened)) << output();
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Event 2 processed", 120)) << output();
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Event 2 processed", kWaitSeconds)) << output();
 	ExpectInOrder(output(), {opened, "Event 2 processed"}, "the message, then the door's event");
 	// What the screen shows once each message is out: pixels of an area
 	// (fractions of the window) passing a colour test.
@@ -843,7 +843,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 		return found;
 	};
 	bool left = false;
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (!left && std::chrono::steady_clock::now() < deadline) {
 		const std::string before = output();
 		PressKeys(display.name, {"F8"});
@@ -857,7 +857,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	const std::string text = output();
 	EXPECT_TRUE(left) << "the mission command still answered:\n" << text;
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	for (const char* reader : {"LoadBGObjects", "LoadPickups", "LoadRestartPoints", "LoadWater", "LoadRTLights",
 			 "LoadMsgInfo", "LoadTriggers", "LoadTriggerAreas", "LoadTeleporters", "LoadExternalForce"}) {
 		EXPECT_EQ(text.find(reader), std::string::npos) << "alpha loads without a word from " << reader << ":\n" << text;
@@ -874,19 +874,19 @@ TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program =
 		StartProgram(folder, Arguments({"-basepath", base.string(), "+g_showintromovie", "0"}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Game state: play loop\n", 120))
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Game state: play loop\n", kWaitSeconds))
 		<< ReadFile(folder / "stdout.capture");
 	int width = 0;
 	int height = 0;
 	std::vector<unsigned char> pixels;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		const std::string shot = TakeShot(folder, display.name, "F5", base);
 		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
 		pixels = ReadPngPixels(base / shot, width, height);
 	} while (PixelsUnlikeTheCorner(pixels, width, 600, 200) <= 500u && std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	ASSERT_FALSE(pixels.empty()) << ReadFile(folder / "stdout.capture");
 	EXPECT_GT(PixelsUnlikeTheCorner(pixels, width, 600, 200), 500u) << "the group's title and timer rows";
 }
@@ -898,19 +898,19 @@ TEST_F(MorvanethProgram, FloatCamTogglesTheBikesFloatCameraInALevel) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	const auto toggledTwice = [&] {
 		const std::string output = ReadFile(folder / "stdout.capture");
 		const size_t on = output.find("float cam on\n");
 		return on != std::string::npos && output.find("float cam off\n", on) != std::string::npos;
 	};
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (!toggledTwice() && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F5"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"float cam on\n", "float cam off\n"}, "switched on, then off");
 }
@@ -924,14 +924,14 @@ TEST_F(MorvanethProgram, MapAlphaPutsTheBikeOnTheLevelsFirstStart) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F9"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(400));
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 0.000000 128.000000 0 "), std::string::npos)
 		<< ReadFile(report) << "\n" << ReadFile(folder / "stdout.capture");
 	fs::remove(report);
@@ -953,8 +953,8 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({}), display.name);
-		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			for (const char* key : {"F5", "F6"}) {
@@ -963,7 +963,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 			}
 		}
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 		ASSERT_NE(ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0"), std::string::npos)
 			<< ReadFile(folder / "stdout.capture");
 	}
@@ -979,7 +979,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	// Each load is asked for once, when the program takes keys: a press
 	// repeated while the first waited in a slow frame would load twice.
 	// The mission command is asked for once the save's level is loaded, so
@@ -998,7 +998,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	load(1);
 	// Loaded again in play: the level in play gives way to the save's.
 	load(2);
-	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < reported) {
 		PressKeys(display.name, {"F9"});
 		std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -1006,7 +1006,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	kill(program, SIGTERM);
 	EXPECT_NE(ReadFile(report).find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
 		<< "the loaded bike is where it was saved:\n" << ReadFile(report);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	// Only now: a press still queued when the report appeared writes another.
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
@@ -1053,7 +1053,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 			// The load is asked for once, and the mission command once the
 			// save's level is loaded: the level it gives way to cannot answer.
 			EXPECT_TRUE(PressOnce(folder, display.name, "F9", "testload: loading the saved game of slot 0"));
-			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", 120));
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", kWaitSeconds));
 			// The loaded level fades in at least a second after its load.
 			fadedIn = TimesSaid(folder, kFadedIn);
 			// In play again once the mission command answers a second time.
@@ -1093,7 +1093,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		// The HUD hidden: pictures are taken until one is without it, for a
 		// frame drawn before the setting took.
 		EXPECT_TRUE(PressAndSettle(folder, display.name, "F7"));
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		do {
 			const std::string hiddenShot = TakeShot(folder, display.name, "F5", base);
 			ASSERT_FALSE(hiddenShot.empty()) << ReadFile(folder / "stdout.capture");
@@ -1102,7 +1102,7 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		} while ((crosshair() <= 10u || shield() <= 100u || hull() <= 100u) &&
 			std::chrono::steady_clock::now() < deadline);
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 		EXPECT_GT(crosshair(), 10u) << "the crosshair";
 		EXPECT_GT(shield(), 100u) << "the blue shield gauge";
 		EXPECT_GT(hull(), 100u) << "the red hull gauge";
@@ -1139,7 +1139,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
 	size_t green = 0, orange = 0, blue = 0, marker = 0, hint = 0, outline = 0;
 	std::string shot;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		shot = TakeShot(folder, display.name, "F7", base);
 		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
@@ -1166,7 +1166,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 				 outline <= 500u) &&
 		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Node 0 selected\n", "No parent node\n"}, "the node, then its missing parent");
 
@@ -1216,7 +1216,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	// key's wheel open, then after the release until one is without it.
 	SendKey(display.name, "p", true);
 	std::vector<unsigned char> open;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		const std::string openShot = TakeShot(folder, display.name, "F5", base);
 		ASSERT_FALSE(openShot.empty()) << ReadFile(folder / "stdout.capture");
@@ -1226,7 +1226,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	EXPECT_GT(greenish(open, 0.45, 0.19, 0.55, 0.23), 100u) << "the open wheel's ring";
 	SendKey(display.name, "p", false);
 	std::vector<unsigned char> closed;
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		const std::string closedShot = TakeShot(folder, display.name, "F5", base);
 		ASSERT_FALSE(closedShot.empty()) << ReadFile(folder / "stdout.capture");
@@ -1234,7 +1234,7 @@ TEST_F(MorvanethProgram, HoldingPrimarySelectInALevelOpensTheWeaponWheel) {
 	} while ((closed.size() != open.size() || greenish(closed, 0.45, 0.19, 0.55, 0.23) >= 10u) &&
 		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	ASSERT_EQ(open.size(), closed.size());
 	EXPECT_LT(greenish(closed, 0.45, 0.19, 0.55, 0.23), 10u) << "gone once let go";
 }
@@ -1258,7 +1258,7 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	size_t lit = 0;
 	std::set<uint32_t> colours;
 	std::string shot;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		shot = TakeShot(folder, display.name, "F5", base);
 		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
@@ -1274,7 +1274,7 @@ TEST_F(MorvanethProgram, InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat) {
 	} while ((lit <= static_cast<size_t>(width) * height / 2 || colours.size() <= 200u) &&
 		std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	// Kept for a person to look at, as the device tests keep theirs.
 	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
 		std::error_code ignored;
@@ -1378,7 +1378,7 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 			_exit(127);
 		}
 		setpgid(program, program);
-		const int status = WaitForExit(program, 120);
+		const int status = WaitForExit(program, kWaitSeconds);
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, c.status) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 		EXPECT_NE(output.find(c.said), std::string::npos) << "said on the terminal:\n" << output;
@@ -1411,11 +1411,11 @@ TEST_F(MorvanethProgram, AWriteTheBaseFolderCannotTakeSaysWhichFileAndWhy) {
 		"zoxEngineLocal::WriteScreenShot: Unable to write " + (base / "shot000.png").string() + " (Is a directory)\n",
 	};
 	for (const std::string& text : said) {
-		EXPECT_TRUE(WaitForText(folder / "stdout.capture", text, 120)) << text << "\nin:\n"
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", text, kWaitSeconds)) << text << "\nin:\n"
 																	   << ReadFile(folder / "stdout.capture");
 	}
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
 TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysWhatItNeeds) {
@@ -1439,14 +1439,14 @@ TEST_F(MorvanethProgram, AMapFromTheStartUpScriptStillReadsAndWritesTheProfile) 
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n")) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (waitpid(program, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(display.name, {"F7"});
 		if (WaitForText(folder / "stdout.capture", "Shutting down SDL\n", 1)) {
 			break;
 		}
 	}
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string profile = ReadFile(userFolder / "profile.zdict");
 	EXPECT_NE(profile.find("stat.handwritten \"7\""), std::string::npos)
 		<< "the profile was read at the start and written at the end:\n" << profile;
@@ -1471,9 +1471,9 @@ TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
 	EXPECT_TRUE(TakeKeys(folder, display.name, 2));
 	const std::string consoleShot = NextShotName(base);
 	PressKeys(display.name, {"grave", "Up", "Return"});
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", consoleShot, 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", consoleShot, kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 
 	// Pixels of the figures' corner (x below 400, y 24 to 120) that are
 	// bright in any channel, and those pure green as the labels are.
@@ -1507,9 +1507,9 @@ TEST_F(MorvanethProgram, LoadFrameTimesReportTheFramesAroundALevelsLoad) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program =
 		StartProgram(folder, Arguments({"-width", "640", "-height", "480"}), display.name);
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Load frames:", 120)) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Load frames:", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Game state: play loop\n", "Load frames:"}, "the report follows the level's start");
 	const size_t at = output.find("Load frames:");
@@ -1593,7 +1593,7 @@ TEST_F(MorvanethProgram, InAlphaTheRearViewMirrorShowsTheViewBehindInItsRectangl
 	// frame drawn before the setting took.
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
 	std::string hiddenShot;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	do {
 		hiddenShot = TakeShot(folder, display.name, "F5", base);
 		ASSERT_FALSE(hiddenShot.empty()) << ReadFile(folder / "stdout.capture");
@@ -1601,7 +1601,7 @@ TEST_F(MorvanethProgram, InAlphaTheRearViewMirrorShowsTheViewBehindInItsRectangl
 		ASSERT_EQ(shown.size(), hidden.size());
 	} while (count(mirror) <= mirrorPixels / 4 && std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
 		std::error_code ignored;
 		fs::copy_file(base / shownShot, fs::path(keep) / "MorvanethMirrorShown.png", fs::copy_options::overwrite_existing,
@@ -1641,7 +1641,7 @@ TEST_F(MorvanethProgram, AFreeForAllNetmapOfAlphaPlaysUntilItIsEnded) {
 		<< "in play; the program said:\n" << ReadFile(folder / "stdout.capture");
 	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Game state: play loop\n", "Test Site Alpha\n", kFadedIn},
 		"the play loop starts, its level answers, then fades in");
@@ -1677,7 +1677,7 @@ TEST_F(MorvanethProgram, AQuickLoadInAlphaPutsTheBikeBackWhereTheQuickSaveHadIt)
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F5"));
 	EXPECT_FALSE(fs::exists(quickSave));
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
-	const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (!fs::exists(quickSave) && std::chrono::steady_clock::now() < saved) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
@@ -1694,7 +1694,7 @@ TEST_F(MorvanethProgram, AQuickLoadInAlphaPutsTheBikeBackWhereTheQuickSaveHadIt)
 	EXPECT_TRUE(PressOnce(folder, display.name, "F9", wrote)) << ReadFile(folder / "stdout.capture");
 	const std::string loaded = ReadFile(report);
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	fs::remove(report);
 	fs::remove(fs::path(report).replace_extension(".jpg"));
 	EXPECT_NE(moved.find("bugitgo 0.000000 0.000000 128.000000 "), std::string::npos)
@@ -1720,10 +1720,10 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	const pid_t program = StartProgram(folder, Arguments({"+developer", "1", "-basepath", base.string()}), display.name);
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// Past the sign-in screen with enter once it prompts.
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << output();
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << output();
 	// Pictured once the stack has stopped swinging in.
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << output();
 
 	// The room is lit and the labels show over the discs: the selected one
 	// in cyan, the others in pale cyan (colours nothing else in the room has).
@@ -1751,14 +1751,14 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 		EXPECT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << output();
 	}
 	const std::string opens = "Title screen opens zoxUILevelSelectInstance at tick ";
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", opens, 120)) << output();
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", opens, kWaitSeconds)) << output();
 	// Keys bound to commands wait while the screen is open: the console's
 	// history line asks.
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUILevelSelectInstance", 120)) << output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUILevelSelectInstance", kWaitSeconds)) << output();
 	PressKeys(display.name, {"grave", "Up", "Return"});
-	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "g_difficulty: 1 ", 120)) << output();
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "g_difficulty: 1 ", kWaitSeconds)) << output();
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 
 	const std::string text = output();
 	ExpectInOrder(text,

@@ -42,7 +42,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 	// shows the lobby screen, and keys bound to commands wait while a menu is open.
 	WriteFile(server.UserFolder() / "consoleHistory.txt", "netshutdown\r\n");
 	server.Start("spawnipserver\n", {});
-	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", 120)) << ReadFile(server.Output());
+	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
 	const std::string serverText = ReadFile(server.Output());
 	const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");
 	const int port = std::atoi(serverText.c_str() + at);
@@ -58,11 +58,11 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 		WriteFile(client.UserFolder() / "consoleHistory.txt", "netshutdown\r\n");
 		client.Start("", {"-connect", address});
-		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
 		ExpectInOrder(ReadFile(client.Output()), {"Connecting...\n", "Connected!\n", "I am node 1\n"}, "the client");
 		EXPECT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << ReadFile(server.Output());
 
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		const std::string left = "zoxNetwork::Shutdown(): Network shutdown\n";
 		while (ReadFile(client.Output()).find(left) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 			PressKeys(client.display.name, {"grave", "Up", "Return", "grave"});
@@ -82,7 +82,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		WriteFile(modded.folder / "extra.zpf", std::string(bytes.begin(), bytes.end()));
 		ASSERT_FALSE(modded.display.name.empty()) << "Xvfb did not start";
 		modded.Start("", {"-connect", address, "extra.zpf"});
-		EXPECT_TRUE(WaitForText(modded.Output(), "Failed to connect: Game files mismatch! : Server ZPF hash: ", 120))
+		EXPECT_TRUE(WaitForText(modded.Output(), "Failed to connect: Game files mismatch! : Server ZPF hash: ", kWaitSeconds))
 			<< ReadFile(modded.Output());
 		EXPECT_EQ(ReadFile(modded.Output()).find("Connected!"), std::string::npos);
 		EXPECT_EQ(modded.End(), 0) << ReadFile(modded.folder / "stderr.txt");
@@ -97,14 +97,15 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		// sign-in: the connection waits for the title screen.
 		last.Start(kAnswerKeys + "developer 1\nconnectip 127.0.0.1 " + std::to_string(port) + "\n", {});
 		ASSERT_TRUE(WaitForText(last.Output(), "connectip: connecting to 127.0.0.1 port " + std::to_string(port) +
-			" once the game is ready\n", 120)) << ReadFile(last.Output());
-		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", 120)) << ReadFile(last.Output());
+			" once the game is ready\n", kWaitSeconds)) << ReadFile(last.Output());
+		ASSERT_TRUE(WaitForText(last.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(last.Output());
 		ExpectInOrder(ReadFile(last.Output()),
 			{"connectip: connecting to 127.0.0.1 port ", "Game state: title screen\n", "Connecting...\n", "I am node 1\n"},
 			"the client connecting from its script");
 		// In the lobby when the server leaves.
-		ASSERT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUILobbyInstance\n", 120)) << ReadFile(last.Output());
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		ASSERT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUILobbyInstance\n", kWaitSeconds))
+			<< ReadFile(last.Output());
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
@@ -119,7 +120,7 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		const size_t closings = TimesSaid(last.folder, closed);
 		ASSERT_TRUE(PressKeys(last.display.name, {"Return"}));
 		ASSERT_TRUE(WaitUntilSaidMore(last.folder, closed, closings)) << LastLines(ReadFile(last.Output()));
-		EXPECT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUIMultiplayerInstance\n", 120))
+		EXPECT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUIMultiplayerInstance\n", kWaitSeconds))
 			<< LastLines(ReadFile(last.Output()));
 		const std::string afterLeave = ReadFile(last.Output()).substr(ReadFile(last.Output()).find("Server shutdown\n"));
 		EXPECT_EQ(afterLeave.find("Menu opened: zoxUILobbyInstance"), std::string::npos) << afterLeave;
@@ -180,8 +181,8 @@ std::string StartServerInPlay(programInstance_s& server, const fs::path& folder,
 		return std::string();
 	}
 	server.Start(script + "netmap alpha\nspawnipserver\n", {});
-	if (!WaitForText(server.Output(), "Server spawned on port ", 120) ||
-		!WaitForText(server.Output(), "Game state: play loop\n", 120)) {
+	if (!WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds) ||
+		!WaitForText(server.Output(), "Game state: play loop\n", kWaitSeconds)) {
 		ADD_FAILURE() << ReadFile(server.Output());
 		return std::string();
 	}
@@ -200,15 +201,15 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("bind f5 g_missionname\nbind f6 sv_pointlimit\nbind f7 listplayers\n", {"-connect", address});
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
 	// The mission's name is printed only in play: the client loaded the
 	// server's level from the snapshot, and took the server's setting.
-	EXPECT_TRUE(PressUntil(client, {"F5", "F6"}, {"Test Site Alpha\n", "sv_pointlimit: 37 (20)"}, 120))
+	EXPECT_TRUE(PressUntil(client, {"F5", "F6"}, {"Test Site Alpha\n", "sv_pointlimit: 37 (20)"}, kWaitSeconds))
 		<< ReadFile(client.Output());
 	EXPECT_EQ(ReadFile(client.Output()).find("ignored"), std::string::npos) << ReadFile(client.Output());
 
 	// Both list the same two players once the client's name has gone round.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	std::string serverList;
 	std::string clientList;
 	while (std::chrono::steady_clock::now() < deadline) {
@@ -240,14 +241,14 @@ TEST_F(NetworkSessionProgram, AClientWhoseHostLeavesMidRoundReadsWhyOverTheTitle
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start(kAnswerKeys + "developer 1\n", {"-connect", address});
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
-	ASSERT_TRUE(WaitForText(client.Output(), "Game state: play loop\n", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "Game state: play loop\n", kWaitSeconds)) << ReadFile(client.Output());
 
 	// The host quits its program: its game sends every client the leave.
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
-	ASSERT_TRUE(WaitForText(client.Output(), "Server shutdown\n", 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "Server shutdown\n", kWaitSeconds)) << ReadFile(client.Output());
 	const std::string told = "  label: The host ended the game\n";
-	ASSERT_TRUE(WaitForText(client.Output(), told, 120)) << LastLines(ReadFile(client.Output()));
+	ASSERT_TRUE(WaitForText(client.Output(), told, kWaitSeconds)) << LastLines(ReadFile(client.Output()));
 	const std::string closed = "Menu closed: zoxUINotifyMenuInstance\n";
 	const std::string ended = ReadFile(client.Output());
 	const std::string afterLeave = ended.substr(ended.find("Server shutdown\n"));
@@ -262,7 +263,7 @@ TEST_F(NetworkSessionProgram, AClientWhoseHostLeavesMidRoundReadsWhyOverTheTitle
 	const size_t closings = TimesSaid(client.folder, closed);
 	ASSERT_TRUE(PressKeys(client.display.name, {"Return"}));
 	ASSERT_TRUE(WaitUntilSaidMore(client.folder, closed, closings)) << LastLines(ReadFile(client.Output()));
-	EXPECT_TRUE(WaitForText(client.Output(), "Title screen opens zoxUIMultiplayerInstance", 120))
+	EXPECT_TRUE(WaitForText(client.Output(), "Title screen opens zoxUIMultiplayerInstance", kWaitSeconds))
 		<< LastLines(ReadFile(client.Output()));
 	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 }
@@ -279,8 +280,8 @@ TEST_F(NetworkSessionProgram, APlayersOwnUnknownSkinJoinsOnTheDefaultRider) {
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
 	client.Start("developer 1\ng_playerSkin nosuchskin\n", {"-connect", address});
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << ReadFile(client.Output());
-	EXPECT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << ReadFile(client.Output());
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
+	EXPECT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << ReadFile(client.Output());
 	const std::string clientText = ReadFile(client.Output());
 	EXPECT_NE(clientText.find("The skin 'nosuchskin' (g_playerSkin) is not defined; using Skin_Didizorid"),
 		std::string::npos)

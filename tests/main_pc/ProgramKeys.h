@@ -142,7 +142,8 @@ inline size_t TimesSaid(const fs::path& folder, const std::string& text) {
 }
 
 // Waits up to seconds for the output to hold text more than times times.
-inline bool WaitUntilSaidMore(const fs::path& folder, const std::string& text, size_t times, int seconds = 120) {
+inline bool WaitUntilSaidMore(const fs::path& folder, const std::string& text, size_t times,
+	int seconds = kWaitSeconds) {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 	while (TimesSaid(folder, text) <= times) {
 		if (std::chrono::steady_clock::now() > deadline) {
@@ -165,7 +166,7 @@ inline const std::string kAnswerKeys = "bind f1 v_width\nbind f2 v_height\n";
 // queued. rounds more answers of the second each take at least one more
 // frame, for what a command only asks of the next frame (a screenshot).
 inline bool TakeKeys(const fs::path& folder, const std::string& displayName, int rounds = 0) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	const size_t widths = TimesSaid(folder, "v_width: ");
 	while (TimesSaid(folder, "v_width: ") == widths) {
 		if (std::chrono::steady_clock::now() > deadline) {
@@ -203,12 +204,12 @@ inline bool PressAndSettle(const fs::path& folder, const std::string& displayNam
 }
 
 // Presses the key every 300 ms until the program's output holds text times
-// times; false when two minutes pass first. For a command that may run again
+// times; false when kWaitSeconds pass first. For a command that may run again
 // (it answers only once the game is ready): presses may still be queued when
 // this returns.
 inline bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text,
 	size_t times = 1) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
 		PressKeys(displayName, {key});
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));

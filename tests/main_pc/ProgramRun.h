@@ -32,6 +32,12 @@ namespace programRun {
 
 namespace fs = std::filesystem;
 
+// The longest a program test waits for one thing the program says or does.
+// A passing run never comes near it: on two cores with the rest of the
+// machine loaded many times over, a level took more than two minutes to
+// start. A wait that reaches it has failed, whatever the load.
+constexpr int kWaitSeconds = 300;
+
 inline std::string ReadFile(const fs::path& path) {
 	std::ifstream file(path, std::ios::binary);
 	std::stringstream text;
@@ -191,8 +197,7 @@ private:
 
 	// Whether the server lets a client in on the connection: the opening
 	// request of the X protocol (little-endian, version 11, no authorisation)
-	// is answered with success. A loaded server may take a while to answer;
-	// two minutes is its limit.
+	// is answered with success. A loaded server may take a while to answer.
 	static bool TakesAClient(int client) {
 		const unsigned char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 		if (write(client, opening, sizeof(opening)) != static_cast<ssize_t>(sizeof(opening))) {
@@ -200,7 +205,7 @@ private:
 		}
 		pollfd answer{client, POLLIN, 0};
 		unsigned char status = 0;
-		return poll(&answer, 1, 120000) == 1 && read(client, &status, 1) == 1 && status == 1;
+		return poll(&answer, 1, kWaitSeconds * 1000) == 1 && read(client, &status, 1) == 1 && status == 1;
 	}
 
 	pid_t m_server = -1;
@@ -358,7 +363,7 @@ struct programInstance_s {
 			return -1;
 		}
 		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
+		const int status = WaitForExit(program, kWaitSeconds);
 		program = -1;
 		return status;
 	}

@@ -57,7 +57,7 @@ TEST_F(RichPresenceProgram, EnteringAlphaSetsThePresenceKeys) {
 	program = StartProgram(root, {"-window", "+g_showintromovie", "0"}, display.name);
 	unsetenv("ZOX_ONLINE");
 	unsetenv("ZOX_ONLINE_USER");
-	ASSERT_TRUE(WaitForText(root / "stdout.capture", "Game state: play loop\n", 120)) << ReadFile(root / "stdout.capture");
+	ASSERT_TRUE(WaitForText(root / "stdout.capture", "Game state: play loop\n", kWaitSeconds)) << ReadFile(root / "stdout.capture");
 
 	// The status line comes with the level; the rest of its set follows.
 	std::string line = broker.WaitFor("BROKER presence ");
@@ -84,7 +84,7 @@ TEST_F(RichPresenceProgram, EnteringAlphaSetsThePresenceKeys) {
 	EXPECT_EQ(broker.Seen().find(user + " connect="), std::string::npos) << "no level sets the lobby's key";
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(root / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(root / "stderr.txt");
 	program = -1;
 }
 

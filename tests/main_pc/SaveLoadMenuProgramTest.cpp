@@ -84,7 +84,7 @@ protected:
 	// What the last opening of the screen printed, once its cursor line is there.
 	std::string Shown(const std::string& screen) {
 		const std::string opened = "Menu opened: " + screen + "\n";
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (std::chrono::steady_clock::now() < deadline) {
 			const std::string output = Output();
 			const size_t at = output.rfind(opened);
@@ -210,7 +210,7 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDel
 	EXPECT_FALSE(Open("Return", saveScreen).empty()) << Output();
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
 }

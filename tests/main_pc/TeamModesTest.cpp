@@ -61,14 +61,14 @@ protected:
 	fs::path Output() const { return folder / "stdout.capture"; }
 	std::string Said() const { return ReadFile(Output()); }
 	// Presses the key until the output holds text after its first marker (the
-	// whole output for an empty marker); false after two minutes.
+	// whole output for an empty marker); false after kWaitSeconds.
 	bool PressUntil(const char* key, const std::string& text, const std::string& marker = "") const {
 		const auto said = [&] {
 			const std::string output = Said();
 			const size_t at = marker.empty() ? 0 : output.find(marker);
 			return at != std::string::npos && output.find(text, at) != std::string::npos;
 		};
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (!said() && std::chrono::steady_clock::now() < deadline) {
 			PressKeys(display.name, {key});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -81,10 +81,10 @@ protected:
 	}
 	// The round ends, fades and goes back to the title; the program stops cleanly.
 	void ExpectEndAndTitle() {
-		EXPECT_TRUE(WaitForText(Output(), kTitle, 120)) << Said();
+		EXPECT_TRUE(WaitForText(Output(), kTitle, kWaitSeconds)) << Said();
 		ExpectInOrder(Said(), {kRoundEnded, kFadedOut, kTitle}, "the round ends, fades and leaves");
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 		program = -1;
 	}
 

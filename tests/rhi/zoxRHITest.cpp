@@ -207,3 +207,20 @@ TEST_F(RHIInitialize, WhenNoAdapterStartsTheBoxSaysWhyEachFailed) {
 		"(.*\n)?test_failing - no device here\n(.*\n)?test_working - no device here");
 	s_workingContext.failInit = false;
 }
+
+// Nothing draws with occlusion queries: the threshold for re-issuing one says
+// so once when set away from its default.
+TEST(RHISettings, TheOcclusionThresholdSaysOnceThatNothingIssuesQueries) {
+	ScopedFakePlatformApp app;
+	const char* const said = "r_maxocclusionunit has no effect: the renderer issues no occlusion queries\n";
+	const struct {
+		const char* value;
+		const char* printed;
+	} steps[] = {{"0.01", ""}, {"0.5", said}, {"0.25", ""}};
+	for (const auto& step : steps) {
+		app.app.printed.clear();
+		r_maxocclusionunit.Set(step.value);
+		EXPECT_EQ(app.app.printed, step.printed) << step.value;
+	}
+	r_maxocclusionunit.Force(r_maxocclusionunit.GetDefault());
+}

@@ -8,6 +8,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "core/zoxGameLoop.h"
+#include "core/zoxInputCvars.h"
 #include "core/zoxInterpolantManager.h"
 #include "core/zoxObject.h"
 #include "core/zoxPakFile.h"
@@ -638,6 +639,7 @@ void zoxEngineLocal::ProcessEvents() {
 	inputEvent_s queued;
 	while (zoxPlatform::cInput->FetchEvent(queued)) {
 		inputEvent_s event = queued;
+		zoxInputCvars::ProfileButton(event);
 		if (zox::cConsole->ProcessInput(&event)) {
 			continue;
 		}

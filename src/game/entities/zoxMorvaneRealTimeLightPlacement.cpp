@@ -5,6 +5,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "platform/zoxPlatformApp.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "platform/zoxPlatformApp.h"
 #include "renderer/zoxTextureManager.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneDemoFile.h"

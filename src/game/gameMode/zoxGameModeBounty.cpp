@@ -27,20 +27,23 @@ bool HoldsBounty(const zoxPlayer* player) {
 	return bike && (bike->m_dwShipFlags & zoxPuppet::OBJFLAG_BOUNTY) != 0;
 }
 
-// One tick of holding: true when the holder earned a point this tick.
-bool HeldOneTick(float& interval, const zoxPlayer* holder) {
-	if (!holder) {
-		interval = 0.0f;
-		return false;
-	}
-	interval += TICK_SECONDS;
-	if (interval < zoxGameModeBounty::BOUNTY_SECONDS) {
-		return false;
-	}
-	interval -= zoxGameModeBounty::BOUNTY_SECONDS;
-	return true;
 }
 
+bool bountyClock_s::Tick(const zoxPlayer* tickHolder) {
+	// A new holder earns its points from its own seconds, not the last one's.
+	if (tickHolder != holder) {
+		Reset();
+		holder = tickHolder;
+	}
+	if (!holder) {
+		return false;
+	}
+	heldSeconds += TICK_SECONDS;
+	if (heldSeconds < zoxGameModeBounty::BOUNTY_SECONDS) {
+		return false;
+	}
+	heldSeconds -= zoxGameModeBounty::BOUNTY_SECONDS;
+	return true;
 }
 
 zoxPlayer* zoxGameModeBounty::BountyHolder() {
@@ -57,6 +60,11 @@ zoxPlayer* zoxGameModeBounty::BountyHolder() {
 	return nullptr;
 }
 
+void zoxGameModeBounty::GameStarted() {
+	zoxGameModeMultiplayer::GameStarted();
+	m_bountyClock.Reset();
+}
+
 void zoxGameModeBounty::PlayerDied(zoxPlayer* player, zoxGameObject* killer) {
 	ShowDeath(player);
 	if (!HoldsBounty(player)) {
@@ -69,13 +77,12 @@ void zoxGameModeBounty::PlayerDied(zoxPlayer* player, zoxGameObject* killer) {
 }
 
 void zoxGameModeBounty::Tick() {
-	static float m_bountyInterval = 0.0f; // NOLINT(readability-identifier-naming)
 	zoxGameModeMultiplayer::Tick();
 	if (!zoxNetwork::SimulatesHere() || m_bGameOver) {
 		return;
 	}
 	zoxPlayer* holder = BountyHolder();
-	if (HeldOneTick(m_bountyInterval, holder)) {
+	if (m_bountyClock.Tick(holder)) {
 		holder->IncKills(1);
 		CheckPointLimit(holder->m_kills);
 	}
@@ -99,6 +106,11 @@ void zoxGameModeTeamBounty::ScorePoint(zoxPlayer* scorer) {
 	CheckPointLimit(zoxPlayer::TeamScores()[team]);
 }
 
+void zoxGameModeTeamBounty::GameStarted() {
+	zoxGameModeMultiplayer::GameStarted();
+	m_bountyClock.Reset();
+}
+
 void zoxGameModeTeamBounty::PlayerDied(zoxPlayer* player, zoxGameObject* killer) {
 	ShowDeath(player);
 	if (!HoldsBounty(player)) {
@@ -110,13 +122,12 @@ void zoxGameModeTeamBounty::PlayerDied(zoxPlayer* player, zoxGameObject* killer)
 }
 
 void zoxGameModeTeamBounty::Tick() {
-	static float m_bountyInterval = 0.0f; // NOLINT(readability-identifier-naming)
 	zoxGameModeMultiplayer::Tick();
 	if (!zoxNetwork::SimulatesHere() || m_bGameOver) {
 		return;
 	}
 	zoxPlayer* holder = zoxGameModeBounty::BountyHolder();
-	if (HeldOneTick(m_bountyInterval, holder)) {
+	if (m_bountyClock.Tick(holder)) {
 		ScorePoint(holder);
 	}
 }

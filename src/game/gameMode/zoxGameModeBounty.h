@@ -15,9 +15,12 @@
     bike's owner (team bounty: of another team, and a team point too).
   - Tick: the shared tick, then on the simulating side while the round
     runs the holder (the first player in the game whose bike holds the
-    bounty) gains a point for every 10 seconds held. The seconds are a
-    function-static of each mode's Tick: they carry over while someone
-    holds the bounty and drop to 0 in the first tick nobody does.
+    bounty) gains a point for every 10 seconds held. The seconds are the
+    rule set's own (bountyClock_s): they carry over while the same rider
+    holds the bounty and start again from 0 when a match starts
+    (GameStarted), when the bounty changes hands and in the first tick
+    nobody holds it. The multiplayer rule sets keep no saved state, so
+    neither do the seconds.
   - The round ends when the scorer's points (team bounty: the team's score)
     reach sv_pointlimit.
   - HUD per local view: the bounty marker, trigger messages, scoreboard,
@@ -28,6 +31,17 @@
 */
 #include "game/gameMode/zoxGameModeMultiplayer.h"
 
+// The seconds the bounty's holder has held it toward the next point.
+struct bountyClock_s {
+	float heldSeconds = 0.0f;
+	// Whose seconds they are; null when nobody held the bounty last tick.
+	const zoxPlayer* holder = nullptr;
+
+	// One tick with this holder (null: nobody): true when it earned a point.
+	bool Tick(const zoxPlayer* tickHolder);
+	void Reset() { *this = bountyClock_s(); }
+};
+
 class zoxGameModeBounty : public zoxGameModeMultiplayer {
 	ZOX_DECLARE_CLASS(zoxGameModeBounty)
 
@@ -36,11 +50,14 @@ public:
 	static constexpr float BOUNTY_SECONDS = 10.0f;
 
 	void Init() override { InitMultiplayer("Bounty"); }
+	void GameStarted() override;
 	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;
 	void Tick() override;
 
 	// The first player 0-15 in the game whose bike holds the bounty, or null.
 	static zoxPlayer* BountyHolder();
+
+	bountyClock_s m_bountyClock;
 
 protected:
 	void AddHudWidgets(zoxPlayer* player) override;
@@ -52,8 +69,11 @@ class zoxGameModeTeamBounty : public zoxGameModeMultiplayer {
 public:
 	void Init() override { InitMultiplayer("Team Bounty"); }
 	bool TeamGame() override { return true; }
+	void GameStarted() override;
 	void PlayerDied(zoxPlayer* player, zoxGameObject* killer) override;
 	void Tick() override;
+
+	bountyClock_s m_bountyClock;
 
 protected:
 	void AddHudWidgets(zoxPlayer* player) override;

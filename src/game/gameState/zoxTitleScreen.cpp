@@ -519,17 +519,12 @@ void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
 	canvas.EndViews(TitleWindowWidth(), TitleWindowHeight());
 }
 
-// What the player is doing, for friends to see: at the title, nothing yet.
+// What the player is doing, for friends to see: at the title, the main
+// menu. The game builds it, so that the menu reads the same whoever
+// publishes it.
 void PublishTitlePresence() {
 	zoxDict presence;
-	presence.SetAdd("token", "mainmenu");
-	presence.SetAdd("details", "In main menu");
-	presence.SetAdd("state", "Solo");
-	presence.SetAdd("partySize", "0");
-	presence.SetAdd("maxPartySize", "0");
-	presence.SetAdd("mapName", "");
-	presence.SetAdd("mapFile", "");
-	presence.SetAdd("characterName", "");
+	zoxMorvaneGame::BuildPresence(presence);
 	zoxSocialManager::Delegate().Exec(zoxSocialEvents::SetPresence, presence);
 }
 

@@ -359,6 +359,8 @@ zoxHudCanvas& zoxHudCanvas::Current() {
 	return s_pCanvas ? *s_pCanvas : s_renderCanvas;
 }
 
-void zoxHudCanvas::Install(zoxHudCanvas* canvas) {
+zoxHudCanvas* zoxHudCanvas::Install(zoxHudCanvas* canvas) {
+	zoxHudCanvas* previous = s_pCanvas;
 	s_pCanvas = canvas;
+	return previous;
 }

@@ -82,8 +82,9 @@ public:
 
 	// The canvas in use: the renderer's unless one is installed.
 	static zoxHudCanvas& Current();
-	// Null puts the renderer's back.
-	static void Install(zoxHudCanvas* canvas);
+	// Null puts the renderer's back. Answers the canvas installed before (null:
+	// the renderer's), for a caller that puts it back.
+	static zoxHudCanvas* Install(zoxHudCanvas* canvas);
 
 protected:
 	~zoxHudCanvas() = default;

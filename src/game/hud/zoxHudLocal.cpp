@@ -13,7 +13,20 @@
 
 zoxCvar hud_opacity("hud_opacity", CVF_INT | CVF_CONFIG, "255", 0.0f, 255.0f, "Controls HUD translucency");
 zoxCvar hud_show("hud_show", CVF_BOOL | CVF_CONFIG, "1", "Draw or hide game hud");
-zoxCvar hud_spectatetext("hud_spectatetext", CVF_BOOL | CVF_CONFIG, "1", "Draw or hide the spectating text");
+namespace {
+
+bool s_spectateTextSaid = false;
+
+// Kept for configurations that set it: no rule set lets a player spectate.
+void SpectateTextChanged(zoxCvar& variable) {
+	variable.SayNoEffectOnce(s_spectateTextSaid, "no rule set of the game lets a player spectate, so no spectating "
+		"text is ever drawn");
+}
+
+}
+
+zoxCvar hud_spectatetext("hud_spectatetext", CVF_BOOL | CVF_CONFIG, "1", "Draw or hide the spectating text",
+	&SpectateTextChanged);
 
 namespace {
 
@@ -166,6 +179,21 @@ void zoxHudLocal::Display() {
 	if (!hud_show.GetBool()) {
 		return;
 	}
+	// The widgets draw through the current canvas: a HUD less than opaque
+	// puts one over it that fades every step.
+	const int32_t opacity = hud_opacity.GetInt();
+	zoxHudCanvas* installed = nullptr;
+	if (opacity < 255) {
+		m_opacityCanvas.Begin(zoxHudCanvas::Current(), opacity);
+		installed = zoxHudCanvas::Install(&m_opacityCanvas);
+	}
+	DisplayViews();
+	if (opacity < 255) {
+		zoxHudCanvas::Install(installed);
+	}
+}
+
+void zoxHudLocal::DisplayViews() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	const int32_t windowWidth = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 0;
 	const int32_t windowHeight = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 0;

@@ -4,13 +4,16 @@
   belonging to local client slot n. One static instance for the whole
   process; zoxGame::cHud points at it.
 
-  Settings: hud_opacity (0-255, not applied by the widgets, which keep their
-  own alphas), hud_show (0 draws nothing and touches no viewport),
-  hud_spectatetext (kept for the spectating text).
+  Settings: hud_opacity (0-255: below 255 every colour the widgets draw
+  with has its alpha scaled by it, through zoxHudOpacityCanvas), hud_show
+  (0 draws nothing and touches no viewport), hud_spectatetext (kept for
+  configurations that set it: no rule set lets a player spectate, and
+  setting it says so once).
 
   Threads: see zoxHud.h.
 */
 #include "game/hud/zoxHud.h"
+#include "game/hud/zoxHudOpacityCanvas.h"
 
 class zoxCvar;
 
@@ -37,6 +40,8 @@ public:
 private:
 	// Drops the view's parked widgets.
 	void DropParked(viewHud_s& view);
+	// Each active view's widgets through the current canvas.
+	void DisplayViews();
 
 	viewHud_s m_views[VIEW_COUNT];
 	bool m_bRebuilding = false;
@@ -46,6 +51,7 @@ private:
 	// Draw-last widgets of the view being drawn; kept across views and frames
 	// so a warmed-up Display allocates nothing.
 	zoxArray<zoxHudWidget*> m_drawLast;
+	zoxHudOpacityCanvas m_opacityCanvas;
 };
 
 extern zoxCvar hud_opacity;

@@ -4,6 +4,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "platform/zoxPlatformApp.h"
 
 bool zoxMorvaneLevel::LoadRestartPoints(const zoxStr& path) {
 	uint8_t* data = nullptr;

@@ -6,6 +6,7 @@
 #include "core/zoxInputAction.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
+#include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "framework/zoxFilePath.h"
 #include "game/framework/zoxMorvaneFileCursor.h"

@@ -2,6 +2,8 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
+#include "framework/zoxDelegate.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxTranslation.h"
@@ -21,27 +23,79 @@ namespace {
 
 constexpr int32_t SERVER_BOOL = CVF_BOOL | CVF_SERVER;
 
+// Whether each row's setting has said that it changes nothing, once a run.
+bool s_unavailableSaid[zoxMPItemMenuInstance::ROWS] = {};
+
+void SayIfUnavailable(int32_t row) {
+	const char* name = g_pickupMenuControls[row].cvar;
+	const zoxCvar* setting = zox::cCvars != nullptr ? zox::cCvars->Get(name) : nullptr;
+	if (setting != nullptr && !zoxMPItemMenuInstance::PickupNamesSetting(name)) {
+		setting->SayNoEffectOnce(s_unavailableSaid[row], "the game has no such pickup");
+	}
 }
 
-zoxCvar sv_allowharrow("sv_allowharrow", SERVER_BOOL, "1", "Allow Harrow spawns");
-zoxCvar sv_allowemberline("sv_allowemberline", SERVER_BOOL, "1", "Allow Emberline spawns");
-zoxCvar sv_allowshockwell("sv_allowshockwell", SERVER_BOOL, "1", "Allow Shockwell spawns");
-zoxCvar sv_allowrattlegun("sv_allowrattlegun", SERVER_BOOL, "1", "Allow Rattle Gun spawns");
-zoxCvar sv_allowlaser("sv_allowlaser", SERVER_BOOL, "1", "Allow Laser spawns");
-zoxCvar sv_allowdart("sv_allowdart", SERVER_BOOL, "1", "Allow Dart Missile spawns");
-zoxCvar sv_allowsunseeker("sv_allowsunseeker", SERVER_BOOL, "1", "Allow Sunseeker spawns");
-zoxCvar sv_allowscatter("sv_allowscatter", SERVER_BOOL, "1", "Allow Scatter spawns");
-zoxCvar sv_allowgravwell("sv_allowgravwell", SERVER_BOOL, "1", "Allow Gravwell spawns");
-zoxCvar sv_allowsalvo("sv_allowsalvo", SERVER_BOOL, "1", "Allow Salvo spawns");
-zoxCvar sv_allowcolossus("sv_allowcolossus", SERVER_BOOL, "1", "Allow Colossus spawns");
-zoxCvar sv_allowsweepmine("sv_allowsweepmine", SERVER_BOOL, "1", "Allow Sweep Mine spawns");
-zoxCvar sv_allowconemine("sv_allowconemine", SERVER_BOOL, "0", "Allow Cone Mine spawns");
-zoxCvar sv_allowflux("sv_allowflux", SERVER_BOOL, "1", "Allow Flux Mine spawns");
-zoxCvar sv_allowinvuln("sv_allowinvuln", SERVER_BOOL, "0", "Allow Invulnerability spawns");
-zoxCvar sv_allownitro("sv_allownitro", SERVER_BOOL, "1", "Allow Nitro spawns");
-zoxCvar sv_allowstealth("sv_allowstealth", SERVER_BOOL, "1", "Allow Shadow Cloak spawns");
-zoxCvar sv_alloworbit("sv_alloworbit", SERVER_BOOL, "1", "Allow Orbit Flarebolt spawns");
-zoxCvar sv_allowgoldenpc("sv_allowgoldenpc", SERVER_BOOL, "1", "Allow Golden Power Cell spawns");
+// Before the pickup definitions are read (the configuration and autoexec.cfg
+// run first) nothing is known: the game's start looks again once they are.
+void PickupSettingChanged(zoxCvar& setting) {
+	const zoxPickupInfoDefinition* pickups = zoxMorvaneGame::GetPickupInfoHashMap();
+	if (pickups == nullptr || pickups->m_pickups.Count() == 0) {
+		return;
+	}
+	for (int32_t row = 0; row < zoxMPItemMenuInstance::ROWS; ++row) {
+		if (zoxStr::StrCaseCmp(g_pickupMenuControls[row].cvar, setting.GetName()) == 0) {
+			SayIfUnavailable(row);
+		}
+	}
+}
+
+// Subscribed as the game's events are made, after the definition tables.
+struct unavailableAtStart_t {
+	unavailableAtStart_t() {
+		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, this, &unavailableAtStart_t::OnGameStart);
+	}
+	void OnGameStart() { zoxMPItemMenuInstance::SayUnavailableSettings(); }
+} s_unavailableAtStart;
+
+}
+
+zoxCvar sv_allowharrow("sv_allowharrow", SERVER_BOOL, "1", "Allow Harrow spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowemberline("sv_allowemberline", SERVER_BOOL, "1", "Allow Emberline spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowshockwell("sv_allowshockwell", SERVER_BOOL, "1", "Allow Shockwell spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowrattlegun("sv_allowrattlegun", SERVER_BOOL, "1", "Allow Rattle Gun spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowlaser("sv_allowlaser", SERVER_BOOL, "1", "Allow Laser spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowdart("sv_allowdart", SERVER_BOOL, "1", "Allow Dart Missile spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowsunseeker("sv_allowsunseeker", SERVER_BOOL, "1", "Allow Sunseeker spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowscatter("sv_allowscatter", SERVER_BOOL, "1", "Allow Scatter spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowgravwell("sv_allowgravwell", SERVER_BOOL, "1", "Allow Gravwell spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowsalvo("sv_allowsalvo", SERVER_BOOL, "1", "Allow Salvo spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowcolossus("sv_allowcolossus", SERVER_BOOL, "1", "Allow Colossus spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowsweepmine("sv_allowsweepmine", SERVER_BOOL, "1", "Allow Sweep Mine spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowconemine("sv_allowconemine", SERVER_BOOL, "0", "Allow Cone Mine spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowflux("sv_allowflux", SERVER_BOOL, "1", "Allow Flux Mine spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowinvuln("sv_allowinvuln", SERVER_BOOL, "0", "Allow Invulnerability spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allownitro("sv_allownitro", SERVER_BOOL, "1", "Allow Nitro spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowstealth("sv_allowstealth", SERVER_BOOL, "1", "Allow Shadow Cloak spawns",
+	&PickupSettingChanged);
+zoxCvar sv_alloworbit("sv_alloworbit", SERVER_BOOL, "1", "Allow Orbit Flarebolt spawns",
+	&PickupSettingChanged);
+zoxCvar sv_allowgoldenpc("sv_allowgoldenpc", SERVER_BOOL, "1", "Allow Golden Power Cell spawns",
+	&PickupSettingChanged);
 
 namespace {
 
@@ -118,6 +172,12 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	AG_SeparatorNewHoriz(column);
 	AddBackSelectPrompts(column, "$word_back", PROMPT_SCALE);
 	AG_WindowShow(m_pWindow);
+}
+
+void zoxMPItemMenuInstance::SayUnavailableSettings() {
+	for (int32_t row = 0; row < ROWS; ++row) {
+		SayIfUnavailable(row);
+	}
 }
 
 bool zoxMPItemMenuInstance::PickupNamesSetting(const char* setting) {

@@ -7,7 +7,8 @@
   reach the clients with the other replicated settings. A setting no pickup
   definition names would change nothing: its row stays listed (the list is
   the same in every pack) but cannot be ticked, and its description line
-  says why.
+  says why; set from the console or a configuration it says once that it
+  has no effect (SayUnavailableSettings).
 
   The list scrolls; the screen reopens at its last scroll position, and the
   line under the list describes the row the cursor is on.
@@ -31,6 +32,11 @@ public:
 
 	// Whether a pickup definition loaded now names the setting.
 	static bool PickupNamesSetting(const char* setting);
+	// Each setting away from its default that no pickup names prints once a
+	// run that it has no effect ("... has no effect: the game has no such
+	// pickup"). A change says so at once once the definitions are read; the
+	// game's start (OnGameStart, after the tables) looks at those set before.
+	static void SayUnavailableSettings();
 
 	// The list's scroll offset, kept for the next opening.
 

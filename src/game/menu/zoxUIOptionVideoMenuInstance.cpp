@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-using namespace zoxUIOptionRows;
+namespace rows = zoxUIOptionRows;
 
 ZOX_IMPLEMENT_CLASS(zoxUIOptionVideoMenuInstance, zoxUIOptionMenuInstance)
 
@@ -115,16 +115,16 @@ const uiMenuOptionList_t kFpsOptions = {g_fpsValues, kFpsLabels, sizeof(kFpsLabe
 }
 
 const uiMenuControl_t g_optionVideoMenuControls[] = {
-	Cycle("cb4", "$options_graphics_api", "r_rhirenderfamily", &kApiOptions),
-	Cycle("cb1", "$options_video_window", "menu_videoMode", &kWindowOptions),
-	Cycle("sb2", "$options_video_vsync", "v_vsync", &kSwitchOptions),
-	Cycle("sb1", "$options_video_maxfps", "cl_engineFPS", &kFpsOptions),
-	Check("cb3", "$options_video_interp", "cl_interpolation"),
-	Cycle("db1", "$options_video_pdisp", "v_displaymonitor", nullptr),
-	Check("cb5", "$options_video_inter", "r_drawinterlaced"),
-	Cycle("sb3", "$options_video_rsmode", "r_resolutionscale", &kScaleModeOptions),
-	Cycle("sb4", "$options_video_rscale", "r_resolutionscale_fixedscale", &kScaleOptions),
-	Cycle("db2", "$options_video_res", "menu_videoResolution", nullptr),
+	rows::Cycle("cb4", "$options_graphics_api", "r_rhirenderfamily", &kApiOptions),
+	rows::Cycle("cb1", "$options_video_window", "menu_videoMode", &kWindowOptions),
+	rows::Cycle("sb2", "$options_video_vsync", "v_vsync", &kSwitchOptions),
+	rows::Cycle("sb1", "$options_video_maxfps", "cl_engineFPS", &kFpsOptions),
+	rows::Check("cb3", "$options_video_interp", "cl_interpolation"),
+	rows::Cycle("db1", "$options_video_pdisp", "v_displaymonitor", nullptr),
+	rows::Check("cb5", "$options_video_inter", "r_drawinterlaced"),
+	rows::Cycle("sb3", "$options_video_rsmode", "r_resolutionscale", &kScaleModeOptions),
+	rows::Cycle("sb4", "$options_video_rscale", "r_resolutionscale_fixedscale", &kScaleOptions),
+	rows::Cycle("db2", "$options_video_res", "menu_videoResolution", nullptr),
 };
 const uint32_t OPTION_VIDEO_CONTROL_COUNT = sizeof(g_optionVideoMenuControls) / sizeof(g_optionVideoMenuControls[0]);
 

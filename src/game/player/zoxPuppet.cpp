@@ -37,8 +37,6 @@ zoxCvar g_netdamagesound("g_netdamagesound", CVF_BOOL | CVF_CONFIG, "1",
 
 namespace {
 
-using namespace zoxMorvaneSoundRefs;
-
 // Game flag bits the bike reads.
 constexpr uint32_t GAMEFLAG_GOD = 0x2;
 constexpr uint32_t GAMEFLAG_DEMIGOD = 0x8;
@@ -230,10 +228,10 @@ void zoxPuppet::SetInvul(float ticks) {
 
 void zoxPuppet::EnterWater(bool withSound) {
 	if (withSound) {
-		PlaySFX(SOUND_SUBMERGE, false, -1.0f);
+		PlaySFX(zoxMorvaneSoundRefs::SOUND_SUBMERGE, false, -1.0f);
 	}
 	m_dwShipFlags |= OBJFLAG_UNDERWATER;
-	m_loopingSound.Play(static_cast<int32_t>(SOUND_UNDERWATER_LOOP), -1.0f, 1.0f, 0);
+	m_loopingSound.Play(static_cast<int32_t>(zoxMorvaneSoundRefs::SOUND_UNDERWATER_LOOP), -1.0f, 1.0f, 0);
 	if (zox::cAudio) {
 		zox::cAudio->SetGlobalEffect(&UNDERWATER_REVERB);
 	}
@@ -242,7 +240,7 @@ void zoxPuppet::EnterWater(bool withSound) {
 
 void zoxPuppet::LeaveWater(bool withSound) {
 	if (withSound) {
-		PlaySFX(SOUND_EMERGE, false, -1.0f);
+		PlaySFX(zoxMorvaneSoundRefs::SOUND_EMERGE, false, -1.0f);
 	}
 	m_dwShipFlags &= ~OBJFLAG_UNDERWATER;
 	m_loopingSound.Stop();
@@ -438,7 +436,7 @@ void zoxPuppet::RunTimers() {
 		m_stealthTime = m_stealthTime - 1.0f > 0.0f ? m_stealthTime - 1.0f : 0.0f;
 		if (m_stealthTime == 0.0f) {
 			m_dwShipFlags &= ~OBJFLAG_STEALTH;
-			PlaySFX(SOUND_STEALTH_OVER, false, -1.0f);
+			PlaySFX(zoxMorvaneSoundRefs::SOUND_STEALTH_OVER, false, -1.0f);
 		}
 	}
 
@@ -557,7 +555,7 @@ void zoxPuppet::RunEngineSound() {
 		// An ended loop may still hold its place until the sound tick: let it
 		// go, or the one-loop-per-bike limit refuses the new one.
 		sfx.StopSound(m_engineSound);
-		const int id = sfx.PlaySound(SOUND_BIKE_ENGINE, 1.0f, this, m_vOrigin, zoxMorvaneSFX::PLAY_LOOP, pitch);
+		const int id = sfx.PlaySound(zoxMorvaneSoundRefs::SOUND_BIKE_ENGINE, 1.0f, this, m_vOrigin, zoxMorvaneSFX::PLAY_LOOP, pitch);
 		m_engineSound = id > 0 ? static_cast<uint32_t>(id) : 0;
 		m_enginePitch = pitch;
 		return;
@@ -597,7 +595,7 @@ void zoxPuppet::RunFlight() {
 		m_afterburner = m_afterburner + 1.0f < MAX_AFTERBURNER ? m_afterburner + 1.0f : MAX_AFTERBURNER;
 		m_stateFlags &= ~STATE_NITRO;
 		if (!(m_dwShipFlags & OBJFLAG_AFTERBURNER)) {
-			PlaySFX(SOUND_AFTERBURNER, false, -1.0f);
+			PlaySFX(zoxMorvaneSoundRefs::SOUND_AFTERBURNER, false, -1.0f);
 			m_dwShipFlags |= OBJFLAG_AFTERBURNER;
 		}
 	} else {
@@ -623,7 +621,7 @@ void zoxPuppet::RunFlight() {
 			const float d = before.Dot(normal);
 			if (d <= HARD_CONTACT && zoxRand::Float() >= 0.5f) {
 				PullViewFromDirection(normal, std::fabs(d) * CONTACT_PULL);
-				PlaySFX(SOUND_HARD_CONTACT, false, -1.0f);
+				PlaySFX(zoxMorvaneSoundRefs::SOUND_HARD_CONTACT, false, -1.0f);
 			}
 		}
 	}

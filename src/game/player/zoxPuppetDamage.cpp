@@ -37,8 +37,6 @@ extern zoxCvar g_netdamagesound;
 
 namespace {
 
-using namespace zoxMorvaneSoundRefs;
-
 // The MX model's flag of models lit per vertex.
 constexpr uint32_t MODEL_BIKE_FLAGS = zoxMorvaneMXRenderResource::RENDER_VERTEX_LIGHTING;
 // The rider's voice chimes in on one hit in this many.
@@ -335,7 +333,7 @@ void zoxPuppet::OnDamageResults(zoxMorvaneObject* attacker, float damage, float 
 				m_pOwner->m_voice.PlayVoice(this, zoxMorvaneGame::BIKER_SPEECH_PN);
 			}
 		} else if (m_scatterTime == 0.0f) {
-			PlaySFX(SOUND_BIKE_HIT, false, -1.0f);
+			PlaySFX(zoxMorvaneSoundRefs::SOUND_BIKE_HIT, false, -1.0f);
 		}
 	}
 
@@ -380,7 +378,7 @@ void zoxPuppet::OnDamageResults(zoxMorvaneObject* attacker, float damage, float 
 	const bool netgame = zoxNetwork::cNet && zoxNetwork::cNet->IsNetgame();
 	if (netgame && g_netdamagesound.GetBool() && attacker && game && game->IsClientPlayerObject(attacker) &&
 		!(m_pOwner && m_pOwner->m_pActor.Get() == attacker)) {
-		zoxMorvaneGame::SFX().PlaySound(SOUND_NET_HIT_CONFIRM, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
+		zoxMorvaneGame::SFX().PlaySound(zoxMorvaneSoundRefs::SOUND_NET_HIT_CONFIRM, 1.0f, nullptr, zoxVec3(), 0, -1.0f);
 	}
 
 	if (zoxNetwork::SimulatesHere()) {
@@ -524,7 +522,7 @@ void zoxPuppet::OnScatter() {
 	if (zoxNetwork::SimulatesHere()) {
 		zoxNetworkMessages::cMessages->OnScatter(this);
 	}
-	PlaySFX(SOUND_SCATTERED, false, -1.0f);
+	PlaySFX(zoxMorvaneSoundRefs::SOUND_SCATTERED, false, -1.0f);
 	if (m_pOwner) {
 		m_pOwner->ScatterItems(SCATTER_ITEMS);
 	}

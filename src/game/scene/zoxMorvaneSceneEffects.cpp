@@ -2,9 +2,11 @@
 // and the scene's calls that hand a sub-view to the lasers, lens flares and
 // blood decals.
 #include "game/effects/zoxMorvaneBloodDecals.h"
+#include "game/effects/particles/zoxParticle.h"
 #include "game/effects/zoxMorvaneEffectView.h"
 #include "game/effects/zoxMorvaneLaserManagerLocal.h"
 #include "game/effects/zoxMorvaneLensFlare.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "game/scene/zoxMorvaneScene.h"
 
 namespace {

@@ -18,8 +18,6 @@ ZOX_IMPLEMENT_CLASS(zoxMorvaneBGObjectAnimMultiStep, zoxMorvaneBGObject)
 
 namespace {
 
-using namespace zoxMorvaneBGObjectKinds;
-
 // The files keep mod indices as u16; 0xFFFF reads as -1, none.
 int16_t Mod(zoxMorvaneFileCursor& in) {
 	return in.S16();
@@ -27,7 +25,7 @@ int16_t Mod(zoxMorvaneFileCursor& in) {
 
 class typeStatic_c final : public zoxMorvaneBGObjectTypeBase {
 public:
-	typeStatic_c() : zoxMorvaneBGObjectTypeBase(KIND_STATIC, &zoxMorvaneBGObjectStatic::info) {}
+	typeStatic_c() : zoxMorvaneBGObjectTypeBase(zoxMorvaneBGObjectKinds::KIND_STATIC, &zoxMorvaneBGObjectStatic::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor&, bgObjectInfo_t& info) override {
 		// Static scenery applies no mod: every slot is none, not mod 0.
 		for (int16_t& mod : info.triggerMods) {
@@ -39,7 +37,7 @@ public:
 
 class typeDoor_c final : public zoxMorvaneBGObjectTypeBase {
 public:
-	typeDoor_c() : zoxMorvaneBGObjectTypeBase(KIND_DOOR, &zoxMorvaneBGObjectDoor::info) {}
+	typeDoor_c() : zoxMorvaneBGObjectTypeBase(zoxMorvaneBGObjectKinds::KIND_DOOR, &zoxMorvaneBGObjectDoor::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor& in, bgObjectInfo_t& info) override {
 		if (!in.Need(18, "door")) {
 			return false;
@@ -57,7 +55,7 @@ public:
 
 class typeAnimLoop_c : public zoxMorvaneBGObjectTypeBase {
 public:
-	typeAnimLoop_c() : zoxMorvaneBGObjectTypeBase(KIND_LOOP, &zoxMorvaneBGObjectAnimLoop::info) {}
+	typeAnimLoop_c() : zoxMorvaneBGObjectTypeBase(zoxMorvaneBGObjectKinds::KIND_LOOP, &zoxMorvaneBGObjectAnimLoop::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor& in, bgObjectInfo_t& info) override {
 		if (!in.Need(12, "animation")) {
 			return false;
@@ -76,7 +74,7 @@ protected:
 
 class typeAnimOneOff_c final : public typeAnimLoop_c {
 public:
-	typeAnimOneOff_c() : typeAnimLoop_c(KIND_ONE_OFF, &zoxMorvaneBGObjectAnimOneOff::info) {}
+	typeAnimOneOff_c() : typeAnimLoop_c(zoxMorvaneBGObjectKinds::KIND_ONE_OFF, &zoxMorvaneBGObjectAnimOneOff::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor& in, bgObjectInfo_t& info) override {
 		if (!typeAnimLoop_c::ReadFromFile(in, info) || !in.Need(2, "explode at end")) {
 			return false;
@@ -88,7 +86,7 @@ public:
 
 class typeAnimMultiStep_c final : public zoxMorvaneBGObjectTypeBase {
 public:
-	typeAnimMultiStep_c() : zoxMorvaneBGObjectTypeBase(KIND_MULTI_STEP, &zoxMorvaneBGObjectAnimMultiStep::info) {}
+	typeAnimMultiStep_c() : zoxMorvaneBGObjectTypeBase(zoxMorvaneBGObjectKinds::KIND_MULTI_STEP, &zoxMorvaneBGObjectAnimMultiStep::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor& in, bgObjectInfo_t& info) override {
 		if (!in.Need(16, "multi-step animation")) {
 			return false;
@@ -106,7 +104,7 @@ public:
 
 class typeSequences_c final : public zoxMorvaneBGObjectTypeBase {
 public:
-	typeSequences_c() : zoxMorvaneBGObjectTypeBase(KIND_SEQUENCES, &zoxMorvaneBGObjectSequences::info) {}
+	typeSequences_c() : zoxMorvaneBGObjectTypeBase(zoxMorvaneBGObjectKinds::KIND_SEQUENCES, &zoxMorvaneBGObjectSequences::info) {}
 	bool ReadFromFile(zoxMorvaneFileCursor&, bgObjectInfo_t&) override { return true; }
 };
 
@@ -141,7 +139,7 @@ void zoxMorvaneGame::RegisterBGObjectType(zoxMorvaneBGObjectTypeBase* type) {
 namespace {
 
 zoxMorvaneBGObjectTypeBase* BGObjectType(int kind) {
-	if (kind < 0 || kind >= KIND_COUNT) {
+	if (kind < 0 || kind >= zoxMorvaneBGObjectKinds::KIND_COUNT) {
 		return nullptr;
 	}
 	typeList_t& types = GetBGObjectTypes();

@@ -1,7 +1,8 @@
 // Bounty and team bounty: only killing the holder scores, the holder earns a
-// point for every 10 seconds held (the seconds carry on while someone holds
-// the bounty and drop in the first tick nobody does), and the point limit
-// counts the rider's points or, in team bounty, the team's score.
+// point for every 10 seconds held (the seconds carry on while the same rider
+// holds the bounty and start again in the first tick nobody does, when it
+// changes hands and when a match starts), and the point limit counts the
+// rider's points or, in team bounty, the team's score.
 #include "core/zoxCvar.h"
 #include "game/gameMode/zoxGameModeBounty.h"
 #include "support/MultiplayerRound.h"
@@ -102,8 +103,10 @@ TEST_F(BountyTest, OnlyKillingTheHolderScores) {
 	}
 }
 
-TEST_F(BountyTest, TheHolderEarnsAPointEveryTenSecondsAndTheSecondsDropWhenNobodyHoldsIt) {
-	// Spells of holding, one after another: {holder (-1 nobody), ticks}.
+TEST_F(BountyTest, TheHolderEarnsAPointEveryTenSecondsOfItsOwnHoldingInThisMatch) {
+	// Spells of holding, one after another: {holder (-1 nobody), ticks}; a
+	// spell of NEW_MATCH starts a match instead.
+	constexpr int32_t NEW_MATCH = -2;
 	struct spell_s {
 		int32_t holder;
 		int32_t ticks;
@@ -118,13 +121,21 @@ TEST_F(BountyTest, TheHolderEarnsAPointEveryTenSecondsAndTheSecondsDropWhenNobod
 		{"10 s", {{2, 600}}, 1, 0},
 		{"25 s", {{2, 1500}}, 2, 0},
 		{"15 s, one tick without a holder, then 9.98 s", {{2, 900}, {-1, 1}, {2, 599}}, 1, 0},
-		{"15 s, then the next holder 5 s more at once", {{2, 900}, {5, 300}}, 1, 1},
+		{"15 s, then the next holder 5 s at once: its own seconds start", {{2, 900}, {5, 300}}, 1, 0},
+		{"15 s, then the next holder 10 s at once", {{2, 900}, {5, 600}}, 1, 1},
+		{"5 s, 5 s of another, 5 s again", {{2, 300}, {5, 300}, {2, 300}}, 0, 0},
+		{"9 s, a new match, then 1 s", {{2, 540}, {NEW_MATCH, 0}, {2, 60}}, 0, 0},
+		{"9 s, a new match, then 10 s", {{2, 540}, {NEW_MATCH, 0}, {2, 600}}, 1, 0},
 		{"two holders: the first player scores", {{25, 600}}, 1, 0},
 	};
 	for (int32_t number : kBountyModes) {
 		for (const auto& c : cases) {
 			StartRound(number);
 			for (const spell_s& spell : c.spells) {
+				if (spell.holder == NEW_MATCH) {
+					mode->GameStarted();
+					continue;
+				}
 				Hold(2, spell.holder == 2 || spell.holder == 25);
 				Hold(5, spell.holder == 5 || spell.holder == 25);
 				Ticks(spell.ticks);

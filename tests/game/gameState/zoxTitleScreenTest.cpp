@@ -18,6 +18,7 @@
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "game/hud/RecordingHudCanvas.h"
+#include "game/player/zoxPlayer.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "network/zoxNetworkGame.h"
 #include "platform/zoxPlatformInput.h"
@@ -436,18 +437,24 @@ struct presenceWatch_s {
 	int32_t calls = 0;
 };
 
+// The main menu's presence is the game's own, whoever publishes it: alone,
+// no state, a party of one, and the rider's skin.
 TEST_F(TitleScreenTest, TheTitlePublishesThePlayerAsInTheMainMenu) {
 	presenceWatch_s watch;
 	zoxSocialManager::Delegate().Register(zoxSocialEvents::SetPresence, &watch, &presenceWatch_s::OnPresence);
+	zoxStr& skin = game.GetClientPlayer(0)->m_skin;
+	const zoxStr savedSkin = skin;
+	skin = "razor";
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
+	skin = savedSkin;
 	zoxSocialManager::Delegate().UnregisterDelegate(zoxSocialEvents::SetPresence, &watch);
 	ASSERT_EQ(watch.calls, 1);
 	const struct {
 		const char* key;
 		const char* value;
-	} expected[] = {{"token", "mainmenu"}, {"details", "In main menu"}, {"state", "Solo"}, {"partySize", "0"},
-		{"maxPartySize", "0"}, {"mapName", ""}, {"mapFile", ""}, {"characterName", ""}};
+	} expected[] = {{"token", "mainmenu"}, {"details", "In main menu"}, {"state", ""}, {"partySize", "1"},
+		{"maxPartySize", "1"}, {"mapName", ""}, {"mapFile", ""}, {"characterName", "razor"}};
 	for (const auto& e : expected) {
 		zoxStr value("(missing)");
 		watch.last.GetString(e.key, value);

@@ -87,6 +87,22 @@ public:
 	bool m_bTakes;
 };
 
+// Draws a picture, a quad and a text in colours of alpha 200.
+class PaintWidget : public zoxHudWidget {
+public:
+	void Draw() override {
+		zoxHudCanvas& canvas = zoxHudCanvas::Current();
+		const zoxColor colour(10, 20, 30, 200);
+		canvas.Texture(nullptr, 0.0f, 0.0f, 8.0f, 8.0f, colour);
+		zoxHudCanvas::vertex_s quad[4];
+		for (zoxHudCanvas::vertex_s& vertex : quad) {
+			vertex.colour = colour;
+		}
+		canvas.Quads(nullptr, quad, 1);
+		canvas.Text(nullptr, "hud", 0.0f, 0.0f, 1.0f, false, colour, colour);
+	}
+};
+
 class StyleWidget : public zoxMorvaneHudInterchangeable {
 public:
 	explicit StyleWidget(uint32_t mask) : zoxMorvaneHudInterchangeable(mask) {}
@@ -301,6 +317,29 @@ TEST_F(HudLocal, InitAndSetPlayerBindEachViewToItsLocalPlayer) {
 	for (int32_t view = 0; view < zoxHud::VIEW_COUNT; ++view) {
 		EXPECT_EQ(zoxGame::cHud->GetViewHud(view).m_pPlayer, game.GetClientPlayer(view));
 	}
+}
+
+TEST_F(HudLocal, HudOpacityScalesTheAlphaOfEverythingTheWidgetsDraw) {
+	const struct {
+		int32_t opacity;
+		uint8_t alpha;
+	} cases[] = {{255, 200}, {128, 100}, {51, 40}, {0, 0}};
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new PaintWidget()));
+	for (const auto& c : cases) {
+		canvas.steps.clear();
+		hud_opacity.Force(c.opacity);
+		zoxGame::cHud->Display();
+		for (const char* kind : {"texture", "quads", "text"}) {
+			const std::vector<RecordingHudCanvas::step_s> steps = canvas.Of(kind);
+			ASSERT_EQ(steps.size(), 1u) << kind << " at opacity " << c.opacity;
+			const zoxColor colour =
+				steps[0].vertices.empty() ? steps[0].colour : steps[0].vertices[0].colour;
+			EXPECT_EQ(colour.a, c.alpha) << kind << " at opacity " << c.opacity;
+			EXPECT_EQ(colour.r, 10) << kind << ": only the alpha changes";
+		}
+		EXPECT_EQ(&zoxHudCanvas::Current(), &canvas) << "the canvas in use is put back after the HUD";
+	}
+	hud_opacity.Force("255");
 }
 
 TEST(HudLocalSettings, AreRegisteredWithTheirDefaults) {

@@ -149,6 +149,52 @@ TEST_F(zoxMPItemMenuTest, ARowNoPickupAnswersToIsUnavailableAndSaysWhy) {
 	EXPECT_EQ(Description(), "Allow Harrow spawns");
 }
 
+// Set from the console or a configuration, a setting no pickup answers to
+// says once a run that it has no effect; set before the pickup definitions
+// are read (the configuration runs first), it says so at the game's start.
+// Each case takes a setting of its own: the notice is once a run.
+TEST_F(zoxMPItemMenuTest, ASettingNoPickupAnswersToSaysOnceThatItHasNoEffect) {
+	const struct {
+		const char* what;
+		int row;
+		bool named;
+		bool definitionsRead;
+		const char* value;
+		const char* said;
+	} cases[] = {
+		{"no pickup", 0, false, true, "0", "sv_allowharrow has no effect: the game has no such pickup\n"},
+		{"a pickup answers to it", 4, true, true, "0", ""},
+		{"set to its default", 5, false, true, "1", ""},
+		{"set before the definitions", 7, false, false, "0",
+			"sv_allowscatter has no effect: the game has no such pickup\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		zoxCvar* setting = zox::cCvars->Get(g_pickupMenuControls[c.row].cvar);
+		ASSERT_NE(setting, nullptr);
+		if (c.definitionsRead) {
+			NamePickups(c.named ? std::set<int>{} : std::set<int>{c.row});
+		} else {
+			g_cPickupInfo.Clear();
+		}
+		app.app.printed.clear();
+		setting->Set(c.value);
+		if (!c.definitionsRead) {
+			EXPECT_EQ(app.app.printed, "") << "nothing is known before the definitions are read";
+			NamePickups(c.named ? std::set<int>{} : std::set<int>{c.row});
+			zoxMPItemMenuInstance::SayUnavailableSettings();
+		}
+		EXPECT_EQ(app.app.printed, c.said);
+		// Once a run: set again and looked at again at a start, it says nothing more.
+		app.app.printed.clear();
+		setting->Set(setting->GetDefault());
+		setting->Set(c.value);
+		zoxMPItemMenuInstance::SayUnavailableSettings();
+		EXPECT_EQ(app.app.printed, "");
+		setting->Force(setting->GetDefault());
+	}
+}
+
 TEST_F(zoxMPItemMenuTest, TheScreenReopensWhereItsListWasScrolled) {
 	Open();
 	auto* list = static_cast<AG_ZoxScrollBox*>(menu->m_pControlMap->ObjectForName(zoxMPItemMenuInstance::SCROLL_BOX, nullptr));

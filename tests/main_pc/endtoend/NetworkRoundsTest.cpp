@@ -206,14 +206,14 @@ struct roundSide_s {
 		program = StartProgram(folder, arguments, display->name);
 	}
 	// Presses the key until the output holds text after its first marker (the
-	// whole output for an empty marker); false after two minutes.
+	// whole output for an empty marker); false after kWaitSeconds.
 	bool PressUntil(const char* key, const std::string& text, const std::string& marker = "") const {
 		const auto said = [&] {
 			const std::string output = Said();
 			const size_t at = marker.empty() ? 0 : output.find(marker);
 			return at != std::string::npos && output.find(text, at) != std::string::npos;
 		};
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (!said() && std::chrono::steady_clock::now() < deadline) {
 			PressKeys(display->name, {key});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -225,7 +225,7 @@ struct roundSide_s {
 	// minutes.
 	bool PressForNew(const char* key, const std::string& text) const {
 		const size_t before = TimesSaid(folder, text);
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (std::chrono::steady_clock::now() < deadline) {
 			PressKeys(display->name, {key});
 			const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -261,11 +261,11 @@ struct roundSide_s {
 	}
 	// Past the sign-in screen, at the title.
 	bool SignIn() const {
-		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", 120) &&
+		return WaitForText(Output(), "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds) &&
 			PressOnce(folder, display->name, "Return", "Game state: title screen\n");
 	}
 	// Presses the key once and waits for the output to say text once more;
-	// false when it did not within two minutes.
+	// false when it did not within kWaitSeconds.
 	bool PressAndWait(const char* key, const std::string& text) const {
 		const size_t before = TimesSaid(folder, text);
 		return PressKeys(display->name, {key}) && WaitUntilSaidMore(folder, text, before);
@@ -273,8 +273,8 @@ struct roundSide_s {
 	// From the title screen, by its discs: start game, then multiplayer.
 	bool OpenMultiplayerFromTitle() const {
 		const char* const startLit = "disc lit: $wheel_start_singleplayer\n";
-		return WaitForText(Output(), "Title discs take keys at tick ", 120) &&
-			PressForNew("Return", "Title disc chosen at tick ") && WaitForText(Output(), startLit, 120) &&
+		return WaitForText(Output(), "Title discs take keys at tick ", kWaitSeconds) &&
+			PressForNew("Return", "Title disc chosen at tick ") && WaitForText(Output(), startLit, kWaitSeconds) &&
 			PressAndWait("Down", "Title disc lit: $wheel_start_multiplayer\n") &&
 			PressForNew("Return", "Menu opened: zoxUIMultiplayerInstance\n");
 	}
@@ -283,7 +283,7 @@ struct roundSide_s {
 			return -1;
 		}
 		kill(program, SIGTERM);
-		const int status = WaitForExit(program, 120);
+		const int status = WaitForExit(program, kWaitSeconds);
 		program = -1;
 		return status;
 	}
@@ -464,7 +464,7 @@ protected:
 		client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), std::string("developer 1\n") + kRiderBinds);
 		ASSERT_TRUE(client.SignIn()) << client.Said();
 		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
-		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
 		const std::string said = server.Said();
 		const std::string upstream =
 			"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
@@ -492,7 +492,7 @@ protected:
 		ASSERT_TRUE(client.PressAndWait("Return",
 			"Join by address: " + through.substr(0, colon) + " port " + through.substr(colon + 1) + "\n"))
 			<< client.Said();
-		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
 		PlayOut(round, server, client);
 
 		relay.Write("stats\n");
@@ -539,10 +539,10 @@ protected:
 
 		ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
 		ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
-		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
 		// The lobby offers its rule set before the browser asks.
 		const std::string offered = " data zGamemode=" + std::to_string(round.mode) + "\n";
-		ASSERT_TRUE(WaitForText(server.Output(), offered, 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), offered, kWaitSeconds)) << server.Said();
 
 		// The rule sets stand in the list under "any" in the order of their
 		// numbers; two keys move down, so that no key is pressed twice in a
@@ -552,23 +552,23 @@ protected:
 				<< client.Said();
 		}
 		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIPublicLobbyInstance\n")) << client.Said();
-		ASSERT_TRUE(WaitForText(client.Output(), "Lobby browser entry 0: alice's lobby\n", 120)) << client.Said();
+		ASSERT_TRUE(WaitForText(client.Output(), "Lobby browser entry 0: alice's lobby\n", kWaitSeconds)) << client.Said();
 		EXPECT_EQ(client.Said().find("Lobby browser entry 1: "), std::string::npos) << client.Said();
 		ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
-		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
 
 		// The lobby lists the joiner; its start entry, two rows below the
 		// level choice the cursor opens on, takes both into alpha.
-		ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
 		// Keys bound to commands wait while the screen is open: the moves and
 		// the choice are waited on by what the screen prints.
 		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
-		ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", kWaitSeconds)) << server.Said();
 		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
-		ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", 120)) << server.Said();
-		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
-		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", kWaitSeconds)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, kWaitSeconds)) << server.Said();
+		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << client.Said();
 		PlayOut(round, server, client);
 	}
 
@@ -636,7 +636,7 @@ protected:
 		}
 		if (!round.after.empty()) {
 			for (roundSide_s* side : {&server, &client}) {
-				ASSERT_TRUE(WaitForText(side->Output(), kRideEnds, 120)) << side->Said();
+				ASSERT_TRUE(WaitForText(side->Output(), kRideEnds, kWaitSeconds)) << side->Said();
 			}
 		}
 		for (const step_s& step : round.after) {
@@ -646,7 +646,7 @@ protected:
 			ASSERT_TRUE(server.Ride(Demo(kFliesHome))) << server.Said();
 		}
 		// The bounty's rounds end on the clock of its holding.
-		ASSERT_TRUE(WaitForText(server.Output(), kRoundEnded, 120)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kRoundEnded, kWaitSeconds)) << server.Said();
 		EXPECT_TRUE(WaitForText(client.Output(), kRoundEnded, 60)) << client.Said();
 		EXPECT_TRUE(server.PressUntil("F6", round.scores, kRoundEnded)) << server.Said();
 		EXPECT_TRUE(client.PressUntil("F6", round.scores, kRoundEnded)) << client.Said();
@@ -690,7 +690,7 @@ TEST_F(NetworkRoundsProgram, AGameHostedFromTheMenusIsJoinedByItsAddress) {
 	ASSERT_TRUE(client.SignIn()) << client.Said();
 	ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
 	ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), kServerPort, 120)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
 	const std::string said = server.Said();
 	const std::string address =
 		"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
@@ -705,16 +705,16 @@ TEST_F(NetworkRoundsProgram, AGameHostedFromTheMenusIsJoinedByItsAddress) {
 		ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n")) << client.Said();
 	}
 	ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", 120)) << client.Said();
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
 	ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", 120)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
 
 	ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
-	ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", 120)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", kWaitSeconds)) << server.Said();
 	ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
-	ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", 120)) << server.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, 120)) << server.Said();
-	ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, 120)) << client.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", kWaitSeconds)) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, kWaitSeconds)) << server.Said();
+	ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << client.Said();
 	for (const roundSide_s* side : {&server, &client}) {
 		const std::string output = side->Said();
 		for (const char* fault : kFaults) {

@@ -78,10 +78,10 @@ protected:
 		return Tap(key) && WaitUntilSaidMore(folder, text, before);
 	}
 	// Taps the key every 300 ms until the output holds text times times;
-	// false when two minutes pass first. For a key the program answers only
+	// false when kWaitSeconds pass first. For a key the program answers only
 	// once it is ready (presses may still be queued when this returns).
 	bool TapUntil(const char* key, const std::string& text, size_t times = 1) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
 			Tap(key);
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -119,7 +119,7 @@ protected:
 	// to row, each step waited for; false on time-out.
 	bool MoveCursor(const std::string& screen, int row) {
 		const std::string cursor = "Menu cursor: 0, ";
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		std::string output = Output();
 		size_t at = std::string::npos;
 		while ((at = output.find(cursor, output.rfind("Menu opened: " + screen + "\n"))) == std::string::npos) {
@@ -186,13 +186,13 @@ protected:
 		arguments.insert(arguments.end(), {"+g_showintromovie", "0", "-basepath", base.string()});
 		program = StartProgram(folder, arguments, display.name);
 		const fs::path output = folder / "stdout.capture";
-		EXPECT_TRUE(WaitForText(output, "Recording deepshaft into ", 120)) << Output();
-		EXPECT_TRUE(WaitForText(output, kFadedIn, 120)) << Output();
+		EXPECT_TRUE(WaitForText(output, "Recording deepshaft into ", kWaitSeconds)) << Output();
+		EXPECT_TRUE(WaitForText(output, kFadedIn, kWaitSeconds)) << Output();
 		EXPECT_TRUE(PressOnce(folder, display.name, "F7", "pilottoend: player 0 flies from node ")) << Output();
 		EXPECT_TRUE(WaitForText(output, "pilottoend: player 0 reached node ", 300)) << Output();
-		EXPECT_TRUE(WaitForText(output, "Wrote output.demo\n", 120)) << Output();
+		EXPECT_TRUE(WaitForText(output, "Wrote output.demo\n", kWaitSeconds)) << Output();
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << Output();
 		program = -1;
 		const std::string recorded = ReadFile(base / "output.demo");
 		return ::testing::Test::HasFailure() ? std::vector<uint8_t>()
@@ -248,7 +248,7 @@ TEST_F(SinglePlayerWalk, TheDeepshaftDemoPlaysBackToTheSameHashesTwice) {
 		// The level ends at the exit: the title shows the intermission.
 		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of deepshaft: time ", 300)) << Output();
 		kill(program, SIGTERM);
-		EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << Output();
 		program = -1;
 		// At the exit, as flown: the playback followed the recording there.
 		EXPECT_NE(Output().find("Var LEVEL_END modified with 1"), std::string::npos) << Output();
@@ -312,7 +312,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 		"the intro movies before the sign-in");
 	Shot("signin");
 	ASSERT_TRUE(TapUntil("Return", "Game state: title screen\n")) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	Shot("title");
 
 	// Start game, single player, normal: the level select lists deepshaft first.
@@ -324,8 +324,8 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	for (size_t step = 1; step <= 3; ++step) {
 		ASSERT_TRUE(TapUntil("Return", chosen, step)) << Output();
 	}
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", 120)) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", ": Deep Shaft", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", kWaitSeconds)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", ": Deep Shaft", kWaitSeconds)) << Output();
 	ASSERT_TRUE(TapUntil("Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
 	ASSERT_TRUE(TapUntil("Return", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
@@ -405,7 +405,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << Output();
 	program = -1;
 	const std::string output = Output();
 	ExpectInOrder(output, kShutdown, "shutdown");

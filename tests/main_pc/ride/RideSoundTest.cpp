@@ -179,7 +179,7 @@ protected:
 	// (when given) every second meanwhile; false after a generous deadline
 	// that only a hung program reaches.
 	bool Await(const std::string& text, size_t from, size_t& found, const char* tap = nullptr) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		for (int poll = 0; std::chrono::steady_clock::now() < deadline; ++poll) {
 			if (tap && poll % 50 == 0) {
 				FakeTap(display.name, tap);
@@ -197,7 +197,7 @@ protected:
 	// Waits until a second of output has been written since the last sound
 	// started that does not loop, so that each step starts in quiet.
 	bool AwaitQuiet() {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (std::chrono::steady_clock::now() < deadline) {
 			long long last = 0;
 			for (const start_s& start : Starts(Output())) {
@@ -216,7 +216,7 @@ protected:
 	// Taps the key until the program writes where it placed the bike.
 	bool Place(const char* key) {
 		const fs::path report = base / "at.txt";
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (std::chrono::steady_clock::now() < deadline) {
 			fs::remove(report);
 			FakeTap(display.name, key);
@@ -292,7 +292,7 @@ TEST_F(RideSound, ARideThroughAlphaIsHeardFromHoverToEveryShot) {
 	const long long end = CapturedFrames(capture);
 	size_t quitting = 0;
 	ASSERT_TRUE(Await("Shutting down audio", 0, quitting, "F10")) << Output();
-	EXPECT_EQ(WaitForExit(program, 120), 0) << Output();
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << Output();
 	program = -1;
 	const std::string output = Output();
 	ExpectInOrder(output, kShutdown, "shutdown");

@@ -323,25 +323,25 @@ public:
 	}
 
 	// Presses the screenshot key and gives the file it wrote; empty when
-	// none was saved within two minutes.
+	// none was saved within kWaitSeconds.
 	std::string Screenshot() {
 		const std::string name = NextFreeShot();
 		TapKey(m_display.name, "F12");
-		if (!WaitForText(m_folder / "stdout.capture", "Saved Screenshot " + (m_base / name).string(), 120)) {
+		if (!WaitForText(m_folder / "stdout.capture", "Saved Screenshot " + (m_base / name).string(), kWaitSeconds)) {
 			return "";
 		}
 		return name;
 	}
 
 	// Waits for the play loop to say (developer 1) that the level's fade-in
-	// has cleared the picture; false when it did not within two minutes.
+	// has cleared the picture; false when it did not within kWaitSeconds.
 	bool WaitFadedIn() const { return WaitUntilSaidMore(m_folder, kFadedIn, 0); }
 
 	// Presses the key bound to "quit"; the program's exit status.
 	// Taps the quit key until the program ends, so that a tap made before
 	// its window takes keys does not leave it running.
 	int Quit() {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		int status = 0;
 		bool exited = false;
 		while (!exited) {
@@ -421,7 +421,7 @@ TEST_F(RideProgram, ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nplaybackdemo ride.demo\n",
 		{{"ride.demo", std::string(demo.begin(), demo.end())}});
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << run.Output();
 
 	// Poses every half second; each shot waits for the bike to be seen at
 	// its pose, then for its time after the first sighting of the run of
@@ -495,11 +495,11 @@ TEST_F(RideProgram, OneStepOfTheMouseWheelLeavesNoWeaponWheelOpenOverTheReticle)
 		RideRun run(folder / c.run, std::string("g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n") + c.bindings +
 			"map alpha\n");
 		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", 120)) << run.Output();
+		ASSERT_TRUE(WaitForText(folder / c.run / "stdout.capture", "Archive key built", kWaitSeconds)) << run.Output();
 		EXPECT_TRUE(FakeWheelStep(run.Display(), true));
 		// Asked until the bike is in play.
 		std::optional<pose_s> pose;
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		while (!pose && std::chrono::steady_clock::now() < deadline) {
 			pose = run.Pose();
 		}
@@ -526,8 +526,8 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 	// changes, the other stays.
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nbind f8 giveweapons\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << run.Output();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (run.Output().find("Got weapons") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
 		TapKey(run.Display(), "F8");
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -577,7 +577,7 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 		// A picture may show a frame drawn before the step: pictures are
 		// taken until one shows the change.
 		std::string after;
-		const auto changed = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const auto changed = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		do {
 			after = run.Screenshot();
 			ASSERT_FALSE(after.empty()) << run.Output();
@@ -591,9 +591,9 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", 120)) << run.Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << run.Output();
 	std::optional<pose_s> before;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (!before && std::chrono::steady_clock::now() < deadline) {
 		before = run.Pose();
 		std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -613,7 +613,7 @@ TEST_F(RideProgram, ANewUserHoldingTheForwardKeyFliesDownTheHall) {
 	ASSERT_TRUE(FakeKey(run.Display(), "w", true));
 	std::optional<pose_s> held;
 	for (long from = -1; !held || from < 0 || held->tick - from < 120;) {
-		ASSERT_LT(std::chrono::steady_clock::now(), deadline + std::chrono::seconds(120)) << run.Output();
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline + std::chrono::seconds(kWaitSeconds)) << run.Output();
 		held = run.Pose(true);
 		if (held && from < 0) {
 			from = held->tick;
@@ -664,8 +664,8 @@ TEST_F(RideProgram, HoldingATurningKeyTurnsTheBikeAtARateToAimWith) {
 		const std::string setting = c.speed ? std::string("cl_keyturnspeed ") + c.speed + "\n" : "";
 		RideRun run(runFolder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\n" + setting + "map alpha\n");
 		ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-		ASSERT_TRUE(WaitForText(runFolder / "stdout.capture", "Archive key built", 120)) << run.Output();
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+		ASSERT_TRUE(WaitForText(runFolder / "stdout.capture", "Archive key built", kWaitSeconds)) << run.Output();
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		std::optional<pose_s> before;
 		while (!before && std::chrono::steady_clock::now() < deadline) {
 			before = run.Pose();
@@ -711,7 +711,7 @@ namespace {
 TEST_F(RideProgram, TheConsoleOpenedRightAfterThePauseMenuTakesEveryKeyTyped) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\ndeveloper 1\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 240)) << run.Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << run.Output();
 	ASSERT_TRUE(TakeKeys(folder, run.Display())) << run.Output();
 	const size_t opened = TimesSaid(folder, "Menu opened: zoxUIInGameMenuInstance");
 	ASSERT_TRUE(TapKey(run.Display(), "Escape"));
@@ -747,7 +747,7 @@ TEST_F(RideProgram, TakingACrystalPlaysItsChime) {
 		"g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nsnd_showstarts 1\n"
 		"bind f3 \"bugitgo 1536 2816 768 0 0 0 0\"\nmap deepshaft\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 240)) << run.Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << run.Output();
 	const std::string taken = "took a pickup of definition 15 ";
 	ASSERT_TRUE(PressUntil(folder, run.Display(), "F3", taken)) << run.Output();
 	const std::string chime = "Sound sounds/waves/crystal.wav started";

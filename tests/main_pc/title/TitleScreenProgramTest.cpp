@@ -111,7 +111,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
 	// Said to the log for tests, with the developer setting off.
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 
 	// The title as a player sees it first: the labels read, nothing of the
 	// developer's is written over the room.
@@ -161,7 +161,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 	const std::string chosen = "Title disc chosen at tick ";
 	ASSERT_TRUE(WaitUntilSaidMore(folder, chosen, 0)) << Output();
 	// The options open on their first page.
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUIOption", 120)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUIOption", kWaitSeconds)) << Output();
 	EXPECT_NE(Output().find(chosen), std::string::npos);
 	ExpectInOrder(Output(), {chosen, "$wheel_main_options\n", "Title screen opens zoxUIOptionMenuInstance", "Menu opened: zoxUIOption"},
 		"the click chose options");
@@ -205,7 +205,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 		"the keys acted once the camera was back");
 
 	kill(program, SIGTERM);
-	EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
 }
