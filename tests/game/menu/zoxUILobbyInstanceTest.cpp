@@ -364,6 +364,55 @@ TEST_F(LobbyScreenTest, ANewGameModeBringsItsPointLimitAndMovesThePointLimitBox)
 	}
 }
 
+// A lit row's value moves with the arrow keys as soon as the row is lit, and
+// a click on one of its arrows moves it the same way; the cursor stays.
+TEST_F(LobbyScreenTest, TheGameSettingsArrowKeysAndArrowClicksChangeTheRowsValue) {
+	struct case_s {
+		const char* what;
+		int32_t row;
+		bool click;
+		bool forward;
+		const char* setting;
+		const char* before;
+		const char* after;
+	};
+	const case_s cases[] = {
+		{"Right on the game mode", 0, false, true, "sv_gamemode", "1", "5"},
+		{"Left on the time limit", 1, false, false, "sv_timelimit", "600", "300"},
+		{"Right on the point limit", 2, false, true, "sv_pointlimit", "20", "25"},
+		{"a click on the game mode's right arrow", 0, true, true, "sv_gamemode", "1", "5"},
+		{"a click on the time limit's left arrow", 1, true, false, "sv_timelimit", "600", "300"},
+		{"a click on the point limit's right arrow", 2, true, true, "sv_pointlimit", "20", "25"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		Set("sv_gamemode", "1");
+		Set("sv_timelimit", "600");
+		Set("sv_pointlimit", "20");
+		Set(c.setting, c.before);
+		auto* screen = Open<zoxUILobbyOptionsMenuInstance>("zoxUILobbyOptionsMenuInstance");
+		for (int32_t i = 0; i < c.row; ++i) {
+			Key(AG_KEY_DOWN);
+		}
+		if (c.click) {
+			const std::string name = "sb" + std::to_string(c.row + 1);
+			auto* box = static_cast<ag_zox_cycleBox*>(screen->m_pControlMap->ObjectForName(name.c_str(), nullptr));
+			ASSERT_NE(box, nullptr);
+			const AG_Rect2& view = box->wid.rView;
+			// Inside the arrow's triangle, a few pixels in from its base. The
+			// press says where it is: no motion came before it (the game
+			// passes the pointer's moves on only while it follows them).
+			const int x = c.forward ? view.x1 + view.w - 8 : view.x1 + 8;
+			const int y = view.y1 + view.h / 2;
+			Click(x, y);
+		} else {
+			Key(c.forward ? AG_KEY_RIGHT : AG_KEY_LEFT);
+		}
+		EXPECT_EQ(Value(c.setting), c.after);
+		EXPECT_EQ(Cursor(), std::make_pair(0, c.row)) << "the cursor stays on the row";
+	}
+}
+
 TEST_F(LobbyScreenTest, ThePrivacyRowIsOfferedInAJoinedLobbyAndSetsTheLobbysAccess) {
 	struct case_s {
 		int32_t state;
