@@ -174,6 +174,52 @@ TEST_F(LobbyScreenTest, SelectingARowOpensItsPlayersContextMenuOrInvitesAFriend)
 	EXPECT_EQ(stack.menus.pushed.size(), 1u);
 }
 
+// Up and Down walk the rows that hold a player (and the invitation) and the
+// host's entries, over the free rows between; Enter on a player's row then
+// Enter on Kick removes that player, all from the keyboard.
+TEST_F(LobbyScreenTest, TheKeysReachEveryPlayersRowAndTheHostKicksWithoutTheMouse) {
+	struct case_s {
+		const char* what;
+		bool host;
+		int32_t lobbyState;
+		std::vector<int> keys;
+		int32_t row;
+	};
+	const case_s cases[] = {
+		{"host, Up from the entries", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP}, 1},
+		{"host, Up twice", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_UP}, 0},
+		{"host, Up past the top", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_UP, AG_KEY_UP}, 0},
+		{"host, Up then Down", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_DOWN},
+			zoxUILobbyInstance::FIRST_ENTRY_ROW},
+		{"host, joined: the invitation first", true, zoxSocialLobby::STATE_JOINED, {AG_KEY_UP}, 2},
+		{"client, Up", false, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP}, 1},
+		{"client, Down from the last row", false, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_DOWN}, 1},
+	};
+	Present({0, 3});
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		network.net.server = c.host;
+		network.net.client = !c.host;
+		lobby.state = c.lobbyState;
+		OpenLobby();
+		for (const int key : c.keys) {
+			Key(key);
+		}
+		EXPECT_EQ(Cursor(), std::make_pair(0, c.row));
+	}
+	network.net.server = true;
+	network.net.client = false;
+	lobby.state = zoxSocialLobby::STATE_CREATING;
+	OpenLobby();
+	Key(AG_KEY_UP);
+	Key(AG_KEY_RETURN);
+	ASSERT_EQ(stack.menus.pushed, std::vector<std::string>{"zoxUIPlayerContextInstance"});
+	EXPECT_EQ(stack.menus.State().lobby.contextPlayer, 3);
+	Open("zoxUIPlayerContextInstance");
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(network.net.kicked, std::vector<int32_t>{3});
+}
+
 TEST_F(LobbyScreenTest, NamesAreColouredByWhoseTheyAreAndTeamsShowOnlyInTeamGames) {
 	Present({0, 1});
 	network.net.m_playerPings[1] = 42;
