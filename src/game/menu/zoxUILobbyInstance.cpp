@@ -331,9 +331,12 @@ void zoxUILobbyInstance::CreateWindow() {
 
 void zoxUILobbyInstance::ShowLimits(bool force) {
 	const int32_t points = lobbyScreen::Setting("sv_pointlimit", 0);
-	if (force || points != m_pointLimit) {
+	const int32_t mode = lobbyScreen::Setting("sv_gamemode", 1);
+	if (force || points != m_pointLimit || mode != m_limitMode) {
 		m_pointLimit = points;
-		m_pointLimitText = zoxStr::Format("%s: %d", lobbyScreen::Text("$mp_lobby_pointlimit").c_str(), points);
+		m_limitMode = mode;
+		m_pointLimitText =
+			zoxStr::Format("%s: %d", lobbyScreen::Text(zoxMorvaneHudScoreboard::LimitKey(mode)).c_str(), points);
 		lobbyScreen::SetLabel(m_pPointLimitLabel, m_pointLimitText.c_str(), lobbyScreen::kGrey);
 	}
 	const int32_t seconds = lobbyScreen::Setting("sv_timelimit", 0);

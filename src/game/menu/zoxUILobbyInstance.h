@@ -3,8 +3,9 @@
   The screens of a network game before the match.
 
   - zoxUILobbyInstance: sixteen player rows (name, biker, team, ping), the
-    level with its picture, the game mode, point and time limits, and on
-    the hosting machine the level choice, the game settings and the start.
+    level with its picture, the game mode, point limit (named as the mode
+    scores) and time limit, and on the hosting machine the level choice,
+    the game settings and the start.
     Each tick brings the rows in line with the game's players: the players
     in the session fill the rows from the top in player order; in a joined
     lobby the first free row invites a friend. Up and Down go from one
@@ -78,6 +79,8 @@ public:
 	ag_zox_label* m_pTimeLimitLabel = nullptr;
 	zoxStr m_pointLimitText;
 	int32_t m_pointLimit = 0;
+	// The game mode the point limit is named for.
+	int32_t m_limitMode = 0;
 	zoxStr m_timeLimitText;
 	// Seconds.
 	int32_t m_timeLimit = 0;

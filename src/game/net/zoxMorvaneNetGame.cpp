@@ -20,6 +20,7 @@
 #include "game/framework/zoxNetworkObjectPool.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
@@ -174,11 +175,10 @@ void zoxMorvaneNetGame::ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) {
 	name = zoxSocial::cSignIn ? zoxSocial::cSignIn->ProfileName(0) : zoxStr();
 	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const zoxCvar* pending = zox::cCvars->Get("sv_map");
-	map = level ? level->m_levelName : (pending ? pending->GetString() : zoxStr());
-	// "levels/alpha/alpha" before the level loads: the level's own name.
-	if (const char* slash = std::strrchr(map.c_str(), '/')) {
-		map = zoxStr(slash + 1);
-	}
+	// "levels/alpha/alpha" before the level loads, "alpha" once it has: the
+	// list shows the name the menus give it.
+	const zoxStr named = level ? level->m_levelName : (pending ? pending->GetString() : zoxStr());
+	map = zoxMorvaneMissionTextMgr::cMgr.DisplayName(named.c_str());
 	const zoxCvar* setting = zox::cCvars->Get("sv_gamemode");
 	const int32_t number = level ? zoxMorvaneNet::Game()->GetGameMode() : (setting ? setting->GetInt() : 0);
 	mode = static_cast<uint8_t>(number < 0 ? 0 : (number > 255 ? 255 : number));

@@ -276,15 +276,18 @@ TEST_F(LobbyScreenTest, TheLevelAndLimitLinesFollowTheSettings) {
 	Set("sv_pointlimit", "15");
 	zoxUILobbyInstance* screen = OpenLobby();
 	EXPECT_EQ(Text(screen->m_pTimeLimitLabel), "Time limit: 01:30");
-	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Point limit: 15");
+	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Frag limit: 15") << "free for all counts frags";
 	EXPECT_EQ(Text(screen->m_pLevelNameLabel), "Alpha Yard");
 	Set("sv_pointlimit", "3");
 	Set("sv_map", "levels/lbcross/lbcross");
 	Set("sv_gamemode", "6");
 	screen->Tick();
-	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Point limit: 3");
+	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Capture limit: 3") << "capture the flag counts captures";
 	EXPECT_EQ(Text(screen->m_pLevelNameLabel), "Crossfire Hall");
 	EXPECT_EQ(Text(screen->m_pGameModeLabel), "Capture the flag");
+	Set("sv_gamemode", "3");
+	screen->Tick();
+	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Point limit: 3") << "bounty counts points";
 }
 
 TEST_F(LobbyScreenTest, LeavingAsksFirstAndTheNextTickEndsTheSession) {

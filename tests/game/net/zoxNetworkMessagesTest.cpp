@@ -18,6 +18,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 #include "support/RecordingMenus.h"
 
 #include <gtest/gtest.h>
@@ -762,6 +763,23 @@ TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServ
 	game.SetPendingGameState(GAMESTATE_NONE);
 	Deliver(0, wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("33"));
 	EXPECT_EQ(sv_pointlimit.GetInt(), 33);
+}
+
+// A server list shows the level a server is set to by the name the menus
+// give it, not by its settings' path or its file name.
+TEST_F(NetworkMessagesTest, WhatAServerListShowsNamesTheLevelAsTheMenusDo) {
+	MemoryPakFiles files;
+	files.Set("levels/srvyard/srvyard.mis", "Server Yard\r\nA yard.");
+	zoxCvar* map = zox::cCvars->Get("sv_map");
+	const std::string saved = map->GetString().c_str();
+	BeServer();
+	map->Force("levels/srvyard/srvyard");
+	zoxStr name;
+	zoxStr level;
+	uint8_t mode = 0;
+	zoxNetworkGame::cGame->ServerInfo(name, level, mode);
+	map->Force(saved.c_str());
+	EXPECT_EQ(std::string(level.c_str()), "Server Yard");
 }
 
 TEST_F(NetworkMessagesTest, ASnapshotOfNoLocalPlayersOutsideThePlayLoopLeavesEverySlotInactive) {
