@@ -141,6 +141,11 @@ bool zoxMorvaneNetGame::ReadyToConnect(bool force) {
 }
 
 void zoxMorvaneNetGame::SessionEnded() {
+	for (int32_t i = 0; i < m_ownSettingCount; ++i) {
+		m_ownSettings[i].variable->Set(m_ownSettings[i].value.c_str(), true);
+		m_ownSettings[i] = ownSetting_s();
+	}
+	m_ownSettingCount = 0;
 	zoxGameLocal* game = zoxMorvaneNet::Game();
 	if (game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -332,6 +337,13 @@ const char* zoxMorvaneNetGame::RunCvar(int32_t, const zoxGameMessage::record_s& 
 	zoxCvar* variable = zox::cCvars->Get(message.text);
 	if (variable == nullptr || (variable->GetFlags() & CVF_SERVER) == 0) {
 		return "not a server setting";
+	}
+	bool kept = false;
+	for (int32_t i = 0; i < m_ownSettingCount && !kept; ++i) {
+		kept = m_ownSettings[i].variable == variable;
+	}
+	if (!kept && m_ownSettingCount < OWN_SETTINGS) {
+		m_ownSettings[m_ownSettingCount++] = ownSetting_s{variable, variable->GetString()};
 	}
 	variable->Set(message.value, true);
 	return nullptr;
