@@ -68,12 +68,13 @@ int zoxNetworkSocketBSD::SendPacket(zoxNetworkPacket* packet, int) {
 	const sockaddr_in peer = SocketAddress(packet->GetAddress());
 	const ssize_t sent = sendto(m_iDescriptor, packet->GetData(), static_cast<size_t>(length), 0,
 		reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+	const int error = errno;
 	const double now =
 		std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 	if (sent < 0) {
 		const char* first = nullptr;
 		const char* second = nullptr;
-		m_sendFailures.Failed(errno, now, first, second);
+		m_sendFailures.Failed(error, now, first, second);
 		for (const char* line : {first, second}) {
 			if (line != nullptr && zoxPlatform::cApp) {
 				zoxPlatform::cApp->Warning("%s", line);
