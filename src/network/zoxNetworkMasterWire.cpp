@@ -122,12 +122,8 @@ wire::request_s wire::ReadRequest(const uint8_t* bytes, int32_t n, uint32_t key)
 }
 
 const char* wire::ModeText(uint8_t mode) {
-	switch (mode) {
-	case 0:
-		return "Singleplayer";
-	case 1:
-		return "Deathmatch";
-	default:
-		return "Unknown";
-	}
+	// The menus' names of the rule sets, by game mode.
+	static const char* const names[] = {
+		"Singleplayer", "Free for all", "Flag chase", "Bounty", "Team bounty", "Team deathmatch", "Capture the flag"};
+	return mode < sizeof(names) / sizeof(names[0]) ? names[mode] : "Unknown";
 }

@@ -62,7 +62,8 @@ struct request_s {
 // type byte and the key; anything else is REQUEST_NONE with a reason.
 request_s ReadRequest(const uint8_t* bytes, int32_t n, uint32_t key);
 
-// "Singleplayer", "Deathmatch", else "Unknown".
+// The rule set's name as the menus give it in English ("Free for all",
+// "Capture the flag" ...; 0 "Singleplayer"), else "Unknown".
 const char* ModeText(uint8_t mode);
 
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace {
 
@@ -67,9 +68,22 @@ int zoxNetworkSocketBSD::SendPacket(zoxNetworkPacket* packet, int) {
 	const sockaddr_in peer = SocketAddress(packet->GetAddress());
 	const ssize_t sent = sendto(m_iDescriptor, packet->GetData(), static_cast<size_t>(length), 0,
 		reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+	const int error = errno;
+	const double now =
+		std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 	if (sent < 0) {
-		SendWarning(errno);
+		const char* first = nullptr;
+		const char* second = nullptr;
+		m_sendFailures.Failed(error, now, first, second);
+		for (const char* line : {first, second}) {
+			if (line != nullptr && zoxPlatform::cApp) {
+				zoxPlatform::cApp->Warning("%s", line);
+			}
+		}
 		return -1;
+	}
+	if (const char* line = m_sendFailures.Sent(now); line != nullptr && zoxPlatform::cApp) {
+		zoxPlatform::cApp->Warning("%s", line);
 	}
 	return static_cast<int>(sent);
 }

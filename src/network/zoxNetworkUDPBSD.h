@@ -8,6 +8,7 @@
 
   Threads: game thread.
 */
+#include "network/zoxNetworkSendFailures.h"
 #include "network/zoxNetworkUDP.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
 
 private:
 	int32_t m_iDescriptor = -1;
+	// Sends the system refuses: said once, then counted (a refusing link
+	// refuses every datagram).
+	zoxNetworkSendFailures m_sendFailures;
 };
 
 class zoxNetworkUDPBSD final : public zoxNetworkUDP {

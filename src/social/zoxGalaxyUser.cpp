@@ -96,7 +96,7 @@ zoxStr zoxGalaxyUser::GetLocalUserName() {
 		s_localName[sizeof(s_localName) - 1] = '\0';
 		return CutName(s_localName);
 	});
-	zoxGalaxyUtils::Log("Local user name set to '%s'\n", name.c_str());
+	zoxGalaxyUtils::Inform("Local user name set to '%s'\n", name.c_str());
 	const uint64_t id = GetLocalUserID();
 	if (id != 0 && !name.IsEmpty()) {
 		s_names[id] = name;
@@ -111,7 +111,7 @@ zoxStr zoxGalaxyUser::GetRemoteUserName(uint64_t id) {
 		}
 	}
 	const zoxStr name = FetchName(id);
-	zoxGalaxyUtils::Log("Remote user %llu name retrieved as '%s'\n", static_cast<unsigned long long>(id), name.c_str());
+	zoxGalaxyUtils::Inform("Remote user %llu name retrieved as '%s'\n", static_cast<unsigned long long>(id), name.c_str());
 	if (!name.IsEmpty()) {
 		s_names[id] = name;
 	}

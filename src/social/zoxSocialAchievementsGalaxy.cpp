@@ -246,7 +246,7 @@ bool zoxSocialAchievementsGalaxy::SetStat(int32_t, const char* name, int64_t val
 void zoxSocialAchievementsGalaxy::OnAchievementUnlocked(const char* key) {
 	m_requested.erase(key);
 	if (m_unlocked.insert(key).second) {
-		zoxGalaxyUtils::Log("Unlocked achievement: %s\n", key);
+		zoxGalaxyUtils::Inform("Unlocked achievement: %s\n", key);
 	}
 }
 

@@ -229,7 +229,7 @@ bool zoxSocialLobbyGalaxy::ImplCreateNew() {
 			return false;
 		}
 		matchmaking->CreateLobby(LobbyType(m_privacy), MAX_MEMBERS, true, LOBBY_TOPOLOGY);
-		zoxGalaxyUtils::Log("Creating new lobby\n");
+		zoxGalaxyUtils::Inform("Creating new lobby\n");
 		return true;
 	});
 }
@@ -260,7 +260,7 @@ void zoxSocialLobbyGalaxy::OnLobbyCreated(uint64_t lobbyId, int32_t result) {
 	} else if (result == 0 && lobbyId != 0) {
 		setLobbyID(lobbyId);
 		m_iState = STATE_JOINED;
-		zoxGalaxyUtils::Log("Successfully created lobby %" PRIu64 "\n", lobbyId);
+		zoxGalaxyUtils::Inform("Successfully created lobby %" PRIu64 "\n", lobbyId);
 		setLobbyName();
 	} else if (result == 0) {
 		m_iState = STATE_CREATE_FAILED;
@@ -316,7 +316,7 @@ bool zoxSocialLobbyGalaxy::ImplJoinNew(uint64_t lobbyId) {
 			return false;
 		}
 		matchmaking->JoinLobby(lobbyId);
-		zoxGalaxyUtils::Log("Joining lobby %" PRIu64 "\n", lobbyId);
+		zoxGalaxyUtils::Inform("Joining lobby %" PRIu64 "\n", lobbyId);
 		return true;
 	});
 }
@@ -332,7 +332,7 @@ void zoxSocialLobbyGalaxy::JoinFailed() {
 void zoxSocialLobbyGalaxy::OnLobbyEntered(uint64_t lobbyId, int32_t result) {
 	if (!m_pEntered || !m_pEntered->m_bInRequest) {
 		// The service also reports entering the lobby one has just created.
-		zoxGalaxyUtils::Log("Ignoring LobbyEnteredListener callback (not in request) - not an error if creating\n");
+		zoxGalaxyUtils::Inform("Ignoring LobbyEnteredListener callback (not in request) - not an error if creating\n");
 		return;
 	}
 	m_pEntered->m_bInRequest = false;
@@ -362,7 +362,7 @@ void zoxSocialLobbyGalaxy::OnLobbyEntered(uint64_t lobbyId, int32_t result) {
 	} else if (lobbyId != 0) {
 		setLobbyID(lobbyId);
 		m_iState = STATE_JOINED;
-		zoxGalaxyUtils::Log("Successfully joined lobby %" PRIu64 "\n", lobbyId);
+		zoxGalaxyUtils::Inform("Successfully joined lobby %" PRIu64 "\n", lobbyId);
 	} else {
 		m_iState = STATE_JOIN_FAILED;
 		zoxGalaxyUtils::Log("Lobby join failed due to invalid lobby ID\n");
@@ -382,7 +382,7 @@ void zoxSocialLobbyGalaxy::setLobbyName() {
 			return;
 		}
 		matchmaking->SetLobbyData(m_qwServiceLobbyID, KEY_NAME, m_szName);
-		zoxGalaxyUtils::Log("Set lobby %" PRIu64 " name to '%s'\n", m_qwServiceLobbyID, m_szName);
+		zoxGalaxyUtils::Inform("Set lobby %" PRIu64 " name to '%s'\n", m_qwServiceLobbyID, m_szName);
 	});
 }
 
@@ -400,7 +400,7 @@ void zoxSocialLobbyGalaxy::LobbyDataUpdated(uint64_t lobbyId) {
 		buffer[sizeof(buffer) - 1] = '\0';
 		const zoxStr name = RemoteText(buffer);
 		std::snprintf(m_szName, sizeof(m_szName), "%s", name.c_str());
-		zoxGalaxyUtils::Log("Updated name of joined lobby to '%s'\n", m_szName);
+		zoxGalaxyUtils::Inform("Updated name of joined lobby to '%s'\n", m_szName);
 	});
 }
 
@@ -412,7 +412,7 @@ void zoxSocialLobbyGalaxy::RefreshConnectPresence() {
 	zoxGalaxyUtils::GuardedVoid([&connect] {
 		if (zoxOnline::IFriends* friends = zoxOnline::cApi->Friends()) {
 			friends->SetRichPresence("connect", connect);
-			zoxGalaxyUtils::Log("Set rich presence connect string to '%s'\n", connect);
+			zoxGalaxyUtils::Inform("Set rich presence connect string to '%s'\n", connect);
 		}
 	});
 }
@@ -427,7 +427,7 @@ void zoxSocialLobbyGalaxy::AbandonLobby(uint64_t lobbyId) {
 	zoxGalaxyUtils::GuardedVoid([lobbyId] {
 		if (zoxOnline::IMatchmaking* matchmaking = Matchmaking()) {
 			matchmaking->LeaveLobby(lobbyId);
-			zoxGalaxyUtils::Log("Left lobby %" PRIu64 "\n", lobbyId);
+			zoxGalaxyUtils::Inform("Left lobby %" PRIu64 "\n", lobbyId);
 		}
 	});
 }
@@ -439,13 +439,13 @@ void zoxSocialLobbyGalaxy::leave() {
 	zoxGalaxyUtils::GuardedVoid([this] {
 		if (zoxOnline::IMatchmaking* matchmaking = Matchmaking()) {
 			matchmaking->LeaveLobby(m_qwServiceLobbyID);
-			zoxGalaxyUtils::Log("Left lobby %" PRIu64 "\n", m_qwServiceLobbyID);
+			zoxGalaxyUtils::Inform("Left lobby %" PRIu64 "\n", m_qwServiceLobbyID);
 		}
 	});
 	zoxGalaxyUtils::GuardedVoid([] {
 		if (zoxOnline::IFriends* friends = zoxOnline::cApi->Friends()) {
 			friends->ClearRichPresence();
-			zoxGalaxyUtils::Log("Cleared rich presence\n");
+			zoxGalaxyUtils::Inform("Cleared rich presence\n");
 		}
 	});
 	cleanUp();
@@ -568,7 +568,7 @@ void zoxSocialLobbyGalaxy::SetMemberData(const char* key, const char* value) {
 	}
 	zoxGalaxyUtils::GuardedVoid([this, key, value] {
 		if (zoxOnline::IMatchmaking* matchmaking = Matchmaking()) {
-			zoxGalaxyUtils::Log("Setting local user lobby data key '%s' to '%s'\n", key, value);
+			zoxGalaxyUtils::Inform("Setting local user lobby data key '%s' to '%s'\n", key, value);
 			matchmaking->SetMemberData(m_qwServiceLobbyID, key, value);
 		}
 	});
@@ -647,8 +647,8 @@ void zoxSocialLobbyGalaxy::OnGameRequest(bool invitation, uint64_t from, const z
 	const zoxStr text = RemoteText(connect.c_str());
 	std::snprintf(m_szRequestConnect, sizeof(m_szRequestConnect), "%s", text.c_str());
 	NotifyJoinListener();
-	zoxGalaxyUtils::Log(invitation ? "Received invitation request from %" PRIu64 " with string '%s'\n"
-								   : "Received game join request from %" PRIu64 " with string '%s'\n",
+	zoxGalaxyUtils::Inform(invitation ? "Received invitation request from %" PRIu64 " with string '%s'\n"
+									  : "Received game join request from %" PRIu64 " with string '%s'\n",
 		from, text.c_str());
 }
 

@@ -146,7 +146,7 @@ void zoxSocialLobbyMgrGalaxy::refresh(bool flag, int32_t gameMode) {
 bool zoxSocialLobbyMgrGalaxy::ImplRefresh(int32_t gameMode) {
 	return zoxGalaxyUtils::Guarded(false, [this, gameMode] {
 		zoxOnline::IMatchmaking* matchmaking = ListMatchmaking();
-		zoxGalaxyUtils::Log("Requesting lobby list\n");
+		zoxGalaxyUtils::Inform("Requesting lobby list\n");
 		m_iState = STATE_REQUESTING;
 		m_lobbies.Empty();
 		if (gameMode != 0) {
@@ -167,7 +167,7 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyList(uint32_t count, bool ioFailure) {
 	if (ioFailure) {
 		return;
 	}
-	zoxGalaxyUtils::Log("Requesting data for %u retrieved lobbies\n", count);
+	zoxGalaxyUtils::Inform("Requesting data for %u retrieved lobbies\n", count);
 	zoxGalaxyUtils::GuardedVoid([this, count] {
 		zoxOnline::IMatchmaking* matchmaking = ListMatchmaking();
 		if (!matchmaking) {
@@ -181,7 +181,7 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyList(uint32_t count, bool ioFailure) {
 			record.name = name;
 			m_lobbies.Add(record);
 			matchmaking->RequestLobbyData(record.lobbyId);
-			zoxGalaxyUtils::Log("LobbyListListener: Requesting data for %s\n", name);
+			zoxGalaxyUtils::Inform("LobbyListListener: Requesting data for %s\n", name);
 		}
 	});
 }
@@ -193,7 +193,7 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyData(uint64_t lobbyId, uint64_t) {
 	if (lobbyId == 0) {
 		return;
 	}
-	zoxGalaxyUtils::Log("Received data update for lobby %" PRIu64 "\n", lobbyId);
+	zoxGalaxyUtils::Inform("Received data update for lobby %" PRIu64 "\n", lobbyId);
 	for (lobby_t& record : m_lobbies) {
 		if (record.lobbyId != lobbyId) {
 			continue;
@@ -212,7 +212,7 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyData(uint64_t lobbyId, uint64_t) {
 			}
 			ReadLobbyData(record, values);
 		});
-		zoxGalaxyUtils::Log("Name for lobby %" PRIu64 " is now '%s'\n", lobbyId, record.name.c_str());
+		zoxGalaxyUtils::Inform("Name for lobby %" PRIu64 " is now '%s'\n", lobbyId, record.name.c_str());
 		m_bChanged = true;
 	}
 }

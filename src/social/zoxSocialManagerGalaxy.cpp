@@ -49,7 +49,7 @@ public:
 class zoxGalaxyOverlayStateListener final : public zoxOnline::IOverlayInitializationStateChangeListener {
 public:
 	void OnOverlayStateChanged(int32_t state) override {
-		zoxGalaxyUtils::Log("Online overlay initialisation state changed to '%s'\n",
+		zoxGalaxyUtils::Inform("Online overlay initialisation state changed to '%s'\n",
 			zoxSocialManagerGalaxy::OverlayStateText(state));
 	}
 };
@@ -57,7 +57,7 @@ public:
 class zoxGalaxyOverlayVisibilityListener final : public zoxOnline::IOverlayVisibilityChangeListener {
 public:
 	void OnOverlayVisibilityChanged(bool visible) override {
-		zoxGalaxyUtils::Log("Online overlay visibility changed to %d\n", visible ? 1 : 0);
+		zoxGalaxyUtils::Inform("Online overlay visibility changed to %d\n", visible ? 1 : 0);
 	}
 };
 

@@ -50,11 +50,13 @@ bool InBox(int px, int py, int x1, int y1, int x2, int y2) {
 
 void OnMouseButtonDown(AG_Event* event) {
 	ag_zox_cycleBox* cb = static_cast<ag_zox_cycleBox*>(AG_SELF());
-	if (AG_INT(1) != AG_MOUSE_LEFT || cb->wid.drv == nullptr || cb->wid.drv->mouse == nullptr) {
+	if (AG_INT(1) != AG_MOUSE_LEFT) {
 		return;
 	}
-	const int px = cb->wid.drv->mouse->x;
-	const int py = cb->wid.drv->mouse->y;
+	// Where the press itself was (its arguments are relative to the box):
+	// the pointer's last motion may be long past, or never passed on.
+	const int px = cb->wid.rView.x1 + AG_INT(2);
+	const int py = cb->wid.rView.y1 + AG_INT(3);
 	const arrows_s a = Arrows(cb);
 	if (HasNext(cb) && InBox(px, py, a.rx, a.cy - a.h, a.rx + a.h, a.cy + a.h)) {
 		AG_ZoxCycleBoxCycle(cb, true);

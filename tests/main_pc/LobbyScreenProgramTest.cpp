@@ -117,7 +117,8 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 		ASSERT_TRUE(alice.Press(key, "Lobby options: " + std::string(mode))) << alice.Text();
 	}
 	EXPECT_NE(alice.Text().find("Lobby options: game mode 6, point limit 3\n"), std::string::npos) << alice.Text();
-	EXPECT_TRUE(WaitForText(bob.Output(), "Lobby Point limit: 3\n", kWaitSeconds)) << bob.Text();
+	// Capture the flag counts captures.
+	EXPECT_TRUE(WaitForText(bob.Output(), "Lobby Capture limit: 3\n", kWaitSeconds)) << bob.Text();
 
 	// The level select, down and back up to alpha, chosen.
 	ASSERT_TRUE(PressKeys(alice.display.name, {"k"}));

@@ -54,9 +54,11 @@ TEST_F(MasterServerProgram, AHostIsRecordedAndListedBesideTheAnsweringFakeAfterT
 	// The hosting instance answers too, with its player's name, its level
 	// and its game mode.
 	std::smatch line;
-	ASSERT_TRUE(std::regex_search(listed, line, std::regex(R"(\[Alpha\] \((\d+)ms\) Canyon : Deathmatch\n)"))) << listed;
+	ASSERT_TRUE(std::regex_search(listed, line, std::regex(R"(\[Alpha\] \((\d+)ms\) Canyon : Free for all\n)"))) << listed;
 	EXPECT_GT(std::stoi(line[1].str()), 0);
-	EXPECT_TRUE(std::regex_search(listed, std::regex(R"(\n\[[^\]\n]*\] \(\d+ms\) alpha : Deathmatch\n)"))) << listed;
+	// The level and the rule set as the menus name them.
+	EXPECT_TRUE(std::regex_search(listed, std::regex(R"(\n\[[^\]\n]*\] \(\d+ms\) Test Site Alpha : Free for all\n)")))
+		<< listed;
 	EXPECT_NE(listed.find("listmaster: 2 servers\n"), std::string::npos) << listed;
 	EXPECT_EQ(listed.find("[Beta]"), std::string::npos) << listed;
 	EXPECT_EQ(listed.find("no answer from the master server"), std::string::npos) << listed;

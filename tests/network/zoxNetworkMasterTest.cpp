@@ -164,7 +164,12 @@ TEST(MasterWire, AnInfoReplyMakesTheDisplayLine) {
 		bool valid;
 		const char* display;
 	} const cases[] = {
-		{InfoReply("Alpha", "Canyon", 1), 0.05f, true, "[Alpha] (50ms) Canyon : Deathmatch"},
+		{InfoReply("Alpha", "Canyon", 1), 0.05f, true, "[Alpha] (50ms) Canyon : Free for all"},
+		{InfoReply("Beta", "Spire", 2), 0.05f, true, "[Beta] (50ms) Spire : Flag chase"},
+		{InfoReply("Beta", "Spire", 3), 0.05f, true, "[Beta] (50ms) Spire : Bounty"},
+		{InfoReply("Beta", "Spire", 4), 0.05f, true, "[Beta] (50ms) Spire : Team bounty"},
+		{InfoReply("Beta", "Spire", 5), 0.05f, true, "[Beta] (50ms) Spire : Team deathmatch"},
+		{InfoReply("Beta", "Spire", 6), 0.05f, true, "[Beta] (50ms) Spire : Capture the flag"},
 		{InfoReply("Solo", "Deep", 0), 0.0f, true, "[Solo] (0ms) Deep : Singleplayer"},
 		{InfoReply("%s%n", "x", 7), 0.2f, true, "[%s%n] (200ms) x : Unknown"},
 		{bytes_t{13, 5, 'A', 'l'}, 0.05f, false, ""},

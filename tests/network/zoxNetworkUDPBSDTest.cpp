@@ -181,6 +181,28 @@ TEST(zoxNetworkUDPBSD, SendRefusesLengthsNoDatagramHolds) {
 	EXPECT_EQ(Received(*into), marker);
 }
 
+// A link the system refuses refuses every datagram: the socket says so once
+// and counts the rest, rather than a warning a datagram.
+TEST(zoxNetworkUDPBSD, ASendTheSystemKeepsRefusingIsReportedOnce) {
+	ScopedFakePlatformApp app;
+	zoxNetworkUDPBSD udp;
+	// No descriptor: every send is refused (EBADF), and nothing leaves.
+	zoxNetworkSocketBSD refusing(-1);
+	packetPtr_t packet(udp.AllocatePacket(64));
+	packet->SetLen(16);
+	packet->SetAddress(netAddress_t::FromHostOrder(LOOPBACK, 5029));
+	for (int i = 0; i < 200; ++i) {
+		EXPECT_EQ(refusing.SendPacket(packet.get(), 0), -1);
+	}
+	const std::string& printed = app.app.printed;
+	size_t lines = 0;
+	for (size_t at = printed.find("BSDSendPacket failed"); at != std::string::npos;
+		 at = printed.find("BSDSendPacket failed", at + 1)) {
+		++lines;
+	}
+	EXPECT_EQ(lines, 1u) << printed.substr(0, 400);
+}
+
 TEST(zoxNetworkUDPBSD, DroppedDatagramsDoNotHideTheOneBehind) {
 	struct {
 		const char* name;

@@ -10,11 +10,14 @@
 #include "social/zoxSocialLobbyGalaxy.h"
 #include "social/zoxSocialLobbyMgr.h"
 #include "social/zoxSocialLobbyMgrGalaxy.h"
+#include "support/WarningRecordingApp.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +147,31 @@ TEST_F(SocialLobbyList, AFilteredRefreshListsOnlyThatModesLobbiesNamedOnceTheirD
 	});
 	EXPECT_EQ(m_list.getIDAt(2), m_hosts[2].id);
 	EXPECT_EQ(m_list.getIDAt(3), 0u) << "an index equal to the count";
+}
+
+// Hosting, listing and the data that keeps arriving while players sit in a
+// lobby are the layer working as it should: written to the online log and
+// the ordinary output, never as warnings (a lobby's data arrives several
+// times a second).
+TEST_F(SocialLobbyList, TheRoutineOfHostingAndListingIsLoggedButNoWarning) {
+	WarningRecordingApp app;
+	zoxPlatformApp* const previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	Host("carol", 1);
+	for (int32_t pass = 0; pass < 3; ++pass) {
+		AsBob([this] { m_list.refresh(false, 0); });
+		PumpBob();
+		PumpBob();
+	}
+	zoxPlatform::cApp = previous;
+	ASSERT_EQ(Names(), std::vector<std::string>{"carol's lobby"});
+	EXPECT_EQ(app.warned, "");
+	std::ifstream log(m_folder / zoxGalaxyUtils::LOG_FILE);
+	const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+	for (const char* line : {"Successfully created lobby", "Requesting lobby list", "Received data update for lobby"}) {
+		EXPECT_NE(logged.find(line), std::string::npos) << line << " is not in the log:\n" << logged;
+		EXPECT_NE(app.printed.find(line), std::string::npos) << line << " is not in the output";
+	}
 }
 
 TEST_F(SocialLobbyList, ARefreshEndsInTheStateOfWhatTheServiceAllows) {

@@ -10,6 +10,7 @@
 #include "social/zoxGalaxyUtils.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
+#include "support/WarningRecordingApp.h"
 
 #include <gtest/gtest.h>
 
@@ -110,17 +111,6 @@ TEST_F(SocialManager, OfflineSignInIsLoggedAtTheNextUpdateAndNamesThePlayerFromU
 	zoxStr reason;
 	EXPECT_TRUE(zoxSocial::cSignIn->CheckMultiplayerPermissions(reason, true));
 }
-
-// Records warnings apart from ordinary output.
-class WarningRecordingApp : public FakePlatformApp {
-public:
-	std::string warned;
-	void WarningVA(const char* fmt, va_list args) override {
-		char text[2048];
-		std::vsnprintf(text, sizeof(text), fmt, args);
-		warned += text;
-	}
-};
 
 // A sign-in that went as it should is news, not a warning, and names the
 // game's own online layer and how the player got on, never a vendor's.

@@ -70,8 +70,25 @@ void Add(netImpairmentCounts_s& sum, const netImpairmentCounts_s& more) {
 
 }
 
+const char* const RELAY_USAGE =
+	"usage: zoxnetrelay --listen ADDRESS:PORT --upstream 127.0.0.X:PORT [--seed S] [--c2s SPEC] [--s2c SPEC]\n"
+	"  --listen A:P    the IPv4 address and UDP port clients send to (port 0: any free one)\n"
+	"  --upstream A:P  the game server relayed to, in 127.0.0.0/8 only\n"
+	"  --seed S        the seed of the datagrams' fates (0 unless said)\n"
+	"  --c2s SPEC      what happens to client-to-server datagrams, --s2c the other way:\n"
+	"                  drop=P,dup=P,reorder=P,gap=MS,delay=MS,jitter=MS,blackhole (P from 0 to 1)\n"
+	"Prints \"RELAY listen=A:P seed=S\" once it listens. Input lines: set c2s|s2c|both SPEC,\n"
+	"blackhole on|off, stats, quit.\n";
+
 bool ParseRelayArguments(int count, const char* const* arguments, netRelayOptions_s* out, std::string* error) {
 	netRelayOptions_s options;
+	for (int i = 1; i < count; ++i) {
+		if (std::string_view(arguments[i]) == "--help") {
+			options.help = true;
+			*out = options;
+			return true;
+		}
+	}
 	bool haveListen = false;
 	bool haveUpstream = false;
 	for (int i = 1; i < count; i += 2) {

@@ -31,10 +31,17 @@ struct netRelayOptions_s {
 	uint64_t seed = 0;
 	netImpairmentSpec_s c2s;
 	netImpairmentSpec_s s2c;
+	// "--help" anywhere: the rest is not looked at, the program prints
+	// RELAY_USAGE and ends.
+	bool help = false;
 };
 
+// What "--help" prints.
+extern const char* const RELAY_USAGE;
+
 // Reads "--listen A:P --upstream A:P [--seed S] [--c2s SPEC] [--s2c SPEC]"
-// (addresses dotted IPv4 text); false with a message naming the argument.
+// (addresses dotted IPv4 text), or "--help"; false with a message naming
+// the argument.
 bool ParseRelayArguments(int count, const char* const* arguments, netRelayOptions_s* out, std::string* error);
 
 enum relayDirection_e { RELAY_C2S = 1, RELAY_S2C = 2, RELAY_BOTH = 3 };

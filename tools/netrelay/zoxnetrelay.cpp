@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
 		std::fprintf(stderr, "zoxnetrelay: %s\n", error.c_str());
 		return 2;
 	}
+	if (options.help) {
+		std::fputs(RELAY_USAGE, stdout);
+		return 0;
+	}
 	zoxNetRelay relay;
 	if (!relay.Open(options, &error)) {
 		std::fprintf(stderr, "zoxnetrelay: %s\n", error.c_str());

@@ -2,7 +2,8 @@
 // disc stack shows the disc menus (zoxTitleDiscMenus.h) and a chosen side
 // menu opens a menu screen by its run-time class name once the camera has
 // arrived there. The labels of the six discs are drawn at the discs'
-// places in the view, over a fade from black.
+// places in the view, over a fade from black, while no menu screen or
+// dialog stands in front of them.
 //
 // Each visit's state is a record the title state makes at its start and
 // drops at its stop. The disc stack is the session's (its title part), so a
@@ -195,6 +196,9 @@ struct titleScreen_s {
 	// Each disc's label: its translated text and scale (1, or less to fit).
 	zoxStr discLabels[discMenuList_s::DISC_COUNT];
 	float discLabelScale[discMenuList_s::DISC_COUNT] = {};
+	// A menu screen or dialog stood over the discs at the last tick: the
+	// labels, drawn over the room after it, would show through it.
+	bool labelsHidden = false;
 	zoxMatrix discs[discMenuList_s::DISC_COUNT];
 	// The fonts, made by the first drawing that needs them, and the font
 	// cache's clear count they were made under.
@@ -747,6 +751,7 @@ void zoxTitleScreen::Tick() {
 	titleScreen_s& title = *m_pScreen;
 	title.handledWords = 0;
 	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
+	title.labelsHidden = menuOpen;
 	FollowMouse(title, menuOpen);
 	if (title.inNotify && menuOpen) {
 		title.fadeAlpha = 0.5f;
@@ -803,7 +808,9 @@ void zoxTitleScreen::Draw() {
 		brightness = 1.0f - (flight > 0.0f ? std::clamp(away / flight, 0.0f, 0.75f) : 0.0f);
 	}
 	DrawTitleRoom(title, brightness);
-	DrawDiscLabels(title, brightness);
+	if (!title.labelsHidden) {
+		DrawDiscLabels(title, brightness);
+	}
 	if (title.fadeAlpha < 1.0f) {
 		DrawTitleOverlay(1.0f - title.fadeAlpha);
 	}

@@ -4,6 +4,7 @@
 #include "framework/zoxAssert.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/framework/zoxGameSession.h"
@@ -157,6 +158,19 @@ void zoxMorvaneHudScoreboard::Update() {
 	}
 }
 
+const char* zoxMorvaneHudScoreboard::LimitKey(int32_t mode) {
+	switch (mode) {
+	case 1:
+	case 5:
+		return "$mp_lobby_fraglimit";
+	case 2:
+	case 6:
+		return "$mp_lobby_capturelimit";
+	default:
+		return "$mp_lobby_pointlimit";
+	}
+}
+
 void zoxMorvaneHudScoreboard::Translate() {
 	const int32_t language = zoxTranslation::GetLanguage();
 	if (language == m_language || !zoxGame::cTranslation) {
@@ -167,7 +181,9 @@ void zoxMorvaneHudScoreboard::Translate() {
 	for (int32_t mode = 0; mode < 7; ++mode) {
 		m_modeNames[mode] = translation->TranslateStringFromUTF8(g_szGamemodes[mode]);
 	}
-	m_fragLimit = translation->TranslateStringFromUTF8("$mp_lobby_fraglimit");
+	for (int32_t mode = 0; mode < 7; ++mode) {
+		m_limitNames[mode] = translation->TranslateStringFromUTF8(LimitKey(mode));
+	}
 	m_timeLimit = translation->TranslateStringFromUTF8("$mp_lobby_timelimit");
 	m_map = translation->TranslateStringFromUTF8("$mp_lobby_map");
 	for (int32_t team = 0; team < TEAMS; ++team) {
@@ -233,11 +249,13 @@ void zoxMorvaneHudScoreboard::DrawHeader(float y) {
 	if (!m_bLevelNamed || std::strcmp(m_levelSource.c_str(), source) != 0) {
 		m_bLevelNamed = true;
 		m_levelSource = source;
-		m_levelName = zoxStr::UTF8CharToString(source);
+		m_levelName = level ? zoxStr::UTF8CharToString(zoxMorvaneMissionTextMgr::cMgr.DisplayName(source).c_str())
+							: zoxStr::UTF8CharToString(source);
 	}
 	const int32_t seconds = sv_timelimit.GetInt();
 	char line[512];
-	std::snprintf(line, sizeof(line), "%s: %d    %s: %02d:%02d    %s: %s", m_fragLimit.c_str(), sv_pointlimit.GetInt(),
+	std::snprintf(line, sizeof(line), "%s: %d    %s: %02d:%02d    %s: %s",
+		m_limitNames[mode >= 0 && mode < 7 ? mode : 0].c_str(), sv_pointlimit.GetInt(),
 		m_timeLimit.c_str(), seconds / 60, seconds % 60, m_map.c_str(), m_levelName.c_str());
 	Label(line, zoxHudCanvas::WIDTH / 2.0f, y + m_rowHeight, true, zoxColor(20, 215, 20, m_alpha));
 	zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), 20.0f, y + 2.0f * m_rowHeight, 600.0f, 2.0f,

@@ -10,7 +10,8 @@
 
   Drawn in the 640 x 480 HUD space over the whole width of the view, also
   while the player is dead and after every other widget: a header with the
-  rule set, the point and time limits and the level's name, then either one
+  rule set, the point limit (named as the rule set scores), the time limit
+  and the level's display name, then either one
   list of every present player, or one column per team that has players
   (the columns share the width equally). Lists are sorted by kills, highest
   first; players with equal kills keep no particular order. Rows that would
@@ -38,6 +39,10 @@ public:
 	static constexpr float FADE_STEP = 1.0f / 60.0f;
 	// Rule-set names of the header, by game-mode index.
 	static const char* const g_szGamemodes[7];
+	// The text key of the point limit's name under a rule set 0-6, as it
+	// scores: frags (free for all, team deathmatch), captures (the flag
+	// games) or points (the bounty games and anything else).
+	static const char* LimitKey(int32_t mode);
 
 	struct playerScoreInfo_t {
 		zoxMorvaneHudRider* player = nullptr;
@@ -79,7 +84,8 @@ private:
 
 	int32_t m_language = -1;
 	zoxStr m_modeNames[7];
-	zoxStr m_fragLimit;
+	// Each rule set's name of its point limit.
+	zoxStr m_limitNames[7];
 	zoxStr m_timeLimit;
 	zoxStr m_map;
 	zoxStr m_teamNames[TEAMS];

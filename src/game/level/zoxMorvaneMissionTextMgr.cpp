@@ -8,6 +8,7 @@
 #include "framework/zoxArray.h"
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxTranslation.h"
 
 #include <cstring>
 
@@ -80,6 +81,17 @@ const zoxMorvaneMissionText* zoxMorvaneMissionTextMgr::LoadMissionText(const map
 	// The file is named after the level's last folder.
 	path.fileName = path.GetLastDirectory();
 	return LoadMissionText(path);
+}
+
+zoxStr zoxMorvaneMissionTextMgr::DisplayName(const char* level) {
+	const char* slash = level ? std::strrchr(level, '/') : nullptr;
+	const char* file = slash ? slash + 1 : level;
+	if (!file || *file == '\0') {
+		return zoxStr();
+	}
+	const zoxMorvaneMissionText* text = LoadMissionText(zoxFilePath(zoxStr::Format("levels/%s/%s.mis", file, file)));
+	const char* name = text->name.c_str();
+	return zoxStr(zoxGame::cTranslation ? zoxGame::cTranslation->TranslateString(name) : name);
 }
 
 void zoxMorvaneMissionTextMgr::PrecacheLevels() {

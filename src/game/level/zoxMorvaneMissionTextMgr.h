@@ -44,6 +44,10 @@ public:
 	// The same for a level definition: "levels/<file>/<file>.mis". Null for
 	// a null definition.
 	const zoxMorvaneMissionText* LoadMissionText(const mapInfo_t* info);
+	// The name a player reads for a level given by its file name ("alpha")
+	// or its path ("levels/alpha/alpha"), translated: the level's one name
+	// on every screen and list. Empty for no name.
+	zoxStr DisplayName(const char* level);
 	// Every level of the single-player list, then of the multiplayer list.
 	void PrecacheLevels();
 

@@ -14,6 +14,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxTranslation.h"
+#include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 
@@ -25,6 +26,12 @@ namespace {
 
 const char* const nszLanguagePaths[zoxMorvaneTextMgr::LANGUAGE_COUNT] = {"", "fr", "de", "it", "es"};
 const char* const NO_MESSAGE = "\n";
+
+// The messages lead one player through a level; a network game plays the
+// same level as an arena, where its logic still runs but they mean nothing.
+bool NetworkGame() {
+	return zoxNetwork::cNet != nullptr && zoxNetwork::cNet->IsNetgame();
+}
 
 void PlayShowSound() {
 	zoxMorvaneGame::SFX().PlaySound(zoxMorvaneTextMgr::SHOW_SOUND, 1.0f, nullptr, zoxVec3(0.0f, 0.0f, 0.0f), 0, -1.0f);
@@ -182,7 +189,7 @@ const char* zoxMorvaneTextMgr::GetMessage(unsigned index) const {
 }
 
 void zoxMorvaneTextMgr::TriggerTextMsg(unsigned index) {
-	if (index >= m_msgInfo.Length()) {
+	if (index >= m_msgInfo.Length() || NetworkGame()) {
 		return;
 	}
 	textMsgInfo_t& info = m_msgInfo[index];
@@ -205,7 +212,7 @@ void zoxMorvaneTextMgr::TriggerTextMsg(unsigned index) {
 }
 
 void zoxMorvaneTextMgr::RemindOpening() {
-	if (m_msgInfo.Length() == 0) {
+	if (m_msgInfo.Length() == 0 || NetworkGame()) {
 		return;
 	}
 	textMsgInfo_t& info = m_msgInfo[0];

@@ -15,8 +15,10 @@
   - A shown message goes to the level-message box of every local player in
     play with its bike, with the key placeholders "$key_rear_view$",
     "$key_automap$" and "$keys$" filled, plays sound 39 and is echoed in
-    green to the console. Messages are remembered in the order first shown;
-    the browsing operations show them again (sound and boxes, no console).
+    green to the console; in a network game nothing shows (the arenas
+    are levels too, and their logic still runs). Messages are remembered
+    in the order first shown; the browsing operations show them again
+    (sound and boxes, no console).
   - A second LoadText replaces a language's lines with the new file's.
 
   The MSG file is read by the pure ReadMsgInfo, shared with the fuzz target.

@@ -331,9 +331,12 @@ void zoxUILobbyInstance::CreateWindow() {
 
 void zoxUILobbyInstance::ShowLimits(bool force) {
 	const int32_t points = lobbyScreen::Setting("sv_pointlimit", 0);
-	if (force || points != m_pointLimit) {
+	const int32_t mode = lobbyScreen::Setting("sv_gamemode", 1);
+	if (force || points != m_pointLimit || mode != m_limitMode) {
 		m_pointLimit = points;
-		m_pointLimitText = zoxStr::Format("%s: %d", lobbyScreen::Text("$mp_lobby_pointlimit").c_str(), points);
+		m_limitMode = mode;
+		m_pointLimitText =
+			zoxStr::Format("%s: %d", lobbyScreen::Text(zoxMorvaneHudScoreboard::LimitKey(mode)).c_str(), points);
 		lobbyScreen::SetLabel(m_pPointLimitLabel, m_pointLimitText.c_str(), lobbyScreen::kGrey);
 	}
 	const int32_t seconds = lobbyScreen::Setting("sv_timelimit", 0);
@@ -476,7 +479,35 @@ void zoxUILobbyInstance::ActivateRow(int32_t row) {
 	}
 }
 
+bool zoxUILobbyInstance::Selectable(int32_t row) {
+	if (row >= FIRST_ENTRY_ROW) {
+		return m_navigator.Navigator().BoxAt(0, row) != nullptr;
+	}
+	if (row < 0 || static_cast<uint32_t>(row) >= m_playerInfos.Length()) {
+		return false;
+	}
+	const playerInfo_t& info = m_playerInfos[static_cast<uint32_t>(row)];
+	// The invitation is the one free row that says something.
+	return info.bInUse || (info.pNameLabel != nullptr && !info.pNameLabel->text.IsEmpty());
+}
+
 bool zoxUILobbyInstance::OnKeyDown(int, int key) {
+	const bool up = lobbyScreen::Bound(key, "menu_up");
+	if (up || lobbyScreen::Bound(key, "menu_down")) {
+		// The free rows between the players and the entries hold nothing
+		// to choose: the cursor goes over them.
+		int32_t col = 0;
+		int32_t row = 0;
+		m_navigator.GetPos(col, row);
+		const int32_t step = up ? -1 : 1;
+		for (int32_t next = row + step; next >= 0 && next <= FIRST_ENTRY_ROW + 2; next += step) {
+			if (Selectable(next)) {
+				m_navigator.IncPos(0, next - row);
+				break;
+			}
+		}
+		return true;
+	}
 	if (!lobbyScreen::Bound(key, "*menu_back") && !lobbyScreen::Bound(key, "menu_activate")) {
 		return false;
 	}

@@ -3,13 +3,16 @@
   The screens of a network game before the match.
 
   - zoxUILobbyInstance: sixteen player rows (name, biker, team, ping), the
-    level with its picture, the game mode, point and time limits, and on
-    the hosting machine the level choice, the game settings and the start.
+    level with its picture, the game mode, point limit (named as the mode
+    scores) and time limit, and on the hosting machine the level choice,
+    the game settings and the start.
     Each tick brings the rows in line with the game's players: the players
     in the session fill the rows from the top in player order; in a joined
-    lobby the first free row invites a friend. Selecting a row in use opens
-    the player's context menu; the back keys ask before leaving, and the
-    next tick ends the session and closes the screen.
+    lobby the first free row invites a friend. Up and Down go from one
+    player's row (or the invitation) to the next and on to the host's
+    entries, over the free rows. Selecting a row in use opens the player's
+    context menu; the back keys ask before leaving, and the next tick ends
+    the session and closes the screen.
   - zoxUIPlayerContextInstance: team and biker for a player of this
     machine, kick for another (offered, and acted on, only on the server).
   - zoxUITeamInstance: the four teams; the choice goes through the game
@@ -76,6 +79,8 @@ public:
 	ag_zox_label* m_pTimeLimitLabel = nullptr;
 	zoxStr m_pointLimitText;
 	int32_t m_pointLimit = 0;
+	// The game mode the point limit is named for.
+	int32_t m_limitMode = 0;
 	zoxStr m_timeLimitText;
 	// Seconds.
 	int32_t m_timeLimit = 0;
@@ -87,6 +92,9 @@ public:
 	void ActivateRow(int32_t row);
 
 private:
+	// Whether the cursor may rest on a grid row: a player's row, the
+	// invitation, or one of the host's entries.
+	bool Selectable(int32_t row);
 	void UpdateRow(int32_t row, playerInfo_t& info);
 	void ShowLimits(bool force);
 };

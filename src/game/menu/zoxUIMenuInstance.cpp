@@ -706,7 +706,15 @@ void zoxUIMenuInstance::RowKeyDown(uiMenuControl_t& row, ag_box* box, int agarKe
 		}
 		return;
 	}
-	if (!AG_ZoxHotBoxHighlighted(box) || !Bound(key, MENU_SELECT)) {
+	if (!AG_ZoxHotBoxHighlighted(box)) {
+		return;
+	}
+	// A lit cycle box steps at once: its arrows say Left and Right change it.
+	if (row.type == UI_MENU_CYCLEBOX && row.widget != nullptr && (Bound(key, MENU_LEFT) || Bound(key, MENU_RIGHT))) {
+		AG_ZoxCycleBoxCycle(static_cast<ag_zox_cycleBox*>(row.widget), Bound(key, MENU_RIGHT));
+		return;
+	}
+	if (!Bound(key, MENU_SELECT)) {
 		return;
 	}
 	if (!Silent(row)) {

@@ -12,9 +12,10 @@
     "menu_activate" end the editing; "menu_left" / "menu_right" step a cycle
     box or drop box (no wrap); the key then goes on to the control, so a
     slider moves by its own handling;
-  - highlighted, "*menu_select" plays the activation sound (unless the row is
-    silent) and runs a button's command, toggles a check box, opens a
-    binding's prompt, or starts editing a drop box, slider or cycle box.
+  - highlighted, "menu_left" / "menu_right" step a cycle box at once, and
+    "*menu_select" plays the activation sound (unless the row is silent)
+    and runs a button's command, toggles a check box, opens a binding's
+    prompt, or starts editing a drop box, slider or cycle box.
   Navigator entries activate on "*menu_select" or the left button while
   highlighted. The window's handler comes last: OnKeyDown may take the key;
   otherwise "*menu_back" / "menu_activate" close the screen (when backing

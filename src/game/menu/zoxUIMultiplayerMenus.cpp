@@ -8,6 +8,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/hud/zoxMorvaneHudScoreboard.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManager.h"
@@ -372,17 +373,20 @@ void SetLobbyInfo(lobbySelectInfo_t* info, zoxSocialLobbyMgr::lobby_t& lobby) {
 	info->name = lobby.name;
 	info->players = static_cast<uint8_t>(lobby.players);
 	info->maxPlayers = static_cast<uint8_t>(lobby.maxPlayers);
-	info->levelName = lobby.levelName;
-	if (lobby.levelName.IsEmpty() && lobby.levelIndex >= 1) {
+	zoxStr level = lobby.levelName;
+	if (level.IsEmpty() && lobby.levelIndex >= 1) {
 		zoxArray<mapInfo_t*> levels;
 		zoxMorvaneGame::GetMultiPlayerLevelList(levels);
-		for (const mapInfo_t* level : levels) {
-			if (level != nullptr && level->number == lobby.levelIndex) {
-				info->levelName = level->filename;
+		for (const mapInfo_t* listed : levels) {
+			if (listed != nullptr && listed->number == lobby.levelIndex) {
+				level = listed->filename;
 				break;
 			}
 		}
 	}
+	// The host names its level by its settings' path: the player reads the
+	// name the level select and the lobby show.
+	info->levelName = zoxMorvaneMissionTextMgr::cMgr.DisplayName(level.c_str());
 	info->gameModeName = lobby.gameModeName;
 	if (lobby.gameModeName.IsEmpty() && lobby.gameMode >= 1 && lobby.gameMode <= 6) {
 		info->gameModeName = zoxMorvaneHudScoreboard::g_szGamemodes[lobby.gameMode];

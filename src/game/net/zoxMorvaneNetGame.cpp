@@ -21,6 +21,7 @@
 #include "game/framework/zoxNetworkObjectPool.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
@@ -157,6 +158,11 @@ bool zoxMorvaneNetGame::ReadyToConnect(bool force) {
 }
 
 void zoxMorvaneNetGame::SessionEnded() {
+	for (int32_t i = 0; i < m_ownSettingCount; ++i) {
+		m_ownSettings[i].variable->Set(m_ownSettings[i].value.c_str(), true);
+		m_ownSettings[i] = ownSetting_s();
+	}
+	m_ownSettingCount = 0;
 	zoxGameLocal* game = zoxMorvaneNet::Game();
 	if (game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -221,11 +227,10 @@ void zoxMorvaneNetGame::ServerInfo(zoxStr& name, zoxStr& map, uint8_t& mode) {
 	name = zoxSocial::cSignIn ? zoxSocial::cSignIn->ProfileName(0) : zoxStr();
 	const zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	const zoxCvar* pending = zox::cCvars->Get("sv_map");
-	map = level ? level->m_levelName : (pending ? pending->GetString() : zoxStr());
-	// "levels/alpha/alpha" before the level loads: the level's own name.
-	if (const char* slash = std::strrchr(map.c_str(), '/')) {
-		map = zoxStr(slash + 1);
-	}
+	// "levels/alpha/alpha" before the level loads, "alpha" once it has: the
+	// list shows the name the menus give it.
+	const zoxStr named = level ? level->m_levelName : (pending ? pending->GetString() : zoxStr());
+	map = zoxMorvaneMissionTextMgr::cMgr.DisplayName(named.c_str());
 	const zoxCvar* setting = zox::cCvars->Get("sv_gamemode");
 	const int32_t number = level ? zoxMorvaneNet::Game()->GetGameMode() : (setting ? setting->GetInt() : 0);
 	mode = static_cast<uint8_t>(number < 0 ? 0 : (number > 255 ? 255 : number));
@@ -377,6 +382,13 @@ const char* zoxMorvaneNetGame::RunCvar(int32_t, const zoxGameMessage::record_s& 
 	zoxCvar* variable = zox::cCvars->Get(message.text);
 	if (variable == nullptr || (variable->GetFlags() & CVF_SERVER) == 0) {
 		return "not a server setting";
+	}
+	bool kept = false;
+	for (int32_t i = 0; i < m_ownSettingCount && !kept; ++i) {
+		kept = m_ownSettings[i].variable == variable;
+	}
+	if (!kept && m_ownSettingCount < OWN_SETTINGS) {
+		m_ownSettings[m_ownSettingCount++] = ownSetting_s{variable, variable->GetString()};
 	}
 	variable->Set(message.value, true);
 	return nullptr;

@@ -19,7 +19,9 @@
   Sending: each sender writes one message into the one send packet and
   hands it to the session's reliable channel; a message that did not fit is
   never queued. Only the server simulates: it takes names, teams and input
-  from clients; clients take everything else from it.
+  from clients; clients take everything else from it. A client's
+  settings that the server sent are the player's own again once the
+  session ends.
 
   The input exchange of every play-loop tick: a client sends its local
   players' commands as changes (PlayerInputClient); the server sends every
@@ -32,6 +34,7 @@
 
   Threads: game thread.
 */
+#include "framework/zoxStr.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/net/zoxMorvaneGameMessage.h"
 #include "game/net/zoxMorvaneInputDatagram.h"
@@ -41,6 +44,7 @@
 
 #include <cstdint>
 
+class zoxCvar;
 class zoxGameLocal;
 class zoxGameObject;
 class zoxPlayer;
@@ -203,4 +207,15 @@ private:
 	zoxStr m_endedTitle;
 	zoxStr m_endedText;
 	bool m_bEndedHeld = false;
+
+	// The player's own values of the settings a server sent this client,
+	// each kept at the first value received and put back when the session
+	// ends: the next game the player hosts starts from them.
+	struct ownSetting_s {
+		zoxCvar* variable = nullptr;
+		zoxStr value;
+	};
+	static constexpr int32_t OWN_SETTINGS = 32;
+	ownSetting_s m_ownSettings[OWN_SETTINGS];
+	int32_t m_ownSettingCount = 0;
 };

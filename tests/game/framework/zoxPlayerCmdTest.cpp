@@ -306,6 +306,26 @@ TEST_F(PlayerCmdTest, TheDefaultBindingsTurnAndPitchFromTheKeyboardAsTheMouseWou
 	zox::cActions->ClearAllBinds();
 }
 
+// A console command a player needs in every game has a key of its own from
+// the first start: one keyboard key that does nothing else.
+TEST_F(PlayerCmdTest, TheDefaultBindingsGiveTheScoreboardAndTheScreenshotAKeyOfTheirOwn) {
+	std::ifstream file(std::string(ZOX_DATA_DIR) + "/defaultBinds.cfg", std::ios::binary);
+	ASSERT_TRUE(file) << "data/defaultBinds.cfg";
+	const std::string bindings((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	zox::cActions->ClearAllBinds();
+	zox::cCommands->Execute(bindings.c_str());
+	for (const char* command : {"scoreboard", "screenshot"}) {
+		zoxArray<zoxStr> bound;
+		zox::cActions->GetCommandBinds(bound, command, false);
+		ASSERT_EQ(bound.Length(), 1u) << command << " has one default key";
+		const int32_t slot = zoxInputAction::GetKeyCode(bound[0].c_str());
+		ASSERT_GE(slot, 0) << bound[0].c_str();
+		EXPECT_LT(slot, zoxInputAction::MOUSE_BASE) << command << " is on the keyboard, not " << bound[0].c_str();
+		EXPECT_EQ(zox::cActions->BindingCount(slot), 1) << command << "'s key " << bound[0].c_str() << " does more";
+	}
+	zox::cActions->ClearAllBinds();
+}
+
 // The turning keys' speed is the player's: each held key turns its axis at
 // that share of the turn stick's full deflection, the setting kept in range.
 TEST_F(PlayerCmdTest, TurningKeysTurnAtTheirSettingsShareOfTheStick) {

@@ -675,6 +675,62 @@ TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSm
 	game.Tick();
 }
 
+// A menu screen or a dialog over the title stands in front of the discs:
+// their labels, drawn over the room after it, would show through it.
+TEST_F(TitleScreenTest, AScreenOverTheTitleHidesTheDiscLabelsBehindIt) {
+	std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", std::ios::binary);
+	ASSERT_TRUE(font) << "fonts-dejavu-core";
+	const std::vector<uint8_t> fontBytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
+	ASSERT_TRUE(harness.WriteFile("fonts/hinted-ArgentumSans-ExtraBold.ttf", fontBytes));
+	zoxFont::ClearFonts();
+	struct fontsGo_s {
+		~fontsGo_s() { zoxFont::ClearFonts(); }
+	} const fontsGo;
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	auto list = std::make_unique<zoxRenderCommandList>();
+	struct listGoes_s {
+		zoxRenderCommandList* previous = zoxRender::cCommands;
+		~listGoes_s() {
+			SceneSession().subViews.DestroyHead(0);
+			SceneSession().subViews.DestroyHead(1);
+			zoxRender::cCommands = previous;
+		}
+	} const listGoes;
+	zoxRender::cCommands = list.get();
+	list->Init();
+	// What the title writes over its room in one frame, after a tick.
+	const auto drawnTexts = [&] {
+		game.Tick();
+		game.GetGameStateObject()->Draw();
+		RecordingHudCanvas canvas;
+		game.GetGameStateObject()->Draw();
+		std::vector<std::string> texts;
+		for (const RecordingHudCanvas::step_s& step : canvas.Of("viewporttext")) {
+			texts.push_back(step.text);
+		}
+		return texts;
+	};
+	const std::vector<std::string> labels = drawnTexts();
+	ASSERT_GE(labels.size(), 4u) << "the main menu's labels are drawn with nothing over the discs";
+	struct case_s {
+		const char* what;
+		void (*open)(RecordingMenus&);
+	};
+	const case_s cases[] = {
+		{"the multiplayer screen", [](RecordingMenus& m) { m.PushMenu("zoxUIMultiplayerInstance"); }},
+		{"a dialog", [](RecordingMenus& m) { m.PushMenu("zoxUINotifyMenu"); }},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		c.open(menus.menus);
+		for (const std::string& text : drawnTexts()) {
+			EXPECT_TRUE(std::find(labels.begin(), labels.end(), text) == labels.end()) << "\"" << text << "\" shows through";
+		}
+		menus.menus.Clear();
+		EXPECT_EQ(drawnTexts(), labels) << "the labels come back when the screen goes";
+	}
+}
+
 // Leaving the title runs what it recorded for the main thread, and the
 // releases of its models and picture, before it hands over: nothing of the
 // title's is left in the game thread's list.

@@ -26,6 +26,7 @@
 #include "renderer/zoxTextureRenderResource.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 #include "support/ScopedGameLevel.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,40 @@ TEST_F(MultiplayerHud, TheSingleListSortsByKillsWithTheOwnRowGreen) {
 	EXPECT_EQ(background.colour, zoxColor(0, 0, 0, static_cast<uint8_t>(board.m_opacity * 192.0f)));
 	const float firstRow = background.y + 3.0f * ROW + ROW;
 	EXPECT_EQ(texts[texts.size() - 3 * 3].y, firstRow) << "the first row under the column heads";
+}
+
+// The header names the limit as the rule set scores (frags, captures or
+// points) and the level as the menus name it, not by its file name.
+TEST_F(MultiplayerHud, TheHeaderNamesTheRuleSetsLimitAndTheLevelByItsDisplayName) {
+	MemoryPakFiles files;
+	files.Set("levels/hudyard/hudyard.mis", "Scoreboard Yard\r\nA yard.");
+	zoxMorvaneLevel level;
+	level.m_levelName = "hudyard";
+	ScopedGameLevel installed(level);
+	struct case_s {
+		int32_t mode;
+		const char* limit;
+	};
+	const case_s cases[] = {
+		{1, "$mp_lobby_fraglimit"},
+		{5, "$mp_lobby_fraglimit"},
+		{3, "$mp_lobby_pointlimit"},
+		{4, "$mp_lobby_pointlimit"},
+		{2, "$mp_lobby_capturelimit"},
+		{6, "$mp_lobby_capturelimit"},
+	};
+	Join({{0, "me", 7, -1}});
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.mode);
+		game.m_gameMode = c.mode;
+		canvas.steps.clear();
+		zoxMorvaneHudScoreboard board(player);
+		board.Update();
+		board.Draw();
+		const auto texts = canvas.Of("text");
+		ASSERT_GE(texts.size(), 2u);
+		EXPECT_EQ(texts[1].text, std::string(c.limit) + ": 20    $mp_lobby_timelimit: 10:00    $mp_lobby_map: Scoreboard Yard");
+	}
 }
 
 TEST_F(MultiplayerHud, TeamsSplitIntoColumnsSharingTheWidth) {

@@ -444,6 +444,33 @@ TEST_F(TextMessages, AfterALoadTheOpeningMessageShowsAgainAndCanBeBrowsed) {
 	EXPECT_EQ(GreenLines().size(), 3u) << "a level without messages shows none";
 }
 
+// A level's messages guide one player through it; in a network game the
+// same logic runs on an arena where they mean nothing.
+TEST_F(TextMessages, InANetworkGameTheLevelsMessagesShowNowhere) {
+	struct case_s {
+		const char* what;
+		void (*show)(zoxMorvaneTextMgr&);
+	};
+	const case_s cases[] = {
+		{"the logic's message", [](zoxMorvaneTextMgr& m) { m.TriggerTextMsg(1); }},
+		{"the opening's reminder", [](zoxMorvaneTextMgr& m) { m.RemindOpening(); }},
+	};
+	network.net.netgame = true;
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		printed.clear();
+		c.show(manager);
+		for (const zoxMorvaneHudTriggerMsg& box : boxes) {
+			EXPECT_STREQ(box.Message().c_str(), "");
+		}
+		EXPECT_TRUE(GreenLines().empty()) << GreenLines().front();
+		EXPECT_EQ(Sounds(), 0u);
+	}
+	network.net.netgame = false;
+	manager.TriggerTextMsg(1);
+	EXPECT_STREQ(boxes[0].Message().c_str(), "One") << "alone again, the level speaks";
+}
+
 TEST_F(TextMessages, TheLanguageIsTheSettingsWhenItHasLinesElseEnglish) {
 	struct case_s {
 		const char* label;

@@ -174,6 +174,52 @@ TEST_F(LobbyScreenTest, SelectingARowOpensItsPlayersContextMenuOrInvitesAFriend)
 	EXPECT_EQ(stack.menus.pushed.size(), 1u);
 }
 
+// Up and Down walk the rows that hold a player (and the invitation) and the
+// host's entries, over the free rows between; Enter on a player's row then
+// Enter on Kick removes that player, all from the keyboard.
+TEST_F(LobbyScreenTest, TheKeysReachEveryPlayersRowAndTheHostKicksWithoutTheMouse) {
+	struct case_s {
+		const char* what;
+		bool host;
+		int32_t lobbyState;
+		std::vector<int> keys;
+		int32_t row;
+	};
+	const case_s cases[] = {
+		{"host, Up from the entries", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP}, 1},
+		{"host, Up twice", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_UP}, 0},
+		{"host, Up past the top", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_UP, AG_KEY_UP}, 0},
+		{"host, Up then Down", true, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_DOWN},
+			zoxUILobbyInstance::FIRST_ENTRY_ROW},
+		{"host, joined: the invitation first", true, zoxSocialLobby::STATE_JOINED, {AG_KEY_UP}, 2},
+		{"client, Up", false, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP}, 1},
+		{"client, Down from the last row", false, zoxSocialLobby::STATE_CREATING, {AG_KEY_UP, AG_KEY_DOWN}, 1},
+	};
+	Present({0, 3});
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		network.net.server = c.host;
+		network.net.client = !c.host;
+		lobby.state = c.lobbyState;
+		OpenLobby();
+		for (const int key : c.keys) {
+			Key(key);
+		}
+		EXPECT_EQ(Cursor(), std::make_pair(0, c.row));
+	}
+	network.net.server = true;
+	network.net.client = false;
+	lobby.state = zoxSocialLobby::STATE_CREATING;
+	OpenLobby();
+	Key(AG_KEY_UP);
+	Key(AG_KEY_RETURN);
+	ASSERT_EQ(stack.menus.pushed, std::vector<std::string>{"zoxUIPlayerContextInstance"});
+	EXPECT_EQ(stack.menus.State().lobby.contextPlayer, 3);
+	Open("zoxUIPlayerContextInstance");
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(network.net.kicked, std::vector<int32_t>{3});
+}
+
 TEST_F(LobbyScreenTest, NamesAreColouredByWhoseTheyAreAndTeamsShowOnlyInTeamGames) {
 	Present({0, 1});
 	network.net.m_playerPings[1] = 42;
@@ -230,15 +276,18 @@ TEST_F(LobbyScreenTest, TheLevelAndLimitLinesFollowTheSettings) {
 	Set("sv_pointlimit", "15");
 	zoxUILobbyInstance* screen = OpenLobby();
 	EXPECT_EQ(Text(screen->m_pTimeLimitLabel), "Time limit: 01:30");
-	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Point limit: 15");
+	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Frag limit: 15") << "free for all counts frags";
 	EXPECT_EQ(Text(screen->m_pLevelNameLabel), "Alpha Yard");
 	Set("sv_pointlimit", "3");
 	Set("sv_map", "levels/lbcross/lbcross");
 	Set("sv_gamemode", "6");
 	screen->Tick();
-	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Point limit: 3");
+	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Capture limit: 3") << "capture the flag counts captures";
 	EXPECT_EQ(Text(screen->m_pLevelNameLabel), "Crossfire Hall");
 	EXPECT_EQ(Text(screen->m_pGameModeLabel), "Capture the flag");
+	Set("sv_gamemode", "3");
+	screen->Tick();
+	EXPECT_EQ(Text(screen->m_pPointLimitLabel), "Point limit: 3") << "bounty counts points";
 }
 
 TEST_F(LobbyScreenTest, LeavingAsksFirstAndTheNextTickEndsTheSession) {
@@ -361,6 +410,55 @@ TEST_F(LobbyScreenTest, ANewGameModeBringsItsPointLimitAndMovesThePointLimitBox)
 		ASSERT_NE(points, nullptr);
 		EXPECT_EQ(Text(points->curLabel), c.points);
 		EXPECT_EQ(lobby.modes, std::vector<int32_t>{std::stoi(c.mode)});
+	}
+}
+
+// A lit row's value moves with the arrow keys as soon as the row is lit, and
+// a click on one of its arrows moves it the same way; the cursor stays.
+TEST_F(LobbyScreenTest, TheGameSettingsArrowKeysAndArrowClicksChangeTheRowsValue) {
+	struct case_s {
+		const char* what;
+		int32_t row;
+		bool click;
+		bool forward;
+		const char* setting;
+		const char* before;
+		const char* after;
+	};
+	const case_s cases[] = {
+		{"Right on the game mode", 0, false, true, "sv_gamemode", "1", "5"},
+		{"Left on the time limit", 1, false, false, "sv_timelimit", "600", "300"},
+		{"Right on the point limit", 2, false, true, "sv_pointlimit", "20", "25"},
+		{"a click on the game mode's right arrow", 0, true, true, "sv_gamemode", "1", "5"},
+		{"a click on the time limit's left arrow", 1, true, false, "sv_timelimit", "600", "300"},
+		{"a click on the point limit's right arrow", 2, true, true, "sv_pointlimit", "20", "25"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		Set("sv_gamemode", "1");
+		Set("sv_timelimit", "600");
+		Set("sv_pointlimit", "20");
+		Set(c.setting, c.before);
+		auto* screen = Open<zoxUILobbyOptionsMenuInstance>("zoxUILobbyOptionsMenuInstance");
+		for (int32_t i = 0; i < c.row; ++i) {
+			Key(AG_KEY_DOWN);
+		}
+		if (c.click) {
+			const std::string name = "sb" + std::to_string(c.row + 1);
+			auto* box = static_cast<ag_zox_cycleBox*>(screen->m_pControlMap->ObjectForName(name.c_str(), nullptr));
+			ASSERT_NE(box, nullptr);
+			const AG_Rect2& view = box->wid.rView;
+			// Inside the arrow's triangle, a few pixels in from its base. The
+			// press says where it is: no motion came before it (the game
+			// passes the pointer's moves on only while it follows them).
+			const int x = c.forward ? view.x1 + view.w - 8 : view.x1 + 8;
+			const int y = view.y1 + view.h / 2;
+			Click(x, y);
+		} else {
+			Key(c.forward ? AG_KEY_RIGHT : AG_KEY_LEFT);
+		}
+		EXPECT_EQ(Value(c.setting), c.after);
+		EXPECT_EQ(Cursor(), std::make_pair(0, c.row)) << "the cursor stays on the row";
 	}
 }
 

@@ -8,6 +8,7 @@
 #include "ui/zoxUIWidgetClassesFixture.h"
 
 #include "core/zoxInputAction.h"
+#include "game/framework/zoxMapInfoDefinition.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMultiplayerMenus.h"
@@ -16,6 +17,7 @@
 #include "social/zoxSocialLobbyMgr.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
+#include "support/MemoryPakFiles.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/RecordingMenus.h"
 #include "support/VeraFont.h"
@@ -422,6 +424,38 @@ TEST(zoxUIPublicLobbyInfo, AnEntryNamesItsModeAndLevelFromTheRecordOrItsNumbers)
 		EXPECT_EQ(info.lobbyId, 9u);
 		EXPECT_STREQ(info.nav.text, "x's lobby");
 	}
+}
+
+// A lobby names its level as its host's settings hold it (a path), or by
+// its place in the level list; the browser shows the name the level select
+// and the lobby show, from the level's mission text.
+TEST(zoxUIPublicLobbyInfo, AnEntryShowsTheLevelsDisplayNameHoweverTheLobbyNamesIt) {
+	MemoryPakFiles files;
+	files.Set("defs/levels.txt", "MP_Level 200 { filename brwyard }\n");
+	files.Set("levels/brwyard/brwyard.mis", "Browser Yard\r\nA yard.");
+	g_cMapInfo.Clear();
+	g_cMapInfo.OnGameStart();
+	struct case_s {
+		const char* what;
+		const char* levelName;
+		int32_t levelIndex;
+	};
+	const case_s cases[] = {
+		{"the host's setting", "levels/brwyard/brwyard", 0},
+		{"the level's file name", "brwyard", 0},
+		{"the level's number", "", 200},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		zoxSocialLobbyMgr::lobby_t record;
+		record.gameMode = 1;
+		record.levelName = c.levelName;
+		record.levelIndex = c.levelIndex;
+		lobbySelectInfo_t info;
+		SetLobbyInfo(&info, record);
+		EXPECT_EQ(std::string(info.levelName.c_str()), "Browser Yard");
+	}
+	g_cMapInfo.Clear();
 }
 
 TEST(zoxUIJoinAddress, ATypedAddressGivesAHostAndPortOrSaysWhyNot) {

@@ -18,6 +18,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 #include "support/RecordingMenus.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern zoxCvar sv_pointlimit;
@@ -763,6 +765,76 @@ TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServ
 	game.SetPendingGameState(GAMESTATE_NONE);
 	Deliver(0, wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("33"));
 	EXPECT_EQ(sv_pointlimit.GetInt(), 33);
+}
+
+// The server's settings rule a client only while it plays there: once the
+// session ends the player's own come back, so the next game the player
+// hosts starts from them and not from the last server's.
+TEST_F(NetworkMessagesTest, AClientHasItsOwnServerSettingsBackWhenTheSessionEnds) {
+	struct case_s {
+		const char* name;
+		const char* own;
+		const char* first;
+		const char* second;
+	};
+	const case_s cases[] = {
+		{"sv_gamemode", "1", "6", "3"},
+		{"sv_pointlimit", "20", "33", "5"},
+		{"sv_timelimit", "600", "60", "300"},
+		{"sv_map", "levels/alpha/alpha", "levels/spire/spire", "levels/undertow/undertow"},
+	};
+	std::vector<std::pair<zoxCvar*, std::string>> saved;
+	for (const case_s& c : cases) {
+		zoxCvar* variable = zox::cCvars->Get(c.name);
+		ASSERT_NE(variable, nullptr) << c.name;
+		saved.emplace_back(variable, variable->GetString().c_str());
+		variable->Force(c.own);
+	}
+	for (int32_t session = 0; session < 2; ++session) {
+		SCOPED_TRACE(session == 0 ? "first session" : "a second session");
+		BeClient();
+		for (const case_s& c : cases) {
+			Deliver(0, wire_s().Byte(UPDATE_CVAR).Text(c.name).Text(c.first));
+			Deliver(0, wire_s().Byte(UPDATE_CVAR).Text(c.name).Text(c.second));
+			EXPECT_EQ(std::string(zox::cCvars->Get(c.name)->GetString().c_str()), c.second) << c.name;
+		}
+		net().netgame = false;
+		net().client = false;
+		net().localSim = true;
+		zoxNetworkGame::cGame->SessionEnded();
+		game.SetPendingGameState(GAMESTATE_NONE);
+		for (const case_s& c : cases) {
+			EXPECT_EQ(std::string(zox::cCvars->Get(c.name)->GetString().c_str()), c.own) << c.name;
+		}
+	}
+	// The host's own choices are its own: its session's end keeps them.
+	BeServer();
+	zox::cCvars->Get("sv_pointlimit")->Set("50");
+	net().netgame = false;
+	net().server = false;
+	zoxNetworkGame::cGame->SessionEnded();
+	game.SetPendingGameState(GAMESTATE_NONE);
+	EXPECT_EQ(sv_pointlimit.GetInt(), 50);
+	for (const auto& [variable, value] : saved) {
+		variable->Force(value.c_str());
+	}
+}
+
+// A server list shows the level a server is set to by the name the menus
+// give it, not by its settings' path or its file name.
+TEST_F(NetworkMessagesTest, WhatAServerListShowsNamesTheLevelAsTheMenusDo) {
+	MemoryPakFiles files;
+	files.Set("levels/srvyard/srvyard.mis", "Server Yard\r\nA yard.");
+	zoxCvar* map = zox::cCvars->Get("sv_map");
+	const std::string saved = map->GetString().c_str();
+	BeServer();
+	map->Force("levels/srvyard/srvyard");
+	zoxStr name;
+	zoxStr level;
+	uint8_t mode = 0;
+	zoxNetworkGame::cGame->ServerInfo(name, level, mode);
+	map->Force(saved.c_str());
+	EXPECT_EQ(std::string(level.c_str()), "Server Yard");
 }
 
 TEST_F(NetworkMessagesTest, ASnapshotOfNoLocalPlayersOutsideThePlayLoopLeavesEverySlotInactive) {

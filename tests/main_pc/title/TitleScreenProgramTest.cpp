@@ -3,7 +3,8 @@
 // the pointer lights the disc it is over and a click chooses it, at the
 // place the disc is drawn for the window's size (worked out here from the
 // title's own view and disc placement, not read off a picture); a menu
-// screen shows over the darkened room, not over a bright slab; keys typed
+// screen shows over the darkened room, not over a bright slab, and no disc
+// label shows through a screen opened over the discs; keys typed
 // while the camera flies back from a screen act once it has arrived. The
 // pictures are kept under ZOX_TEST_SHOTS for a person to look at.
 #include "game/gameState/zoxTitleDiscMenus.h"
@@ -101,6 +102,26 @@ bool MovePointer(const std::string& displayName, int x, int y, bool click) {
 }
 
 class TitleScreenProgram : public ProgramFolderTest {};
+
+// The unlit disc labels' pale cyan in a picture (the lit one is full cyan).
+size_t UnlitLabelPixels(const fs::path& shot) {
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(shot, width, height);
+	size_t unlit = 0;
+	for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+		const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
+		unlit += r >= 170 && r <= 215 && g >= 215 && b >= 215 ? 1 : 0;
+	}
+	return unlit;
+}
+
+// Keeps a picture under ZOX_TEST_SHOTS for a person to look at.
+void KeepShot(const fs::path& shot, const char* name) {
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		std::error_code ignored;
+		fs::copy_file(shot, fs::path(keep) / name, fs::copy_options::overwrite_existing, ignored);
+	}
+}
 
 TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTypedInAFlightWaitForIt) {
 	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f12 screenshot\nbind f6 \"developer 1\"\n");
@@ -203,6 +224,45 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 	const std::string after = Output().substr(Output().find(closed));
 	ExpectInOrder(after, {"Title camera arrived at tick ", chosen, "$wheel_main_extras\n"},
 		"the keys acted once the camera was back");
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}
+
+// A menu screen opened over the discs stands in front of them: none of
+// their labels shows through its panel.
+TEST_F(TitleScreenProgram, AScreenOverTheDiscsHidesTheirLabels) {
+	// The screen takes the keys: its picture is taken as its cursor says it
+	// moved, the screen shown for some frames by then.
+	WriteFile(userFolder / "autoexec.cfg",
+		kAnswerKeys + "bind f12 screenshot\n"
+					  "bind f6 \"developer 1; screenshotonprint Menu cursor: 0, 5\"\n"
+					  "bind f9 \"menu_push zoxUIMultiplayerInstance\"\n");
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
+	const std::string discs = TakeShot(folder, display.name, "F12", base);
+	ASSERT_FALSE(discs.empty()) << Output();
+	KeepShot(base / discs, "title-labels.png");
+	const size_t labels = UnlitLabelPixels(base / discs);
+	ASSERT_GT(labels, 300u) << "the labels with nothing over them";
+
+	ASSERT_TRUE(PressKeys(display.name, {"F6"}));
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "A screenshot waits for a line holding", kWaitSeconds)) << Output();
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	const std::string saved = "Saved Screenshot ";
+	const size_t shots = TimesSaid(folder, saved);
+	ASSERT_TRUE(PressOnce(folder, display.name, "F9", "Menu opened: zoxUIMultiplayerInstance\n")) << Output();
+	ASSERT_TRUE(PressKeys(display.name, {"Down"}));
+	ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
+	const std::string text = Output();
+	const size_t line = text.rfind(saved) + saved.size();
+	const fs::path covered = text.substr(line, text.find('\n', line) - line);
+	KeepShot(covered, "title-multiplayer.png");
+	// The screen's own texts over the discs' blue tint a few pixels.
+	EXPECT_LT(UnlitLabelPixels(covered), labels / 10) << "the discs' labels show through the multiplayer screen";
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");

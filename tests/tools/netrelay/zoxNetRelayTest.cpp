@@ -315,6 +315,21 @@ TEST(zoxNetRelayProgram, CarriesBothWaysObeysItsInputAndReportsItsCounts) {
 	EXPECT_EQ(program.Status(), 0);
 }
 
+TEST(zoxNetRelayProgram, HelpDescribesEachOptionAndTheInputAndEndsWell) {
+	for (const std::vector<std::string>& arguments :
+		{std::vector<std::string>{"--help"}, std::vector<std::string>{"--listen", "127.0.0.1:0", "--help"}}) {
+		RelayProgram help(arguments);
+		std::string text;
+		for (std::string line = help.Line(); !line.empty(); line = help.Line()) {
+			text += line + "\n";
+		}
+		EXPECT_EQ(help.Status(), 0) << arguments.size() << " arguments:\n" << text;
+		for (const char* shown : {"--listen", "--upstream", "--seed", "--c2s", "--s2c", "drop=P", "blackhole on|off"}) {
+			EXPECT_NE(text.find(shown), std::string::npos) << shown << " missing from:\n" << text;
+		}
+	}
+}
+
 TEST(zoxNetRelayProgram, RefusesArgumentsItCannotUse) {
 	struct {
 		std::vector<std::string> arguments;
