@@ -198,7 +198,8 @@ void zoxGameModeSP::LevelEnded() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
-	if (!level || !level->HasLevelEnded() || (demo && demo->SplashDemoActive()) ||
+	// A playback replays a recorded run: its end is not the player's.
+	if (!level || !level->HasLevelEnded() || (demo && demo->IsPlayingBack()) ||
 		game->GetPendingGameState() != GAMESTATE_TITLESCREEN) {
 		return;
 	}
