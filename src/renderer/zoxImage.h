@@ -15,7 +15,7 @@
   - LoadFromFile never crashes on a bad file. A missing file leaves the image
     as it was, silently; a damaged one warns and leaves it empty (it draws as
     "_default"); a well-formed variant the engine cannot decode (RLE TGA,
-    paletted PNG, compressed BMP ...) ends the program with the reader's
+    compressed BMP ...) ends the program with the reader's
     report, so such data never ships. The readers themselves live in
     zoxImageReader.
   - Blit and MapXY serve the font atlas: y of a blit counts upward from the
