@@ -97,8 +97,6 @@ public:
 	// Reserves a w x h rectangle plus the margin, as low and then as far left
 	// as it fits; false when it does not. z is unused.
 	bool MapXY(int32_t w, int32_t h, int32_t z, int32_t& x, int32_t& y);
-	// Kept for callers that ask; images are never resampled.
-	void Resample(int32_t w, int32_t h);
 	void FlipHorizontal();
 	void FlipVertical();
 	// Every pixel's alpha := a (RGBA images only).

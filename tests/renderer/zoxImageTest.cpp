@@ -553,7 +553,7 @@ TEST(ImagePixels, FlipsSwapColumnsAndRowsOfTheWholeBuffer) {
 	EXPECT_FALSE(empty.HasData());
 }
 
-TEST(ImagePixels, FillAlphaSetsRgbaOnlyAndResampleChangesNothing) {
+TEST(ImagePixels, FillAlphaSetsRgbaOnly) {
 	zoxImage rgba(3, 1, TCM_RGBA);
 	rgba.FillAlpha(200);
 	for (int x = 0; x < 4; ++x) {
@@ -563,9 +563,6 @@ TEST(ImagePixels, FillAlphaSetsRgbaOnlyAndResampleChangesNothing) {
 	zoxImage rgb(bytes, 2, 1, TCM_RGB);
 	rgb.FillAlpha(9);
 	EXPECT_EQ(std::memcmp(rgb.Data(), bytes, sizeof(bytes)), 0) << "an RGB image is unchanged";
-	rgb.Resample(1, 1);
-	EXPECT_EQ(rgb.TexWidth(), 2);
-	EXPECT_EQ(std::memcmp(rgb.Data(), bytes, sizeof(bytes)), 0);
 }
 
 TEST(ImagePixels, BlitFromBytesCountsRowsUpwardAndWritesOnlyEmptyPixels) {
