@@ -664,3 +664,38 @@ TEST_F(DemoTest, APlaybacksEndLeavesThePlayersProfileAsItWas) {
 	}
 	profile.Reset();
 }
+
+// A demo whose level cannot be played stops with the refusal, asked for
+// from the title screen or during play (where the stop of the level being
+// left is passed over, that one only): the next level the player starts is
+// flown with the player's own input, not the demo's.
+TEST_F(DemoTest, ADemoWhoseLevelIsRefusedStopsAndLeavesTheNextLevelToThePlayer) {
+	Record({7});
+	std::vector<uint8_t> refused = ReadFile("output.demo");
+	// The same recording for level "broke", whose geometry is there but is none.
+	std::memcpy(refused.data() + 8, "broke", 5);
+	WriteFile("broke.demo", refused);
+	WriteFile("levels/broke/broke.mxv", {'g', 'e', 'o', 'm'});
+	for (const bool duringPlay : {false, true}) {
+		SCOPED_TRACE(duringPlay ? "asked for during play" : "asked for from the title screen");
+		if (duringPlay) {
+			Run("map alpha");
+			EnterLevel();
+		}
+		Run("playbackdemo broke.demo");
+		ASSERT_TRUE(Demo().IsPlayingBack());
+		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
+		game.Tick();
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the level is refused";
+		game.Tick();
+		EXPECT_FALSE(Demo().IsPlayingBack()) << "the refusal stops the demo";
+
+		Run("map alpha");
+		EnterLevel();
+		WatchingActor::seen.clear();
+		TickWithInput(3);
+		ASSERT_FALSE(WatchingActor::seen.empty());
+		EXPECT_EQ(WatchingActor::seen.back().command.m_mouseX, 3) << "the player's own input, not the demo's 7";
+		LeaveLevel();
+	}
+}
