@@ -398,7 +398,7 @@ zoxStr zoxMorvaneProfileLocal::ToText() const {
 }
 
 bool zoxMorvaneProfileLocal::Save() {
-	if (!m_bStatus || PlaybackRuns()) {
+	if (!m_bStatus) {
 		return false;
 	}
 	zoxStr text = ToText();

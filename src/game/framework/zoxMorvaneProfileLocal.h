@@ -21,7 +21,7 @@
   counts only the enemies a level would place.
 
   A demo's playback replays someone's run, not the player's: while one plays
-  back the profile takes no change and is not saved.
+  back the profile takes no change (a save then writes what the player had).
 
   Threads: game thread.
 */
