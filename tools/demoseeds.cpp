@@ -97,6 +97,15 @@ int main(int argc, char** argv) {
 	tooManyCounters[tooManyCounters.size() - zoxMorvaneDemoFile::RECORD_SIZE + 2] = 16;
 	std::vector<uint8_t> cut = VersionThree(3);
 	cut.resize(cut.size() - 10);
+	// A float word of the last record (0 yaw, 1 pitch, 2 forward, 3 strafe) set to these bits.
+	const auto lastRecordWord = [](size_t word, uint32_t bits) {
+		std::vector<uint8_t> bytes = VersionThree(2);
+		const size_t at = bytes.size() - 4 * zoxMorvaneDemoFile::WORD_COUNT + 4 * word;
+		for (size_t b = 0; b < 4; ++b) {
+			bytes[at + b] = static_cast<uint8_t>(bits >> (8 * b));
+		}
+		return bytes;
+	};
 	std::vector<uint8_t> headerOnly = VersionThree(0);
 	headerOnly.resize(headerOnly.size() - zoxMorvaneDemoFile::SEED_SIZE);
 	const struct {
@@ -111,6 +120,10 @@ int main(int argc, char** argv) {
 		{"header-only.demo", headerOnly},
 		{"cut-record.demo", cut},
 		{"too-many-counters.demo", tooManyCounters},
+		{"nan-pitch.demo", lastRecordWord(1, 0x7fc00000u)},
+		{"infinite-forward.demo", lastRecordWord(2, 0x7f800000u)},
+		{"huge-forward.demo", lastRecordWord(2, 0x7149f2cau)},
+		{"nan-yaw.demo", lastRecordWord(0, 0xffc00000u)},
 	};
 	for (const auto& seed : seeds) {
 		if (!Save(folder + "/" + seed.name, seed.bytes)) {

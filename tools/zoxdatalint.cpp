@@ -7,7 +7,9 @@
 // - every name: an extension (the listing takes a name without "." as a
 //   folder), no leading ".", no name differing from another only in case
 //   (opening ignores case, so one would hide the other), nothing that could
-//   leave the data root;
+//   leave the data root; folder entries ("sounds/") are skipped, as the game
+//   skips them; a pack none of whose files lies at the root or under a data
+//   folder (zipped inside a folder of its own) is warned about;
 // - text (.cfg, .txt): UTF-8 without zero bytes;
 // - console scripts (.cfg): not empty (an empty script reads as a missing
 //   one); only printable bytes, since the command executor drops the rest
@@ -252,6 +254,10 @@ std::vector<std::string> Lines(const std::string& text) {
 // Checks
 
 void CheckName(const std::string& name, std::map<std::string, std::string>& byLowerName) {
+	// A folder entry ("sounds/"), as zip tools write them: the game skips it.
+	if (!name.empty() && name.back() == '/') {
+		return;
+	}
 	const std::string fileName = name.substr(name.find_last_of('/') + 1);
 	if (!zoxPakFileLocal::IsSafeName(name.c_str())) {
 		Report(name, 0, "the name leaves the data root");
@@ -266,6 +272,27 @@ void CheckName(const std::string& name, std::map<std::string, std::string>& byLo
 	if (!added) {
 		Report(name, 0,
 			"differs only in case from \"" + existing->second + "\": opening ignores case, so one hides the other");
+	}
+}
+
+// A pack zipped inside a folder of its own ("mymod/defs/...") mounts and
+// changes nothing: said as a warning, as the game's mounting says it.
+void CheckDataFolders(const zoxArray<zoxZipFile::entry_s>& entries) {
+	std::string folder;
+	for (const zoxZipFile::entry_s& entry : entries) {
+		const std::string name = entry.name.c_str();
+		if (zoxPakFileLocal::IsUnderDataFolder(name.c_str())) {
+			return;
+		}
+		if (folder.empty() && name.find('/') != std::string::npos) {
+			folder = name.substr(0, name.find('/'));
+		}
+	}
+	if (!folder.empty()) {
+		std::fprintf(stderr,
+			"%s: warning: no file is under a folder the game reads data from (defs/, levels/, sounds/ ...), so the "
+			"pack changes nothing: is it zipped inside a folder of its own (\"%s/\")?\n",
+			g_pack.c_str(), folder.c_str());
 	}
 }
 
@@ -1785,6 +1812,7 @@ int main(int argc, char** argv) {
 	}
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
+	CheckDataFolders(entries);
 	std::map<std::string, std::string> byLowerName;
 	std::set<std::string> packed;
 	packPlacements_s placed;

@@ -20,9 +20,11 @@
 #include <memory>
 #include <string>
 
-zoxCvar con_alwaysShowConsole("con_alwaysShowConsole", CVF_BOOL | CVF_CONFIG, "0", "TODO");
+zoxCvar con_alwaysShowConsole("con_alwaysShowConsole", CVF_BOOL | CVF_CONFIG, "0",
+	"Keeps the console's latest lines on screen while the console is closed");
 zoxCvar con_showfps("con_showfps", CVF_BOOL | CVF_CONFIG, "0", "Displays current FPS");
-zoxCvar con_stickySpeed("con_stickySpeed", CVF_INT | CVF_CONFIG, "500", "TODO");
+zoxCvar con_stickySpeed("con_stickySpeed", CVF_INT | CVF_CONFIG, "500",
+	"Milliseconds a key is held in the console before it repeats");
 
 namespace {
 

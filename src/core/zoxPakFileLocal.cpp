@@ -155,6 +155,54 @@ bool zoxPakFileLocal::IsSafeName(const char* name) {
 	}
 }
 
+const char* const zoxPakFileLocal::DATA_FOLDERS[] = {"defs", "demos", "fonts", "gfx", "lensflares", "levels",
+	"localization", "localized", "models", "particles", "progs", "scripts", "sounds", "sprites", "textures", "trails",
+	nullptr};
+
+bool zoxPakFileLocal::IsUnderDataFolder(const char* name) {
+	if (!name || name[0] == '\0' || name[std::strlen(name) - 1] == '/') {
+		return false;
+	}
+	const char* slash = std::strchr(name, '/');
+	if (!slash) {
+		return true;
+	}
+	const size_t length = static_cast<size_t>(slash - name);
+	for (const char* const* folder = DATA_FOLDERS; *folder; ++folder) {
+		if (std::strlen(*folder) != length) {
+			continue;
+		}
+		size_t same = 0;
+		while (same < length && ((name[same] | 0x20) == (*folder)[same])) {
+			++same;
+		}
+		if (same == length) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void zoxPakFileLocal::WarnIfNoDataFolder(const archive_t& archive) {
+	const char* folder = nullptr;
+	for (uint32_t i = 0; i < archive.indexedFiles; ++i) {
+		const char* name = archive.files[i].name;
+		if (IsUnderDataFolder(name)) {
+			return;
+		}
+		if (!folder && std::strchr(name, '/')) {
+			folder = name;
+		}
+	}
+	if (!folder) {
+		return;
+	}
+	const zoxStr top(folder, static_cast<size_t>(std::strchr(folder, '/') - folder));
+	zoxPlatform::Warn("zoxPakFileLocal::LoadZipFile: no file of %s is under a folder the game reads data from (defs/, "
+					  "levels/, sounds/ ...), so it changes nothing: is it zipped inside a folder of its own (\"%s/\")?\n",
+		archive.path, top.c_str());
+}
+
 void zoxPakFileLocal::ArchiveHashRecord(const unz_file_info_s& info, uint8_t out[56]) {
 	// The low 32 bits of each field as held, so a sign-extended 16-bit field
 	// contributes 0xFFFF in its upper half.
@@ -377,6 +425,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 		}
 	}
 	IndexArchive(archive);
+	WarnIfNoDataFolder(*archive);
 }
 
 void zoxPakFileLocal::IndexArchive(archive_t* archive) {

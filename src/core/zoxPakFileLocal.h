@@ -15,6 +15,9 @@
   lookup compares only the names whose hash agrees. Records are linked
   newest first, which is the search order.
 
+  An archive none of whose files lies at the root or under a folder of the
+  data root (DATA_FOLDERS) is mounted with a warning: it changes nothing.
+
   Entries whose names could escape the data root (absolute, or with a ".."
   part) and names of 512 bytes or more are not indexed (they still count in
   the archive key, which covers every entry of an archive).
@@ -117,6 +120,12 @@ public:
 	// False for names that could leave the data root when joined to the base
 	// folder: absolute ("/x", "\x", "c:x") or with a ".." part.
 	static bool IsSafeName(const char* name);
+	// Pure: whether an archive's entry lies where the game reads data: a
+	// file of the root, or under one of the data root's folders (defs/,
+	// levels/, sounds/ ...). Folder entries ("sounds/") are no files.
+	static bool IsUnderDataFolder(const char* name);
+	// The data root's folders, null-terminated.
+	static const char* const DATA_FOLDERS[];
 
 	// Newest first; for tests and tools.
 	const archive_t* Archives() const { return archives; }
@@ -126,6 +135,9 @@ private:
 	void ReleaseHashAndLock();
 	// Lays out the hash table of the archive's indexed entries.
 	static void IndexArchive(archive_t* archive);
+	// A mod zipped inside a folder of its own mounts and changes nothing:
+	// says so when no file of the archive is where the game reads data.
+	static void WarnIfNoDataFolder(const archive_t& archive);
 	// The entry of that name, newest archive first; null when none. skip
 	// passes over that many archives holding the name (their copies).
 	const file_t* FindFile(const char* name, const archive_t** archive, uint32_t skip = 0) const;

@@ -140,6 +140,11 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines, uint32_t copy) 
 		} else if (m_bExceptionMode) {
 			throw zoxException(result.errors);
 		} else {
+			// As Error: outside data stops the game thread, which says why,
+			// rather than ending the program from under the main thread.
+			if (zox::cEngine && zox::cEngine->InGameThread()) {
+				zox::cEngine->GameThreadError("%s", result.errors);
+			}
 			Fatal(result.errors);
 		}
 	}

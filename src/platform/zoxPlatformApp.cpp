@@ -490,6 +490,45 @@ int64_t NormaliseLineEnds(char* text, int64_t size) {
 	return out;
 }
 
+// Why a configuration file's bytes are no script of console commands (UTF-16
+// text, or binary bytes on most of its lines), or null when they are one: a
+// script with one damaged line is still one, and loses that line only. A
+// refused file on disk is kept as NAME.refused when it is next written.
+const char* ConfigTextRefusal(const uint8_t* text, size_t size) {
+	if (!text || size < 2) {
+		return nullptr;
+	}
+	if ((text[0] == 0xff && text[1] == 0xfe) || (text[0] == 0xfe && text[1] == 0xff)) {
+		return "UTF-16 text (save it as plain text)";
+	}
+	// UTF-16 without its mark has a NUL beside every letter, so every line
+	// holds one; a file of other bytes holds control bytes everywhere.
+	uint32_t lines = 0;
+	uint32_t damaged = 0;
+	bool lineHasText = false;
+	bool lineDamaged = false;
+	for (size_t i = 0; i <= size; ++i) {
+		if (i == size || text[i] == '\n') {
+			lines += lineHasText ? 1 : 0;
+			damaged += lineDamaged ? 1 : 0;
+			lineHasText = false;
+			lineDamaged = false;
+			continue;
+		}
+		const uint8_t byte = text[i];
+		if (byte != ' ' && byte != '\t' && byte != '\r') {
+			lineHasText = true;
+		}
+		if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\f' && byte != '\v') || byte == 0x7f) {
+			lineDamaged = true;
+		}
+	}
+	if (lines > 0 && damaged * 2 > lines) {
+		return "binary bytes, not a script of console commands";
+	}
+	return nullptr;
+}
+
 // Copies a refused file at path to its ".refused" name, once; false when it
 // could not be kept, and then it must not be replaced.
 bool KeepRefusedConfig(const zoxStr& path) {
@@ -557,6 +596,12 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		if (size < 0) {
 			std::free(text);
 			continue;
+		}
+		if (const char* refusal = text ? ConfigTextRefusal(text, static_cast<size_t>(size)) : nullptr) {
+			Warning("exec %s: %s holds %s; not run\n", name, path.c_str(), refusal);
+			NoteRefusedConfig(path);
+			std::free(text);
+			return false;
 		}
 		const bool executed = size > 0 && text && execute;
 		if (executed) {

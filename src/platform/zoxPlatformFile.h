@@ -64,7 +64,8 @@ public:
 	virtual bool SetReadOnly(const char* path, bool readOnly) = 0;
 	// All zero when the path does not exist.
 	virtual fileInfo_s GetInfo(const char* path) = 0;
-	// Binary read; allowWrite is not supported and must be false.
+	// Binary read; with allowWrite the handle also writes, in place, a file
+	// that must already exist.
 	virtual zoxFileHandle* OpenRead(const char* path, bool allowWrite = false) = 0;
 	// Binary write, creating or truncating the file; with append the file is
 	// kept and every write goes to its end.
@@ -104,7 +105,8 @@ public:
 	// Depth-first listing of every file below base + subfolder, as subfolder +
 	// name; folders whose names begin with "." are not entered.
 	virtual void GetFilesInDirectory(zoxArray<zoxStr>& list, const char* subfolder, const char* base) = 0;
-	// Not available on this platform: asserted, answers false.
+	// Renames a file (not a folder), replacing one at to; false, with errno
+	// telling why, when it cannot (a missing file, another file system).
 	virtual bool MoveFile(const char* from, const char* to) = 0;
 
 	// True when the whole file was copied (an empty file counts).

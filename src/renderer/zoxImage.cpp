@@ -424,8 +424,6 @@ bool zoxImage::MapXY(int32_t w, int32_t h, int32_t z, int32_t& x, int32_t& y) {
 	return true;
 }
 
-void zoxImage::Resample(int32_t w, int32_t h) {}
-
 void zoxImage::FlipHorizontal() {
 	if (!CoversTexture()) {
 		return;

@@ -15,7 +15,7 @@
   - LoadFromFile never crashes on a bad file. A missing file leaves the image
     as it was, silently; a damaged one warns and leaves it empty (it draws as
     "_default"); a well-formed variant the engine cannot decode (RLE TGA,
-    paletted PNG, compressed BMP ...) ends the program with the reader's
+    compressed BMP ...) ends the program with the reader's
     report, so such data never ships. The readers themselves live in
     zoxImageReader.
   - Blit and MapXY serve the font atlas: y of a blit counts upward from the
@@ -97,8 +97,6 @@ public:
 	// Reserves a w x h rectangle plus the margin, as low and then as far left
 	// as it fits; false when it does not. z is unused.
 	bool MapXY(int32_t w, int32_t h, int32_t z, int32_t& x, int32_t& y);
-	// Kept for callers that ask; images are never resampled.
-	void Resample(int32_t w, int32_t h);
 	void FlipHorizontal();
 	void FlipVertical();
 	// Every pixel's alpha := a (RGBA images only).

@@ -81,10 +81,6 @@ imageReadResult_e Decode(png_structp png, png_infop info, pngRead_s* read, image
 	const int colorType = png_get_color_type(png, info);
 	const int bitDepth = png_get_bit_depth(png, info);
 	const int channels = png_get_channels(png, info);
-	if (colorType == PNG_COLOR_TYPE_PALETTE) {
-		std::snprintf(out->message, sizeof(out->message), "png (%s): Paletted PNGs is not yet supported\n", name);
-		return IMAGE_READ_UNSUPPORTED;
-	}
 	if (width > static_cast<png_uint_32>(zoxImageReader::MAX_SIDE) ||
 		height > static_cast<png_uint_32>(zoxImageReader::MAX_SIDE)) {
 		std::snprintf(out->message, sizeof(out->message), "png (%s) is too large (%u x %u)\n", name,
@@ -98,13 +94,16 @@ imageReadResult_e Decode(png_structp png, png_infop info, pngRead_s* read, image
 		return IMAGE_READ_DAMAGED;
 	}
 
-	// Everything becomes 8-bit R, G, B, A: grey is spread to colour, 16-bit
-	// channels are scaled down, a transparency chunk becomes alpha, and
-	// pictures without alpha get 255.
+	// Everything becomes 8-bit R, G, B, A: palette indices (of any depth)
+	// are looked up, grey is spread to colour, 16-bit channels are scaled
+	// down, a transparency chunk becomes alpha (per palette entry or per
+	// colour), and pictures without alpha get 255.
 	if (bitDepth == 16) {
 		png_set_scale_16(png);
 	}
-	if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+	if (colorType == PNG_COLOR_TYPE_PALETTE) {
+		png_set_palette_to_rgb(png);
+	} else if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
 		if (bitDepth < 8) {
 			png_set_expand_gray_1_2_4_to_8(png);
 		}

@@ -15,8 +15,8 @@
   - TGA and BMP rows are always taken bottom row first, whatever the file's
     orientation bits say: the game's data is written that way.
   - Two kinds of failure. IMAGE_READ_UNSUPPORTED: a well-formed variant the
-    engine does not decode (RLE, greyscale TGA, paletted PNG, compressed or
-    low-depth BMP); the loader ends the program with the report, so such a
+    engine does not decode (RLE, greyscale TGA, compressed or low-depth
+    BMP); the loader ends the program with the report, so such a
     file never ships unnoticed. IMAGE_READ_DAMAGED: truncated, lying or
     nonsensical data; the loader only warns and the picture stays empty,
     which draws as "_default".

@@ -96,8 +96,6 @@ void zoxRenderScreenLocal::CoordsToRenderScreenCoords(float& x, float& y, bool a
 	y = (2.0f * m_fHeight - ah) * (y / vh) - ay;
 }
 
-void zoxRenderScreenLocal::RenderScreenCoordsToVideoCoords(float&, float&, bool) {}
-
 void zoxRenderScreenLocal::DrawTexture(zoxTextureRenderResource* texture, float x, float y, const zoxColor& colour,
 	float w, float h) {
 	if (texture == nullptr) {

@@ -45,8 +45,6 @@ public:
 	virtual void SetOrtho(bool stretch, float width, float height) = 0;
 	// Viewport pixels to virtual units.
 	virtual void CoordsToRenderScreenCoords(float& x, float& y, bool aspect) = 0;
-	// Leaves both unchanged.
-	virtual void RenderScreenCoordsToVideoCoords(float& x, float& y, bool aspect) = 0;
 	// Fits a rectangle of the 4:3 virtual screen to the viewport's shape.
 	virtual void SetAspectDimentions(float& x, float& y, float& w, float& h) = 0;
 	virtual void DrawTexture(zoxTextureRenderResource* texture, float x, float y, const zoxColor& colour, float w,
@@ -79,7 +77,6 @@ class zoxRenderScreenLocal final : public zoxRenderScreen {
 public:
 	void SetOrtho(bool stretch, float width, float height) override;
 	void CoordsToRenderScreenCoords(float& x, float& y, bool aspect) override;
-	void RenderScreenCoordsToVideoCoords(float& x, float& y, bool aspect) override;
 	void SetAspectDimentions(float& x, float& y, float& w, float& h) override;
 	void DrawTexture(zoxTextureRenderResource* texture, float x, float y, const zoxColor& colour, float w,
 		float h) override;

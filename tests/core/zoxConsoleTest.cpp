@@ -2,6 +2,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "support/TestFiles.h"
 #include "zoxConsoleTestUtil.h"
 
@@ -906,4 +907,21 @@ TEST_F(ConsoleDrawTest, AFrameBuiltAgainHoldsWhatAFreshFrameWouldAndReusesItsTex
 	EXPECT_EQ(reused.texts[0].text.c_str(), firstBuffer) << "the first text kept its buffer";
 }
 
+}
+
+// The console's help and the options screens show a setting's description:
+// one that says nothing, or says it is still to be written, tells the player
+// nothing about what the setting changes.
+TEST(ConsoleSettings, EverySettingTheCoreRegistersSaysWhatItDoes) {
+	uint32_t settings = 0;
+	for (zoxCvar* variable = zox::cCvars->First(); variable; variable = variable->GetNext()) {
+		const char* description = variable->GetDescription();
+		const std::string text = description ? description : "";
+		EXPECT_FALSE(text.empty()) << variable->GetName();
+		EXPECT_EQ(text.find("TODO"), std::string::npos) << variable->GetName() << ": \"" << text << "\"";
+		++settings;
+	}
+	EXPECT_GT(settings, 20u) << "the core's settings are registered";
+	EXPECT_NE(zox::cCvars->Get("con_stickySpeed"), nullptr);
+	EXPECT_NE(zox::cCvars->Get("con_alwaysShowConsole"), nullptr);
 }

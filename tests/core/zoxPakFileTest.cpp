@@ -780,6 +780,43 @@ TEST(zoxPakFileNames, UnsafeNamesAreThoseThatLeaveTheDataRoot) {
 	EXPECT_FALSE(zoxPakFileLocal::IsSafeName(nullptr));
 }
 
+// A mod zipped with its folder ("mymod/defs/...") mounts and changes
+// nothing: the mounting says so, naming the folder it sits in. Folder
+// entries are no files; a file at the root or under a data folder is read.
+TEST_F(zoxPakFileTest, AnArchiveWithNoFileWhereTheGameReadsDataIsMountedWithAWarning) {
+	struct case_s {
+		const char* what;
+		std::vector<std::pair<std::string, std::string>> entries;
+		const char* folder; // the folder the warning names, or null for none
+	};
+	const case_s cases[] = {
+		{"a mod zipped inside its folder", {{"mymod/", ""}, {"mymod/defs/", ""}, {"mymod/defs/bikes.txt", "b"}}, "mymod"},
+		{"only folder entries", {{"extras/", ""}, {"extras/more/", ""}}, "extras"},
+		{"a data folder in upper case", {{"Sounds/", ""}, {"Sounds/shot.wav", "w"}}, nullptr},
+		{"its files under data folders", {{"defs/", ""}, {"defs/bikes.txt", "b"}, {"sounds/shot.wav", "w"}}, nullptr},
+		{"a file at the root beside a wrapped folder", {{"autoexec.cfg", "echo"}, {"mymod/defs/bikes.txt", "b"}}, nullptr},
+		{"a folder that only starts like a data folder", {{"defsx/bikes.txt", "b"}}, "defsx"},
+	};
+	int index = 0;
+	for (const case_s& c : cases) {
+		const std::string name = "mod" + std::to_string(index++) + ".zpf";
+		WriteArchive(name, c.entries);
+		zoxPakFileLocal files;
+		files.Init();
+		m_prints.clear();
+		files.LoadZipFile(name.c_str(), true);
+		const std::string warnings = Warnings();
+		const bool warned = warnings.find("is under a folder the game reads data from") != std::string::npos;
+		EXPECT_EQ(warned, c.folder != nullptr) << c.what << ": " << warnings;
+		if (c.folder) {
+			EXPECT_NE(warnings.find(name), std::string::npos) << c.what << ": names the archive: " << warnings;
+			EXPECT_NE(warnings.find(std::string("(\"") + c.folder + "/\")"), std::string::npos)
+				<< c.what << ": names its folder: " << warnings;
+		}
+		files.Shutdown();
+	}
+}
+
 TEST_F(zoxPakFileTest, EntriesWithUnsafeNamesAreNotIndexedButStillCountInTheKey) {
 	// The key of the safe entry alone, made first: instances share the "file"
 	// heap, which every Shutdown empties.

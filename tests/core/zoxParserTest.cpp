@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -755,6 +756,28 @@ TEST_F(zoxParserOpen, AFatalReportEndsTheProgramWithTheText) {
 			parser->Open("defs/bad.txt", nullptr);
 		},
 		::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS), "defs/bad.txt:1: error: #error mod data is broken");
+}
+
+// On the game thread a text the preprocessor refuses stops the game thread,
+// as every other error of the parser there does, instead of ending the
+// program under the main thread.
+TEST_F(zoxParserOpen, OnTheGameThreadARefusedTextStopsTheGameThread) {
+	Mount("Morvaneth.zpf", {{"defs/bad.txt", "#error mod data is broken\n"}});
+	EXPECT_EXIT(
+		{
+			FakePlatformApp plain;
+			zoxPlatform::cApp = &plain;
+			ScopedGameThreadEngine engine;
+			zoxParserAutoRelease parser;
+			try {
+				parser->Open("defs/bad.txt", nullptr);
+			} catch (const zoxException& error) {
+				std::fprintf(stderr, "the game thread stopped: %s\n", error.GetMessage());
+				std::fflush(stderr);
+				std::_Exit(7);
+			}
+		},
+		::testing::ExitedWithCode(7), "the game thread stopped: defs/bad.txt:1: error: #error mod data is broken");
 }
 
 TEST_F(zoxParserOpen, LongIdentifiersPassThePreprocessorAndAreTheLexersError) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,87 @@ TEST(LongLoadProgram, AQuitWhileTheMostEnemiesLoadEndsTheProgramInOrder) {
 		ExpectInOrder(said, kShutdown, c.what);
 		std::error_code ignored;
 		fs::remove_all(folder, ignored);
+	}
+}
+
+// A demo of level alpha whose every tick record holds these yaw, pitch,
+// forward and strafe values (bit for bit), as a damaged or hand-edited file
+// may; ticks 0 leaves the header alone, without its seed.
+std::string DamagedDemoMod(int ticks, float yaw, float pitch, float forward, float strafe) {
+	std::string demo("ZDMO\x03\x00\x00\x00" "alpha\x00\x01", 15);
+	const auto put32 = [&demo](uint32_t value) {
+		for (int shift = 0; shift < 32; shift += 8) {
+			demo += static_cast<char>((value >> shift) & 0xff);
+		}
+	};
+	if (ticks > 0) {
+		put32(0x1234);
+		put32(0);
+	}
+	for (int tick = 0; tick < ticks; ++tick) {
+		demo += std::string("\x00\x00", 2);
+		put32(15);
+		demo += std::string(30, '\0');
+		for (float value : {yaw, pitch, forward, strafe}) {
+			uint32_t bits = 0;
+			std::memcpy(&bits, &value, 4);
+			put32(bits);
+		}
+		for (int word = 4; word < 12; ++word) {
+			put32(word == 4 ? static_cast<uint32_t>(tick) : 0);
+		}
+	}
+	ZipBuilder mod;
+	mod.Add("damaged.demo", demo);
+	const std::vector<uint8_t> bytes = mod.Build();
+	return std::string(bytes.begin(), bytes.end());
+}
+
+// Whatever state a damaged demo's playback leaves the game in (a bike
+// flung by a huge forward value or turn, a record refused for a value that
+// is no number, a file of a header alone), the playback ends, and then the
+// quit key or a termination signal ends the program in order.
+TEST(DamagedDemoProgram, TheQuitKeyAndTheSignalEndTheProgramAfterADamagedDemo) {
+	const float huge = 1e30f;
+	const float notNumber = std::numeric_limits<float>::quiet_NaN();
+	const struct {
+		const char* what;
+		std::string mod;
+	} demos[] = {
+		{"forward 1e30", DamagedDemoMod(90, 0.0f, 0.0f, huge, 0.0f)},
+		{"yaw and pitch 1e30", DamagedDemoMod(90, huge, huge, 0.0f, -huge)},
+		{"pitch not a number", DamagedDemoMod(90, 0.0f, notNumber, 1.0f, 0.0f)},
+		{"a header alone", DamagedDemoMod(0, 0.0f, 0.0f, 0.0f, 0.0f)},
+	};
+	const char* const quits[] = {"F9", nullptr};
+	for (const auto& demo : demos) {
+		for (const char* key : quits) {
+			SCOPED_TRACE(std::string(demo.what) + (key ? ", the quit key" : ", a termination signal"));
+			char pattern[] = "/tmp/zoxDamagedDemoXXXXXX";
+			ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+			const fs::path folder = pattern;
+			privateDisplay_t display;
+			ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+			const fs::path user = folder / "xdg" / "Quorrin Studios" / "Morvaneth";
+			WriteFile(user / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+			WriteFile(user / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f9 quit\nplaybackdemo damaged.demo\n");
+			WriteFile(folder / "demos.zpf", demo.mod);
+			const pid_t program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "demos.zpf"}, display.name);
+			const fs::path output = folder / "stdout.capture";
+			const bool ended = WaitForText(output, "zoxPlayLoop: the round's end faded out", 240);
+			EXPECT_TRUE(ended) << "the playback's level did not end:\n" << LastLines(ReadFile(output));
+			if (key) {
+				EXPECT_TRUE(PressOnce(folder, display.name, key, "Shutting down renderer\n")) << LastLines(ReadFile(output));
+			} else {
+				kill(program, SIGTERM);
+			}
+			const int status = WaitForExit(program, 120);
+			const std::string said = ReadFile(output);
+			EXPECT_EQ(status, 0) << LastLines(said) << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+			ExpectInOrder(said, kShutdown, demo.what);
+			std::error_code ignored;
+			fs::remove_all(folder, ignored);
+		}
 	}
 }
 

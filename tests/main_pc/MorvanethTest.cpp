@@ -190,6 +190,52 @@ TEST_F(MorvanethProgram, ALaterStartRunsTheUserConfigurationAndQuits) {
 		<< "a user configuration keeps its frame rate:\n" << config;
 }
 
+// A configuration that is empty, too large, or no script at all (UTF-16,
+// binary) runs nothing: the game starts from the default bindings, not from
+// autoexec's alone, saves those, and keeps a refused file beside.
+TEST_F(MorvanethProgram, AnEmptyOrRefusedConfigurationStartsFromTheDefaultBindings) {
+	std::string utf16 = "\xff\xfe";
+	for (char c : std::string("bind k \"fireprimary\"\r\nseta v_width \"640\"\r\n")) {
+		utf16 += c;
+		utf16 += '\0';
+	}
+	std::string binary;
+	for (int i = 0; i < 900; ++i) {
+		binary += static_cast<char>((i * 131 + 7) & 0xff);
+	}
+	std::string oversized(1048577, ' ');
+	oversized.replace(0, 24, "bind k \"fireprimary\"\r\n\r\n");
+	struct case_s {
+		const char* what;
+		std::string file;
+		bool kept;
+	};
+	const case_s cases[] = {
+		{"empty", "", false},
+		{"over 1 MB", oversized, true},
+		{"UTF-16", utf16, true},
+		{"binary", binary, true},
+	};
+	for (const case_s& c : cases) {
+		fs::remove_all(userFolder);
+		fs::create_directories(userFolder);
+		WriteFile(userFolder / "zoxengine.cfg", c.file);
+		WriteFile(userFolder / "autoexec.cfg", "bind j \"echo jumped\"\nquit\n");
+		const run_s run = RunProgram(folder, Arguments({}));
+		EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
+		EXPECT_NE(run.output.find("zoxengine.cfg is empty or was refused: starting from the default settings\n"),
+			std::string::npos)
+			<< c.what << "\n" << run.output;
+		const std::string config = ReadFile(userFolder / "zoxengine.cfg");
+		EXPECT_NE(config.find("bind w \"forward\""), std::string::npos) << c.what << ": the default bindings:\n" << config;
+		EXPECT_NE(config.find("bind j \"echo jumped\""), std::string::npos) << c.what << ": and autoexec's:\n" << config;
+		EXPECT_EQ(fs::exists(userFolder / "zoxengine.cfg.refused"), c.kept) << c.what;
+		if (c.kept) {
+			EXPECT_EQ(ReadFile(userFolder / "zoxengine.cfg.refused"), c.file) << c.what << ": kept whole";
+		}
+	}
+}
+
 // A configuration saved while Enter still opened the pause menu: the pause
 // moves to Escape (and the pad's Start) instead of staying on the key that
 // selects, and the rest of the player's bindings stay as they were.

@@ -288,6 +288,60 @@ TEST_F(PlatformAppConfig, ARefusedUserConfigurationIsKeptBeforeItIsReplaced) {
 	EXPECT_NE(app.printed.find("cannot be kept as " + kept.string()), std::string::npos) << app.printed;
 }
 
+// A configuration saved as UTF-16 by an editor, or a file of other bytes
+// under its name, holds no line the console can run: it is refused as the
+// oversized one is, and kept beside before the settings in use replace it.
+TEST_F(PlatformAppConfig, AUtf16OrBinaryConfigurationIsRefusedAndKeptBeforeItIsReplaced) {
+	const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
+		std::string out;
+		if (mark) {
+			out += bigEndian ? "\xfe\xff" : "\xff\xfe";
+		}
+		for (char c : text) {
+			out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+		}
+		return out;
+	};
+	std::string binary;
+	for (int i = 0; i < 600; ++i) {
+		binary += static_cast<char>((i * 73 + 11) & 0xff);
+	}
+	const std::string script = "seta v_width \"1920\"\r\nbind k \"fireprimary\"\r\n";
+	struct case_s {
+		const char* what;
+		std::string file;
+		bool refused;
+	};
+	const case_s cases[] = {
+		{"UTF-16, little-endian with its mark", utf16(script, false, true), true},
+		{"UTF-16, big-endian with its mark", utf16(script, true, true), true},
+		{"UTF-16, little-endian without a mark", utf16(script, false, false), true},
+		{"binary bytes", binary, true},
+		{"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20), true},
+		{"plain text", script, false},
+		{"one damaged line of three", "seta v_width \"1920\"\nbind \x01\x02 x\nbind k \"fireprimary\"\n", false},
+		{"a mark of UTF-8", "\xef\xbb\xbf" + script, false},
+	};
+	const fs::path config = root / "user" / "zoxengine.cfg";
+	const fs::path kept = root / "user" / "zoxengine.cfg.refused";
+	for (const case_s& c : cases) {
+		fs::remove(kept);
+		WriteFile(config, c.file);
+		s_executed.clear();
+		app.printed.clear();
+		EXPECT_EQ(app.ReadConfigFile("zoxengine.cfg"), !c.refused) << c.what;
+		EXPECT_EQ(s_executed.empty(), c.refused) << c.what;
+		EXPECT_EQ(app.printed.find("exec zoxengine.cfg: " + config.string() + " holds") != std::string::npos, c.refused)
+			<< c.what << ": " << app.printed;
+		app.WriteConfigFile("zoxengine.cfg");
+		EXPECT_EQ(fs::exists(kept), c.refused) << c.what;
+		if (c.refused) {
+			EXPECT_EQ(ReadFile(kept), c.file) << c.what << ": kept whole";
+		}
+		EXPECT_EQ(ReadFile(config), "bind a \"forward\"\r\nseta v_width \"640\"\r\n") << c.what;
+	}
+}
+
 TEST_F(PlatformAppConfig, TheUserConfigurationGoesToTheUserFolderElseTheBaseFolder) {
 	app.WriteConfigFile("zoxengine.cfg");
 	EXPECT_EQ(ReadFile(root / "user" / "zoxengine.cfg"), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");

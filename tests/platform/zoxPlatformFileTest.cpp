@@ -1,6 +1,7 @@
 #include "platform/zoxPlatformFile.h"
 
 #include "framework/zoxArray.h"
+#include "framework/zoxFileHandle.h"
 #include "platform/generic/zoxPlatformFileGeneric.h"
 #include "support/FakePlatformApp.h"
 #include "support/FileSizeLimit.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -283,16 +285,52 @@ TEST_P(DirectoryWalkMisuseTest, IsAsserted) {
 INSTANTIATE_TEST_SUITE_P(Cases, DirectoryWalkMisuseTest, testing::ValuesIn(kWalkMisuses),
 	[](const testing::TestParamInfo<walkMisuse_s>& info) { return std::string(info.param.name); });
 
-TEST_F(TempFolderTest, MoveFileIsNotAvailable) {
-	ScopedFakePlatformApp fake;
-	fake.app.nextAnswer = 1;
-	WriteFile("a", "a");
-	EXPECT_FALSE(Files().MoveFile(Path("a").c_str(), Path("b").c_str()));
-	EXPECT_TRUE(fs::exists(Path("a")));
-	ASSERT_EQ(fake.app.boxes.size(), 1u);
-	EXPECT_NE(fake.app.boxes[0].message.find("Condition: 0 && \"TODO - MoveFile on non-windows platform\""),
-		std::string::npos)
-		<< fake.app.boxes[0].message;
+TEST_F(TempFolderTest, MoveFileRenamesAFileAndRefusesWhatItCannotMove) {
+	struct case_s {
+		const char* what;
+		const char* from;
+		const char* to;
+		bool moved;
+		int error; // errno when refused
+	};
+	const case_s cases[] = {
+		{"to a new name", "a", "b", true, 0},
+		{"over a file that is there", "a", "there", true, 0},
+		{"into a folder that is not there", "a", "nowhere/b", false, ENOENT},
+		{"a file that is not there", "missing", "b", false, ENOENT},
+		{"a folder", "folder", "b", false, EISDIR},
+	};
+	for (const case_s& c : cases) {
+		fs::remove_all(m_root);
+		fs::create_directories(fs::path(m_root) / "folder");
+		WriteFile("a", "moved text");
+		WriteFile("there", "old text");
+		errno = 0;
+		const bool moved = Files().MoveFile(Path(c.from).c_str(), Path(c.to).c_str());
+		EXPECT_EQ(moved, c.moved) << c.what;
+		if (c.moved) {
+			EXPECT_FALSE(fs::exists(Path(c.from))) << c.what;
+			EXPECT_EQ(ReadFile(c.to), "moved text") << c.what;
+		} else {
+			EXPECT_EQ(errno, c.error) << c.what;
+			EXPECT_EQ(fs::exists(Path(c.from)), std::string(c.from) != "missing") << c.what << ": left where it was";
+		}
+	}
+}
+
+TEST_F(TempFolderTest, AReadHandleThatMayWriteChangesTheFileInPlace) {
+	WriteFile("data", "abcdef");
+	std::unique_ptr<zoxFileHandle> file(Files().OpenRead(Path("data").c_str(), true));
+	ASSERT_NE(file, nullptr);
+	char first[3] = {};
+	ASSERT_TRUE(file->Read(first, 3));
+	EXPECT_EQ(std::string(first, 3), "abc");
+	ASSERT_TRUE(file->Seek(1));
+	EXPECT_TRUE(file->Write("XY", 2));
+	file.reset();
+	EXPECT_EQ(ReadFile("data"), "aXYdef") << "written in place, nothing cut";
+	EXPECT_EQ(Files().OpenRead(Path("absent").c_str(), true), nullptr) << "a file that is not there is not made";
+	EXPECT_FALSE(fs::exists(Path("absent")));
 }
 
 // ---------------------------------------------------------------------------

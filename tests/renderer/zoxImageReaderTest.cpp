@@ -120,6 +120,30 @@ std::vector<decodeCase_s> DecodeCases() {
 		PngFile({.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB, .rows = {1, 2, 3, 4, 5, 6},
 			.hasKey = true, .key = {1, 2, 3}}),
 		2, 1, 2, 1, {{1, 2, 3, 0}, {4, 5, 6, 255}}});
+	// Paletted pictures, as image editors write small textures and icons: the
+	// entries are looked up at every index depth, a tRNS chunk gives the
+	// first entries their alpha and the rest stay opaque.
+	const std::vector<png_color> sixColours = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}, {16, 17, 18}};
+	cases.push_back({"png 8-bit palette", zoxImageReader::ReadPNG,
+		PngFile({.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {1, 0}}), 2, 1, 2, 1,
+		{{40, 50, 60, 255}, {10, 20, 30, 255}}});
+	cases.push_back({"png palette with alpha for its first entry", zoxImageReader::ReadPNG,
+		PngFile({.width = 3, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {0, 1, 0}, .paletteAlpha = {0x80}}),
+		3, 1, 3, 1, {{10, 20, 30, 128}, {40, 50, 60, 255}, {10, 20, 30, 128}}});
+	cases.push_back({"png 1-bit palette", zoxImageReader::ReadPNG,
+		PngFile({.width = 4, .height = 1, .bitDepth = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {0b10100000}}),
+		4, 1, 4, 1, {{40, 50, 60, 255}, {10, 20, 30, 255}, {40, 50, 60, 255}, {10, 20, 30, 255}}});
+	cases.push_back({"png 2-bit palette, two rows", zoxImageReader::ReadPNG,
+		PngFile({.width = 3, .height = 2, .bitDepth = 2, .colorType = PNG_COLOR_TYPE_PALETTE,
+			.rows = {0b11001000, 0b01010000}, .palette = {sixColours.begin(), sixColours.begin() + 4}}),
+		3, 2, 3, 2, {{10, 11, 12, 255}, {1, 2, 3, 255}, {7, 8, 9, 255}, {4, 5, 6, 255}, {4, 5, 6, 255}, {1, 2, 3, 255}}});
+	cases.push_back({"png 4-bit palette with alpha for two entries", zoxImageReader::ReadPNG,
+		PngFile({.width = 3, .height = 1, .bitDepth = 4, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {0x51, 0x00},
+			.palette = sixColours, .paletteAlpha = {0, 200}}),
+		3, 1, 3, 1, {{16, 17, 18, 255}, {4, 5, 6, 200}, {1, 2, 3, 0}}});
+	cases.push_back({"png interlaced palette", zoxImageReader::ReadPNG,
+		PngFile({.width = 2, .height = 2, .colorType = PNG_COLOR_TYPE_PALETTE, .interlaced = true, .rows = {0, 1, 1, 0}}),
+		2, 2, 2, 2, {{10, 20, 30, 255}, {40, 50, 60, 255}, {40, 50, 60, 255}, {10, 20, 30, 255}}});
 	{
 		pngDesc_s desc{.width = 3, .height = 3, .interlaced = true, .rows = {}};
 		std::vector<rgba_s> expected;
@@ -310,9 +334,6 @@ std::vector<refusalCase_s> RefusalCases() {
 			IMAGE_READ_DAMAGED, ""},
 
 		// PNG.
-		{"png with a palette", zoxImageReader::ReadPNG,
-			PngFile({.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {0, 1}}),
-			IMAGE_READ_UNSUPPORTED, "png (x.png): Paletted PNGs is not yet supported\n"},
 		{"png cut in the middle of its data", zoxImageReader::ReadPNG, Cut(PngRgba4x4(), PngRgba4x4().size() / 2),
 			IMAGE_READ_DAMAGED, ""},
 		{"png without its end chunk", zoxImageReader::ReadPNG, Cut(PngRgba4x4(), PngRgba4x4().size() - 12),

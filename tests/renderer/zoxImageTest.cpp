@@ -251,15 +251,12 @@ using ImageFilesDeathTest = ImageFiles;
 TEST_F(ImageFilesDeathTest, UnsupportedVariantsEndTheProgramWithTheReadersReport) {
 	pak.files["gfx/rle.tga"] = TgaFile({.type = 10}, {});
 	pak.files["gfx/rle.bmp"] = BmpFile({.bits = 8, .compression = 1}, {}, {}, {});
-	pak.files["gfx/palette.png"] =
-		PngFile({.width = 1, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .rows = {0}});
 	const struct {
 		const char* name;
 		const char* report;
 	} cases[] = {
 		{"gfx/rle.tga", "Error - RLE images is not supported for gfx/rle.tga"},
 		{"gfx/rle.bmp", "Error - compression not supported for bitmap \\(gfx/rle.bmp\\)"},
-		{"gfx/palette.png", "Error - png \\(gfx/palette.png\\): Paletted PNGs is not yet supported"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EXIT(
@@ -556,7 +553,7 @@ TEST(ImagePixels, FlipsSwapColumnsAndRowsOfTheWholeBuffer) {
 	EXPECT_FALSE(empty.HasData());
 }
 
-TEST(ImagePixels, FillAlphaSetsRgbaOnlyAndResampleChangesNothing) {
+TEST(ImagePixels, FillAlphaSetsRgbaOnly) {
 	zoxImage rgba(3, 1, TCM_RGBA);
 	rgba.FillAlpha(200);
 	for (int x = 0; x < 4; ++x) {
@@ -566,9 +563,6 @@ TEST(ImagePixels, FillAlphaSetsRgbaOnlyAndResampleChangesNothing) {
 	zoxImage rgb(bytes, 2, 1, TCM_RGB);
 	rgb.FillAlpha(9);
 	EXPECT_EQ(std::memcmp(rgb.Data(), bytes, sizeof(bytes)), 0) << "an RGB image is unchanged";
-	rgb.Resample(1, 1);
-	EXPECT_EQ(rgb.TexWidth(), 2);
-	EXPECT_EQ(std::memcmp(rgb.Data(), bytes, sizeof(bytes)), 0);
 }
 
 TEST(ImagePixels, BlitFromBytesCountsRowsUpwardAndWritesOnlyEmptyPixels) {

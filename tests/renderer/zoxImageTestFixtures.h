@@ -130,6 +130,9 @@ struct pngDesc_s {
 	// RGB colour key made transparent (tRNS), when set.
 	bool hasKey = false;
 	uint16_t key[3] = {};
+	// The palette of a paletted picture, and the alpha of its first entries (tRNS) when any.
+	std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}};
+	imageBytes_t paletteAlpha = {};
 };
 
 inline imageBytes_t PngFile(const pngDesc_s& desc) {
@@ -147,8 +150,10 @@ inline imageBytes_t PngFile(const pngDesc_s& desc) {
 		desc.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
 		PNG_FILTER_TYPE_DEFAULT);
 	if (desc.colorType == PNG_COLOR_TYPE_PALETTE) {
-		png_color palette[2] = {{10, 20, 30}, {40, 50, 60}};
-		png_set_PLTE(png, info, palette, 2);
+		png_set_PLTE(png, info, desc.palette.data(), static_cast<int>(desc.palette.size()));
+		if (!desc.paletteAlpha.empty()) {
+			png_set_tRNS(png, info, desc.paletteAlpha.data(), static_cast<int>(desc.paletteAlpha.size()), nullptr);
+		}
 	}
 	if (desc.hasKey) {
 		png_color_16 key{};

@@ -363,6 +363,38 @@ elseif(NOT errors MATCHES "warning: block 1: the level has no picture levels/b/b
   set(failures "${failures}\nModOverBase: the level without a picture was not said:\n${errors}")
 endif()
 
+# Archives zipped by hand, as a modder would: the zip tool writes an entry
+# for every folder ("sub/"), which the game skips and the lint must too; a
+# pack zipped inside a folder of its own is said to change nothing.
+# Zips ${dir}/${top} (from ${dir}) into ${dir}/pack.zpf and lints it.
+function(zip_and_lint dir top)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${dir}/pack.zpf --format=zip ${top}
+    WORKING_DIRECTORY ${dir} RESULT_VARIABLE zipped ERROR_VARIABLE zipErrors)
+  if(NOT zipped EQUAL 0)
+    set(result "zip failed" PARENT_SCOPE)
+    set(errors "${zipErrors}" PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${LINT} ${dir}/pack.zpf RESULT_VARIABLE linted OUTPUT_QUIET ERROR_VARIABLE lintErrors)
+  set(result "${linted}" PARENT_SCOPE)
+  set(errors "${lintErrors}" PARENT_SCOPE)
+endfunction()
+set(dir ${WORK}/FolderEntries)
+file(MAKE_DIRECTORY ${dir}/defs ${dir}/sub/deeper)
+file(WRITE ${dir}/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/sub/deeper/notes.txt "any text\n")
+zip_and_lint(${dir} "default.cfg;defs;sub")
+if(NOT result EQUAL 0 OR errors MATCHES "no extension" OR errors MATCHES "warning")
+  set(failures "${failures}\nFolderEntries: the lint reported a zip's folder entries (${result}):\n${errors}")
+endif()
+set(dir ${WORK}/WrappedMod)
+file(MAKE_DIRECTORY ${dir}/mymod/defs)
+file(WRITE ${dir}/mymod/defs/notes.txt "any text\n")
+zip_and_lint(${dir} mymod)
+if(NOT errors MATCHES "pack.zpf: warning: no file is under a folder the game reads data from .*\\(\"mymod/\"\\)")
+  set(failures "${failures}\nWrappedMod: expected the warning naming mymod/ in:\n${errors}")
+endif()
+
 # Clean data passes.
 set(clean ${WORK}/Clean)
 file(MAKE_DIRECTORY ${clean}/data/sub)

@@ -526,16 +526,23 @@ void zoxGameInstance::Init() {
 	zoxGame::cSaveManager->InitSaveFolder();
 	Delegate().Exec(zoxGameEvents::OnGameInit);
 	const bool userConfig = app->UserConfigExists(zoxPlatformApp::USER_CONFIG);
-	// A first start has no configuration yet: that is news, not a fault.
+	// A first start has no configuration yet: that is news, not a fault. An
+	// empty or refused one (it said why) holds no bindings either: without
+	// the defaults the player could neither steer nor find the menu.
+	bool userConfigRun = false;
 	if (userConfig) {
-		app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
+		userConfigRun = app->ReadConfigFile(zoxPlatformApp::USER_CONFIG);
 		MoveOldPauseBindings();
+		if (!userConfigRun) {
+			zoxPlatform::Print("%s is empty or was refused: starting from the default settings\n",
+				zoxPlatformApp::USER_CONFIG);
+		}
 	} else {
 		zoxPlatform::Print("No %s yet: a first start, on the default settings\n", zoxPlatformApp::USER_CONFIG);
 	}
 	zox::cPakFiles->LoadZipFile("Morvaneth.zpf", true);
 	zox::cPakFiles->LoadUserFiles();
-	if (!userConfig) {
+	if (!userConfigRun) {
 		app->ReadConfigFile("default.cfg");
 	}
 	zox::cCvars->InitParams();

@@ -3,6 +3,7 @@
 #include "framework/zoxBufferStream.h"
 #include "game/framework/zoxPlayerCmd.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zoxMorvaneDemoFile {
@@ -71,6 +72,8 @@ const char* ErrorText(error_e error) {
 		return "a tick record has more held-time counters than there are actions";
 	case DEMO_BAD_DIFFICULTY:
 		return "the difficulty is missing or above 3";
+	case DEMO_BAD_NUMBER:
+		return "a tick record's yaw, pitch, forward or strafe is not a finite number";
 	}
 	return "unknown error";
 }
@@ -146,14 +149,22 @@ error_e ReadRecord(const uint8_t* data, size_t size, size_t& offset, uint32_t ve
 	if (left < recordSize) {
 		return DEMO_SHORT_RECORD;
 	}
-	command.m_buttons = Get16(at);
-	for (uint32_t i = 0; i < counters; ++i) {
-		command.m_heldTime[i] = Get16(at + counterStart + 2 * i);
-	}
 	uint32_t words[WORD_COUNT];
 	const uint8_t* wordStart = at + counterStart + 2 * counters;
 	for (size_t i = 0; i < WORD_COUNT; ++i) {
 		words[i] = Get32(wordStart + 4 * i);
+	}
+	// Yaw, pitch, forward and strafe: the first four words.
+	for (size_t i = 0; i < 4; ++i) {
+		float value = 0.0f;
+		std::memcpy(&value, &words[i], 4);
+		if (!std::isfinite(value)) {
+			return DEMO_BAD_NUMBER;
+		}
+	}
+	command.m_buttons = Get16(at);
+	for (uint32_t i = 0; i < counters; ++i) {
+		command.m_heldTime[i] = Get16(at + counterStart + 2 * i);
 	}
 	SetWords(command, words);
 	offset += recordSize;

@@ -19,6 +19,8 @@
 
   Every reader checks the length first: a short or damaged file gives an
   error and leaves the cursor where it was, never a read past the bytes.
+  The game never writes a yaw, pitch, forward or strafe that is not a
+  finite number: a record holding one is damaged.
 
   Threads: any (no state).
 */
@@ -55,6 +57,7 @@ enum error_e : int32_t {
 	DEMO_SHORT_RECORD,    // a tick record cut short by the end of the file
 	DEMO_TOO_MANY_COUNTERS, // a counter count above the command's 15
 	DEMO_BAD_DIFFICULTY,  // a version-3 header without its difficulty, or one above 3
+	DEMO_BAD_NUMBER,      // a tick record whose yaw, pitch, forward or strafe is not a finite number
 };
 
 // What each error means, for the warning that ends a playback.

@@ -169,6 +169,13 @@ zoxMorvaneDemoLocal::~zoxMorvaneDemoLocal() {
 
 namespace {
 
+// A level being played, not being left: a demo asked for now leaves it
+// first. A demo started as the play loop stops (the next splash demo) is not.
+bool AskedDuringPlay() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	return game && game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && game->GetPendingGameState() == GAMESTATE_NONE;
+}
+
 // Whether the level's geometry, the first of its files a level loads, is in the data.
 bool LevelExists(const char* name) {
 	const char* geometry = zoxStr::Format("levels/%s/%s.mxv", name, name);
@@ -178,6 +185,7 @@ bool LevelExists(const char* name) {
 }
 
 void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
+	const bool askedDuringPlay = AskedDuringPlay();
 	EndDemo();
 	if (!levelName || !LevelExists(levelName)) {
 		zoxPlatform::Warn("zoxMorvaneDemoLocal::StartRecording: Level '%s' does not exist\n", levelName ? levelName : "");
@@ -194,11 +202,12 @@ void zoxMorvaneDemoLocal::StartRecording(const char* levelName) {
 	zoxMorvaneGame::StartSinglePlayerLevel(levelName);
 	zoxMorvaneDemoFile::WriteHeader(m_writer, levelName, zoxMorvaneGame::GetDifficulty());
 	m_bRecording = true;
-	m_bAwaitingLevel = true;
+	m_bPassOverStop = askedDuringPlay;
 	zoxPlatform::Print("zoxMorvaneDemoLocal::StartRecording: Recording %s into %s\n", levelName, path.c_str());
 }
 
 void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
+	const bool askedDuringPlay = AskedDuringPlay();
 	EndDemo();
 	uint8_t* data = nullptr;
 	const uint64_t size = (fileName && zox::cPakFiles) ? zox::cPakFiles->OpenFile(fileName, &data, hb_static)
@@ -248,7 +257,7 @@ void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
 	}
 	zoxMorvaneGame::DisableAchievements();
 	zoxMorvaneGame::StartSinglePlayerLevel(name.c_str());
-	m_bAwaitingLevel = true;
+	m_bPassOverStop = askedDuringPlay;
 }
 
 void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
@@ -310,7 +319,7 @@ void zoxMorvaneDemoLocal::ProcessPlayerCmd(zoxPlayerCmd& command) {
 
 void zoxMorvaneDemoLocal::ProcessRandomSeed() {
 	// The demo's own level has started.
-	m_bAwaitingLevel = false;
+	m_bPassOverStop = false;
 	m_dwPlaybackTicks = 0;
 	if (m_bRecording) {
 		if (m_writer.IsOpen()) {
@@ -333,14 +342,15 @@ void zoxMorvaneDemoLocal::ProcessRandomSeed() {
 }
 
 void zoxMorvaneDemoLocal::StopDemo() {
-	if (m_bAwaitingLevel) {
+	if (m_bPassOverStop) {
+		m_bPassOverStop = false;
 		return;
 	}
 	EndDemo();
 }
 
 void zoxMorvaneDemoLocal::EndDemo() {
-	m_bAwaitingLevel = false;
+	m_bPassOverStop = false;
 	if (m_bRecording) {
 		m_bRecording = false;
 		if (m_writer.CloseFile()) {

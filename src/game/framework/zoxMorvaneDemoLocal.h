@@ -10,7 +10,8 @@
   which a playback that does not find it says.
 
   A demo asked for during play starts with its own level: the play loop's
-  StopDemo for the level being left passes it over. While a demo records or
+  StopDemo for the level being left passes it over, that one only. A demo
+  whose level cannot be played stops with the refusal. While a demo records or
   plays, the changes into its level and into play seed the random stream
   with one fixed value instead of the clock (zoxGameInstance), so that what
   the level draws while it loads and starts, before the demo's seed is
@@ -75,8 +76,9 @@ private:
 	int32_t m_iHashing = 0;
 	// Records read since the playback's level started.
 	uint32_t m_dwPlaybackTicks = 0;
-	// A demo started for a level that has not started yet: the level being
-	// left when the demo is asked for during play does not stop it.
-	bool m_bAwaitingLevel = false;
+	// A demo asked for during play: the stop of the level being left, the
+	// one to come next, does not stop it. Any other stop does, even before
+	// the demo's level has started (a level that cannot be played).
+	bool m_bPassOverStop = false;
 	splashInfo_s* m_pActiveSplash = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "framework/zoxFileHandle.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneDemo.h"
+#include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "platform/zoxPlatformApp.h"
@@ -78,6 +80,11 @@ int32_t LevelFileRecords(const unsigned char* data, size_t length, int32_t versi
 	return static_cast<int32_t>(static_cast<size_t>(count) < present ? static_cast<size_t>(count) : present);
 }
 
+bool PlaybackRuns() {
+	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
+	return demo != nullptr && demo->IsPlayingBack();
+}
+
 // A level file from the data archives; null when missing. Freed with zoxFree.
 unsigned char* OpenLevelFile(const char* levelName, const char* extension, size_t& length) {
 	length = 0;
@@ -136,6 +143,13 @@ bool zoxMorvaneProfileLocal::Flag(const zoxStr& key) const {
 	int value = 0;
 	m_dict.GetInt(key.c_str(), value, 0);
 	return value != 0;
+}
+
+void zoxMorvaneProfileLocal::SetText(const char* key, const char* value) {
+	if (PlaybackRuns()) {
+		return;
+	}
+	m_dict.SetAdd(key, value);
 }
 
 int zoxMorvaneProfileLocal::GetTotalSinglePlayerLevels() const {
@@ -227,12 +241,12 @@ float zoxMorvaneProfileLocal::GetFStat(const char* key) {
 
 void zoxMorvaneProfileLocal::ApplyDefaults() {
 	m_dict.Empty();
-	SetText("stat.skin_1", "1");
-	SetText("stat.skin_2", "1");
-	SetText("stat.skin_3", "1");
+	m_dict.SetAdd("stat.skin_1", "1");
+	m_dict.SetAdd("stat.skin_2", "1");
+	m_dict.SetAdd("stat.skin_3", "1");
 	CollectTotalCrystalAndSecretStats();
-	SetText("stat.player.totalgold", "0");
-	SetText("stat.player.totallives", "5");
+	m_dict.SetAdd("stat.player.totalgold", "0");
+	m_dict.SetAdd("stat.player.totallives", "5");
 }
 
 void zoxMorvaneProfileLocal::Reset() {
@@ -522,7 +536,7 @@ void zoxMorvaneProfileLocal::CollectTotalCrystalAndSecretStats() {
 			continue;
 		}
 		if (level->bUnlocked) {
-			SetText(LevelKey(level, "bUnlocked").c_str(), "1");
+			m_dict.SetAdd(LevelKey(level, "bUnlocked").c_str(), "1");
 		}
 		const int crystals = GetTotalCrystalsInLevel(level->filename.c_str());
 		if (crystals > 0) {

@@ -20,6 +20,9 @@
   the file; the enemies' count reads through the enemy file's own reader and
   counts only the enemies a level would place.
 
+  A demo's playback replays someone's run, not the player's: while one plays
+  back the profile takes no change (a save then writes what the player had).
+
   Threads: game thread.
 */
 #include "framework/zoxArray.h"
@@ -132,5 +135,6 @@ private:
 	static const mapInfo_t* Level(int number);
 	bool Flag(const zoxStr& key) const;
 	void SetIfHigher(const zoxStr& key, int value);
-	void SetText(const char* key, const char* value) { m_dict.SetAdd(key, value); }
+	// Every change goes through here; none while a demo plays back.
+	void SetText(const char* key, const char* value);
 };

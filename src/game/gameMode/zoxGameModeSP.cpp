@@ -21,7 +21,7 @@
 #include "game/player/zoxPuppet.h"
 #include "math/zoxMath.h"
 #include "platform/zoxPlatformApp.h"
-#include "platform/zoxPlatformTimer.h"
+#include "core/zoxEngine.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "social/zoxSocialAchievements.h"
 
@@ -39,8 +39,9 @@ struct registerMode_t {
 using statusCount_t = zoxMorvaneHudSimpleStatus<unsigned int>;
 constexpr uint32_t STATUS_STYLES = 7;
 
-double TimerSeconds() {
-	return zoxPlatform::cTimer ? zoxPlatform::cTimer->GetSeconds() : 0.0;
+// One game tick's length; the engine's rate is a setting (cl_engineHZ).
+double TickSeconds() {
+	return zox::cEngine ? zox::cEngine->GetClockSpeed() / 1000.0 : 1.0 / 60.0;
 }
 
 zoxPlayer* FirstPlayer() {
@@ -198,11 +199,12 @@ void zoxGameModeSP::LevelEnded() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
-	if (!level || !level->HasLevelEnded() || (demo && demo->SplashDemoActive()) ||
+	// A playback replays a recorded run: its end is not the player's.
+	if (!level || !level->HasLevelEnded() || (demo && demo->IsPlayingBack()) ||
 		game->GetPendingGameState() != GAMESTATE_TITLESCREEN) {
 		return;
 	}
-	const levelTime_s time = SplitLevelTime(TimerSeconds() - m_dLevelTime);
+	const levelTime_s time = SplitLevelTime(m_dPlayedSeconds);
 	game->Print("zoxGameModeSP::LevelEnded: Level completion time - %02d:%02d:%02d\n", time.hours, time.minutes,
 		time.seconds);
 	intermissionInfo_s& record = IntermissionInfo();
@@ -274,11 +276,11 @@ void zoxGameModeSP::PlayerEnteredLevel(int32_t player, int32_t) {
 	game->SetPlayerActiveInGame(first->m_playerID);
 	first->m_checkpointStatus.SetCurrentCheckpoint(0);
 	first->m_checkpointStatus.SendPlayerToCheckpoint(first);
-	m_dLevelTime = TimerSeconds();
+	m_dPlayedSeconds = 0.0;
 }
 
 double zoxGameModeSP::PlayedSeconds() {
-	return TimerSeconds() - m_dLevelTime;
+	return m_dPlayedSeconds;
 }
 
 void zoxGameModeSP::PlayerExitedLevel(int32_t player, int32_t) {
@@ -479,6 +481,7 @@ void zoxGameModeSP::TickEnemyCountDown() {
 
 void zoxGameModeSP::Tick() {
 	zoxGameLocal* game = zoxGame::cLocal;
+	m_dPlayedSeconds += TickSeconds();
 	if (zoxPlayer* first = FirstPlayer()) {
 		first->Tick();
 	}
@@ -631,7 +634,7 @@ void zoxGameModeSP::Deserialize(zoxArchive& archive) {
 	m_fGameOverTimer = StoredClock(gameOverTimer, GAME_OVER_SECONDS);
 	m_fHeatRate = 0.0f;
 	m_fTemperature = 0.0f;
-	m_dLevelTime = TimerSeconds();
+	m_dPlayedSeconds = 0.0;
 	intermissionInfo_s& record = IntermissionInfo();
 	zoxArchive nested;
 	if (archive.OpenNextChunk(nested) == ARCHIVE_OK) {

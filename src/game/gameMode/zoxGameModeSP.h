@@ -149,9 +149,10 @@ public:
 	// (the thermometer's; 100 kills the rider).
 	float m_fHeatRate = 0.0f;
 	float m_fTemperature = 0.0f;
-	// The platform timer's seconds when player 0 entered the level (not
-	// saved: a loaded game counts from its load).
-	double m_dLevelTime = 0.0;
+	// Seconds of the level played since player 0 entered it, a game tick's
+	// length per tick of the rules: the pause menu and a slow load add none,
+	// as the wall clock did (not saved: a loaded game counts from its load).
+	double m_dPlayedSeconds = 0.0;
 
 private:
 	void TickHeat(zoxPuppet* bike);

@@ -6,6 +6,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
@@ -82,6 +83,9 @@ void zoxChangeMorvaneLevel::Refuse(const zoxStr& level, const zoxStr& why) {
 		zoxNetworkMessages::cMessages->SetGameState(GAMESTATE_TITLESCREEN);
 	}
 	game->SetPendingGameState(GAMESTATE_TITLESCREEN);
+	// A demo waiting for this level has nothing to play: left on, it would
+	// take over the next level the player starts.
+	zoxMorvaneGame::Demo()->StopDemo();
 }
 
 void zoxChangeMorvaneLevel::Start() {

@@ -253,8 +253,9 @@ zoxPlatformFile::fileInfo_s zoxPlatformFileGeneric::GetInfo(const char* path) {
 }
 
 zoxFileHandle* zoxPlatformFileGeneric::OpenRead(const char* path, bool bAllowWrite) {
-	zoxAssert(!bAllowWrite && "TODO - Support bAllowWrite");
-	std::FILE* stream = std::fopen(Normalized(path).c_str(), "rb");
+	// With writing allowed the file is changed in place: it must exist, and
+	// nothing of it is cut.
+	std::FILE* stream = std::fopen(Normalized(path).c_str(), bAllowWrite ? "r+b" : "rb");
 	if (!stream) {
 		return nullptr;
 	}
@@ -531,6 +532,20 @@ void zoxPlatformFileGeneric::GetFilesInDirectory(zoxArray<zoxStr>& list, const c
 }
 
 bool zoxPlatformFileGeneric::MoveFile(const char* from, const char* to) {
-	zoxAssert(0 && "TODO - MoveFile on non-windows platform");
-	return false;
+	if (!from || !to) {
+		errno = ENOENT;
+		return false;
+	}
+	const zoxStr source = Normalized(from);
+	const zoxStr target = Normalized(to);
+	// Files only: a folder moved by this would take everything under it.
+	struct stat info;
+	if (stat(source.c_str(), &info) != 0) {
+		return false;
+	}
+	if (S_ISDIR(info.st_mode)) {
+		errno = EISDIR;
+		return false;
+	}
+	return std::rename(source.c_str(), target.c_str()) == 0;
 }

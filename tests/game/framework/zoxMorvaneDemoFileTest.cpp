@@ -170,6 +170,12 @@ TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 	std::vector<uint8_t> cutCount(good.begin(), good.begin() + body + 8 + 84 + 4);
 	std::vector<uint8_t> sixteenCounters = good;
 	sixteenCounters[body + 8 + 84 + 2] = 16;
+	// The second record's yaw, pitch, forward or strafe (words 0-3 after the counters) set to a float's bits.
+	const auto withWord = [&good, body](size_t word, uint32_t bits) {
+		std::vector<uint8_t> bytes = good;
+		std::memcpy(bytes.data() + body + 8 + 84 + 36 + 4 * word, &bits, 4);
+		return bytes;
+	};
 	const damage_s cases[] = {
 		{"version 4", version4, demo::DEMO_BAD_HEADER},
 		{"difficulty above the highest", difficulty4, demo::DEMO_BAD_DIFFICULTY},
@@ -189,6 +195,12 @@ TEST(DemoFile, ShortOrDamagedFilesAreRefusedWithTheirReason) {
 		{"last record cut by a byte", cutRecord, demo::DEMO_SHORT_RECORD},
 		{"record cut inside its counter count", cutCount, demo::DEMO_SHORT_RECORD},
 		{"counter count of 16", sixteenCounters, demo::DEMO_TOO_MANY_COUNTERS},
+		{"yaw not a number", withWord(0, 0x7fc00000u), demo::DEMO_BAD_NUMBER},
+		{"pitch a negative not-a-number", withWord(1, 0xffc00001u), demo::DEMO_BAD_NUMBER},
+		{"forward infinite", withWord(2, 0x7f800000u), demo::DEMO_BAD_NUMBER},
+		{"strafe minus infinity", withWord(3, 0xff800000u), demo::DEMO_BAD_NUMBER},
+		{"forward the largest float", withWord(2, 0x7f7fffffu), demo::DEMO_OK},
+		{"a not-a-number in the tick word is no angle", withWord(4, 0x7fc00000u), demo::DEMO_OK},
 	};
 	for (const damage_s& c : cases) {
 		// A copy of exactly the file's length, so a read past it is seen by the sanitizers.
@@ -210,4 +222,11 @@ TEST(DemoFile, AFailedRecordReadLeavesTheOffsetAndTheCommand) {
 	EXPECT_EQ(command.m_buttons, 0x77);
 	size_t past = cut.size() + 5;
 	EXPECT_EQ(demo::ReadRecord(cut.data(), cut.size(), past, 2, command), demo::DEMO_SHORT_RECORD) << "an offset past the end";
+
+	std::vector<uint8_t> notNumber = good;
+	const uint32_t nanBits = 0x7fc00000u;
+	std::memcpy(notNumber.data() + 15 + 8 + 36 + 4, &nanBits, 4);
+	EXPECT_EQ(demo::ReadRecord(notNumber.data(), notNumber.size(), offset, 3, command), demo::DEMO_BAD_NUMBER);
+	EXPECT_EQ(offset, 15u + 8u);
+	EXPECT_EQ(command.m_buttons, 0x77) << "nothing of a record with a pitch that is no number is taken";
 }

@@ -17,6 +17,7 @@
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneDemoLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneProfileLocal.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
@@ -599,4 +600,102 @@ TEST_F(DemoTest, SplashDemosFollowTheirDefinitions) {
 	game.Tick();
 	game.Tick();
 	EXPECT_EQ(TickUntilAsked(), GAMESTATE_CREDITS) << "this one jumps to the credits";
+}
+
+// A playback replays someone's recorded run: however its file ends (used up,
+// only a header, a record that is no number) the level it ends is not the
+// player's, and the profile keeps what it held. The same level ended in play
+// is recorded, so the profile does take a level's end here.
+TEST_F(DemoTest, APlaybacksEndLeavesThePlayersProfileAsItWas) {
+	DefinitionTexts::Load({{"defs/sp.txt", "SP_Level 0 { filename alpha bUnlocked 1 }\nSP_Level 1 { filename beta }\n"}});
+	skins.emplace();
+	zoxMorvaneProfileLocal& profile = *static_cast<zoxMorvaneProfileLocal*>(zoxGame::cProfile);
+	const auto endLevelInPlay = [this]() {
+		zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
+		ASSERT_NE(level, nullptr);
+		level->m_cTriggerMgr.SetLevelEnd();
+		EXPECT_EQ(TickUntilAsked(), GAMESTATE_TITLESCREEN);
+		game.Tick();
+	};
+
+	Record({1, 2, 3});
+	const std::vector<uint8_t> recorded = ReadFile("output.demo");
+	profile.Reset();
+	zoxMorvaneGame::StartSinglePlayerLevel("alpha");
+	EnterLevel();
+	endLevelInPlay();
+	ASSERT_TRUE(profile.HasLevelBeenPlayed(0)) << "a level the player ends is recorded";
+	ASSERT_TRUE(profile.IsLevelUnlocked(1));
+
+	std::vector<uint8_t> notNumber = recorded;
+	const uint32_t nanBits = 0x7fc00000u;
+	std::memcpy(notNumber.data() + 15 + 8 + 84 + 36 + 4, &nanBits, 4);
+	const struct {
+		const char* what;
+		std::vector<uint8_t> bytes;
+	} demos[] = {
+		{"a recording played to its end", recorded},
+		{"a header and seed alone", std::vector<uint8_t>(recorded.begin(), recorded.begin() + 15 + 8)},
+		{"a header alone", std::vector<uint8_t>(recorded.begin(), recorded.begin() + 15)},
+		{"a second record whose pitch is no number", notNumber},
+	};
+	for (const auto& demo : demos) {
+		profile.Reset();
+		const zoxStr before = profile.ToText();
+		WriteFile("played.demo", demo.bytes);
+		Run("playbackdemo played.demo");
+		ASSERT_TRUE(Demo().IsPlayingBack()) << demo.what;
+		EnterLevel();
+		// The records run out (or stop at the damaged one), the level ends
+		// and fades back to the title screen.
+		for (int32_t tick = 0; tick < 120 && game.GetPendingGameState() == GAMESTATE_NONE; ++tick) {
+			TickWithInput(tick);
+		}
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << demo.what;
+		game.Tick();
+		EXPECT_FALSE(Demo().IsPlayingBack()) << demo.what;
+		EXPECT_FALSE(profile.HasLevelBeenPlayed(0)) << demo.what;
+		EXPECT_FALSE(profile.IsLevelUnlocked(1)) << demo.what << ": the next level stays locked";
+		int hours = 0;
+		int minutes = 0;
+		int seconds = 0;
+		EXPECT_FALSE(profile.GetLevelTime(0, hours, minutes, seconds)) << demo.what << ": no best time";
+		EXPECT_STREQ(profile.ToText().c_str(), before.c_str()) << demo.what;
+	}
+	profile.Reset();
+}
+
+// A demo whose level cannot be played stops with the refusal, asked for
+// from the title screen or during play (where the stop of the level being
+// left is passed over, that one only): the next level the player starts is
+// flown with the player's own input, not the demo's.
+TEST_F(DemoTest, ADemoWhoseLevelIsRefusedStopsAndLeavesTheNextLevelToThePlayer) {
+	Record({7});
+	std::vector<uint8_t> refused = ReadFile("output.demo");
+	// The same recording for level "broke", whose geometry is there but is none.
+	std::memcpy(refused.data() + 8, "broke", 5);
+	WriteFile("broke.demo", refused);
+	WriteFile("levels/broke/broke.mxv", {'g', 'e', 'o', 'm'});
+	for (const bool duringPlay : {false, true}) {
+		SCOPED_TRACE(duringPlay ? "asked for during play" : "asked for from the title screen");
+		if (duringPlay) {
+			Run("map alpha");
+			EnterLevel();
+		}
+		Run("playbackdemo broke.demo");
+		ASSERT_TRUE(Demo().IsPlayingBack());
+		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
+		game.Tick();
+		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << "the level is refused";
+		game.Tick();
+		EXPECT_FALSE(Demo().IsPlayingBack()) << "the refusal stops the demo";
+
+		Run("map alpha");
+		EnterLevel();
+		WatchingActor::seen.clear();
+		TickWithInput(3);
+		ASSERT_FALSE(WatchingActor::seen.empty());
+		EXPECT_EQ(WatchingActor::seen.back().command.m_mouseX, 3) << "the player's own input, not the demo's 7";
+		LeaveLevel();
+	}
 }

@@ -31,8 +31,10 @@
 #include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -574,4 +576,24 @@ TEST_F(MorvaneGameTest, DataAxesTurnIntoTheEnginesByExchangingYAndZ) {
 	EXPECT_NEAR(halfSize.x, 4.0f, 1e-4f);
 	EXPECT_NEAR(halfSize.y, 6.0f, 1e-4f);
 	EXPECT_NEAR(halfSize.z, 5.0f, 1e-4f);
+}
+
+// A multiplayer start is refused when a gravity well is near it, and the
+// check always answers "none": harmless while no definition of the pack
+// makes a gravity well (sv_allowgravwell names a pickup the pack does not
+// have). A pack that adds one must give the check something to look at.
+TEST(MorvaneGameStarts, NoDefinitionOfThePackMakesAGravityWellForTheStartCheckToMiss) {
+	namespace fs = std::filesystem;
+	uint32_t files = 0;
+	for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ZOX_DATA_DIR) / "defs")) {
+		std::ifstream file(entry.path(), std::ios::binary);
+		std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		for (char& c : text) {
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		}
+		EXPECT_EQ(text.find("gravwell"), std::string::npos) << entry.path();
+		EXPECT_EQ(text.find("gravity well"), std::string::npos) << entry.path();
+		++files;
+	}
+	EXPECT_GE(files, 10u) << "the pack's definitions were read";
 }

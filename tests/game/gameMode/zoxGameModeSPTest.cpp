@@ -568,7 +568,7 @@ TEST_F(SinglePlayerRulesTest, ALevelCompletedInAnHourTwoMinutesThreeSecondsIsPri
 		EXPECT_EQ(time.seconds, c.seconds) << c.elapsed;
 	}
 	BuildAndEnter("sprules", "var secretA 1\nvar secretB 0\n");
-	Rules()->m_dLevelTime = zoxPlatform::cTimer->GetSeconds() - 3723.5;
+	Rules()->m_dPlayedSeconds = 3723.5;
 	Level()->m_cTriggerMgr.m_pLevelEndVar->value = 1;
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	app.printed.clear();
@@ -584,6 +584,38 @@ TEST_F(SinglePlayerRulesTest, ALevelCompletedInAnHourTwoMinutesThreeSecondsIsPri
 	int hours = 0, minutes = 0, seconds = 0;
 	EXPECT_TRUE(zoxGame::cProfile->GetLevelTime(0, hours, minutes, seconds));
 	EXPECT_EQ(hours * 10000 + minutes * 100 + seconds, 10203);
+}
+
+// The completion time is the level's time played, counted in the rules'
+// ticks: the wall clock also runs on through the pause menu and slow
+// loads, and a player who paused for an hour did not fly for one.
+TEST_F(SinglePlayerRulesTest, TheCompletionTimeCountsTheTicksPlayedNotTheWallClock) {
+	class jumpingTimer_t final : public zoxPlatformTimer {
+	public:
+		uint64_t GetMilliseconds() override { return now; }
+		double GetSeconds() override { return static_cast<double>(now) / 1000.0; }
+		uint64_t now = 1000;
+	} clock;
+	zoxPlatformTimer* previous = zoxPlatform::cTimer;
+	zoxPlatform::cTimer = &clock;
+	BuildAndEnter("sprules");
+	zoxGameModeSP* rules = Rules();
+	// A minute of the wall clock for every tick: a paused or stalled game.
+	for (int32_t tick = 0; tick < 150; ++tick) {
+		clock.now += 60000;
+		rules->Tick();
+	}
+	EXPECT_GT(rules->PlayedSeconds(), 1.0);
+	EXPECT_LT(rules->PlayedSeconds(), 16.0) << "150 ticks at any engine rate of 10 to 60 a second";
+	Level()->m_cTriggerMgr.m_pLevelEndVar->value = 1;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	app.printed.clear();
+	game.Tick();
+	zoxPlatform::cTimer = previous;
+	EXPECT_NE(app.printed.find("zoxGameModeSP::LevelEnded: Level completion time - 00:00:"), std::string::npos)
+		<< app.printed;
+	EXPECT_EQ(zoxGameModeSP::IntermissionInfo().hours, 0);
+	EXPECT_EQ(zoxGameModeSP::IntermissionInfo().minutes, 0);
 }
 
 TEST_F(SinglePlayerRulesTest, ALevelLeftWithoutCompletingItStoresNothing) {

@@ -203,8 +203,13 @@ zoxMatrix zoxParticle::GetMatrixForModel(const zoxRenderView& view) {
 
 namespace {
 
+// A colour gone bad (a NaN from a wild value upstream) draws black rather
+// than converting a NaN, which has no byte.
 uint8_t ToByte(float value) {
-	return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+	if (!(value > 0.0f)) {
+		return 0;
+	}
+	return static_cast<uint8_t>(std::min(value, 1.0f) * 255.0f);
 }
 
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -160,6 +161,29 @@ TEST_F(ParticleDrawerTest, VisibilityTypesFadeTheAlphaWithDistance) {
 		const zoxParticleDrawer::particleInstanceList_s* record = Record(Particle(zoxVec3(0.0f, row.distance, 0.0f)));
 		ASSERT_NE(record, nullptr);
 		EXPECT_NEAR(record->instance.colour[3], row.alpha, 1);
+	}
+}
+
+// A wild value upstream (a damaged demo's input) can leave a colour that
+// is no number: its byte is 0, never a conversion of a NaN.
+TEST_F(ParticleDrawerTest, ColoursOutsideZeroToOneOrNotNumbersBecomeTheNearestByte) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct row_s {
+		float value;
+		uint8_t byte;
+	};
+	const row_s rows[] = {
+		{nan, 0}, {-nan, 0}, {1e30f, 255}, {-2.0f, 0}, {0.5f, 127}, {1.0f, 255},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(testing::Message() << "colour " << row.value);
+		zoxParticle& particle = Particle(zoxVec3(0.0f, 500.0f, 0.0f));
+		particle.m_whiteColor = zoxVec4(row.value, row.value, row.value, 1.0f);
+		const zoxParticleDrawer::particleInstanceList_s* record = Record(particle);
+		ASSERT_NE(record, nullptr);
+		for (int32_t channel = 0; channel < 3; ++channel) {
+			EXPECT_EQ(record->instance.colour[channel], row.byte) << "channel " << channel;
+		}
 	}
 }
 

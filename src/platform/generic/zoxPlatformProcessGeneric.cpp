@@ -1,7 +1,0 @@
-#include "platform/generic/zoxPlatformProcessGeneric.h"
-
-namespace {
-constinit zoxPlatformProcessGeneric g_cProcessGeneric;
-}
-
-zoxPlatformProcess* zoxPlatform::cProcess = &g_cProcessGeneric;
