@@ -723,8 +723,12 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 	bool limitSent = false;
 	for (size_t i = 1; i < net().transmitted.size(); ++i) {
 		ASSERT_EQ(ReadSent(i, record), READ_OK);
-		EXPECT_EQ(record.kind, UPDATE_CVAR);
 		EXPECT_EQ(net().transmitted[i].first, 2);
+		// The teams follow the settings (a test of their own).
+		if (record.kind == SET_TEAM) {
+			continue;
+		}
+		EXPECT_EQ(record.kind, UPDATE_CVAR);
 		limitSent = limitSent || (std::string(record.text) == "sv_pointlimit" && std::string(record.value) == "33");
 		zoxCvar* variable = zox::cCvars->Get(record.text);
 		ASSERT_NE(variable, nullptr);
@@ -736,6 +740,47 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
 	EXPECT_TRUE(net().transmitted.empty()) << "not while a change is pending";
+}
+
+// A machine joining hears every player's team after the snapshot, in the
+// lobby (where teams are chosen before the round) as in play.
+TEST_F(NetworkMessagesTest, AJoiningMachineHearsTheTeamsChosenBeforeItCame) {
+	const struct {
+		const char* name;
+		int32_t state;
+	} rows[] = {
+		{"in the lobby", GAMESTATE_TITLESCREEN},
+		{"in play", GAMESTATE_PLAYLOOP},
+	};
+	const int32_t previousState = game.m_currentGameState;
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		SetUp();
+		BeServer();
+		game.m_currentGameState = row.state;
+		const int32_t teams[] = {0, 2, 1};
+		for (int32_t id = 0; id < 3; ++id) {
+			game.GetPlayer(id)->m_bPresent = true;
+			game.GetPlayer(id)->m_team = teams[id];
+		}
+		net().transmitted.clear();
+		zoxArray<int32_t> nodePlayers;
+		nodePlayers.Add(2);
+		zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
+		std::vector<int32_t> heard(MAX_PLAYERS, -2);
+		for (size_t i = 0; i < net().transmitted.size(); ++i) {
+			record_s record;
+			ASSERT_EQ(ReadSent(i, record), READ_OK);
+			if (record.kind == SET_TEAM && (net().transmitted[i].first == 2 || net().transmitted[i].first == -1)) {
+				heard[static_cast<size_t>(record.player)] = record.team;
+			}
+		}
+		EXPECT_EQ(std::vector<int32_t>(heard.begin(), heard.begin() + 4), (std::vector<int32_t>{0, 2, 1, -1}));
+		for (int32_t id = 0; id < 3; ++id) {
+			game.GetPlayer(id)->m_bPresent = false;
+		}
+	}
+	game.m_currentGameState = previousState;
 }
 
 TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServersLevel) {
