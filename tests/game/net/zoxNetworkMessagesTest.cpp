@@ -10,9 +10,11 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
+#include "game/gameMode/zoxGameModeMultiplayer.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/net/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
+#include "game/player/zoxPlayerCommandBuffer.h"
 #include "network/zoxNetworkGame.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern zoxCvar sv_pointlimit;
@@ -780,6 +783,64 @@ TEST_F(NetworkMessagesTest, AJoiningMachineHearsTheTeamsChosenBeforeItCame) {
 			game.GetPlayer(id)->m_bPresent = false;
 		}
 	}
+	game.m_currentGameState = previousState;
+}
+
+// A client's first input of a play period (every part announced) tells the
+// server it has just come into play, perhaps long after the round began:
+// the server tells that machine the round's clock at once, not at its next
+// update seconds later. Later inputs, or no clock running, bring nothing.
+TEST_F(NetworkMessagesTest, AMachineComingIntoPlayHearsTheRoundsClockAtOnce) {
+	const struct {
+		const char* name;
+		uint8_t changed;
+		bool clock;
+		bool inPlay;
+		bool told;
+	} rows[] = {
+		{"first input of a play period", 0xFF, true, true, true},
+		{"first input, no placement yet", 0xFE, true, true, true},
+		{"a later input", 0x03, true, true, false},
+		{"no clock running", 0xFE, false, true, false},
+		{"outside play", 0xFE, true, false, false},
+	};
+	const int32_t previousState = game.m_currentGameState;
+	const int32_t previousMode = game.m_gameMode;
+	game.m_gameMode = 1;
+	ASSERT_TRUE(game.NewGameModeObject());
+	auto* mode = dynamic_cast<zoxGameModeMultiplayer*>(game.GetGameModeObject());
+	ASSERT_NE(mode, nullptr);
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		BeServer();
+		game.m_currentGameState = row.inPlay ? GAMESTATE_PLAYLOOP : GAMESTATE_TITLESCREEN;
+		mode->m_bCountdownActive = false;
+		mode->m_fCountdown = 0.0f;
+		if (row.clock) {
+			mode->SetCountdown(4321.0f);
+		}
+		zoxPacket input(MESSAGE_SIZE);
+		input.WriteByte(PLAYER_INPUT);
+		zoxPlayerCommandBuffer::cmdBuff_S record;
+		record.origin = zoxVec3(1.0f, 2.0f, 3.0f);
+		ASSERT_TRUE(zoxPlayerCommandBuffer::WritePlayerInput(input, row.changed, record));
+		net().transmitted.clear();
+		Deliver(1, wire_s{bytes_t(input.Data(), input.Data() + input.Length())});
+		using told_t = std::vector<std::pair<int32_t, float>>;
+		told_t times;
+		for (size_t i = 0; i < net().transmitted.size(); ++i) {
+			record_s sent;
+			ASSERT_EQ(ReadSent(i, sent), READ_OK);
+			if (sent.kind == UPDATE_TIME) {
+				times.emplace_back(net().transmitted[i].first, sent.time);
+			}
+		}
+		const told_t want = row.told ? told_t{{1, 4321.0f}} : told_t{};
+		EXPECT_EQ(times, want);
+		game.GetPlayer(1)->m_cmdBuffer.ClearInputs();
+	}
+	game.m_gameMode = previousMode;
+	game.NewGameModeObject();
 	game.m_currentGameState = previousState;
 }
 
