@@ -83,7 +83,8 @@ public:
 	static constexpr float PLACEMENT_SLACK = 1.0f;
 	// The places sent while the server's flight stands, kept for the
 	// client's answer: four seconds of ticks, past any round trip a game
-	// survives on a lossy link (its reliable messages resend every 0.35 s).
+	// survives on a lossy link (its reliable messages go again within a
+	// second of being lost).
 	static constexpr uint32_t PLACES_KEPT = 256;
 	// Commands between two warnings about refused placements of one player.
 	static constexpr int32_t WARNING_HOLD = 30;

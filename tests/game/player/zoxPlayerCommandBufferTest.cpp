@@ -747,7 +747,8 @@ struct link_s {
 	int32_t Delay() { return latency + (jitter > 0 ? static_cast<int32_t>(random() % (jitter + 1u)) : 0); }
 };
 
-// The reliable channel sends a slot again every 0.35 s until it gets through.
+// The reliable channel sends a lost slot again; 0.35 s, its wait before it has
+// measured the round trip, stands for every resend.
 constexpr int32_t RESEND_TICKS = 21;
 
 }
