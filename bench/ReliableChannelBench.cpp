@@ -20,7 +20,10 @@
 // acknowledgements, pings alike) is dropped before it reaches the socket
 // with the given probability, drawn from one seeded generator started anew
 // for each run. The session's sockets are wrapped for it; ENet's sending
-// call is replaced by one that drops first and then calls ENet's own.
+// call is replaced by one that drops first and then calls ENet's own. So
+// the runs need no kernel queueing discipline (none can be set up inside
+// an unprivileged network namespace) and lose the same datagrams each time.
+// Paced runs go up to a fifth lost.
 //
 // The session's timers step a fixed 1/60 s a frame. Back to back its frames
 // run as fast as they go, so its 0.35 s resend comes after 21 loop turns,
@@ -98,6 +101,13 @@ int64_t g_enetDatagrams = 0;
 // ENet's clock in milliseconds while a paced run steps it; real time otherwise.
 bool g_pacedClock = false;
 uint32_t g_clockMs = 0;
+// Real time either pair has to connect: a loaded machine answers late, and
+// a count of loop turns would run out sooner the faster it spins.
+constexpr double CONNECT_SECONDS = 20.0;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 const std::vector<uint8_t>& Pool() {
 	static const std::vector<uint8_t> pool = [] {
@@ -249,7 +259,8 @@ public:
 		zoxNetwork::cUDP = &m_udp;
 		zoxNetworkGame::cGame = &game;
 		connected = server.StartServer(NET_CONNECT_IP, 47300) == 0 && client.StartConnect("127.0.0.1", server.ListenPort());
-		for (int32_t turn = 0; connected && turn < 100000 && !client.IsClient(); ++turn) {
+		const auto start = std::chrono::steady_clock::now();
+		while (connected && !client.IsClient() && SecondsSince(start) < CONNECT_SECONDS) {
 			Turn();
 		}
 		connected = connected && client.IsClient();
@@ -444,6 +455,15 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 	}
 }
 
+// Paced, also with the losses of a poor line.
+void PacedSizes(benchmark::internal::Benchmark* benchmark) {
+	for (const int64_t size : {64, 1024}) {
+		for (const int64_t loss : {0, 5, 10, 20}) {
+			benchmark->Args({size, loss});
+		}
+	}
+}
+
 #if ZOX_BENCH_ENET
 
 // ENet's hosts, both on this thread, the client connected to the server.
@@ -468,7 +488,12 @@ public:
 		peer = enet_host_connect(client, &to, 1, 0);
 		bool serverSaw = false;
 		bool clientSaw = false;
-		for (int32_t turn = 0; peer && turn < 100000 && !(serverSaw && clientSaw); ++turn) {
+		// A stepped clock moves with real time meanwhile, so ENet's own
+		// resends of the connect can come.
+		const auto start = std::chrono::steady_clock::now();
+		const uint32_t clockStart = g_clockMs;
+		while (peer && !(serverSaw && clientSaw) && SecondsSince(start) < CONNECT_SECONDS) {
+			g_clockMs = clockStart + static_cast<uint32_t>(SecondsSince(start) * 1000.0);
 			ENetEvent event;
 			while (enet_host_service(client, &event, 0) > 0) {
 				clientSaw = clientSaw || event.type == ENET_EVENT_TYPE_CONNECT;
@@ -545,9 +570,11 @@ public:
 		record.Start(total);
 		m_iReceived = 0;
 		m_bInOrder = true;
+		// On from where the clock is: ENet's timers never see it go back.
+		const uint32_t clockStart = g_clockMs + 1;
 		int32_t frame = 0;
 		for (; frame < PACED_FRAMES + DRAIN_FRAMES && m_iReceived < total; ++frame) {
-			g_clockMs = static_cast<uint32_t>(1000.0 + frame * FRAME_MS);
+			g_clockMs = static_cast<uint32_t>(clockStart + frame * FRAME_MS);
 			if (!Serve(&record, frame)) {
 				return -1;
 			}
@@ -640,12 +667,12 @@ void BM_ReliablePaced_ENet(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Reliable_ENet)->Apply(Sizes)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReliablePaced_ENet)->Apply(Sizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReliablePaced_ENet)->Apply(PacedSizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #endif
 
 BENCHMARK(BM_Reliable_Session)->Apply(Sizes)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReliablePaced_Session)->Apply(Sizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReliablePaced_Session)->Apply(PacedSizes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }
 

@@ -95,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			again->entries[i].length == entry.length);
 	}
 
-	int32_t acknowledged = 0;
-	Check(reliable::ReadAck(bytes, n, &acknowledged) == (n >= 4));
+	reliable::ack_s acknowledged;
+	Check(reliable::ReadAck(bytes, n, acknowledged) == (n >= 4 && n - 4 <= reliable::HELD_BYTES));
+	Check(acknowledged.heldBytes >= 0 && acknowledged.heldBytes <= reliable::HELD_BYTES);
+	Check(!acknowledged.Holds(acknowledged.sequence));
 	return 0;
 }
 

@@ -30,7 +30,9 @@ namespace {
 namespace datagram = zoxNetworkDatagram;
 namespace reliable = zoxNetworkReliable;
 
-zoxCvar cl_maxresendqueue("cl_maxresendqueue", CVF_INT, "1", 1.0f, 255.0f,
+// Datagrams' worth of slots sent again in one cycle. Under a tenth lost at
+// four full slots a frame, one is not enough to keep up.
+zoxCvar cl_maxresendqueue("cl_maxresendqueue", CVF_INT, "8", 1.0f, 255.0f,
 	"The number of messages the server will try to resend in a single frame");
 
 void Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -348,6 +350,8 @@ void zoxNetworkLocal::EnsureRings(netNode_s& node) {
 		node.outgoing = std::make_unique<zoxCircularBuffer<zoxPacket>>(RING_SLOTS, datagram::MAX_PAYLOAD);
 		node.firstSent = std::make_unique<int32_t[]>(RING_SLOTS);
 		node.lastSent = std::make_unique<int32_t[]>(RING_SLOTS);
+		node.resends = std::make_unique<uint8_t[]>(RING_SLOTS);
+		node.held = std::make_unique<bool[]>(RING_SLOTS);
 		std::fill_n(node.firstSent.get(), RING_SLOTS, -1);
 		std::fill_n(node.lastSent.get(), RING_SLOTS, -1);
 	}
@@ -368,10 +372,12 @@ void zoxNetworkLocal::ResetNode(netNode_s& node) {
 		}
 		std::fill_n(node.firstSent.get(), RING_SLOTS, -1);
 		std::fill_n(node.lastSent.get(), RING_SLOTS, -1);
+		std::fill_n(node.resends.get(), RING_SLOTS, 0);
+		std::fill_n(node.held.get(), RING_SLOTS, false);
 	}
 	node.sendCycle = 0;
 	node.roundTrip8 = 0;
-	node.gapDue = false;
+	node.roundTripVariation8 = 0;
 	node.address = netAddress_t{};
 	node.ping = 0;
 	node.pingTimer = 0.0;
@@ -383,7 +389,6 @@ void zoxNetworkLocal::ResetNode(netNode_s& node) {
 	node.firstPing = true;
 	node.pingAnswered = false;
 	node.timeout = 0.0f;
-	node.resendTimer = 0.0;
 	node.ackWait = 0.0f;
 	node.players.Empty();
 	node.ackDue = false;
@@ -920,7 +925,6 @@ void zoxNetworkLocal::Push() {
 	if (m_iState == STATE_CLIENT) {
 		netNode_s& server = m_nodes[m_iServerNode];
 		if (server.state == NODE_CONNECTED) {
-			server.resendTimer += TICK_SECONDS;
 			CycleAndSend(server);
 			if (m_iState == STATE_CLIENT && server.state == NODE_CONNECTED) {
 				AckProtocolMessages(server);
@@ -936,7 +940,6 @@ void zoxNetworkLocal::Push() {
 		if (node.state != NODE_CONNECTED) {
 			continue;
 		}
-		node.resendTimer += TICK_SECONDS;
 		CycleAndSend(node);
 		if (m_iState == STATE_SERVER && node.state == NODE_CONNECTED) {
 			AckProtocolMessages(node);
@@ -950,60 +953,51 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 	}
 	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
 	const int32_t cycle = ++node.sendCycle;
-	int32_t sequence = node.nextSend;
-	int32_t budget = cl_maxresendqueue.GetInt();
-	if (node.resendTimer > RESEND_SECONDS) {
-		node.resendTimer = 0.0;
-		node.gapDue = false;
-		sequence = node.ackedOutgoing + 1;
-	} else if (node.gapDue) {
-		// The first gap the acknowledgements show: its slot and what fits
-		// behind it in one datagram, then on with the new slots.
-		node.gapDue = false;
-		sequence = node.ackedOutgoing + 1;
-		budget = 0;
-	} else if (sequence <= node.headSequence && Slot(ring, sequence).Length() > 0 &&
-		sequence - 1 > node.ackedOutgoing) {
-		// The newest slot sent before goes once more, in case it was lost.
-		--sequence;
-	}
-	// What was acknowledged is never sent again: its ring entry may already
-	// hold a later slot.
-	if (sequence <= node.ackedOutgoing) {
-		sequence = node.ackedOutgoing + 1;
-	}
+	// The newest slot of the last cycle goes once more along with new ones,
+	// in case it was lost: the cheapest cover for the slot most likely
+	// waited on.
+	const bool fresh = node.nextSend > 0 && node.nextSend <= node.headSequence &&
+		Slot(ring, node.nextSend).Length() > 0 &&
+		node.lastSent[static_cast<uint32_t>(node.nextSend - 1) & (RING_SLOTS - 1)] == cycle - 1;
+	int32_t budget = cl_maxresendqueue.GetInt() * datagram::MAX_PAYLOAD;
 	m_bulk.Clear();
 	m_bulk.WriteByte(datagram::TYPE_BUNDLE);
-	int32_t extra = 0;
 	bool unsent = false;
-	for (; sequence <= node.headSequence; ++sequence) {
+	// What was acknowledged is never sent again: its ring entry may already
+	// hold a later slot.
+	for (int32_t sequence = node.ackedOutgoing + 1; sequence <= node.headSequence; ++sequence) {
 		const zoxPacket& slot = Slot(ring, sequence);
 		if (slot.Length() == 0) {
 			break;
+		}
+		const bool old = sequence < node.nextSend;
+		const bool onceMore = fresh && sequence == node.nextSend - 1 &&
+			!node.held[static_cast<uint32_t>(sequence) & (RING_SLOTS - 1)];
+		if (old && !onceMore && !ResendDue(node, sequence)) {
+			continue;
 		}
 		if (!reliable::WriteEntry(m_entry, sequence, slot) || m_entry.Length() + 1 > datagram::MAX_PAYLOAD) {
 			zoxNetworkGame::cGame->GameError("zoxNetwork::CycleAndSend: Ran out of network space to push commands!");
 			Shutdown(false);
 			return;
 		}
-		if (m_bulk.TryAppend(m_entry)) {
-			NoteSent(node, sequence, cycle);
-			unsent = true;
-			continue;
+		if (old && !onceMore) {
+			// The budget for old slots is spent: the rest wait for the next cycle.
+			if (budget < m_entry.Length()) {
+				continue;
+			}
+			budget -= m_entry.Length();
+			uint8_t& resends = node.resends[static_cast<uint32_t>(sequence) & (RING_SLOTS - 1)];
+			resends = static_cast<uint8_t>(std::min(resends + 1, 255));
 		}
-		SendPacketToNode(&node, m_bulk);
-		m_bulk.Clear();
-		m_bulk.WriteByte(datagram::TYPE_BUNDLE);
-		if (extra < budget || sequence >= node.nextSend) {
+		if (!m_bulk.TryAppend(m_entry)) {
+			SendPacketToNode(&node, m_bulk);
+			m_bulk.Clear();
+			m_bulk.WriteByte(datagram::TYPE_BUNDLE);
 			m_bulk.Append(m_entry);
-			NoteSent(node, sequence, cycle);
-			++extra;
-			unsent = true;
-		} else {
-			// The budget for old slots is spent: on with the new ones.
-			unsent = false;
-			sequence = node.nextSend - 1;
 		}
+		NoteSent(node, sequence, cycle);
+		unsent = true;
 	}
 	if (unsent) {
 		SendPacketToNode(&node, m_bulk);
@@ -1025,12 +1019,59 @@ void zoxNetworkLocal::NoteSent(netNode_s& node, int32_t sequence, int32_t cycle)
 	node.lastSent[entry] = cycle;
 }
 
+bool zoxNetworkLocal::ResendDue(const netNode_s& node, int32_t sequence) {
+	const uint32_t entry = static_cast<uint32_t>(sequence) & (RING_SLOTS - 1);
+	if (node.held[entry] || node.lastSent[entry] < 0) {
+		return false;
+	}
+	// Cycles, as the acknowledgements measured the round trip; one the peer's
+	// answer may take on top of it (it acknowledges once a tick).
+	constexpr int32_t UNMEASURED = static_cast<int32_t>(RESEND_SECONDS / TICK_SECONDS + 0.5);
+	constexpr int32_t LONGEST = static_cast<int32_t>(1.0 / TICK_SECONDS + 0.5);
+	constexpr int32_t FREE_RESENDS = 2;
+	int32_t wait = node.roundTrip8 > 0 ? (node.roundTrip8 + 4 * node.roundTripVariation8 + 7) / 8 + 1 : UNMEASURED;
+	// Twice lost is bad luck on a poor line: waiting longer for it holds up
+	// everything behind it. From the third time on the wait doubles, so a
+	// dead peer is not sent the whole ring over and over.
+	const int32_t doublings = std::clamp(node.resends[entry] - FREE_RESENDS, 0, 4);
+	wait = std::max(wait, 2) << doublings;
+	return node.sendCycle - node.lastSent[entry] >= std::min(wait, LONGEST);
+}
+
+void zoxNetworkLocal::SampleRoundTrip(netNode_s& node, int32_t sequence) {
+	const uint32_t entry = static_cast<uint32_t>(sequence) & (RING_SLOTS - 1);
+	// A slot sent again gives no sample: which of its sendings was answered
+	// is not known.
+	const int32_t first = node.firstSent[entry];
+	if (first < 0 || node.resends[entry] > 0) {
+		return;
+	}
+	const int32_t sample8 = std::max((node.sendCycle - first) * 8, 8);
+	if (node.roundTrip8 == 0) {
+		node.roundTrip8 = sample8;
+		node.roundTripVariation8 = sample8 / 2;
+		return;
+	}
+	const int32_t error8 = sample8 - node.roundTrip8;
+	node.roundTrip8 = std::max(node.roundTrip8 + error8 / 8, 8);
+	node.roundTripVariation8 += (std::abs(error8) - node.roundTripVariation8) / 4;
+}
+
 void zoxNetworkLocal::AckProtocolMessages(netNode_s& node) {
 	if (!node.ackDue) {
 		return;
 	}
 	node.ackDue = false;
-	reliable::WriteAck(m_ack, node.executedIncoming);
+	// The slots held past the last one run: the peer need not send them again.
+	uint8_t held[reliable::HELD_BYTES] = {};
+	if (node.incoming) {
+		for (int32_t i = 0; i < RING_SLOTS; ++i) {
+			if (Slot(*node.incoming, node.executedIncoming + 1 + i).Length() > 0) {
+				held[i / 8] = static_cast<uint8_t>(held[i / 8] | (1u << (i % 8)));
+			}
+		}
+	}
+	reliable::WriteAck(m_ack, node.executedIncoming, held, reliable::HELD_BYTES);
 	SendPacketToNode(&node, m_ack);
 }
 
@@ -1066,13 +1107,14 @@ void zoxNetworkLocal::ProtocolMessage(int32_t index, zoxPacket& bundle) {
 }
 
 bool zoxNetworkLocal::ReceiveAck(netNode_s& node, zoxPacket& packet) {
-	int32_t sequence = 0;
-	const bool read = reliable::ReadAck(packet.Data() + packet.Position(), packet.Remaining(), &sequence);
+	reliable::ack_s& ack = m_ackRead;
+	const bool read = reliable::ReadAck(packet.Data() + packet.Position(), packet.Remaining(), ack);
 	packet.NullRead(packet.Remaining());
 	if (!read || !node.outgoing) {
 		++m_qwMalformed;
 		return false;
 	}
+	const int32_t sequence = ack.sequence;
 	// The head slot has not been sent yet: clearing it would lose what is
 	// being queued in it.
 	if (sequence >= node.headSequence) {
@@ -1080,26 +1122,28 @@ bool zoxNetworkLocal::ReceiveAck(netNode_s& node, zoxPacket& packet) {
 		return false;
 	}
 	const uint32_t mask = RING_SLOTS - 1;
-	if (sequence == node.ackedOutgoing) {
-		// The peer took a bundle and still lacks the slot after this one. A
-		// round trip after that slot last went its acknowledgement would be
-		// here: it was lost. Sooner, it may still be on its way.
-		const int32_t gap = node.lastSent[static_cast<uint32_t>(sequence + 1) & mask];
-		if (node.roundTrip8 > 0 && gap >= 0 && sequence + 1 < node.headSequence &&
-			(node.sendCycle - gap) * 8 >= node.roundTrip8) {
-			node.gapDue = true;
+	// Slots that ran with one that was sent again, or that were known held,
+	// waited on something else: only a run of fresh ones times the trip.
+	bool timed = sequence > node.ackedOutgoing;
+	for (int32_t slot = node.ackedOutgoing + 1; timed && slot <= sequence; ++slot) {
+		timed = node.resends[static_cast<uint32_t>(slot) & mask] == 0 && !node.held[static_cast<uint32_t>(slot) & mask];
+	}
+	// A slot the peer holds stays held until it runs. Only slots sent are
+	// taken from the map: past them its bits mean nothing.
+	int32_t newest = timed ? sequence : 0;
+	const int32_t sentEnd = std::min(node.nextSend, node.headSequence);
+	for (int32_t slot = std::max(node.ackedOutgoing, sequence) + 1; slot < sentEnd; ++slot) {
+		bool& held = node.held[static_cast<uint32_t>(slot) & mask];
+		if (!held && ack.Holds(slot)) {
+			held = true;
+			newest = slot;
 		}
-		return false;
 	}
-	if (sequence < node.ackedOutgoing) {
-		return false;
+	if (newest > 0) {
+		SampleRoundTrip(node, newest);
 	}
-	// A round trip: from the newest slot acknowledged first going out to now.
-	const int32_t first = node.firstSent[static_cast<uint32_t>(sequence) & mask];
-	if (first >= 0) {
-		const int32_t sample8 = (node.sendCycle - first) * 8;
-		node.roundTrip8 = node.roundTrip8 > 0 ? node.roundTrip8 + (sample8 - node.roundTrip8) / 8 : sample8;
-		node.roundTrip8 = std::max(node.roundTrip8, 8);
+	if (sequence <= node.ackedOutgoing) {
+		return false;
 	}
 	zoxCircularBuffer<zoxPacket>& ring = *node.outgoing;
 	while (node.ackedOutgoing < sequence) {
@@ -1108,8 +1152,9 @@ bool zoxNetworkLocal::ReceiveAck(netNode_s& node, zoxPacket& packet) {
 		const uint32_t entry = static_cast<uint32_t>(node.ackedOutgoing) & mask;
 		node.firstSent[entry] = -1;
 		node.lastSent[entry] = -1;
+		node.resends[entry] = 0;
+		node.held[entry] = false;
 	}
-	node.gapDue = false;
 	m_fLagTimer = 0.0f;
 	node.ackWait = 0.0f;
 	return true;

@@ -38,16 +38,16 @@
   The reliable channel (wire forms in zoxNetworkReliable): TransmitToNode
   appends a game message to the node's head slot, starting the next slot
   when it would not fit. Each EndTick (Push) sends every connected node its
-  new slots, the last slot sent once more, and every 0.35 s everything not
-  yet acknowledged (old slots beyond the first bundle limited to
-  cl_maxresendqueue extra datagrams a cycle), then closes the head slot;
-  it acknowledges the last slot run when a bundle came in. An
-  acknowledgement that leaves the acknowledged sequence where it was, a
-  round trip (measured from the acknowledgements) or more after the first
-  unacknowledged slot last went, shows that slot lost: the next cycle sends
-  it again at once, with what else fits its datagram, rather than waiting
-  for the timer. At most once a round trip, so a peer that cannot run what
-  it has (a state change) costs one datagram a round trip, never a storm. Received slots
+  new slots, the last slot sent once more, and again each older slot the
+  peer has neither run nor holds once its resend time has passed, then
+  closes the head slot; it acknowledges the last slot run, with the map of
+  slots held past it, when a bundle came in. The resend time is the round
+  trip measured from the acknowledgements plus four times its variation
+  (0.35 s until measured), doubled for each time past the second that the
+  slot went again, up to a second; slots sent again take at most cl_maxresendqueue datagrams' worth
+  a cycle, oldest first. So a lost slot goes again about a round trip after
+  it was lost, not behind everything after it, and a peer that cannot run
+  what it holds (a state change) is sent nothing twice. Received slots
   are kept by sequence and run in order at the start of each game tick
   (RunProtocolMessages), never while a game-state change is pending. A node
   with 1024 slots unacknowledged, or that acknowledges nothing for 20 s
@@ -91,7 +91,6 @@ struct netNode_s {
 	std::unique_ptr<zoxCircularBuffer<zoxPacket>> outgoing;
 	bool local = false;
 	float timeout = 0.0f;
-	double resendTimer = 0.0;
 	int16_t ping = 0;
 	bool firstPing = true;
 	double pingTimer = 0.0;
@@ -106,13 +105,16 @@ struct netNode_s {
 	// (entry sequence AND RING_SLOTS - 1; -1 for not yet), made with the rings.
 	std::unique_ptr<int32_t[]> firstSent;
 	std::unique_ptr<int32_t[]> lastSent;
+	// Per outgoing slot, as above: the times it went again for want of an
+	// acknowledgement, and whether the peer's map shows it held.
+	std::unique_ptr<uint8_t[]> resends;
+	std::unique_ptr<bool[]> held;
 	// Send cycles towards this node so far.
 	int32_t sendCycle = 0;
-	// The round trip in send cycles, eight times over (0: not measured yet).
+	// The round trip in send cycles and its mean variation, eight times over
+	// (round trip 0: not measured yet).
 	int32_t roundTrip8 = 0;
-	// The acknowledgements show the first unacknowledged slot missing a round
-	// trip after it last went: the next cycle sends it again.
-	bool gapDue = false;
+	int32_t roundTripVariation8 = 0;
 	int32_t index = 0;
 	uint32_t key = 0;
 	zoxArray<int32_t> players;
@@ -270,6 +272,10 @@ private:
 	void EnsureRings(netNode_s& node);
 	// Notes that a slot goes out in this send cycle.
 	static void NoteSent(netNode_s& node, int32_t sequence, int32_t cycle);
+	// Whether an old slot, sent before and not held by the peer, is due again.
+	static bool ResendDue(const netNode_s& node, int32_t sequence);
+	// Takes a round-trip sample from a slot the peer has just shown it has.
+	static void SampleRoundTrip(netNode_s& node, int32_t sequence);
 	void CloseTransport();
 	void LeaveLobby();
 	bool OpenClientSocket(netAddress_t peer);
@@ -344,5 +350,6 @@ private:
 	zoxPacket m_entry;
 	zoxPacket m_ack;
 	zoxNetworkReliable::bundle_s m_bundle;
+	zoxNetworkReliable::ack_s m_ackRead;
 	uint8_t m_datagram[zoxNetworkDatagram::MAX_SIZE];
 };

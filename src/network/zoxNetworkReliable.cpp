@@ -85,18 +85,38 @@ result_e ReadBundle(const uint8_t* bytes, int32_t n, int32_t received, bundle_s&
 	return READ_OK;
 }
 
-bool ReadAck(const uint8_t* bytes, int32_t n, int32_t* sequence) {
-	if (!bytes || n < 4) {
+bool ack_s::Holds(int32_t slot) const {
+	const int64_t bit = static_cast<int64_t>(slot) - sequence - 1;
+	return bit >= 0 && bit < static_cast<int64_t>(heldBytes) * 8 && (held[bit / 8] >> (bit % 8)) & 1;
+}
+
+bool ReadAck(const uint8_t* bytes, int32_t n, ack_s& out) {
+	out.heldBytes = 0;
+	if (!bytes || n < 4 || n - 4 > HELD_BYTES) {
 		return false;
 	}
-	*sequence = ReadSequence(bytes);
+	out.sequence = ReadSequence(bytes);
+	out.heldBytes = n - 4;
+	for (int32_t i = 0; i < out.heldBytes; ++i) {
+		out.held[i] = bytes[4 + i];
+	}
 	return true;
 }
 
-void WriteAck(zoxPacket& packet, int32_t sequence) {
+void WriteAck(zoxPacket& packet, int32_t sequence, const uint8_t* held, int32_t heldBytes) {
 	packet.Clear();
 	packet.WriteByte(zoxNetworkDatagram::TYPE_ACK);
 	packet.Writeint32(sequence);
+	if (!held) {
+		return;
+	}
+	heldBytes = heldBytes < HELD_BYTES ? heldBytes : HELD_BYTES;
+	while (heldBytes > 0 && held[heldBytes - 1] == 0) {
+		--heldBytes;
+	}
+	for (int32_t i = 0; i < heldBytes; ++i) {
+		packet.WriteByte(held[i]);
+	}
 }
 
 bool WriteEntry(zoxPacket& entry, int32_t sequence, const zoxPacket& slot) {

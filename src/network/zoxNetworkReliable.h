@@ -10,7 +10,10 @@
   carries whole slots: after its type byte, repeated to the end, the
   sequence (signed 32-bit, big-endian), the slot's length (7-bit varint)
   and its bytes. An acknowledgement (type 9) carries the receiver's last
-  run sequence (signed 32-bit).
+  run sequence (signed 32-bit), then a map of the slots it holds past it,
+  not yet run: bit i (low bit first) of byte i / 8 for sequence + 1 + i, at
+  most WINDOW / 8 bytes, cut after its last set byte (none when it holds
+  nothing). The sender resends only what the map shows missing.
 
   The readers take everything from the peer as hostile: a bundle is read
   whole before anything of it is kept, and a sequence or length that lies
@@ -61,12 +64,25 @@ struct bundle_s {
 // run sequence. Anything but READ_OK leaves no entry.
 result_e ReadBundle(const uint8_t* bytes, int32_t n, int32_t received, bundle_s& out);
 
-// Reads the n bytes after an acknowledgement's type byte; false when the
-// sequence is cut short.
-bool ReadAck(const uint8_t* bytes, int32_t n, int32_t* sequence);
+inline constexpr int32_t HELD_BYTES = WINDOW / 8;
 
-// The acknowledgement of everything up to sequence, type byte first.
-void WriteAck(zoxPacket& packet, int32_t sequence);
+// An acknowledgement: the last sequence run and the map of slots held past it.
+struct ack_s {
+	int32_t sequence = 0;
+	uint8_t held[HELD_BYTES] = {};
+	int32_t heldBytes = 0;
+
+	// Whether the map shows the slot held; false for any outside it.
+	bool Holds(int32_t slot) const;
+};
+
+// Reads the n bytes after an acknowledgement's type byte; false when the
+// sequence is cut short or the map is longer than the window.
+bool ReadAck(const uint8_t* bytes, int32_t n, ack_s& out);
+
+// The acknowledgement of everything up to sequence, with the map of held
+// slots (heldBytes of held, trailing empty bytes left off), type byte first.
+void WriteAck(zoxPacket& packet, int32_t sequence, const uint8_t* held = nullptr, int32_t heldBytes = 0);
 
 // One bundle entry: sequence, length, the slot's bytes. False (the entry's
 // error flag set) when it does not fit the entry packet.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ public:
 	std::vector<std::string> faults;
 	std::vector<std::string> removed;
 	std::vector<std::string> errors;
+	std::vector<std::string> notices;
 	bool pending = false;
 	// The message after which a state change becomes pending.
 	int64_t pendAfter = -1;
@@ -65,6 +67,7 @@ public:
 	void DropPlayer(int32_t, const char* reason) override { removed.emplace_back(reason); }
 	int32_t ActiveLocalPlayers() override { return 1; }
 	void GameError(const char* text) override { errors.emplace_back(text); }
+	void Notify(const char*, const char* text, int32_t) override { notices.emplace_back(text); }
 	bool StateChangePending() override { return pending; }
 	void DoCommand(int32_t, zoxPacket& slot) override {
 		while (slot.Remaining() > 0) {
@@ -188,6 +191,19 @@ protected:
 		WriteMessage(m_message, number, body);
 		As(game, [&] { side.TransmitToAll(m_message); });
 	}
+	// A clean line, with nothing of the last session still on its way.
+	void CleanLine() {
+		Impair(netImpairmentSpec_s{});
+		Disconnect();
+		for (int64_t i = 0; net.transport.InFlight() > 0 && i < 1000; ++i) {
+			net.transport.Tick();
+		}
+	}
+	// Both ways between the client and the server.
+	void Impair(const netImpairmentSpec_s& line) {
+		net.transport.SetImpairment(CLIENT_PORT, server.ListenPort(), line);
+		net.transport.SetImpairment(server.ListenPort(), CLIENT_PORT, line);
+	}
 	// A payload as the client would send it, straight into the server's socket.
 	void IntoServer(const bytes_t& payload) { Inject(payload, CLIENT_PORT, server.ListenPort()); }
 	void IntoClient(const bytes_t& payload) { Inject(payload, server.ListenPort(), CLIENT_PORT); }
@@ -249,10 +265,17 @@ bytes_t Bundle(const std::vector<entry_s>& entries) {
 	return out;
 }
 
-bytes_t Ack(int32_t sequence) {
+// An acknowledgement of what ran, with the map of the slots held past it.
+bytes_t Ack(int32_t sequence, const std::vector<int32_t>& held = {}) {
 	const uint32_t value = static_cast<uint32_t>(sequence);
-	return {datagram::TYPE_ACK, static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+	bytes_t out = {datagram::TYPE_ACK, static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
 		static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+	for (const int32_t slot : held) {
+		const size_t bit = static_cast<size_t>(slot - sequence - 1);
+		out.resize(std::max(out.size(), 5 + bit / 8 + 1));
+		out[5 + bit / 8] = static_cast<uint8_t>(out[5 + bit / 8] | (1u << (bit % 8)));
+	}
+	return out;
 }
 
 // The sequences a bundle payload carries, in order.
@@ -266,6 +289,50 @@ std::vector<int32_t> Sequences(const bytes_t& payload) {
 		out.push_back(read.entries[i].sequence);
 	}
 	return out;
+}
+
+// The acknowledgement's map as read from the wire: what it says is held,
+// and what is refused.
+TEST(ReliableAck, TheMapSaysWhichSlotsPastTheSequenceAreHeld) {
+	struct {
+		const char* name;
+		bytes_t bytes;
+		bool read;
+		int32_t sequence;
+		std::vector<int32_t> held;
+	} cases[] = {
+		{"no map", {0, 0, 0, 7}, true, 7, {}},
+		{"the next slot and one past a gap", {0, 0, 0, 7, 0x05}, true, 7, {8, 10}},
+		{"the last of the window", [] {
+			 bytes_t out = {0, 0, 0, 0};
+			 out.resize(4 + reliable::HELD_BYTES);
+			 out.back() = 0x80;
+			 return out;
+		 }(),
+			true, 0, {reliable::WINDOW}},
+		{"a map past the window", bytes_t(5 + reliable::HELD_BYTES, 0), false, 0, {}},
+		{"cut in the sequence", {0, 0, 1}, false, 0, {}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		reliable::ack_s ack;
+		ASSERT_EQ(reliable::ReadAck(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), ack), c.read);
+		if (!c.read) {
+			continue;
+		}
+		EXPECT_EQ(ack.sequence, c.sequence);
+		std::vector<int32_t> held;
+		for (int32_t slot = c.sequence - 2; slot <= c.sequence + reliable::WINDOW + 2; ++slot) {
+			if (ack.Holds(slot)) {
+				held.push_back(slot);
+			}
+		}
+		EXPECT_EQ(held, c.held);
+		// Written back, trailing empty bytes left off, it reads the same.
+		zoxPacket packet(datagram::MAX_PAYLOAD);
+		reliable::WriteAck(packet, ack.sequence, ack.held, ack.heldBytes);
+		EXPECT_EQ(bytes_t(packet.Data(), packet.Data() + packet.Length()), Ack(c.sequence, c.held));
+	}
 }
 
 // Both ways at once over a line that loses, repeats and reorders.
@@ -341,31 +408,47 @@ TEST_F(Channel, AMessagePastTheHeadSlotsRoomStartsTheNextSlot) {
 	}
 }
 
-// The server stops answering while the client sends a slot a frame; then a
-// resend cycle with one new slot. Each 1000-byte slot fills a datagram.
-TEST_F(Channel, AResendCycleSendsOldSlotsOnlyWithinItsBudget) {
+// The server stops answering after the client sent four slots at once (a
+// 1000-byte message each, a datagram each). Before anything is measured a
+// slot goes again after 0.35 s: then the four are due together, and the
+// budget decides how many go in that cycle, beside a new slot that always
+// goes; the rest follow in the next cycles.
+TEST_F(Channel, OldSlotsDueAgainGoOnlyWithinTheBudgetOfACycle) {
 	struct {
 		const char* budget;
-		std::vector<std::vector<int32_t>> datagrams;
+		std::vector<std::vector<int32_t>> due;
+		std::vector<std::vector<int32_t>> next;
 	} cases[] = {
-		{"1", {{1}, {2}, {5}}},
-		{"255", {{1}, {2}, {3}, {4}, {5}}},
+		{"1", {{1}, {5}}, {{2}}},
+		{"255", {{1}, {2}, {3}, {4}, {5}}, {}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.budget);
 		ScopedSetting budget("cl_maxresendqueue", c.budget);
 		Reconnect();
-		for (uint32_t number = 0; number < 4; ++number) {
-			ClientFrame([&] { ClientSends(number, 1000); });
-		}
+		ClientFrame([&] {
+			for (uint32_t number = 0; number < 4; ++number) {
+				ClientSends(number, 1000);
+			}
+		});
 		Waiting(server.ListenPort());
-		client.Node(0).resendTimer = 1.0;
+		// 0.35 s of 1/60 s cycles, the first of them the one that sent.
+		for (int i = 1; i < 21; ++i) {
+			ClientFrame();
+			EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{}) << "cycle " << i;
+		}
 		ClientFrame([&] { ClientSends(4, 1000); });
 		std::vector<std::vector<int32_t>> sent;
 		for (const bytes_t& payload : Waiting(server.ListenPort())) {
 			sent.push_back(Sequences(payload));
 		}
-		EXPECT_EQ(sent, c.datagrams);
+		EXPECT_EQ(sent, c.due);
+		ClientFrame();
+		sent.clear();
+		for (const bytes_t& payload : Waiting(server.ListenPort())) {
+			sent.push_back(Sequences(payload));
+		}
+		EXPECT_EQ(sent, c.next);
 	}
 }
 
@@ -399,7 +482,8 @@ TEST_F(Channel, SlotsArrivingDuringAStateChangeRunAfterItFromWhereTheyStopped) {
 	ClientFrame();
 	ClientFrame();
 	EXPECT_EQ(clientGame.numbers, (std::vector<uint32_t>{0, 1}));
-	EXPECT_EQ(Waiting(server.ListenPort()), (std::vector<bytes_t>{Ack(0), Ack(0)}));
+	// Both slots are held, the first stopped in: neither need come again.
+	EXPECT_EQ(Waiting(server.ListenPort()), (std::vector<bytes_t>{Ack(0, {1}), Ack(0, {1, 2})}));
 	clientGame.pending = false;
 	ClientFrame();
 	EXPECT_EQ(clientGame.numbers, (std::vector<uint32_t>{0, 1, 2, 3}));
@@ -490,57 +574,68 @@ TEST_F(Channel, AcknowledgementsMoveOnOnlyWithinWhatWasSent) {
 	}
 }
 
-// The client sends slots 1 and 2 (1000 bytes, a datagram each) to a server
-// that stays still; acknowledgements come in by hand. The first, of slot 1,
-// comes `delay` frames after slot 1 first went: the round trip. Then each
-// frame brings `acks[k]` acknowledgements of slot 1 again, each saying that
-// slot 2 has not arrived: slot 2 goes again, alone, once a round trip after
-// it last went, however many say so.
-TEST_F(Channel, AGapTheAcknowledgementsShowIsResentOnceARoundTripAfterItLastWent) {
+// The client sends slots 1, 2 and 3 (1000 bytes, a datagram each) a frame
+// apart to a server that stays still; acknowledgements come in by hand. The
+// first, of slot 1, comes `delay` frames after slot 1 went: the round trip.
+// Then each frame brings `acks` acknowledgements of slot 1 whose map holds
+// slot 3: slot 2 alone goes again, never sooner than a round trip after it
+// last went, each time later than the time before, however many say so;
+// slot 3, held, never goes again.
+TEST_F(Channel, ASlotTheMapShowsMissingIsResentAloneAfterARoundTripAndLessOftenEachTime) {
 	struct {
 		const char* name;
 		int32_t delay;
-		std::vector<int32_t> acks;
-		std::vector<int32_t> resent;
+		int32_t acks;
 	} cases[] = {
-		{"a round trip of one frame", 1, {1, 1, 1, 1}, {1, 0, 1, 0}},
-		{"a round trip of three frames", 3, {1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 1, 0}},
-		{"three at once are one resend", 1, {3, 3, 3}, {1, 0, 1}},
+		{"a round trip of one frame", 1, 1},
+		{"a round trip of three frames", 3, 1},
+		{"three at once are no more", 1, 3},
 	};
+	constexpr int32_t FRAMES = 120;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		Reconnect();
-		client.Node(0).resendTimer = 0.0;
 		ClientFrame([&] { ClientSends(0, 1000); });
 		ClientFrame([&] { ClientSends(1, 1000); });
-		for (int32_t i = 1; i < c.delay; ++i) {
+		ClientFrame([&] { ClientSends(2, 1000); });
+		for (int32_t i = 2; i < c.delay; ++i) {
 			ClientFrame();
 		}
 		Waiting(server.ListenPort());
 		IntoClient(Ack(1));
 		ClientFrame();
 		ASSERT_EQ(client.Node(0).ackedOutgoing, 1);
-		EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{});
+		// Slot 2 last went once more beside slot 3.
 		std::vector<int32_t> resent;
-		for (const int32_t acks : c.acks) {
-			for (int32_t i = 0; i < acks; ++i) {
-				IntoClient(Ack(1));
+		int32_t frame = 0;
+		for (; frame < FRAMES; ++frame) {
+			for (int32_t i = 0; i < c.acks; ++i) {
+				IntoClient(Ack(1, {3}));
 			}
 			ClientFrame();
-			int32_t count = 0;
 			for (const bytes_t& payload : Waiting(server.ListenPort())) {
-				EXPECT_EQ(Sequences(payload), std::vector<int32_t>{2});
-				++count;
+				EXPECT_EQ(Sequences(payload), std::vector<int32_t>{2}) << "frame " << frame;
+				resent.push_back(frame);
 			}
-			resent.push_back(count);
 		}
-		EXPECT_EQ(resent, c.resent);
+		ASSERT_GE(resent.size(), 2u) << "slot 2 goes again within two seconds";
+		EXPECT_GE(resent[0] + 1, c.delay) << "not before a round trip";
+		for (size_t i = 1; i < resent.size(); ++i) {
+			EXPECT_GE(resent[i] - resent[i - 1], c.delay) << i;
+			if (i >= 2) {
+				EXPECT_GE(resent[i] - resent[i - 1], resent[i - 1] - resent[i - 2]) << i << ": waits no less each time";
+			}
+		}
+		EXPECT_LE(resent.size(), 8u) << "no storm";
 		// Acknowledged at last: nothing is left to go again.
-		IntoClient(Ack(2));
+		IntoClient(Ack(3));
 		ClientFrame();
-		IntoClient(Ack(2));
+		IntoClient(Ack(3));
 		ClientFrame();
-		EXPECT_EQ(client.Node(0).ackedOutgoing, 2);
+		EXPECT_EQ(client.Node(0).ackedOutgoing, 3);
+		for (int32_t i = 0; i < 90; ++i) {
+			ClientFrame();
+		}
 		EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{});
 	}
 }
@@ -574,6 +669,105 @@ TEST_F(Channel, APeerThatNeverAcknowledgesIsDropped) {
 		}
 		EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
 		EXPECT_EQ(serverGame.removed, std::vector<std::string>{c.reason});
+	}
+}
+
+// Ten seconds of 1 KiB messages, four a frame, over a line that loses and
+// delays: nearly everything arrives while the sending lasts, and the rest
+// soon after.
+TEST_F(Channel, PacedLargeMessagesArriveSoonOverALossyLine) {
+	struct {
+		const char* name;
+		double drop;
+		int64_t delay;
+		int64_t jitter;
+		// The share delivered while the sending lasts: on a late line the
+		// last round trip's are still on their way.
+		double inTime;
+	} cases[] = {
+		{"10% lost", 0.10, 0, 0, 0.95},
+		{"20% lost", 0.20, 0, 0, 0.95},
+		{"10% lost, 50-100 ms each way", 0.10, 3, 3, 0.9},
+	};
+	constexpr uint32_t FRAMES = 600;
+	constexpr uint32_t PER_FRAME = 4;
+	constexpr uint32_t COUNT = FRAMES * PER_FRAME;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CleanLine();
+		Reconnect();
+		netImpairmentSpec_s line;
+		line.drop = c.drop;
+		line.delay = c.delay;
+		line.jitter = c.jitter;
+		Impair(line);
+		uint32_t sent = 0;
+		size_t deliveredInTime = 0;
+		int32_t frame = 0;
+		for (; frame < 2 * static_cast<int32_t>(FRAMES) && serverGame.numbers.size() < COUNT; ++frame) {
+			Frame([&] {
+				for (uint32_t i = 0; i < PER_FRAME && sent < COUNT; ++i) {
+					ClientSends(sent++, 1000);
+				}
+			});
+			if (frame + 1 == static_cast<int32_t>(FRAMES)) {
+				deliveredInTime = serverGame.numbers.size();
+			}
+		}
+		EXPECT_GE(static_cast<double>(deliveredInTime), c.inTime * COUNT) << "delivered while sending";
+		// One second after the sending everything is in.
+		EXPECT_EQ(serverGame.numbers.size(), COUNT) << "after " << frame << " frames";
+		EXPECT_LE(frame, static_cast<int32_t>(FRAMES) + 60);
+		EXPECT_TRUE(serverGame.faults.empty());
+		EXPECT_TRUE(client.IsClient());
+	}
+}
+
+// Both sides queue a message every frame, as the game's commands and
+// snapshots do, for a minute. A link that loses much but still carries
+// keeps the session; one that carries nothing ends it, and the player is
+// told the server timed out.
+TEST_F(Channel, ALossyLinkKeepsTheSessionAndADeadOneTimesOut) {
+	struct {
+		const char* name;
+		double drop;
+		int64_t delay;
+		int64_t jitter;
+		bool connected;
+		std::vector<std::string> notices;
+	} cases[] = {
+		{"half lost, 100-200 ms each way", 0.5, 6, 6, true, {}},
+		{"30% lost, 150-250 ms each way", 0.3, 9, 6, true, {}},
+		{"all lost", 1.0, 0, 0, false, {"Server timed out"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CleanLine();
+		Reconnect();
+		netImpairmentSpec_s line;
+		line.drop = c.drop;
+		line.delay = c.delay;
+		line.jitter = c.jitter;
+		Impair(line);
+		uint32_t up = 0;
+		uint32_t down = 0;
+		for (int32_t frame = 0; frame < 3600 && client.IsClient(); ++frame) {
+			Frame([&] {
+				ClientSends(up++, 40);
+				if (server.Node(1).state == zoxNetworkLocal::NODE_CONNECTED) {
+					ServerSends(down++, 120);
+				}
+			});
+		}
+		EXPECT_EQ(client.IsClient(), c.connected) << app.app.printed;
+		EXPECT_EQ(server.Node(1).state == zoxNetworkLocal::NODE_CONNECTED, c.connected) << app.app.printed;
+		EXPECT_EQ(clientGame.notices, c.notices);
+		if (c.connected) {
+			// The channel keeps up: what was queued five seconds ago or more has run.
+			EXPECT_GE(serverGame.numbers.size() + 300, up);
+			EXPECT_GE(clientGame.numbers.size() + 300, down);
+		}
+		EXPECT_TRUE(serverGame.faults.empty() && clientGame.faults.empty());
 	}
 }
 

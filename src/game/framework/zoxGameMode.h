@@ -22,7 +22,8 @@
     limit, or a client told the level ended. AbortGame: every player when a
     state fails. RespawnPlayer: a client told of a respawn.
   - SetCountdown: the level's time limit, the time message, the modes'
-    own start.
+    own start. Countdown: the server, telling a machine that has just come
+    into play the round's clock.
   - PostLoad: after a save was read.
   The rest (PreNewMap, PlayerConnected, PlayerPickedUpItem, PlayerSpectate,
   PlayerJoin, RoundEnd, NewRound, AssignTeam, ShowScoreboard) have no caller
@@ -105,6 +106,8 @@ public:
 	virtual void AssignTeam(int32_t player, int32_t team) {}
 	// The round's clock, in ticks.
 	virtual void SetCountdown(float ticks) {}
+	// The ticks left on the round's clock; false when no clock runs.
+	virtual bool Countdown(float* ticks) const { return false; }
 	// Adds the mode's own widgets to the local players' HUDs, after their
 	// common ones (a level start, a loaded save).
 	virtual void SetupPlayerHudWidgets() {}

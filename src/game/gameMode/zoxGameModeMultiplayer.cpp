@@ -186,6 +186,11 @@ void zoxGameModeMultiplayer::SetCountdown(float ticks) {
 	m_fCountdown = ticks;
 }
 
+bool zoxGameModeMultiplayer::Countdown(float* ticks) const {
+	*ticks = m_fCountdown;
+	return m_bCountdownActive && !m_bGameOver;
+}
+
 // Respawning -----------------------------------------------------------------------
 
 void zoxGameModeMultiplayer::RespawnPlayer(zoxPlayer* player, int32_t start) {

@@ -46,6 +46,7 @@ public:
 	void RespawnPlayer(zoxPlayer* player, int32_t start) override;
 	bool RoundEnded() override { return m_bGameOver; }
 	void SetCountdown(float ticks) override;
+	bool Countdown(float* ticks) const override;
 	void SetupPlayerHudWidgets() override;
 
 	void GiveLife(bool quiet) {}

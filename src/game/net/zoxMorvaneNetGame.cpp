@@ -693,6 +693,17 @@ const char* zoxMorvaneNetGame::RunInput(int32_t node, const zoxGameMessage::reco
 			player->m_cmdBuffer.BufferInput(records[id]);
 		}
 	}
+	// A machine's first input of a play period announces every part: it has
+	// just come into play, perhaps having loaded long after the round began.
+	// It hears the round's clock now rather than at the next update, up to
+	// five seconds away, with its own clock off by as long as it loaded.
+	constexpr uint8_t EVERY_PART = 0xFE;
+	float ticks = 0.0f;
+	if (message.inputCount > 0 && (message.inputs[0].changed & EVERY_PART) == EVERY_PART &&
+		zoxMorvaneNet::InPlayLoop() && netReceive::Mode() != nullptr && netReceive::Mode()->Countdown(&ticks)) {
+		Begin(zoxGameMessage::UPDATE_TIME).time = ticks;
+		SendNode(node);
+	}
 	return nullptr;
 }
 

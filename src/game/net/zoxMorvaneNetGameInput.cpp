@@ -27,13 +27,17 @@ bool Differs(float a, float b) {
 // A new epoch from the server: it put this machine's rider there (a start, a
 // respawn, a refused placement). The bike is put, at rest, where the server
 // has it, and later placements carry the epoch; those sent before it are
-// ignored on the server. A bike not in play waits for a later datagram.
+// ignored on the server. The first epoch heard in a play period is new
+// whatever its number: the one kept from before says nothing of this
+// period. A bike not in play waits for a later datagram.
 void AdoptPlacement(zoxPlayer& player, zoxPuppet& bike, const zoxInputDatagram::record_s& record) {
-	if (record.epoch == player.m_cmdBuffer.m_epoch || bike.m_deathState != 0 ||
+	zoxPlayerCommandBuffer& buffer = player.m_cmdBuffer;
+	if ((buffer.m_bEpochHeard && record.epoch == buffer.m_epoch) || bike.m_deathState != 0 ||
 		(bike.m_dwFlags & zoxActor::FLAG_HIDDEN) != 0) {
 		return;
 	}
-	player.m_cmdBuffer.m_epoch = record.epoch;
+	buffer.m_epoch = record.epoch;
+	buffer.m_bEpochHeard = true;
 	bike.m_orientation = record.rotation;
 	bike.m_rotation = zoxMatrix(record.rotation);
 	bike.m_inverse = bike.m_rotation.Invert();
@@ -47,9 +51,14 @@ void zoxMorvaneNetGame::PlayerInputClient() {
 	using cmdBuff_S = zoxPlayerCommandBuffer::cmdBuff_S;
 	if (zoxMorvaneNet::Game()->GetPendingGameState() != GAMESTATE_NONE || !zoxMorvaneNet::InPlayLoop()) {
 		// The next play period starts from everything, and from the
-		// server's count of that period.
+		// server's count and epochs of that period.
 		m_bFirstSent = false;
 		m_bHaveInputTick = false;
+		for (int32_t local = 0; local < zoxGameMessage::LOCAL_PLAYERS; ++local) {
+			if (zoxPlayer* player = zoxMorvaneNet::Game()->GetClientPlayer(local)) {
+				player->m_cmdBuffer.m_bEpochHeard = false;
+			}
+		}
 		return;
 	}
 	if (!zoxMorvaneNet::Netgame() || !zoxNetwork::cNet->IsClient()) {
@@ -70,7 +79,9 @@ void zoxMorvaneNetGame::PlayerInputClient() {
 		sent.epoch = player->m_cmdBuffer.m_epoch;
 		uint8_t changed = 0;
 		const zoxPuppet* bike = player->m_pActor.Get();
-		if (bike != nullptr && bike->m_deathState == 0) {
+		// Not before the server's epoch was heard: until then the bike is
+		// where this machine put it, which the server may never have had.
+		if (bike != nullptr && bike->m_deathState == 0 && player->m_cmdBuffer.m_bEpochHeard) {
 			changed |= zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
 			sent.origin = bike->m_vOrigin;
 			sent.group = bike->m_dwGroup;

@@ -406,13 +406,20 @@ void zoxMorvaneNetGame::GameSnapshot(int32_t node, const zoxArray<int32_t>& play
 			SendNode(node);
 		}
 	}
+	// Teams are chosen in the lobby as well as in play: a machine joining
+	// either hears those chosen before it came, not only later changes.
+	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+		zoxGameMessage::record_s& team = Begin(zoxGameMessage::SET_TEAM);
+		team.player = id;
+		team.team = zoxMorvaneNet::PlayerAt(id)->m_team;
+		SendNode(node);
+	}
 
 	if (game->GetCurrentGameState() == GAMESTATE_PLAYLOOP) {
 		zoxPickupSnapshots::SendTo(node);
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			const zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
 			UpdateKill(id, player->m_kills);
-			SetTeam(id, player->m_team);
 		}
 		UpdateScores();
 		if (level != nullptr) {

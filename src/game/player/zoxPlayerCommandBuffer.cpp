@@ -226,6 +226,17 @@ void zoxPlayerCommandBuffer::ClearInputs() {
 	m_cmdBuffers.Empty();
 	TellHeldRefusals();
 	m_iWarningHold = 0;
+	m_bEpochHeard = false;
+	// The client's placements so far were made for a level left or by the
+	// player who had the slot before: of an older epoch from now on, and
+	// never judged from where this buffer last followed the bike.
+	if (zoxNetwork::SimulatesHere()) {
+		++m_epoch;
+	}
+	m_bFollowed = false;
+	m_iSinceAnchor = 0;
+	m_dwSentCount = 0;
+	m_dwSentNext = 0;
 }
 
 bool zoxPlayerCommandBuffer::ReadPlayerInput(zoxPacket& packet, cmdBuff_S& record) {

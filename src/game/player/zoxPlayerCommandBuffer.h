@@ -27,6 +27,13 @@
     PLACES_KEPT of them), as the client adopting an epoch starts from one
     of those. The reach never grows while the client withholds the epoch:
     however long it waits, it can only come back near the server's flight.
+  A client that has not heard the server's epoch since it last entered play
+  (a join, a rejoin, a new round) sends no placement, and adopts the first
+  epoch it hears whatever its number: one kept from before could match the
+  server's by chance and be judged from a place the client never had. The
+  server, as its player's commands are cleared (a level left, a slot taken
+  by a new player), starts a new epoch and forgets where it followed the
+  client from, so nothing sent before is judged against where the bike was.
   An honest client is never farther. One out of reach (a jump onto a
   pickup, the client's own choice of start) is refused: the server's
   flight stands and a new epoch starts there, so the client is put back
@@ -76,7 +83,8 @@ public:
 	static constexpr float PLACEMENT_SLACK = 1.0f;
 	// The places sent while the server's flight stands, kept for the
 	// client's answer: four seconds of ticks, past any round trip a game
-	// survives on a lossy link (its reliable messages resend every 0.35 s).
+	// survives on a lossy link (its reliable messages go again within a
+	// second of being lost).
 	static constexpr uint32_t PLACES_KEPT = 256;
 	// Commands between two warnings about refused placements of one player.
 	static constexpr int32_t WARNING_HOLD = 30;
@@ -133,6 +141,8 @@ public:
 	bool Reachable(const zoxPuppet& bike, const cmdBuff_S& record) const;
 	// The server's flight stands, and a new epoch starts where it is.
 	void RefusePlacement(const zoxPuppet& bike);
+	// Drops the queued commands; on the simulating side a new epoch starts,
+	// with nothing followed and no place kept yet.
 	void ClearInputs();
 	uint32_t QueuedCount() const { return m_cmdBuffers.Length(); }
 
@@ -154,6 +164,9 @@ public:
 	// The server's: the epoch its placements take. A client's, for its own
 	// players: the last one the server sent.
 	uint8_t m_epoch = 0;
+	// A client's, for its own players: the server's epoch was adopted since
+	// the player last entered play.
+	bool m_bEpochHeard = false;
 	// The client's last adopted placement and the commands replayed since,
 	// while it is followed.
 	zoxVec3 m_anchor;

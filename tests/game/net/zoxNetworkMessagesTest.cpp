@@ -10,9 +10,11 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
+#include "game/gameMode/zoxGameModeMultiplayer.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/net/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
+#include "game/player/zoxPlayerCommandBuffer.h"
 #include "network/zoxNetworkGame.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
@@ -726,8 +728,12 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 	bool limitSent = false;
 	for (size_t i = 1; i < net().transmitted.size(); ++i) {
 		ASSERT_EQ(ReadSent(i, record), READ_OK);
-		EXPECT_EQ(record.kind, UPDATE_CVAR);
 		EXPECT_EQ(net().transmitted[i].first, 2);
+		// The teams follow the settings (a test of their own).
+		if (record.kind == SET_TEAM) {
+			continue;
+		}
+		EXPECT_EQ(record.kind, UPDATE_CVAR);
 		limitSent = limitSent || (std::string(record.text) == "sv_pointlimit" && std::string(record.value) == "33");
 		zoxCvar* variable = zox::cCvars->Get(record.text);
 		ASSERT_NE(variable, nullptr);
@@ -739,6 +745,105 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
 	EXPECT_TRUE(net().transmitted.empty()) << "not while a change is pending";
+}
+
+// A machine joining hears every player's team after the snapshot, in the
+// lobby (where teams are chosen before the round) as in play.
+TEST_F(NetworkMessagesTest, AJoiningMachineHearsTheTeamsChosenBeforeItCame) {
+	const struct {
+		const char* name;
+		int32_t state;
+	} rows[] = {
+		{"in the lobby", GAMESTATE_TITLESCREEN},
+		{"in play", GAMESTATE_PLAYLOOP},
+	};
+	const int32_t previousState = game.m_currentGameState;
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		SetUp();
+		BeServer();
+		game.m_currentGameState = row.state;
+		const int32_t teams[] = {0, 2, 1};
+		for (int32_t id = 0; id < 3; ++id) {
+			game.GetPlayer(id)->m_bPresent = true;
+			game.GetPlayer(id)->m_team = teams[id];
+		}
+		net().transmitted.clear();
+		zoxArray<int32_t> nodePlayers;
+		nodePlayers.Add(2);
+		zoxNetworkGame::cGame->GameSnapshot(2, nodePlayers);
+		std::vector<int32_t> heard(MAX_PLAYERS, -2);
+		for (size_t i = 0; i < net().transmitted.size(); ++i) {
+			record_s record;
+			ASSERT_EQ(ReadSent(i, record), READ_OK);
+			if (record.kind == SET_TEAM && (net().transmitted[i].first == 2 || net().transmitted[i].first == -1)) {
+				heard[static_cast<size_t>(record.player)] = record.team;
+			}
+		}
+		EXPECT_EQ(std::vector<int32_t>(heard.begin(), heard.begin() + 4), (std::vector<int32_t>{0, 2, 1, -1}));
+		for (int32_t id = 0; id < 3; ++id) {
+			game.GetPlayer(id)->m_bPresent = false;
+		}
+	}
+	game.m_currentGameState = previousState;
+}
+
+// A client's first input of a play period (every part announced) tells the
+// server it has just come into play, perhaps long after the round began:
+// the server tells that machine the round's clock at once, not at its next
+// update seconds later. Later inputs, or no clock running, bring nothing.
+TEST_F(NetworkMessagesTest, AMachineComingIntoPlayHearsTheRoundsClockAtOnce) {
+	const struct {
+		const char* name;
+		uint8_t changed;
+		bool clock;
+		bool inPlay;
+		bool told;
+	} rows[] = {
+		{"first input of a play period", 0xFF, true, true, true},
+		{"first input, no placement yet", 0xFE, true, true, true},
+		{"a later input", 0x03, true, true, false},
+		{"no clock running", 0xFE, false, true, false},
+		{"outside play", 0xFE, true, false, false},
+	};
+	const int32_t previousState = game.m_currentGameState;
+	const int32_t previousMode = game.m_gameMode;
+	game.m_gameMode = 1;
+	ASSERT_TRUE(game.NewGameModeObject());
+	auto* mode = dynamic_cast<zoxGameModeMultiplayer*>(game.GetGameModeObject());
+	ASSERT_NE(mode, nullptr);
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		BeServer();
+		game.m_currentGameState = row.inPlay ? GAMESTATE_PLAYLOOP : GAMESTATE_TITLESCREEN;
+		mode->m_bCountdownActive = false;
+		mode->m_fCountdown = 0.0f;
+		if (row.clock) {
+			mode->SetCountdown(4321.0f);
+		}
+		zoxPacket input(MESSAGE_SIZE);
+		input.WriteByte(PLAYER_INPUT);
+		zoxPlayerCommandBuffer::cmdBuff_S record;
+		record.origin = zoxVec3(1.0f, 2.0f, 3.0f);
+		ASSERT_TRUE(zoxPlayerCommandBuffer::WritePlayerInput(input, row.changed, record));
+		net().transmitted.clear();
+		Deliver(1, wire_s{bytes_t(input.Data(), input.Data() + input.Length())});
+		using told_t = std::vector<std::pair<int32_t, float>>;
+		told_t times;
+		for (size_t i = 0; i < net().transmitted.size(); ++i) {
+			record_s sent;
+			ASSERT_EQ(ReadSent(i, sent), READ_OK);
+			if (sent.kind == UPDATE_TIME) {
+				times.emplace_back(net().transmitted[i].first, sent.time);
+			}
+		}
+		const told_t want = row.told ? told_t{{1, 4321.0f}} : told_t{};
+		EXPECT_EQ(times, want);
+		game.GetPlayer(1)->m_cmdBuffer.ClearInputs();
+	}
+	game.m_gameMode = previousMode;
+	game.NewGameModeObject();
+	game.m_currentGameState = previousState;
 }
 
 TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServersLevel) {

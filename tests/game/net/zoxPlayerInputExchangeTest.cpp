@@ -301,8 +301,10 @@ TEST_F(InputExchangeTest, AClientPlacesOtherPlayersBikesButNotItsOwnOfItsEpochNo
 	const zoxVec3 there(1536.0f, 500.0f, 200.0f);
 	const zoxVec3 further(2560.0f, 500.0f, 200.0f);
 
-	// The epoch this machine has for its rider: nothing the server put.
+	// The epoch this machine has for its rider, heard in this play period:
+	// nothing the server put.
 	const uint8_t epoch = game.GetPlayer(own)->m_cmdBuffer.m_epoch;
+	game.GetPlayer(own)->m_cmdBuffer.m_bEpochHeard = true;
 	EXPECT_TRUE(Arrive(
 		Datagram(100, {{own, 1, 0.5f, there, 1, TURNED, epoch}, {other, 0x21, 0.5f, there, 1, TURNED, epoch}})));
 	EXPECT_EQ(mine->m_vOrigin, START) << "this machine's own player goes by its own input";
@@ -371,7 +373,9 @@ TEST_F(InputExchangeTest, AClientAdoptsTheServersPlacementOfItsOwnRiderOncePerEp
 		{"the same again", 4, 0, false, false},
 		{"the epoch wrapped", 0, 0, false, true},
 	};
+	// Heard in this play period already.
 	player->m_cmdBuffer.m_epoch = 0;
+	player->m_cmdBuffer.m_bEpochHeard = true;
 	int32_t tick = 200;
 	for (const auto& row : rows) {
 		const uint8_t had = player->m_cmdBuffer.m_epoch;
@@ -412,6 +416,64 @@ TEST_F(InputExchangeTest, AClientAdoptsTheServersPlacementOfItsOwnRiderOncePerEp
 	EXPECT_EQ(record.epoch, 9);
 	EXPECT_EQ(record.origin, there);
 	EXPECT_EQ(record.group, 1u);
+	// The next test's datagrams start a count of their own.
+	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
+	zoxNetworkMessages::cMessages->PlayerInputClient();
+}
+
+// A new play period (a join, a rejoin, a new round): until the client hears
+// the server's epoch for its rider it sends no placement, as its bike is
+// where it put it itself; the first epoch it hears is adopted whatever its
+// number, the one kept from before included, and only then are its
+// placements sent, with it.
+TEST_F(InputExchangeTest, AClientPlacesItsOwnRiderOnlyFromTheFirstEpochItHearsInAPlayPeriod) {
+	BeClient();
+	const int32_t own = game.GetClientPlayerID(0);
+	zoxPuppet* mine = Ride(own);
+	zoxPlayer* player = game.GetPlayer(own);
+	const zoxVec3 there(1536.0f, 500.0f, 200.0f);
+	const zoxVec3 later(1536.0f, 600.0f, 200.0f);
+	const struct {
+		const char* name;
+		uint8_t heard;
+	} rows[] = {
+		{"the number it kept", 7},
+		{"another number", 8},
+	};
+	// What this machine's next input says of its rider: whether it carries a
+	// placement, and the epoch as the server keeps it (parts not sent keep
+	// their last value).
+	cmdBuff_S record;
+	auto sentPlacement = [&](uint8_t* epoch) {
+		network.net.transmitted.clear();
+		zoxNetworkMessages::cMessages->PlayerInputClient();
+		EXPECT_EQ(network.net.transmitted.size(), 1u);
+		if (network.net.transmitted.empty()) {
+			return false;
+		}
+		zoxPacket sent = Received(network.net.transmitted[0].second);
+		EXPECT_EQ(sent.ReadByte(), zoxGameMessage::PLAYER_INPUT);
+		EXPECT_TRUE(zoxPlayerCommandBuffer::ReadPlayerInput(sent, record));
+		*epoch = record.epoch;
+		return (record.changed & zoxPlayerCommandBuffer::CHANGED_PLACEMENT) != 0;
+	};
+	int32_t tick = 300;
+	for (const auto& row : rows) {
+		player->m_cmdBuffer.m_epoch = 7;
+		mine->m_vOrigin = START;
+		game.m_currentGameState = GAMESTATE_CHANGELEVEL;
+		zoxNetworkMessages::cMessages->PlayerInputClient();
+		game.m_currentGameState = GAMESTATE_PLAYLOOP;
+		uint8_t epoch = 0;
+		EXPECT_FALSE(sentPlacement(&epoch)) << row.name << ": no placement before the server's epoch";
+		EXPECT_TRUE(Arrive(Datagram(++tick, {{own, 0, 0.0f, there, 1, TURNED, row.heard}}))) << row.name;
+		EXPECT_EQ(mine->m_vOrigin, there) << row.name << ": adopted";
+		EXPECT_TRUE(sentPlacement(&epoch)) << row.name;
+		EXPECT_EQ(epoch, row.heard) << row.name;
+		// Heard: the same epoch again does not move the bike.
+		EXPECT_TRUE(Arrive(Datagram(++tick, {{own, 0, 0.0f, later, 1, TURNED, row.heard}}))) << row.name;
+		EXPECT_EQ(mine->m_vOrigin, there) << row.name;
+	}
 	// The next test's datagrams start a count of their own.
 	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
 	zoxNetworkMessages::cMessages->PlayerInputClient();
@@ -494,6 +556,9 @@ TEST_F(InputExchangeTest, AClientSendsEverythingFirstThenOnlyWhatChangedWithTheP
 	zoxNetworkMessages::cMessages->PlayerInputClient();
 	EXPECT_TRUE(network.net.transmitted.empty());
 	game.m_currentGameState = GAMESTATE_PLAYLOOP;
+	// The server's epoch for this machine's rider, heard where the bike is:
+	// its placement goes with every input from now on.
+	EXPECT_TRUE(Arrive(Datagram(1, {{own, 0, 0.0f, bike->m_vOrigin, bike->m_dwGroup, bike->m_orientation, 0}})));
 
 	std::vector<uint8_t> flags;
 	const auto send = [&]() {

@@ -747,7 +747,8 @@ struct link_s {
 	int32_t Delay() { return latency + (jitter > 0 ? static_cast<int32_t>(random() % (jitter + 1u)) : 0); }
 };
 
-// The reliable channel sends a slot again every 0.35 s until it gets through.
+// The reliable channel sends a lost slot again; 0.35 s, its wait before it has
+// measured the round trip, stands for every resend.
 constexpr int32_t RESEND_TICKS = 21;
 
 }
@@ -890,6 +891,189 @@ TEST_F(ReachExchangeTest, AnHonestClientAdoptingLateOnALossyLinkIsNeverRefused) 
 		EXPECT_EQ(app.app.printed.find("out of its reach"), std::string::npos) << row.name << app.app.printed;
 		EXPECT_EQ(clientEpoch, buffer.m_epoch) << row.name;
 		EXPECT_EQ(bike->m_vOrigin, clientAt) << row.name << ": the client's last placement was taken";
+	}
+}
+
+// A long round on a lossy, late link with everything that puts the bike
+// anew: four new rounds, each starting with the level left (the commands
+// cleared) and the bike on a far start, put there by the mode (a placement
+// of the server's) or by a spawn; the client loading for a while (late by
+// up to seven seconds), then starting from a start of its own, and on one
+// of them joining again with the epoch it kept equal to the server's. The
+// client keeps the rules of its side: no placement until it hears the
+// server's epoch in this period, the first one heard adopted whatever its
+// number. Not one placement of it is refused.
+TEST_F(ReachExchangeTest, AnHonestClientIsNeverRefusedAcrossNewRoundsLateLoadsAndRejoins) {
+	Ride();
+	const float step = bike->MaxStepPerTick();
+	const struct {
+		const char* name;
+		double loss;
+		int32_t latency;
+		int32_t jitter;
+	} rows[] = {
+		{"5 % lost, 100 ms", 0.05, 6, 2},
+		{"20 % lost, 100 ms", 0.20, 6, 2},
+		{"20 % lost, 300 ms", 0.20, 18, 6},
+	};
+	struct round_s {
+		int32_t at;
+		// Put by the mode (a placement of the server's), else by a spawn.
+		bool placed;
+		int32_t loading;
+		// The client joins again, the epoch it kept the server's own.
+		bool rejoin;
+	};
+	const round_s rounds[] = {
+		{600, true, 30, false},
+		{1500, false, 420, false},
+		{2400, false, 120, true},
+		{3300, true, 420, true},
+	};
+	constexpr uint32_t STOP = 4000;
+	constexpr int32_t END = 4300;
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	uint32_t refusedInAll = 0;
+	for (const auto& row : rows) {
+		link_s down{row.loss, row.latency, row.jitter};
+		link_s up{row.loss, row.latency, row.jitter, std::mt19937(11)};
+		std::vector<heard_s> toClient;
+		std::vector<sending_s> toServer;
+		int32_t lastDue = 0;
+		bike->m_vOrigin = START;
+		buffer.ClearInputs();
+		buffer.NewPlacement(START);
+		uint8_t clientEpoch = static_cast<uint8_t>(buffer.m_epoch - 1);
+		bool clientHeard = false;
+		zoxVec3 clientAt = START;
+		bool heardAny = false;
+		int32_t heardTick = 0;
+		int32_t loadedAt = 0;
+		const uint32_t refusals = buffer.m_dwRefusedPlacements;
+		app.app.printed.clear();
+		size_t next = 0;
+		for (int32_t tick = 1; tick <= END; ++tick) {
+			game.m_iTickCount = tick;
+			if (next < std::size(rounds) && tick == rounds[next].at) {
+				const round_s& round = rounds[next++];
+				const zoxVec3 start = START + zoxVec3(0.0f, 5000.0f * static_cast<float>(next), 0.0f);
+				buffer.ClearInputs();
+				bike->m_vOrigin = start;
+				if (round.placed) {
+					buffer.NewPlacement(start);
+				}
+				// The client leaves play: nothing it sent for the level left
+				// is queued any more, nothing it hears is taken meanwhile.
+				toServer.clear();
+				toClient.clear();
+				lastDue = tick;
+				loadedAt = tick + round.loading;
+				clientHeard = false;
+				clientAt = start + zoxVec3(0.0f, 300.0f, 0.0f);
+				if (round.rejoin) {
+					clientEpoch = buffer.m_epoch;
+				}
+			}
+			const heard_s sent = ServerSends();
+			if (tick >= loadedAt && !down.Lost()) {
+				toClient.push_back(sent);
+				toClient.back().due = tick + down.Delay();
+			}
+			for (auto at = toServer.begin(); at != toServer.end() && at->due <= tick;) {
+				buffer.BufferInput(at->record);
+				at = toServer.erase(at);
+			}
+			ServerReplays(step, STOP);
+			if (tick < loadedAt) {
+				continue;
+			}
+			for (auto at = toClient.begin(); at != toClient.end();) {
+				if (at->due > tick) {
+					++at;
+					continue;
+				}
+				if (!heardAny || zoxInputDatagram::Newer(at->tick, heardTick)) {
+					heardAny = true;
+					heardTick = at->tick;
+					if (!clientHeard || at->epoch != clientEpoch) {
+						clientEpoch = at->epoch;
+						clientAt = at->origin;
+						clientHeard = true;
+					}
+				}
+				at = toClient.erase(at);
+			}
+			sending_s command;
+			command.record.changed = clientHeard ? zoxPlayerCommandBuffer::CHANGED_PLACEMENT : 0;
+			command.record.epoch = clientEpoch;
+			command.record.origin = clientAt;
+			command.record.cmd.m_tick = static_cast<uint32_t>(tick);
+			command.due = tick + up.Delay();
+			while (up.Lost()) {
+				command.due += RESEND_TICKS;
+			}
+			command.due = std::max(command.due, lastDue);
+			lastDue = command.due;
+			toServer.push_back(command);
+			clientAt += Flight(static_cast<uint32_t>(tick), step, STOP);
+		}
+		const uint32_t refused = buffer.m_dwRefusedPlacements - refusals;
+		refusedInAll += refused;
+		EXPECT_EQ(refused, 0u) << row.name;
+		EXPECT_EQ(app.app.printed.find("out of its reach"), std::string::npos) << row.name << app.app.printed;
+		EXPECT_EQ(bike->m_vOrigin, clientAt) << row.name << ": the client's last placement was taken";
+	}
+	EXPECT_EQ(refusedInAll, 0u) << "refused over " << std::size(rows) << " rounds of " << END << " ticks";
+}
+
+// The remote player's commands are cleared (the level left, its slot taken
+// by a player joining), then its bike is put on a start far away by a spawn,
+// not by a placement of the server's. Nothing the client sends is judged
+// from where the server followed it before: a placement stamped with the
+// epoch it had is ignored, and once it adopts the epoch the server sends
+// with the new place, its placements from there are taken.
+TEST_F(ReachExchangeTest, AfterItsCommandsAreClearedNothingTheClientSendsIsJudgedFromBefore) {
+	Ride();
+	const zoxVec3 far = START + zoxVec3(0.0f, 5000.0f, 0.0f);
+	const zoxVec3 own = far + zoxVec3(0.0f, 300.0f, 0.0f);
+	const struct {
+		const char* name;
+		bool epochItHad;
+		zoxVec3 origin;
+		bool taken;
+	} rows[] = {
+		{"the epoch it had, from a start of its own", true, own, false},
+		{"the epoch it had, from the new place", true, far, false},
+		{"the epoch sent with the new place, from there", false, far, true},
+	};
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	for (const auto& row : rows) {
+		bike->m_vOrigin = START;
+		buffer.ClearInputs();
+		buffer.NewPlacement(START);
+		// Followed from its start.
+		ServerSends();
+		cmdBuff_S record;
+		record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+		record.epoch = buffer.m_epoch;
+		record.origin = START;
+		buffer.BufferInput(record);
+		buffer.GrabNextInput();
+		buffer.PopInput();
+		ASSERT_EQ(bike->m_vOrigin, START) << row.name;
+		const uint8_t had = buffer.m_epoch;
+
+		buffer.ClearInputs();
+		bike->m_vOrigin = far;
+		const heard_s sent = ServerSends();
+		const uint32_t refusals = buffer.m_dwRefusedPlacements;
+		record.epoch = row.epochItHad ? had : sent.epoch;
+		record.origin = row.origin;
+		buffer.BufferInput(record);
+		buffer.GrabNextInput();
+		buffer.PopInput();
+		EXPECT_EQ(buffer.m_dwRefusedPlacements - refusals, 0u) << row.name;
+		EXPECT_EQ(bike->m_vOrigin, row.taken ? row.origin : far) << row.name;
 	}
 }
 
