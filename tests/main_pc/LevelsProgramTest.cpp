@@ -324,7 +324,7 @@ TEST(DamagedDemoProgram, TheQuitKeyAndTheSignalEndTheProgramAfterADamagedDemo) {
 			} else {
 				kill(program, SIGTERM);
 			}
-			const int status = WaitForExit(program, 120);
+			const int status = WaitForExit(program, kWaitSeconds);
 			const std::string said = ReadFile(output);
 			EXPECT_EQ(status, 0) << LastLines(said) << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
 			ExpectInOrder(said, kShutdown, demo.what);
