@@ -54,8 +54,13 @@ const char* PlaneFault(const zoxPlane& plane) {
 	if (!PlaneIsFinite(plane)) {
 		return "is not finite";
 	}
-	if (plane.a * plane.a + plane.b * plane.b + plane.c * plane.c > 1.0f + 1.0f / 64.0f) {
+	const float length = plane.a * plane.a + plane.b * plane.b + plane.c * plane.c;
+	if (length > 1.0f + 1.0f / 64.0f) {
 		return "has a normal longer than 1";
+	}
+	// Every point lies on it: the side a point falls on is the distance's sign alone.
+	if (length < 1e-12f) {
+		return "has a normal of no length";
 	}
 	if (std::fabs(plane.d) > zoxMorvaneLevelBSP::MAX_PLANE_DISTANCE) {
 		return "lies beyond the world";

@@ -341,6 +341,8 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenCollisionFilesAreRefusedNamingTheFileAndThe
 		{"a normal of 1e30", BSPBytes({kFloor, {{1e30f, 0, 0, 0, 0, 0}}}),
 			"tree 1: node 0: plane (1e+30, 0, 0, 0) has a normal longer than 1"},
 		{"a distance of 1e30", BSPBytes({{{0, 0, 1, -1e30f, 0, 0}}}), "tree 0: node 0: plane (0, 0, 1, -1e+30) lies beyond"},
+		{"a normal of no length", BSPBytes({kFloor, {{0, 0, 0, 16, 0, 0}}}),
+			"tree 1: node 0: plane (0, 0, 0, 16) has a normal of no length"},
 		// A child index of 0 names no child: the subtree it meant hangs from nothing.
 		{"a child index naming the root", BSPBytes({{{1, 0, 0, 0, 0, 2}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}}}),
 			"tree 0: node 1 is no node's child"},
@@ -389,6 +391,9 @@ TEST_F(zoxMorvaneLevelBSPTest, BrokenPortalFilesAreRefusedAndLeaveTheCollisionSe
 			"group 0 portal 0: its plane has a normal longer than 1"},
 		{"a portal plane 1e30 away", WithFloatAt(PBSBytes({{{1, kFloor}}, {{0, kFloor}}}), 14 + 12, 1e30f),
 			"group 0 portal 0: its plane lies beyond the world"},
+		{"a portal plane of no normal",
+			WithFloatAt(WithFloatAt(WithFloatAt(PBSBytes({{{1, kFloor}}, {{0, kFloor}}}), 14, 0), 18, 0), 22, 0),
+			"group 0 portal 0: its plane has a normal of no length"},
 		{"a portal tree whose child index names the root",
 			PBSBytes({{}, {{0, {{0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}}}}}), "group 1 portal 0: node 1 is no node's child"},
 	};
