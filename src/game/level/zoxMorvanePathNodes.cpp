@@ -62,6 +62,10 @@ nodeFileResult_e zoxMorvaneNodeFile::Read(const uint8_t* data, size_t size, cons
 		in.Fail("node count %u: the file ends early", count);
 		return NODEFILE_DAMAGED;
 	}
+	if (count > MAX_NODES) {
+		in.Fail("node count %u: more than the %u nodes a level may have", count, MAX_NODES);
+		return NODEFILE_DAMAGED;
+	}
 	for (uint32_t i = 0; i < count; ++i) {
 		in.Context("node %u: ", i);
 		if (!in.Need(MIN_RECORD_SIZE, "record")) {

@@ -100,6 +100,10 @@ namespace zoxMorvaneNodeFile {
 inline constexpr uint32_t VERSION = 1;
 // The smallest record: a node without links.
 inline constexpr size_t MIN_RECORD_SIZE = 26;
+// The most nodes a level may have: the node-to-node table grows with the
+// square of the count (16 MiB at the limit), and the shipped levels use a
+// few dozen.
+inline constexpr uint32_t MAX_NODES = 2048;
 // Pure: the records grow only as far as the bytes can hold them; an origin
 // against the rules of zoxMorvaneFieldCheck refuses the file.
 nodeFileResult_e Read(const uint8_t* data, size_t size, const char* fileName, zoxArray<nodeFileRecord_s>& records,

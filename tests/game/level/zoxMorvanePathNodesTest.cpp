@@ -402,6 +402,10 @@ TEST_F(PathNodeLevelTest, DamagedNodeFilesAreRefusedNamingTheFileAndTheNode) {
 		{"cut in a record", std::vector<uint8_t>(good.begin(), good.end() - 8), false, false, 0,
 			"levels/n/n.nod: node 1: record: the file ends early"},
 		{"a count beyond the file", lying, false, false, 0, "levels/n/n.nod: node count 268435457: the file ends early"},
+		// The table of distances grows with the square of the count.
+		{"one node more than a level may have",
+			levelbuild::WriteNOD(std::vector<levelbuild::nodRecord_s>(zoxMorvaneNodeFile::MAX_NODES + 1, a)), false,
+			false, 0, "levels/n/n.nod: node count 2049: more than the 2048 nodes a level may have"},
 		{"another version", version, false, false, 0, "Incompatible NOD file levels/n/n.nod"},
 		{"too short for a header", std::vector<uint8_t>(good.begin(), good.begin() + 6), false, false, 0,
 			"Incompatible NOD file levels/n/n.nod"},
