@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 namespace levelbuild {
 
@@ -275,6 +276,14 @@ struct levelVerify_s {
 					" collision trees, " + std::to_string(level.m_portalHeader.groups.Length()) + " portal groups");
 			return false;
 		}
+		// Every room's openings once, so that a back is found without going
+		// through the other room's openings for each.
+		std::set<std::pair<uint32_t, uint32_t>> openings;
+		for (uint32_t g = 0; g < G; ++g) {
+			for (uint32_t i = 0; i < level.Group(g).portals.Length(); ++i) {
+				openings.insert({g, level.Group(g).portals[i].root.group});
+			}
+		}
 		for (uint32_t g = 0; g < G; ++g) {
 			const levelGroup_s& group = level.Group(g);
 			const std::string room = "room " + std::to_string(g) + " (" + group.name.c_str() + ")";
@@ -283,13 +292,7 @@ struct levelVerify_s {
 				const portal_s& portal = group.portals[i];
 				const uint16_t to = portal.root.group;
 				destinations.insert(to);
-				bool back = false;
-				if (to < G && to != g) {
-					for (uint32_t j = 0; j < level.Group(to).portals.Length(); ++j) {
-						back |= level.Group(to).portals[j].root.group == g;
-					}
-				}
-				if (!back) {
+				if (to >= G || to == g || !openings.count({to, g})) {
 					diagnostics.Error(where, 0, "E-VERIFY-PORTAL",
 						room + ": opening " + std::to_string(i) + " leads to room " + std::to_string(to) +
 							", which has no opening back");
@@ -372,6 +375,11 @@ struct levelVerify_s {
 		// Enemies: what the game's reader leaves out, each placement in its room
 		// and on a network some path node is on.
 		uint32_t enemySlots = 0;
+		// The networks some valid node is on, once: not once per enemy.
+		uint32_t networks = 0;
+		for (uint32_t i = 0; i < nodes.Count(); ++i) {
+			networks |= nodes.Node(i).valid ? nodes.Node(i).networkMask : 0u;
+		}
 		if (const auto enemies = files.find(enemyFile); enemies != files.end()) {
 			zoxArray<enemyFileRecord_s> records;
 			zoxArray<enemyFileWarning_s> warnings;
@@ -401,11 +409,7 @@ struct levelVerify_s {
 						what + ": type " + std::to_string(record.type) + " has no enemy definition");
 				}
 				InRoom(record.position, record.group, ".nme", what);
-				bool onANetwork = false;
-				for (uint32_t i = 0; i < nodes.Count(); ++i) {
-					onANetwork |= nodes.Node(i).valid && (nodes.Node(i).networkMask & record.nodeMask) != 0;
-				}
-				if (!onANetwork) {
+				if ((networks & record.nodeMask) == 0) {
 					diagnostics.Error(shown, 0, "E-VERIFY-ENEMY",
 						what + ": node mask " + std::to_string(record.nodeMask) + " shares no bit with any valid path node");
 				}

@@ -10,6 +10,7 @@
 #include "zoxLevelSidecar.h"
 #include "zoxLevelVerify.h"
 #include "zoxModelBuilder.h"
+#include "zoxNODWriter.h"
 #include "zoxRoomFixtures.h"
 #include "zoxRoomsGenerator.h"
 #include "zoxTextureGen.h"
@@ -2200,6 +2201,173 @@ TEST_F(zoxLevelBuilderTest, TheSampleLevelsLogicDumpsAsItsGoldenText) {
 	level.m_cTriggerMgr.DumpTriggerInfoToFile();
 	EXPECT_EQ(ReadText(fs::path(harness.Folder()) / "alpha_triggers.txt"),
 		ReadText(fs::path(ZOX_TESTS_DIR) / "tools" / "levelbuild" / "alpha_triggers.txt"));
+}
+
+
+// The four bytes at at of bytes, as a float.
+float FloatAt(const std::string& bytes, size_t at) {
+	float x = 0;
+	std::memcpy(&x, bytes.data() + at, 4);
+	return x;
+}
+
+// The sample level, door and all, as the pack builds it.
+fs::path BuildSampleLevel(levelbuild::LevelHarness& harness) {
+	const fs::path sources = fs::path(ZOX_DATA_DIR) / "levels" / "alpha";
+	const fs::path folder = fs::path(harness.Folder()) / "alpha-sources";
+	fs::create_directories(folder);
+	levelbuild::diagnostics_s diagnostics;
+	levelbuild::roomsFile_s rooms;
+	std::string obj, mtl;
+	EXPECT_TRUE(levelbuild::ParseRooms(ReadText(sources / "alpha.rooms"), "alpha.rooms", rooms, diagnostics));
+	EXPECT_TRUE(levelbuild::GenerateRoomsObj(rooms, "alpha.rooms", "alpha.mtl", obj, mtl, diagnostics));
+	WriteText(folder / "alpha.obj", obj);
+	WriteText(folder / "alpha.mtl", mtl);
+	EXPECT_EQ(levelbuild::BuildModelSet(ZOX_DATA_DIR "/../tools/recipes/models/door.mdl", harness.Folder() + "/built",
+				  diagnostics),
+		0)
+		<< diagnostics.Text();
+	const fs::path built = fs::path(harness.Folder()) / "built" / "levels" / "alpha";
+	levelbuild::levelBuildRequest_s request{(folder / "alpha.obj").string(), (sources / "alpha.lvl").string(),
+		built.string(), true, true, ZOX_DATA_DIR "/defs"};
+	EXPECT_EQ(levelbuild::BuildLevel(request, diagnostics), 0) << diagnostics.Text();
+	return built;
+}
+
+// count floats of a file from first on set to value.
+damage_t FloatSet(size_t first, size_t count, float value) {
+	return [first, count, value](const fs::path& file) {
+		std::string bytes = ReadText(file);
+		ASSERT_LE(first + 4 * count, bytes.size()) << file;
+		for (size_t i = 0; i < count; ++i) {
+			bytes.replace(first + 4 * i, 4, FloatBytes(value));
+		}
+		WriteText(file, bytes);
+	};
+}
+
+// The shipped level "alpha", damaged one value at a time the way the game
+// refuses or mis-loads it; verify refuses each as the game would.
+TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedVariantOfTheSampleLevel) {
+	const fs::path built = BuildSampleLevel(harness);
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(levelbuild::VerifyLevel(built.string(), diagnostics, ZOX_DATA_DIR "/defs"), 0) << diagnostics.Text();
+	// PBS: header, group count, the first group's portal count, then its
+	// first portal: destination and plane. BSP: header, tree count, the first
+	// tree's node count, then its root: plane, front, back.
+	constexpr size_t PORTAL_PLANE = 14;
+	constexpr size_t ROOT_PLANE = 12;
+	constexpr size_t ROOT_FRONT = ROOT_PLANE + 16;
+	// NME: header and count, then 56-byte records: type at 2, facing at 18, up at 30.
+	constexpr size_t ENEMY = 10;
+	// FX: header and count, then the first record's 62 bytes before its sound.
+	constexpr size_t FIRST_SOUND = 12 + 62;
+	const verifyRow_s rows[] = {
+		{"a portal plane far outside the level", "alpha.PBS", FloatSet(PORTAL_PLANE + 12, 1, 1e30f), 1,
+			"its plane lies beyond the world"},
+		{"a portal plane with a zero normal", "alpha.PBS", FloatSet(PORTAL_PLANE, 3, 0.0f), 1,
+			"its plane has a normal of no length"},
+		{"a collision plane with a zero normal", "alpha.bsp", FloatSet(ROOT_PLANE, 3, 0.0f), 1,
+			"node 0: plane (0, 0, 0, "},
+		{"the root's child made the root", "alpha.bsp",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				ASSERT_NE(bytes.substr(ROOT_FRONT, 4), std::string(4, '\0')) << "the root has a front child";
+				bytes.replace(ROOT_FRONT, 4, std::string(4, '\0'));
+				WriteText(file, bytes);
+			},
+			1, "a child index of 0 names no child, never the root"},
+		{"a door's model index of 99", "bgobjects/door.cob",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				size_t at = 10;
+				for (int names = bytes[8]; names > 0; --names) {
+					at = bytes.find('\0', at) + 1;
+				}
+				ASSERT_LT(at + 2, bytes.size());
+				bytes[at] = 99;
+				bytes[at + 1] = 0;
+				WriteText(file, bytes);
+			},
+			1, "model index 99 names none of the 1 models; it shows none"},
+		{"a door's side that is not a number", "bgobjects/door.cob",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				const size_t at = bytes.find(FloatBytes(1) + FloatBytes(0) + FloatBytes(0));
+				ASSERT_NE(at, std::string::npos) << "the door's box has a side facing +x";
+				bytes.replace(at + 12, 4, FloatBytes(std::nanf("")));
+				WriteText(file, bytes);
+			},
+			1, "the zone goes without the side"},
+		{"a sound that climbs out of the sounds' folder", "alpha.fx",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				ASSERT_EQ(bytes[FIRST_SOUND], '\0') << "the first effect has no sound";
+				bytes.insert(FIRST_SOUND, "../../zoxengine.cfg");
+				WriteText(file, bytes);
+			},
+			1, "leads outside the sounds' folder"},
+		{"a start facing nowhere", "alpha.mxv",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				const size_t at = bytes.rfind(FloatBytes(0) + FloatBytes(128) + FloatBytes(0));
+				ASSERT_NE(at, std::string::npos) << "the first start";
+				ASSERT_EQ(FloatAt(bytes, at + 12 + 8), 1.0f) << "the first start faces along y";
+				bytes.replace(at + 12, 12, std::string(12, '\0'));
+				WriteText(file, bytes);
+			},
+			1, "forward (0, 0, 0) has no length"},
+		{"an enemy of type 0", "alpha.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[ENEMY + 2] = 0;
+				bytes[ENEMY + 3] = 0;
+				WriteText(file, bytes);
+			},
+			1, "enemy 0: type 0 has no enemy definition"},
+		{"an enemy of type 65535", "alpha.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes[ENEMY + 56 + 2] = static_cast<char>(0xff);
+				bytes[ENEMY + 56 + 3] = static_cast<char>(0xff);
+				WriteText(file, bytes);
+			},
+			1, "enemy 1: type 65535 has no enemy definition"},
+		{"an enemy facing along its up", "alpha.nme",
+			[](const fs::path& file) {
+				std::string bytes = ReadText(file);
+				bytes.replace(ENEMY + 18, 12, bytes.substr(ENEMY + 30, 12));
+				WriteText(file, bytes);
+			},
+			1, "lies along the facing"},
+	};
+	for (const verifyRow_s& row : rows) {
+		const fs::path copy = fs::path(harness.Folder()) / "damaged" / "alpha";
+		fs::remove_all(copy.parent_path());
+		fs::create_directories(copy.parent_path());
+		fs::copy(built, copy, fs::copy_options::recursive);
+		row.damage(copy / row.file);
+		levelbuild::diagnostics_s verified;
+		EXPECT_EQ(levelbuild::VerifyLevel(copy.string(), verified, ZOX_DATA_DIR "/defs"), row.status) << row.name << "\n"
+																								   << verified.Text();
+		EXPECT_NE(verified.Text().find(row.said), std::string::npos) << row.name << "\n" << verified.Text();
+	}
+}
+
+// A level of more path nodes than the game takes (its node-to-node table
+// grows with the square of the count) is refused on the count, before any
+// node is read: verify's work stays bounded by what the game can load.
+TEST_F(zoxLevelBuilderTest, VerifyRefusesMorePathNodesThanTheGameTakesBeforeReadingThem) {
+	const fs::path built = BuildSampleLevel(harness);
+	levelbuild::nodRecord_s node;
+	node.origin = {0, 512, 1280};
+	node.links = {0};
+	const std::vector<uint8_t> nodes = levelbuild::WriteNOD(std::vector<levelbuild::nodRecord_s>(70000, node));
+	WriteText(built / "alpha.nod", std::string(nodes.begin(), nodes.end()));
+	levelbuild::diagnostics_s verified;
+	EXPECT_EQ(levelbuild::VerifyLevel(built.string(), verified, ZOX_DATA_DIR "/defs"), 1) << verified.Text();
+	EXPECT_NE(verified.Text().find("node count 70000: more than the 2048 nodes a level may have"), std::string::npos)
+		<< verified.Text();
 }
 
 }
