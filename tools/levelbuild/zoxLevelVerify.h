@@ -29,6 +29,11 @@
     aside, which their own file checks), and every mod scenery applies is
     one of the logic's.
 
+  Its own checks grow with the counts of the files, never with their
+  square; what the game squares (the path nodes' table) the game's reader
+  bounds (zoxMorvaneNodeFile::MAX_NODES), so verify refuses a level over
+  it before the work starts.
+
   Needs what the game's level needs (a game instance, render commands run
   inline); installs its own platform application while it loads. The level
   is the game's level while it is checked; every game object is removed
