@@ -2268,8 +2268,8 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedVariantOfTheSampleLevel) {
 		{"a portal plane with a zero normal", "alpha.PBS", FloatSet(PORTAL_PLANE, 3, 0.0f), 1,
 			"its plane has a normal of no length"},
 		{"a collision plane with a zero normal", "alpha.bsp", FloatSet(ROOT_PLANE, 3, 0.0f), 1,
-			"node 0: plane (0, 0, 0, "},
-		{"the root's child made the root", "alpha.bsp",
+			"has a normal of no length"},
+		{"a child index naming the root", "alpha.bsp",
 			[](const fs::path& file) {
 				std::string bytes = ReadText(file);
 				ASSERT_NE(bytes.substr(ROOT_FRONT, 4), std::string(4, '\0')) << "the root has a front child";
