@@ -199,8 +199,7 @@ void zoxGameModeSP::LevelEnded() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	zoxMorvaneDemo* demo = zoxMorvaneGame::Demo();
-	// A playback replays a recorded run: its end is not the player's.
-	if (!level || !level->HasLevelEnded() || (demo && demo->IsPlayingBack()) ||
+	if (!level || !level->HasLevelEnded() || (demo && demo->SplashDemoActive()) ||
 		game->GetPendingGameState() != GAMESTATE_TITLESCREEN) {
 		return;
 	}
@@ -222,6 +221,13 @@ void zoxGameModeSP::LevelEnded() {
 	record.levelName = level->m_levelName;
 	const mapInfo_t* levelInfo = CurrentLevelInfo();
 	if (!levelInfo) {
+		return;
+	}
+	// A playback's end shows its intermission, but it replays a recorded
+	// run: nothing of it is the player's progress, and its continue leads
+	// only where the player's own progress does.
+	if (demo && demo->IsPlayingBack()) {
+		record.level = levelInfo->number;
 		return;
 	}
 	zoxMorvaneProfile* profile = zoxGame::cProfile;

@@ -360,13 +360,12 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 		EXPECT_EQ(played.find("playback ends"), std::string::npos) << played;
 	}
 
-	// The intermission's continue offers the level it unlocked; backed out
-	// of, the discs step back to the start menu, whose load disc opens the
-	// load menu.
-	const std::string described = "Menu opened: zoxUILevelDescriptionInstance\n";
-	ASSERT_TRUE(Press("Return", described)) << Output();
+	// A watched run unlocks nothing: the intermission's continue leads to the
+	// level select, as the player's own progress stands; backed out of, the
+	// discs step back to the start menu, whose load disc opens the load menu.
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILevelSelectInstance\n")) << Output();
 	const size_t takes = TimesSaid(folder, kDiscsTakeKeys);
-	ASSERT_TRUE(Press("BackSpace", "Menu closed: zoxUILevelDescriptionInstance\n")) << Output();
+	ASSERT_TRUE(Press("BackSpace", "Menu closed: zoxUILevelSelectInstance\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kDiscsTakeKeys, takes)) << Output();
 	ASSERT_TRUE(WalkDiscsTo("$wheel_start_loadgame")) << Output();
 	const std::string loaded = ArmShot("F8");
