@@ -208,8 +208,9 @@ struct titleScreen_s {
 	// The pointer moved since it last lit a disc: a pointer left resting on
 	// a disc does not take the selection back from the keys.
 	bool mouseMoved = false;
-	// The camera's flight into the room: keys then are the last ones of the
-	// screen before (the sign-in's), not meant for the discs.
+	// The camera's flight into the room: keys typed then wait for it, but a
+	// select key then is the screen before's (the sign-in's Enter pressed
+	// twice), not a choice of the first disc.
 	bool entering = true;
 	zoxSharedPtr<zoxAsyncImage> avatar;
 	// The room's models, made by the first drawing and let go at the stop.
@@ -232,12 +233,25 @@ titleSession_s& TitleSession() {
 }
 
 void zoxTitleScreenEffects::OpenMenu(const char* className) {
-	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
 	// The screen has the keys from now on: what was typed for the discs
-	// must not act on it.
+	// must not act on it. A back key typed during a flight from the discs
+	// turns the camera round instead, as it would have once the screen was
+	// open.
 	if (m_pScreen) {
+		bool back = false;
+		for (int32_t i = 0; i < m_pScreen->queuedCount; ++i) {
+			const int32_t words = m_pScreen->queuedWords[i];
+			back = back || ((words & (zoxTitleDiscStack::INPUT_BACK | zoxTitleDiscStack::INPUT_ACTIVATE)) != 0 &&
+							   (words & zoxTitleDiscStack::INPUT_SELECT) == 0);
+		}
 		m_pScreen->queuedCount = 0;
+		if (back && !m_pScreen->entering) {
+			Say("Title screen leaves %s unopened at tick %i: a back key came first\n", className,
+				zoxGame::cLocal->GetTickCount());
+			return;
+		}
 	}
+	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
 	// A disc may lead to a screen this build does not have yet.
 	if (!zoxGame::cMenuManager->CanOpen(className)) {
 		zoxPlatform::Warn("zoxTitleScreen: there is no menu screen %s\n", className);
@@ -853,10 +867,10 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		zox::cEngine->m_bShowCursor = true;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	const int32_t words = game->AllMenuWords() & ~title.handledWords;
+	int32_t words = game->AllMenuWords() & ~title.handledWords;
 	title.handledWords |= words;
 	if (title.entering) {
-		return false;
+		words &= ~zoxTitleDiscStack::INPUT_SELECT;
 	}
 	// A screen over the discs (the intermission, the level select) takes
 	// its keys itself: kept here, they would be lost to it.
@@ -868,6 +882,11 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	// others still waiting, act in order once the discs rest.
 	const bool screenJustClosed = (title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
 		!zoxGame::cMenuManager->IsMenuOpen();
+	if (screenJustClosed) {
+		// The back key that closed the screen comes on here as well: it has
+		// stepped back once already.
+		words &= ~(zoxTitleDiscStack::INPUT_BACK | zoxTitleDiscStack::INPUT_ACTIVATE);
+	}
 	if (!title.stack.AcceptsInput() || screenJustClosed || title.queuedCount > 0) {
 		return QueueMenuWords(title, words);
 	}
