@@ -47,14 +47,19 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxAsyncImage.h"
+#include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRender.h"
 #include "renderer/zoxRenderView.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -503,11 +508,26 @@ zoxFont* TitleSmallFont(titleScreen_s& title) {
 	return title.smallFont && title.smallFont->loaded ? title.smallFont : nullptr;
 }
 
+// A plate in a colour of the name's own for a player the service has no
+// picture of: players sharing a machine tell theirs apart at a glance.
+zoxColor GeneratedAvatarColour(const char* name, uint8_t alpha) {
+	static constexpr uint8_t PLATES[8][3] = {
+		{200, 70, 60}, {220, 140, 40}, {80, 160, 70}, {40, 150, 160},
+		{60, 100, 200}, {130, 80, 190}, {190, 70, 140}, {110, 120, 130},
+	};
+	uint32_t hash = 2166136261u;
+	for (const char* c = name; c && *c; ++c) {
+		hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+	}
+	const uint8_t* plate = PLATES[hash % 8u];
+	return zoxColor(plate[0], plate[1], plate[2], alpha);
+}
+
 // The signed-in player's picture at the bottom right with the name beside
-// it, fading with the room.
+// it, fading with the room; the service's own picture when it has one,
+// else a plate with the name's first letter.
 void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
-	zoxAsyncImage* picture = title.avatar.Get();
-	if (!picture || !picture->IsValid() || !zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
+	if (!zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
 		return;
 	}
 	const float width = static_cast<float>(std::max(TitleWindowWidth(), 1));
@@ -517,19 +537,46 @@ void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
 	const float side = AVATAR_SIDE * scale;
 	const float left = 0.925f * width - side;
 	const float top = 0.925f * height - side;
-	const zoxColor colour(255, 255, 255, static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f)));
-	zoxRender::cCommands->AddCommand([width, height] { zoxRenderUtils::SetOrtho(0.0f, 0.0f, width, height); });
-	picture->DrawToScreen(left, top, side, side, colour);
-	zoxFont* font = TitleSmallFont(title);
-	if (!font) {
-		return;
-	}
+	const uint8_t alpha = static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f));
+	const zoxColor colour(255, 255, 255, alpha);
 	const zoxStr name = zoxSocial::cSignIn->ProfileName(0);
-	const float textWidth = font->StringWidth(name.c_str(), scale, 0);
+	zoxAsyncImage* picture = title.avatar.Get();
+	zoxRender::cCommands->AddCommand([width, height] { zoxRenderUtils::SetOrtho(0.0f, 0.0f, width, height); });
+	if (picture) {
+		picture->DrawToScreen(left, top, side, side, colour);
+	}
+	const bool generated = !picture || !picture->IsValid();
+	if (generated) {
+		const zoxColor plate = GeneratedAvatarColour(name.c_str(), alpha);
+		zoxRender::cCommands->AddCommand([left, top, side, plate] {
+			if (zoxRender::g_cWhiteTexture.Get() != nullptr) {
+				zoxRender::g_cWhiteTexture.Get()->Bind();
+			}
+			if (zoxRHI::cShaders != nullptr) {
+				zoxRHI::cShaders->SetDefaultShaders();
+			}
+			zoxRender::cVertexBatch->AddQuad(left, top, 0.0f, side, side, 0.0f, 0.0f, 1.0f, 1.0f, plate);
+			zoxRender::cVertexBatch->DrawElements();
+		});
+	}
+	// Text is drawn in the HUD's space, this many window pixels to its unit.
+	const float pixelsPerUnit = height / zoxHudCanvas::HEIGHT;
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	canvas.BeginView(0, 0, TitleWindowWidth(), TitleWindowHeight(), TitleWindowHeight());
-	canvas.ViewportShadowedText(font, name.c_str(), left - 20.0f * scale - textWidth, 0.925f * height - 32.0f * scale,
-		0.0f, scale, false, 1.0f, 1.0f, colour, colour);
+	zoxFont* letterFont = generated ? TitleMenuFont(title) : nullptr;
+	if (letterFont && !name.IsEmpty()) {
+		const char initial[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), '\0'};
+		// A capital about half the plate high, its top a fifth down.
+		const float letterScale = 0.7f * side / (MENU_FONT_SIZE * pixelsPerUnit);
+		canvas.ViewportShadowedText(letterFont, initial, left + 0.5f * side, top + 0.05f * side, 0.0f, letterScale,
+			true, 1.0f, 1.0f, colour, colour);
+	}
+	zoxFont* font = TitleSmallFont(title);
+	if (font) {
+		const float textWidth = font->StringWidth(name.c_str(), scale, 0) * pixelsPerUnit;
+		canvas.ViewportShadowedText(font, name.c_str(), left - 20.0f * scale - textWidth,
+			0.925f * height - 32.0f * scale, 0.0f, scale, false, 1.0f, 1.0f, colour, colour);
+	}
 	canvas.EndViews(TitleWindowWidth(), TitleWindowHeight());
 }
 
