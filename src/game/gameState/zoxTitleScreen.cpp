@@ -634,12 +634,49 @@ bool DiscsPointable(const titleScreen_s& title) {
 		title.stack.m_currentMenu;
 }
 
-// The disc under a window position, through the view the discs are drawn
-// with; -1 for none, or before the disc model has loaded.
+// The disc whose label is drawn under a window position, -1 for none: a
+// label stands over the disc below its own, and the player points at the
+// words. Measured as DrawDiscLabels places them (centred on the disc's
+// front edge, hanging down from it) in the HUD's space the canvas draws in.
+int32_t LabelAt(const titleScreen_s& title, float x, float y) {
+	const discMenuList_s* menu = title.stack.m_currentMenu;
+	const zoxFont* font = LoadedTitleMenuFont(title);
+	if (!menu || !font) {
+		return -1;
+	}
+	const float pixelsPerUnit = static_cast<float>(std::max(TitleWindowHeight(), 1)) / zoxHudCanvas::HEIGHT;
+	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
+		const int32_t kind = menu->entries[i].kind;
+		if (kind == DISC_EMPTY || kind == DISC_HEADING || title.discLabels[i].IsEmpty()) {
+			continue;
+		}
+		zoxVec4 device;
+		const zoxVec3 front = title.discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
+		const zoxVec3 place = title.renderView.ProjectPoint(front, &device);
+		if (device.w <= zoxRenderView::MIN_PROJECTED_W) {
+			continue;
+		}
+		const float scale = LABEL_SCALE * title.discLabelScale[i] * font->scale;
+		const float halfWidth = 0.5f * font->StringWidth(title.discLabels[i].c_str(), scale, 0) * pixelsPerUnit;
+		const float height = font->StringHeight(title.discLabels[i].c_str(), scale, 0) * pixelsPerUnit;
+		if (std::fabs(x - place.x) <= halfWidth && y >= place.y && y <= place.y + height) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// The disc under a window position, its label first, then its shape
+// through the view the discs are drawn with; -1 for none, or before the
+// disc model has loaded.
 int32_t DiscAt(const titleScreen_s& title, int32_t x, int32_t y) {
 	const zoxMorvaneMXRenderResource* model = title.models[MODEL_DISC].Get();
 	if (!model || !model->m_bLoaded || !title.stack.m_currentMenu) {
 		return -1;
+	}
+	const int32_t labelled = LabelAt(title, static_cast<float>(x), static_cast<float>(y));
+	if (labelled >= 0) {
+		return labelled;
 	}
 	zoxVec3 from;
 	zoxVec3 to;
