@@ -604,8 +604,12 @@ void FollowMouse(titleScreen_s& title, bool menuOpen) {
 	const int32_t x = input->m_iMouseX.load();
 	const int32_t y = input->m_iMouseY.load();
 	if (x != title.oldMouseX || y != title.oldMouseY) {
-		title.session.mouseActive = true;
-		title.mouseMoved = true;
+		// Put there by the program (a screen's change of grab), the pointer
+		// takes the lit disc from no one.
+		if (!input->PointerWarpedTo(x, y)) {
+			title.session.mouseActive = true;
+			title.mouseMoved = true;
+		}
 		title.oldMouseX = x;
 		title.oldMouseY = y;
 	}

@@ -528,6 +528,39 @@ TEST_F(TitleScreenTest, ThePointerShowsOnceMovedAndAControllerCentresAndHidesIt)
 	zox::cEngine = previousEngine;
 }
 
+// The pointer the program put in the window's middle (a screen's change of
+// grab) is not the player's: it shows nothing and lights no disc; moved
+// from there, it is.
+TEST_F(TitleScreenTest, APointerThePlatformPutInTheMiddleIsNotThePlayers) {
+	ControllerInput input;
+	NullEngine engine;
+	zoxPlatformInput* previousInput = zoxPlatform::cInput;
+	zoxEngine* previousEngine = zox::cEngine;
+	zoxPlatform::cInput = &input;
+	zox::cEngine = &engine;
+	input.m_iMouseX = 10;
+	input.m_iMouseY = 10;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	Settle(10);
+	EXPECT_FALSE(engine.m_bShowCursor);
+	input.m_iWarpedX = 320;
+	input.m_iWarpedY = 240;
+	input.m_iMouseX = 320;
+	input.m_iMouseY = 240;
+	game.Tick();
+	EXPECT_FALSE(engine.m_bShowCursor) << "the pointer the program moved";
+	input.m_iMouseX = 324;
+	game.Tick();
+	EXPECT_TRUE(engine.m_bShowCursor) << "the pointer the player moved";
+	game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	game.Tick();
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	zoxPlatform::cInput = previousInput;
+	zox::cEngine = previousEngine;
+}
+
 }
 
 namespace {
