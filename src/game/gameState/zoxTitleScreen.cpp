@@ -732,6 +732,9 @@ bool HandleMenuWords(titleScreen_s& title, int32_t words) {
 	}
 	sayLit();
 	title.stack.m_highlightedByMouse = false;
+	// The keys took the selection: a move of the pointer not yet looked at
+	// (the discs were busy) must not take it back when they rest.
+	title.mouseMoved = false;
 	return true;
 }
 
@@ -939,6 +942,9 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		const discMenuList_s* menu = title.stack.m_currentMenu;
 		title.stack.m_iSelected = static_cast<int8_t>(disc);
 		title.stack.m_highlightedByMouse = true;
+		// The click has taken the pointer's place: resting there, it lights
+		// nothing more once the discs are back.
+		title.mouseMoved = false;
 		if (!title.stack.DoDiscAction(disc)) {
 			return false;
 		}
