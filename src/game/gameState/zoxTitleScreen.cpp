@@ -194,9 +194,6 @@ struct titleScreen_s {
 	// them again after a flight or a change of discs.
 	bool discsTookKeys = false;
 	bool inNotify = false;
-	// The words already handled in this tick: a key's release comes before
-	// the tick clears the words its press set, and must not act a second time.
-	int32_t handledWords = 0;
 	// Each disc's label: its translated text and scale (1, or less to fit).
 	zoxStr discLabels[discMenuList_s::DISC_COUNT];
 	float discLabelScale[discMenuList_s::DISC_COUNT] = {};
@@ -750,6 +747,19 @@ void OpenLobbyOnJoining(titleScreen_s& title, bool menuOpen) {
 	title.stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
 }
 
+// The menu words the events have set since they were last taken, cleared:
+// a key pressed twice before the tick ends (a loaded machine hands over a
+// frame's events together) sets its bit again and is taken twice, and an
+// event that sets none (a release, the pointer) takes nothing again.
+int32_t TakeMenuWords(zoxGameLocal& game) {
+	int32_t words = 0;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		words |= game.MenuWord(local);
+		game.MenuWord(local) = 0;
+	}
+	return words;
+}
+
 // Keeps a key's words for when the discs rest; false when there were none.
 bool QueueMenuWords(titleScreen_s& title, int32_t words) {
 	if (!words) {
@@ -855,7 +865,6 @@ void zoxTitleScreen::Tick() {
 		return;
 	}
 	titleScreen_s& title = *m_pScreen;
-	title.handledWords = 0;
 	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
 	FollowMouse(title, menuOpen);
 	if (title.inNotify && menuOpen) {
@@ -929,7 +938,7 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		// Chosen where it was clicked, through the view the discs are drawn
 		// with: the pointer may have moved since the last tick lit a disc.
 		// Whatever the button is bound to is not a key press for the discs.
-		title.handledWords |= zoxGame::cLocal->AllMenuWords();
+		TakeMenuWords(*zoxGame::cLocal);
 		title.session.mouseActive = true;
 		if (!DiscsPointable(title)) {
 			return false;
@@ -961,8 +970,7 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		zox::cEngine->m_bShowCursor = true;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	int32_t words = game->AllMenuWords() & ~title.handledWords;
-	title.handledWords |= words;
+	int32_t words = TakeMenuWords(*game);
 	if (title.entering) {
 		words &= ~zoxTitleDiscStack::INPUT_SELECT;
 	}

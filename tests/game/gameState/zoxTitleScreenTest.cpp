@@ -204,6 +204,26 @@ TEST_F(TitleScreenTest, StartGameSinglePlayerNormalSetsTheDifficultyAndOpensLeve
 	EXPECT_EQ(Chosen(), (std::vector<std::string>{"$wheel_main_startgame", "$wheel_start_singleplayer", "$wheel_skill_normal"}));
 }
 
+// A loaded machine hands over a frame's key events together, before the
+// tick: a key pressed twice among them is two presses.
+TEST_F(TitleScreenTest, AKeyPressedTwiceBeforeATickActsTwice) {
+	Settle();
+	prints.clear();
+	zoxGameState* state = game.GetGameStateObject();
+	for (const char* key : {"menu_down", "menu_down", "menu_select"}) {
+		zox::cCommands->Execute(key);
+		inputEvent_s press;
+		press.type = inputEvent_s::KEY_DOWN;
+		inputEvent_s release;
+		release.type = inputEvent_s::KEY_UP;
+		state->ProcessInput(&press);
+		state->ProcessInput(&release);
+	}
+	game.Tick();
+	Settle(400);
+	EXPECT_EQ(Chosen(), (std::vector<std::string>{"$wheel_main_extras"}));
+}
+
 TEST_F(TitleScreenTest, KeysTypedDuringAFlightOrATurnActInOrderOnceTheDiscsRest) {
 	struct {
 		const char* what;
