@@ -184,7 +184,7 @@ const char* zoxCommandLine::HelpText() {
 		   "\n"
 		   "Settings:\n"
 		   "  +name value              sets the setting called name, as the console's\n"
-		   "                           \"name value\" would (+r_vsync 0, +g_language 1).\n"
+		   "                           \"name value\" would (+v_vsync 0, +g_language 1).\n"
 		   "                           Commands (+map alpha) are not run from here: put\n"
 		   "                           them in autoexec.cfg in the user folder, or type\n"
 		   "                           them in the console.\n"

@@ -22,7 +22,7 @@
   from the command line: the warning says where they go, "autoexec.cfg" or
   the console. Options and "+" names match ignoring case, as their readers
   match them. An argument that begins with "-" and a digit or a point is a
-  value ("+r_vsync -1"), not an option.
+  value ("+v_vsync -1"), not an option.
 
   Check is pure (the arguments and a question about names in, the warnings
   out, one line each with its line break) so that tests need no program.

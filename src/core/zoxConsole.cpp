@@ -617,7 +617,12 @@ void zoxConsole::LoadConsoleHistoryFile() {
 	const int64_t size = file ? file->Size() : -1;
 	if (size < 0) {
 		delete file;
-		zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
+		// No history yet is a first start, not a fault.
+		const bool there = zoxPlatform::cFile && (zoxPlatform::cFile->FileExists(fullPath.c_str()) ||
+													 zoxPlatform::cFile->DirectoryExists(fullPath.c_str()));
+		if (there) {
+			zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
+		}
 		return;
 	}
 	const int64_t start = size > HISTORY_TAIL ? size - HISTORY_TAIL : 0;

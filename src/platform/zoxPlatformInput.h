@@ -29,6 +29,7 @@
 #include "framework/zoxQueue.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 // One engine input event. Fields without a meaning for the type are 0.
@@ -179,6 +180,12 @@ public:
 	// by the game thread's cursor drawing: atomic words, no lock.
 	std::atomic<int32_t> m_iMouseX{0};
 	std::atomic<int32_t> m_iMouseY{0};
+	// Where the program last put the pointer itself (the window's centre);
+	// INT32_MIN before. The pointer found there was moved by the program, not
+	// by the player: it lights nothing.
+	std::atomic<int32_t> m_iWarpedX{INT32_MIN};
+	std::atomic<int32_t> m_iWarpedY{INT32_MIN};
+	bool PointerWarpedTo(int32_t x, int32_t y) const { return x == m_iWarpedX.load() && y == m_iWarpedY.load(); }
 
 protected:
 	zoxQueue<inputEvent_s> m_events;

@@ -5,8 +5,9 @@
   implementation, zoxSocialSignInGalaxy, has static users (local slot 0 is
   the desktop's player, signed in from the start), no avatars and no cloud
   storage, so saves and the profile stay in local files. Profile names come
-  from the online service when logged on to it, else from USERNAME, else
-  "Player"; they are never longer than 29 characters.
+  from the online service when logged on to it, else the "playername"
+  setting, else the system user's name (zoxOnlineOffline::LocalName); they
+  are never longer than 29 characters.
 
   Cloud files are whole files named by a bare file name per local user.
   ReadUserCloudData hands over a buffer from the C heap that the caller

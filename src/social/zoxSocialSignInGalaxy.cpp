@@ -2,6 +2,7 @@
 
 #include "core/zoxCvar.h"
 #include "social/online/zoxOnline.h"
+#include "social/online/zoxOnlineOffline.h"
 #include "social/zoxGalaxyUser.h"
 #include "social/zoxGalaxyUtils.h"
 
@@ -10,9 +11,19 @@
 #include <cstdlib>
 
 // Kept with the user's settings for a service that has no names of its own;
-// names here come from the online service or USERNAME.
+// empty, the system user's name is the player's.
 namespace {
-zoxCvar s_cvarPlayerName("playername", CVF_STRING | CVF_CONFIG, "", "A player name to use if no social service is available");
+// The service takes it as it is set (the configuration is read after the
+// service has started).
+void PlayerNameChanged(zoxCvar& variable) {
+	zoxOnline::cApi->SetPlayerName(variable.GetString().c_str());
+}
+zoxCvar s_cvarPlayerName("playername", CVF_STRING | CVF_CONFIG, "", "A player name to use if no social service is available",
+	&PlayerNameChanged);
+}
+
+zoxStr zoxSocialSignInGalaxy::ChosenName() {
+	return s_cvarPlayerName.GetString();
 }
 
 zoxStr zoxSocialSignInGalaxy::ImplProfileName() {
@@ -22,7 +33,7 @@ zoxStr zoxSocialSignInGalaxy::ImplProfileName() {
 			zoxOnline::IFriends* friends = zoxOnline::cApi->Friends();
 			return friends ? zoxGalaxyUser::CutName(friends->PersonaName().c_str()) : zoxStr();
 		}
-		return zoxGalaxyUser::CutName(std::getenv("USERNAME"));
+		return zoxGalaxyUser::CutName(zoxOnlineOffline::LocalName(ChosenName().c_str()).c_str());
 	});
 }
 

@@ -5,8 +5,9 @@
   id. No user is "valid" in the sense of having an account picture and
   label to show; no avatars and no cloud storage.
 
-  ProfileName: the service's persona name while logged on to it, else
-  USERNAME; "Player" when that is empty. Names are cut to 29 characters; a
+  ProfileName: the service's persona name while logged on to it (which
+  the local services take from the "playername" setting too), else that
+  setting, else the system user's name; "Player" when there is none. Names are cut to 29 characters; a
   slot other than 0 gets its number in angle brackets after the name cut
   to 27 characters ("Name<2>", at most 30 characters).
 */
@@ -15,6 +16,9 @@
 class zoxSocialSignInGalaxy final : public zoxSocialSignIn {
 public:
 	constexpr zoxSocialSignInGalaxy() = default;
+
+	// The "playername" setting: the name the player chose, or empty.
+	static zoxStr ChosenName();
 
 	// How much of the name a numbered slot keeps before "<n>".
 	static constexpr int32_t SLOT_NAME_LENGTH = 27;

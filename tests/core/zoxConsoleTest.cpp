@@ -681,14 +681,16 @@ TEST(ConsoleHistoryText, ALineWhoseStartWasNotReadIsDropped) {
 	EXPECT_EQ(lines.Length(), 3u) << "read from its start, the first line counts";
 }
 
-TEST_F(ConsoleTest, MissingOrUnwritableHistoryFileWarnsWithTheFullPath) {
+TEST_F(ConsoleTest, AMissingHistoryIsAFirstStartAnUnreadableOrUnwritableOneWarnsWithTheFullPath) {
 	const std::string path = (env.folder / "consoleHistory.txt").string();
 	console.LoadConsoleHistoryFile();
-	EXPECT_EQ(env.app.printed, "zoxConsole::LoadConsoleHistoryFile: Unable to load " + path + "\n");
+	EXPECT_EQ(env.app.printed, "") << "no history yet is no fault";
 	EXPECT_EQ(console.GetHistoryCount(), 0);
 
+	std::filesystem::create_directory(path);  // a folder can be neither read nor written as the file
+	console.LoadConsoleHistoryFile();
+	EXPECT_EQ(env.app.printed, "zoxConsole::LoadConsoleHistoryFile: Unable to load " + path + "\n");
 	env.app.printed.clear();
-	std::filesystem::create_directory(path);  // a folder cannot be opened for writing
 	console.SaveHistoryBufferToFile();
 	EXPECT_EQ(env.app.printed, "zoxConsole::SaveHistoryBufferToFile: Unable to save " + path + "\n");
 }

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1381,6 +1382,35 @@ TEST_F(MorvanethProgram, HelpListsTheOptionsAndTheSettingsFormAndStartsNothing) 
 		EXPECT_EQ(run.output.find("Running game session"), std::string::npos) << run.output;
 		EXPECT_FALSE(fs::exists(folder / "stderr.txt"));
 	}
+}
+
+// The settings the help gives as examples ("+name 0") are settings the
+// program takes from its command line without a word.
+TEST_F(MorvanethProgram, TheHelpsExampleSettingsAreTakenAsTheyAreShown) {
+	const run_s help = RunProgram(folder, {"--help"});
+	std::vector<std::string> examples;
+	for (size_t at = help.output.find("(+"); at != std::string::npos; at = help.output.find("(+", at + 1)) {
+		const std::string group = help.output.substr(at + 1, help.output.find(')', at) - at - 1);
+		std::istringstream words(group);
+		std::string name;
+		std::string value;
+		while (words >> name >> value) {
+			if (!value.empty() && value.back() == ',') {
+				value.pop_back();
+			}
+			if (name.size() > 1 && name[0] == '+' && !value.empty() && std::isdigit(static_cast<unsigned char>(value[0]))) {
+				examples.push_back(name);
+				examples.push_back(value);
+			}
+		}
+	}
+	ASSERT_GE(examples.size(), 2u) << "no example setting in:\n" << help.output;
+	WriteFile(userFolder / "autoexec.cfg", "quit\n");
+	std::vector<std::string> arguments = {"-window"};
+	arguments.insert(arguments.end(), examples.begin(), examples.end());
+	const run_s run = RunProgram(folder, arguments);
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(run.output.find("Command line:"), std::string::npos) << run.output;
 }
 
 TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawingWasAskedFor) {

@@ -44,4 +44,28 @@ inline bool TapKey(const std::string& displayName, const char* key) {
 	return FakeKey(displayName, key, false) && down;
 }
 
+// The real pointer moved onto (x, y) of the first window shown, as a mouse
+// moves it, and button 1 clicked there when click; false when there is no
+// window yet.
+inline bool FakePointer(const std::string& displayName, int x, int y, bool click) {
+	bool sent = false;
+	ForEachShownWindow(displayName, [&](::Display* display, ::Window root, ::Window window) {
+		int event = 0, error = 0, major = 0, minor = 0;
+		if (sent || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
+			return;
+		}
+		XSetInputFocus(display, window, RevertToParent, CurrentTime);
+		int screenX = 0, screenY = 0;
+		::Window child = 0;
+		XTranslateCoordinates(display, window, root, x, y, &screenX, &screenY, &child);
+		XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, CurrentTime);
+		if (click) {
+			XTestFakeButtonEvent(display, 1, 1, CurrentTime);
+			XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+		}
+		sent = true;
+	});
+	return sent;
+}
+
 }

@@ -4,6 +4,7 @@
 #include "FakePlatformApp.h"
 #include "framework/zoxDelegate.h"
 #include "online/zoxOnlineScripted.h"
+#include "core/zoxCvarManager.h"
 #include "social/online/zoxOnline.h"
 #include "social/online/zoxOnlineOffline.h"
 #include "social/zoxGalaxyUser.h"
@@ -20,7 +21,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -151,16 +154,20 @@ TEST_F(SocialManager, ASignInIsReportedAsInformationSayingHowThePlayerIsOn) {
 	}
 }
 
-TEST_F(SocialManager, ProfileNamesComeFromUSERNAMEOrPlayerAndFitTwentyNineCharacters) {
+TEST_F(SocialManager, ProfileNamesComeFromUSERNAMEOrTheAccountAndFitTwentyNineCharacters) {
 	struct case_s {
 		const char* username;  // null: unset
 		int32_t slot;
-		const char* expected;
+		std::string expected;
 	};
+	// Without USERNAME (Linux sets none) the account's own name.
+	const passwd* account = getpwuid(getuid());
+	ASSERT_NE(account, nullptr);
+	const std::string system = account->pw_name;
 	const case_s kCases[] = {
-		{nullptr, 0, "Player"},
-		{"", 0, "Player"},
-		{nullptr, 3, "Player<3>"},
+		{nullptr, 0, system},
+		{"", 0, system},
+		{nullptr, 3, system + "<3>"},
 		{"Ada", 0, "Ada"},
 		{"Ada", 2, "Ada<2>"},
 		{"ABCDEFGHIJKLMNOPQRSTUVWXYZabc", 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZabc"},
@@ -177,6 +184,44 @@ TEST_F(SocialManager, ProfileNamesComeFromUSERNAMEOrPlayerAndFitTwentyNineCharac
 		const zoxStr name = zoxSocial::cSignIn->ProfileName(c.slot);
 		EXPECT_EQ(std::string(name.c_str()), c.expected) << (c.username ? c.username : "(unset)") << " slot " << c.slot;
 		EXPECT_LE(name.Length(), c.slot == 0 ? 29 : 30);
+	}
+}
+
+// The setting names the player (the program reads it after the service
+// has started); emptied, the system user's name is the player's again.
+TEST_F(SocialManager, ThePlayernameSettingNamesThePlayer) {
+	scopedEnv_t user("USERNAME", "Ada");
+	Start(zoxOnline::OfflineApi());
+	zoxSocial::cManager->Update();
+	zox::cCvars->Set("playername", "Grace");
+	EXPECT_EQ(std::string(zoxSocial::cSignIn->ProfileName(0).c_str()), "Grace");
+	EXPECT_EQ(std::string(zoxSocial::cSignIn->ProfileName(2).c_str()), "Grace<2>");
+	char persona[32] = {};
+	zoxOnline::cApi->Friends()->PersonaNameCopy(persona, sizeof(persona));
+	EXPECT_STREQ(persona, "Grace") << "the name the service gives";
+	zox::cCvars->Set("playername", "");
+	EXPECT_EQ(std::string(zoxSocial::cSignIn->ProfileName(0).c_str()), "Ada");
+}
+
+// The first name given that is not empty, cut as the service cuts names;
+// "Player" when there is none.
+TEST(OnlineLocalName, TheFirstNameGivenIsTheUsers) {
+	const struct {
+		std::vector<const char*> names;
+		const char* expected;
+	} cases[] = {
+		{{"Chosen", "User", "account"}, "Chosen"},
+		{{"", "User", "account"}, "User"},
+		{{nullptr, nullptr, "account", "fromUSER"}, "account"},
+		{{nullptr, "", nullptr, "fromUSER", "fromLOGNAME"}, "fromUSER"},
+		{{nullptr, nullptr, nullptr, nullptr, "fromLOGNAME"}, "fromLOGNAME"},
+		{{nullptr, "", nullptr}, "Player"},
+		{{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZabc"},
+		{{"ABCDEFGHIJKLMNOPQRSTUVWXYZab\xC3\xA9"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZab"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(std::string(zoxOnlineOffline::FirstName(c.names.data(), c.names.size()).c_str()), c.expected)
+			<< c.expected;
 	}
 }
 

@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 
 zoxCvar cl_engineFPS("cl_engineFPS", CVF_INT | CVF_CONFIG, "60", 10.0f, 1920.0f, "Frames per second the renderer runs at");
 zoxCvar cl_engineHZ("cl_engineHZ", CVF_INT | CVF_NETLOCKED, "60", 10.0f, 60.0f, "Frames per second to run the game logic at");
@@ -521,8 +522,39 @@ int32_t zoxEngineLocal::GetNextTickCount() {
 	return CountTicks(leftOverTime, m_dDeltaTime, tickLength, cl_maxlatetics.GetPositiveInt());
 }
 
+namespace {
+
+// Whether the command line gives the setting, as "+name value" or in
+// "-setvar"'s pairs (read as the settings' own start-up reads them).
+bool CommandLineSets(zoxPlatformApp& app, const char* name) {
+	const zoxStr plus = zoxStr("+") + name;
+	const int32_t given = app.CheckParam(plus.c_str());
+	if (given > 0 && given + 1 < app.m_iArgc) {
+		return true;
+	}
+	const int32_t first = app.CheckParam("-setvar");
+	if (first <= 0 || !app.m_ppArgv) {
+		return false;
+	}
+	for (int32_t i = first + 1; i + 1 < app.m_iArgc; i += 2) {
+		const char* setting = app.m_ppArgv[i];
+		const char* value = app.m_ppArgv[i + 1];
+		if (!setting || !value || setting[0] == '-' || value[0] == '-') {
+			break;
+		}
+		if (strcasecmp(setting, name) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}
+
 void zoxEngineLocal::InitEngineRate() {
-	if (zoxPlatform::cApp->UserConfigExists(zoxPlatformApp::USER_CONFIG)) {
+	// A rate the player gave on the command line is kept, first start or not.
+	if (zoxPlatform::cApp->UserConfigExists(zoxPlatformApp::USER_CONFIG) ||
+		CommandLineSets(*zoxPlatform::cApp, cl_engineFPS.GetName())) {
 		return;
 	}
 	// A display that reports no rate keeps the configured frame rate.

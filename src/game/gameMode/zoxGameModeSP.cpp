@@ -503,6 +503,8 @@ void zoxGameModeSP::Tick() {
 		}
 		return;
 	}
+	const int32_t crystals = IntermissionInfo().crystalsFound;
+	m_dwCrystals = crystals > 0 ? static_cast<uint32_t>(crystals) : 0u;
 	zoxPuppet* bike = FirstBike();
 	if (bike) {
 		if (bike->m_deathState == zoxPuppet::DEATH_ALIVE) {
@@ -558,6 +560,9 @@ void zoxGameModeSP::SetupPlayerHudWidgets() {
 			&m_dwLives, STATUS_STYLES));
 		add(zoxHud::Make<statusCount_t>(local, player, "$GOLD", statusCount_t::LABEL_FIRST, 32.0f, 40.0f, 48.0f,
 			&m_dwGold, STATUS_STYLES));
+		// The last level opens on the crystals found: the player keeps count.
+		add(zoxHud::Make<statusCount_t>(local, player, "$CRYSTALS", statusCount_t::LABEL_FIRST, 32.0f, 48.0f, 48.0f,
+			&m_dwCrystals, STATUS_STYLES));
 		add(zoxHud::Make<zoxMorvaneHudNMETracker>(local, player));
 		add(zoxHud::Make<zoxMorvaneHudDefendObjTracker>(local, player));
 		player->m_bossBar = add(zoxHud::Make<zoxMorvaneHudQelBossBar>(local, 0));
@@ -581,7 +586,7 @@ void zoxGameModeSP::AddEnemyCounter() {
 		zoxHud::AddWidget(local, triggerMsg);
 		player->m_pTriggerMsg = static_cast<zoxMorvaneHudTriggerMsg*>(triggerMsg.Get());
 		zoxHud::AddWidget(local, zoxHud::Make<statusCount_t>(local, player, "$ENEMIES", statusCount_t::LABEL_FIRST,
-			32.0f, 48.0f, 48.0f, &m_dwEnemyCount, STATUS_STYLES));
+			32.0f, 56.0f, 48.0f, &m_dwEnemyCount, STATUS_STYLES));
 	}
 }
 

@@ -134,6 +134,9 @@ public:
 	// reads them as unsigned.
 	uint32_t m_dwLives = 0;
 	uint32_t m_dwGold = 0;
+	// The level's crystals found so far, as its intermission counts them:
+	// the HUD's count, followed each tick.
+	uint32_t m_dwCrystals = 0;
 	// Enemies alive while the enemy countdown runs.
 	uint32_t m_dwEnemyCount = 0;
 	bool m_bGameOver = false;

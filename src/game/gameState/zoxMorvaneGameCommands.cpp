@@ -402,6 +402,16 @@ void SetMenuBit(int32_t bit) {
 	Game()->MenuWord(owner) |= 1 << bit;
 }
 
+// Bound with its edge (*menu_back): only the press steps back. The release
+// of a key whose press closed a screen reaches the game once the screen is
+// gone, and would step back a second time.
+void MenuBackCommand() {
+	if (Commands()->GetArgc() == 2 && std::strcmp(Commands()->GetArgv(1), "1") == 0) {
+		return;
+	}
+	SetMenuBit(6);
+}
+
 void MenuSelectCommand() {
 	const bool alternative = Commands()->GetArgc() == 2 && std::strcmp(Commands()->GetArgv(1), "1") == 0;
 	SetMenuBit(alternative ? 8 : 4);
@@ -452,7 +462,7 @@ zoxCommandItem s_gameCommands[] = {
 	{"menu_down", [] { SetMenuBit(2); }},
 	{"menu_left", [] { SetMenuBit(3); }},
 	{"menu_cancel", [] { SetMenuBit(5); }},
-	{"menu_back", [] { SetMenuBit(6); }},
+	{"menu_back", &MenuBackCommand},
 	{"menu_activate", [] { SetMenuBit(7); }},
 	{"menu_quicksave", [] { SetMenuBit(9); }},
 	{"menu_quickload", [] { SetMenuBit(10); }},

@@ -48,14 +48,19 @@
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxAsyncImage.h"
+#include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxRenderUtils.h"
+#include "renderer/zoxRender.h"
 #include "renderer/zoxRenderView.h"
+#include "rhi/zoxRHI.h"
+#include "rhi/zoxRHIShaderManager.h"
 #include "social/zoxSocialManager.h"
 #include "social/zoxSocialSignIn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -190,9 +195,6 @@ struct titleScreen_s {
 	// them again after a flight or a change of discs.
 	bool discsTookKeys = false;
 	bool inNotify = false;
-	// The words already handled in this tick: a key's release comes before
-	// the tick clears the words its press set, and must not act a second time.
-	int32_t handledWords = 0;
 	// Each disc's label: its translated text and scale (1, or less to fit).
 	zoxStr discLabels[discMenuList_s::DISC_COUNT];
 	float discLabelScale[discMenuList_s::DISC_COUNT] = {};
@@ -212,8 +214,9 @@ struct titleScreen_s {
 	// The pointer moved since it last lit a disc: a pointer left resting on
 	// a disc does not take the selection back from the keys.
 	bool mouseMoved = false;
-	// The camera's flight into the room: keys then are the last ones of the
-	// screen before (the sign-in's), not meant for the discs.
+	// The camera's flight into the room: keys typed then wait for it, but a
+	// select key then is the screen before's (the sign-in's Enter pressed
+	// twice), not a choice of the first disc.
 	bool entering = true;
 	zoxSharedPtr<zoxAsyncImage> avatar;
 	// The room's models, made by the first drawing and let go at the stop.
@@ -236,12 +239,25 @@ titleSession_s& TitleSession() {
 }
 
 void zoxTitleScreenEffects::OpenMenu(const char* className) {
-	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
 	// The screen has the keys from now on: what was typed for the discs
-	// must not act on it.
+	// must not act on it. A back key typed during a flight from the discs
+	// turns the camera round instead, as it would have once the screen was
+	// open.
 	if (m_pScreen) {
+		bool back = false;
+		for (int32_t i = 0; i < m_pScreen->queuedCount; ++i) {
+			const int32_t words = m_pScreen->queuedWords[i];
+			back = back || ((words & (zoxTitleDiscStack::INPUT_BACK | zoxTitleDiscStack::INPUT_ACTIVATE)) != 0 &&
+							   (words & zoxTitleDiscStack::INPUT_SELECT) == 0);
+		}
 		m_pScreen->queuedCount = 0;
+		if (back && !m_pScreen->entering) {
+			Say("Title screen leaves %s unopened at tick %i: a back key came first\n", className,
+				zoxGame::cLocal->GetTickCount());
+			return;
+		}
 	}
+	Say("Title screen opens %s at tick %i\n", className, zoxGame::cLocal->GetTickCount());
 	// A disc may lead to a screen this build does not have yet.
 	if (!zoxGame::cMenuManager->CanOpen(className)) {
 		zoxPlatform::Warn("zoxTitleScreen: there is no menu screen %s\n", className);
@@ -493,11 +509,26 @@ zoxFont* TitleSmallFont(titleScreen_s& title) {
 	return title.smallFont && title.smallFont->loaded ? title.smallFont : nullptr;
 }
 
+// A plate in a colour of the name's own for a player the service has no
+// picture of: players sharing a machine tell theirs apart at a glance.
+zoxColor GeneratedAvatarColour(const char* name, uint8_t alpha) {
+	static constexpr uint8_t PLATES[8][3] = {
+		{200, 70, 60}, {220, 140, 40}, {80, 160, 70}, {40, 150, 160},
+		{60, 100, 200}, {130, 80, 190}, {190, 70, 140}, {110, 120, 130},
+	};
+	uint32_t hash = 2166136261u;
+	for (const char* c = name; c && *c; ++c) {
+		hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+	}
+	const uint8_t* plate = PLATES[hash % 8u];
+	return zoxColor(plate[0], plate[1], plate[2], alpha);
+}
+
 // The signed-in player's picture at the bottom right with the name beside
-// it, fading with the room.
+// it, fading with the room; the service's own picture when it has one,
+// else a plate with the name's first letter.
 void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
-	zoxAsyncImage* picture = title.avatar.Get();
-	if (!picture || !picture->IsValid() || !zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
+	if (!zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
 		return;
 	}
 	const float width = static_cast<float>(std::max(TitleWindowWidth(), 1));
@@ -507,19 +538,46 @@ void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
 	const float side = AVATAR_SIDE * scale;
 	const float left = 0.925f * width - side;
 	const float top = 0.925f * height - side;
-	const zoxColor colour(255, 255, 255, static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f)));
-	zoxRender::cCommands->AddCommand([width, height] { zoxRenderUtils::SetOrtho(0.0f, 0.0f, width, height); });
-	picture->DrawToScreen(left, top, side, side, colour);
-	zoxFont* font = TitleSmallFont(title);
-	if (!font) {
-		return;
-	}
+	const uint8_t alpha = static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f));
+	const zoxColor colour(255, 255, 255, alpha);
 	const zoxStr name = zoxSocial::cSignIn->ProfileName(0);
-	const float textWidth = font->StringWidth(name.c_str(), scale, 0);
+	zoxAsyncImage* picture = title.avatar.Get();
+	zoxRender::cCommands->AddCommand([width, height] { zoxRenderUtils::SetOrtho(0.0f, 0.0f, width, height); });
+	if (picture) {
+		picture->DrawToScreen(left, top, side, side, colour);
+	}
+	const bool generated = !picture || !picture->IsValid();
+	if (generated) {
+		const zoxColor plate = GeneratedAvatarColour(name.c_str(), alpha);
+		zoxRender::cCommands->AddCommand([left, top, side, plate] {
+			if (zoxRender::g_cWhiteTexture.Get() != nullptr) {
+				zoxRender::g_cWhiteTexture.Get()->Bind();
+			}
+			if (zoxRHI::cShaders != nullptr) {
+				zoxRHI::cShaders->SetDefaultShaders();
+			}
+			zoxRender::cVertexBatch->AddQuad(left, top, 0.0f, side, side, 0.0f, 0.0f, 1.0f, 1.0f, plate);
+			zoxRender::cVertexBatch->DrawElements();
+		});
+	}
+	// Text is drawn in the HUD's space, this many window pixels to its unit.
+	const float pixelsPerUnit = height / zoxHudCanvas::HEIGHT;
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	canvas.BeginView(0, 0, TitleWindowWidth(), TitleWindowHeight(), TitleWindowHeight());
-	canvas.ViewportShadowedText(font, name.c_str(), left - 20.0f * scale - textWidth, 0.925f * height - 32.0f * scale,
-		0.0f, scale, false, 1.0f, 1.0f, colour, colour);
+	zoxFont* letterFont = generated ? TitleMenuFont(title) : nullptr;
+	if (letterFont && !name.IsEmpty()) {
+		const char initial[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), '\0'};
+		// A capital about half the plate high, its top a fifth down.
+		const float letterScale = 0.7f * side / (MENU_FONT_SIZE * pixelsPerUnit);
+		canvas.ViewportShadowedText(letterFont, initial, left + 0.5f * side, top + 0.05f * side, 0.0f, letterScale,
+			true, 1.0f, 1.0f, colour, colour);
+	}
+	zoxFont* font = TitleSmallFont(title);
+	if (font) {
+		const float textWidth = font->StringWidth(name.c_str(), scale, 0) * pixelsPerUnit;
+		canvas.ViewportShadowedText(font, name.c_str(), left - 20.0f * scale - textWidth,
+			0.925f * height - 32.0f * scale, 0.0f, scale, false, 1.0f, 1.0f, colour, colour);
+	}
 	canvas.EndViews(TitleWindowWidth(), TitleWindowHeight());
 }
 
@@ -542,8 +600,12 @@ void FollowMouse(titleScreen_s& title, bool menuOpen) {
 	const int32_t x = input->m_iMouseX.load();
 	const int32_t y = input->m_iMouseY.load();
 	if (x != title.oldMouseX || y != title.oldMouseY) {
-		title.session.mouseActive = true;
-		title.mouseMoved = true;
+		// Put there by the program (a screen's change of grab), the pointer
+		// takes the lit disc from no one.
+		if (!input->PointerWarpedTo(x, y)) {
+			title.session.mouseActive = true;
+			title.mouseMoved = true;
+		}
 		title.oldMouseX = x;
 		title.oldMouseY = y;
 	}
@@ -572,12 +634,49 @@ bool DiscsPointable(const titleScreen_s& title) {
 		title.stack.m_currentMenu;
 }
 
-// The disc under a window position, through the view the discs are drawn
-// with; -1 for none, or before the disc model has loaded.
+// The disc whose label is drawn under a window position, -1 for none: a
+// label stands over the disc below its own, and the player points at the
+// words. Measured as DrawDiscLabels places them (centred on the disc's
+// front edge, hanging down from it) in the HUD's space the canvas draws in.
+int32_t LabelAt(const titleScreen_s& title, float x, float y) {
+	const discMenuList_s* menu = title.stack.m_currentMenu;
+	const zoxFont* font = LoadedTitleMenuFont(title);
+	if (!menu || !font) {
+		return -1;
+	}
+	const float pixelsPerUnit = static_cast<float>(std::max(TitleWindowHeight(), 1)) / zoxHudCanvas::HEIGHT;
+	for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
+		const int32_t kind = menu->entries[i].kind;
+		if (kind == DISC_EMPTY || kind == DISC_HEADING || title.discLabels[i].IsEmpty()) {
+			continue;
+		}
+		zoxVec4 device;
+		const zoxVec3 front = title.discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
+		const zoxVec3 place = title.renderView.ProjectPoint(front, &device);
+		if (device.w <= zoxRenderView::MIN_PROJECTED_W) {
+			continue;
+		}
+		const float scale = LABEL_SCALE * title.discLabelScale[i] * font->scale;
+		const float halfWidth = 0.5f * font->StringWidth(title.discLabels[i].c_str(), scale, 0) * pixelsPerUnit;
+		const float height = font->StringHeight(title.discLabels[i].c_str(), scale, 0) * pixelsPerUnit;
+		if (std::fabs(x - place.x) <= halfWidth && y >= place.y && y <= place.y + height) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// The disc under a window position, its label first, then its shape
+// through the view the discs are drawn with; -1 for none, or before the
+// disc model has loaded.
 int32_t DiscAt(const titleScreen_s& title, int32_t x, int32_t y) {
 	const zoxMorvaneMXRenderResource* model = title.models[MODEL_DISC].Get();
 	if (!model || !model->m_bLoaded || !title.stack.m_currentMenu) {
 		return -1;
+	}
+	const int32_t labelled = LabelAt(title, static_cast<float>(x), static_cast<float>(y));
+	if (labelled >= 0) {
+		return labelled;
 	}
 	zoxVec3 from;
 	zoxVec3 to;
@@ -629,6 +728,9 @@ bool HandleMenuWords(titleScreen_s& title, int32_t words) {
 	}
 	sayLit();
 	title.stack.m_highlightedByMouse = false;
+	// The keys took the selection: a move of the pointer not yet looked at
+	// (the discs were busy) must not take it back when they rest.
+	title.mouseMoved = false;
 	return true;
 }
 
@@ -642,6 +744,19 @@ void OpenLobbyOnJoining(titleScreen_s& title, bool menuOpen) {
 		return;
 	}
 	title.stack.FlyToMenu(kCameraRight, "zoxUILobbyInstance");
+}
+
+// The menu words the events have set since they were last taken, cleared:
+// a key pressed twice before the tick ends (a loaded machine hands over a
+// frame's events together) sets its bit again and is taken twice, and an
+// event that sets none (a release, the pointer) takes nothing again.
+int32_t TakeMenuWords(zoxGameLocal& game) {
+	int32_t words = 0;
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		words |= game.MenuWord(local);
+		game.MenuWord(local) = 0;
+	}
+	return words;
 }
 
 // Keeps a key's words for when the discs rest; false when there were none.
@@ -749,7 +864,6 @@ void zoxTitleScreen::Tick() {
 		return;
 	}
 	titleScreen_s& title = *m_pScreen;
-	title.handledWords = 0;
 	const bool menuOpen = zoxGame::cMenuManager->IsMenuOpen();
 	title.labelsHidden = menuOpen;
 	FollowMouse(title, menuOpen);
@@ -826,7 +940,7 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		// Chosen where it was clicked, through the view the discs are drawn
 		// with: the pointer may have moved since the last tick lit a disc.
 		// Whatever the button is bound to is not a key press for the discs.
-		title.handledWords |= zoxGame::cLocal->AllMenuWords();
+		TakeMenuWords(*zoxGame::cLocal);
 		title.session.mouseActive = true;
 		if (!DiscsPointable(title)) {
 			return false;
@@ -839,6 +953,9 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		const discMenuList_s* menu = title.stack.m_currentMenu;
 		title.stack.m_iSelected = static_cast<int8_t>(disc);
 		title.stack.m_highlightedByMouse = true;
+		// The click has taken the pointer's place: resting there, it lights
+		// nothing more once the discs are back.
+		title.mouseMoved = false;
 		if (!title.stack.DoDiscAction(disc)) {
 			return false;
 		}
@@ -855,10 +972,9 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 		zox::cEngine->m_bShowCursor = true;
 	}
 	zoxGameLocal* game = zoxGame::cLocal;
-	const int32_t words = game->AllMenuWords() & ~title.handledWords;
-	title.handledWords |= words;
+	int32_t words = TakeMenuWords(*game);
 	if (title.entering) {
-		return false;
+		words &= ~zoxTitleDiscStack::INPUT_SELECT;
 	}
 	// A screen over the discs (the intermission, the level select) takes
 	// its keys itself: kept here, they would be lost to it.
@@ -870,6 +986,11 @@ bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
 	// others still waiting, act in order once the discs rest.
 	const bool screenJustClosed = (title.stack.m_eventFlags & zoxTitleDiscStack::MENU_SHOWN) &&
 		!zoxGame::cMenuManager->IsMenuOpen();
+	if (screenJustClosed) {
+		// The back key that closed the screen comes on here as well: it has
+		// stepped back once already.
+		words &= ~(zoxTitleDiscStack::INPUT_BACK | zoxTitleDiscStack::INPUT_ACTIVATE);
+	}
 	if (!title.stack.AcceptsInput() || screenJustClosed || title.queuedCount > 0) {
 		return QueueMenuWords(title, words);
 	}

@@ -204,13 +204,13 @@ void zoxUIMenuNavigatorPimpl::MouseMotion(ag_event* event) {
 	zoxUIMenuNavigatorOwner* owner = static_cast<zoxUIMenuNavigatorOwner*>(AG_PTR(2));
 	const int x = AG_INT(3);
 	const int y = AG_INT(4);
+	// A row stays lit when the pointer leaves it for no other row: the keys
+	// (Enter) still act on it, as they do on a screen just opened.
 	if (x > 0 && y > 0 && x < box->wid.w && y < box->wid.h) {
 		navigator->ClearHighlights();
 		AG_ZoxHotBoxSetFrame(box, true);
 		if (owner != nullptr) {
 			owner->FocusChanged(box, ControlOf(box));
 		}
-	} else {
-		AG_ZoxHotBoxSetFrame(box, false);
 	}
 }

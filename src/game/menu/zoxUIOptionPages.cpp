@@ -84,6 +84,10 @@ const uiMenuBindingInfo_t kBindRollLeft = {9, "rollleft"};
 const uiMenuBindingInfo_t kBindRollRight = {10, "rollright"};
 const uiMenuBindingInfo_t kBindHeadlights = {11, "headlights"};
 const uiMenuBindingInfo_t kBindRearView = {14, "rearview"};
+const uiMenuBindingInfo_t kBindTurnLeft = {15, "turnleft"};
+const uiMenuBindingInfo_t kBindTurnRight = {16, "turnright"};
+const uiMenuBindingInfo_t kBindPitchUp = {17, "pitchup"};
+const uiMenuBindingInfo_t kBindPitchDown = {18, "pitchdown"};
 const uiMenuBindingInfo_t kBindPrimarySelect = {12, "primaryselect"};
 const uiMenuBindingInfo_t kBindSecondarySelect = {13, "secondaryselect"};
 const uiMenuBindingInfo_t kBindNextPrimary = {-1, "nextprimary"};
@@ -140,6 +144,10 @@ const uiMenuControl_t g_optionBindingMenuControls[] = {
 	rows::Binding("bc_ni", "$LT_MENU_NEW_ConfigureKeyboard15", &kBindNitro),
 	rows::Binding("bc_rl", "$LT_MENU_NEW_ConfigureKeyboard9", &kBindRollLeft),
 	rows::Binding("bc_rr", "$LT_MENU_NEW_ConfigureKeyboard10", &kBindRollRight),
+	rows::Binding("bc_tl", "$binding_turnleft", &kBindTurnLeft),
+	rows::Binding("bc_tr", "$binding_turnright", &kBindTurnRight),
+	rows::Binding("bc_pu", "$binding_pitchup", &kBindPitchUp),
+	rows::Binding("bc_pd", "$binding_pitchdown", &kBindPitchDown),
 	rows::Binding("bc_hl", "$LT_MENU_Keyboard1a", &kBindHeadlights),
 	rows::Binding("bc_rv", "$LT_MENU_Keyboard1b", &kBindRearView),
 	rows::Binding("bc_pw", "$binding_wpnwheel1", &kBindPrimarySelect),

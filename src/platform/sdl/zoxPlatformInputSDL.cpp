@@ -259,6 +259,9 @@ void zoxPlatformInputSDL::WarpMouseToCenter() {
 	int32_t height = 0;
 	WindowSize(width, height);
 	SDL_WarpMouseInWindow(window, width / 2, height / 2);
+	m_iWarpedX.store(width / 2);
+	m_iWarpedY.store(height / 2);
+	m_bWarpArriving = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -513,6 +516,13 @@ void zoxPlatformInputSDL::ReadMouse() {
 	// Read either way, so that the pointer's motion under the virtual cursor
 	// does not arrive in one jump when the cursor ends.
 	SDL_GetRelativeMouseState(&dx, &dy);
+	// The jump of a warp arriving (the server moves the pointer a while after
+	// it is asked) is no motion of the player's.
+	if (m_bWarpArriving && PointerWarpedTo(x, y)) {
+		m_bWarpArriving = false;
+		dx = 0;
+		dy = 0;
+	}
 	if (m_bVirtualCursor) {
 		dx = m_iCursorX - m_iCursorPrevX;
 		dy = m_iCursorY - m_iCursorPrevY;

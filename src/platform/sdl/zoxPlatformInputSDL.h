@@ -161,6 +161,8 @@ protected:
 	// The last input came from this slot's controller.
 	bool m_bControllerInput[MAX_CONTROLLERS] = {};
 	bool m_bVirtualCursor = false;
+	// A warp asked for whose jump has not been read yet.
+	bool m_bWarpArriving = false;
 	int32_t m_iCursorX = 0;
 	int32_t m_iCursorY = 0;
 	int32_t m_iCursorPrevX = 0;

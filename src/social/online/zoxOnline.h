@@ -320,6 +320,10 @@ public:
 	// The service logged on to, for messages ("the lobby broker at
 	// 127.0.0.1:27960"); empty when there is nothing to name.
 	virtual zoxStr Where() { return zoxStr(); }
+	// The name the player chose (empty: none) for a service whose users
+	// have no names of their own: the local user is called so from now on.
+	// A service that gave its user a name keeps it.
+	virtual void SetPlayerName(const char* name) { (void)name; }
 };
 
 // The back end the program runs on (never null): offline until

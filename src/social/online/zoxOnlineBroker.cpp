@@ -74,10 +74,7 @@ void zoxOnlineBroker::Init(const zoxOnline::InitOptions& options) {
 	m_offline.Init(options);
 	if (m_name.empty()) {
 		const char* user = std::getenv("ZOX_ONLINE_USER");
-		if (!user || !*user) {
-			user = std::getenv("USERNAME");
-		}
-		m_name = user && *user ? user : "Player";
+		m_name = user && *user ? user : zoxOnlineOffline::LocalName().c_str();
 	}
 	if (m_name.size() > zoxOnline::BROKER_MAX_NAME) {
 		m_name.resize(zoxOnline::BROKER_MAX_NAME);

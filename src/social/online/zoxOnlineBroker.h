@@ -3,7 +3,7 @@
   zoxOnlineBroker: the online service as a TCP client of zoxbroker, the lobby
   service that instances on one machine share (ZOX_ONLINE=broker:ADDRESS:PORT
   with a literal address). The user is the broker user named by
-  ZOX_ONLINE_USER, else USERNAME, else "Player", logged on once the broker
+  ZOX_ONLINE_USER, else the local name (zoxOnlineOffline::LocalName), logged on once the broker
   answered. Lobbies, lobby and member data, the lobby list, peer-to-peer
   packets, presence, the invitation overlay and persona names go through
   the broker; statistics and achievements are kept as the offline service

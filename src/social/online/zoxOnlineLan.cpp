@@ -770,6 +770,11 @@ void zoxOnlineLan::EndMembership(bool tellHost) {
 	m_qwJoining = 0;
 }
 
+void zoxOnlineLan::SetPlayerName(const char* name) {
+	m_offline.SetPlayerName(name);
+	m_name = LanSafeName(zoxOnlineOffline::LocalName(name).c_str());
+}
+
 // --- Friends ---
 
 void zoxOnlineLan::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) {

@@ -14,8 +14,8 @@
   straight between the machines over one UDP socket each (on a port the
   system picks), as datagrams in zoxOnlineLanWire's form.
 
-  The user is signed in and logged on at the first pass under USERNAME (cut
-  to 29 characters, or "Player"), with an id drawn at random, so two
+  The user is signed in and logged on at the first pass under the local
+  name (zoxOnlineOffline::LocalName, or the one SetPlayerName gives), with an id drawn at random, so two
   machines never share one; statistics and achievements are kept as the
   offline service keeps them. A lobby's id is drawn the same way: the
   browser learns where it is from the host's answer, and a join by id alone
@@ -110,6 +110,9 @@ public:
 	void SignIn() override;
 
 	void FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) override;
+	// The members of a lobby already joined hear the new name at the next
+	// keep-alive; its host's own list keeps the old one.
+	void SetPlayerName(const char* name) override;
 	void SetRichPresence(const char* key, const char* value) override;
 	void ClearRichPresence() override { m_presence.clear(); }
 	void ShowInviteOverlay(const char*) override {}

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,14 +27,30 @@ zoxOnline::Error MissingStat(const char* what, const char* name) {
 
 }
 
-zoxStr zoxOnlineOffline::LocalName() {
-	const char* name = std::getenv("USERNAME");
-	if (!name || !*name) {
-		return zoxStr("Player");
+zoxStr zoxOnlineOffline::FirstName(const char* const* names, size_t count) {
+	for (size_t i = 0; i < count; ++i) {
+		const char* name = names[i];
+		if (name && *name) {
+			size_t length = std::strlen(name);
+			if (length >= zoxOnline::PERSONA_NAME_CAPACITY) {
+				// Cut before a character that would be split.
+				length = zoxOnline::PERSONA_NAME_CAPACITY - 1;
+				while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
+					--length;
+				}
+			}
+			return zoxStr(name, length);
+		}
 	}
-	const size_t length = std::strlen(name);
-	const size_t cut = zoxOnline::PERSONA_NAME_CAPACITY - 1;
-	return zoxStr(name, length < cut ? length : cut);
+	return zoxStr("Player");
+}
+
+zoxStr zoxOnlineOffline::LocalName(const char* chosen) {
+	// Linux sets no USERNAME: the account's own name is the system user's.
+	const passwd* account = getpwuid(getuid());
+	const char* const names[] = {chosen, std::getenv("USERNAME"), account ? account->pw_name : nullptr,
+		std::getenv("USER"), std::getenv("LOGNAME")};
+	return FirstName(names, sizeof(names) / sizeof(names[0]));
 }
 
 zoxStr zoxOnlineOffline::StatsPath() const {
@@ -77,12 +95,12 @@ void zoxOnlineOffline::SignIn() {
 }
 
 void zoxOnlineOffline::PersonaNameCopy(char* buffer, uint32_t capacity) {
-	CopyCut(LocalName().c_str(), buffer, capacity);
+	CopyCut(LocalName(m_chosenName.c_str()).c_str(), buffer, capacity);
 }
 
 void zoxOnlineOffline::FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) {
 	// The only user known is the local one.
-	CopyCut(user == 0 ? LocalName().c_str() : "", buffer, capacity);
+	CopyCut(user == 0 ? LocalName(m_chosenName.c_str()).c_str() : "", buffer, capacity);
 }
 
 void zoxOnlineOffline::SetRichPresence(const char* key, const char* value) {

@@ -1,8 +1,9 @@
 #pragma once
 /*
   zoxOnlineOffline: the online service of a machine without one, the default.
-  One local user, id 0, signed in but never logged on; its name is USERNAME
-  cut to 29 characters, or "Player". SignIn succeeds at the next
+  One local user, id 0, signed in but never logged on; its name is the one
+  the player chose (SetPlayerName), else the system user's (LocalName),
+  cut to 29 characters. SignIn succeeds at the next
   ProcessData. Presence lives in memory; the overlay is not supported.
   Statistics and achievements live in the user folder's "onlinestats.txt"
   (zoxOnlineStatsFile.h), read on RequestUserStats and replaced whole on
@@ -14,6 +15,7 @@
 #include "social/online/zoxOnlineListeners.h"
 #include "social/online/zoxOnlineStatsFile.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <vector>
@@ -31,8 +33,13 @@ public:
 	// Where the statistics file lives; empty: the user folder's STATS_FILE.
 	void SetStatsPath(const char* path) { m_statsPath = path; }
 	zoxStr StatsPath() const;
-	// The local user's name: USERNAME cut to 29 characters, or "Player".
-	static zoxStr LocalName();
+	// The local user's name cut to 29 characters: chosen when it is not
+	// empty, else the system user's: USERNAME, the account's name in the
+	// password database, USER, LOGNAME; "Player" when none has one.
+	static zoxStr LocalName(const char* chosen = nullptr);
+	// The first of the names that is not empty (null counts as empty), cut
+	// to 29 characters; "Player" when none is.
+	static zoxStr FirstName(const char* const* names, size_t count);
 
 	void Init(const zoxOnline::InitOptions& options) override;
 	void ProcessData() override;
@@ -44,6 +51,7 @@ public:
 	zoxOnline::IStats* Stats() override { return m_bInitialized ? this : nullptr; }
 	zoxOnline::IUtils* Utils() override { return m_bInitialized ? this : nullptr; }
 	zoxOnline::INetworking* Networking() override { return nullptr; }
+	void SetPlayerName(const char* name) override { m_chosenName = name ? name : ""; }
 
 	void Register(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
 	void Unregister(zoxOnline::listenerType_e type, zoxOnline::IListener* listener) override;
@@ -53,7 +61,7 @@ public:
 	onlineId_t LocalId() override { return 0; }
 	void SignIn() override;
 
-	zoxStr PersonaName() override { return LocalName(); }
+	zoxStr PersonaName() override { return LocalName(m_chosenName.c_str()); }
 	void PersonaNameCopy(char* buffer, uint32_t capacity) override;
 	void FriendPersonaNameCopy(onlineId_t user, char* buffer, uint32_t capacity) override;
 	void SetRichPresence(const char* key, const char* value) override;
@@ -86,6 +94,8 @@ private:
 	// The file parsed (or was absent): stores may replace it.
 	bool m_bStatsUsable = false;
 	zoxStr m_statsPath;
+	// The name the player chose; empty: none.
+	zoxStr m_chosenName;
 	zoxOnline::statsFile_s m_file;
 	std::vector<zoxStr> m_unlockedSinceStore;
 	std::map<zoxStr, zoxStr> m_presence;

@@ -766,21 +766,38 @@ TEST_F(EngineTest, TheFirstStartFollowsTheDisplaysRefreshRate) {
 	struct case_s {
 		bool userConfig;
 		const char* refresh;
+		std::vector<const char*> arguments; // the command line after the program's name
 		int32_t fps;
 	};
 	const case_s cases[] = {
-		{true, "144", 60},     // a user configuration keeps its own rate
-		{false, "144", 144},
-		{false, "3000", 1920}, // clamped to the range
-		{false, "0", 60},      // a display without a known rate changes nothing
+		{true, "144", {}, 60}, // a user configuration keeps its own rate
+		{false, "144", {}, 144},
+		{false, "3000", {}, 1920}, // clamped to the range
+		{false, "0", {}, 60},      // a display without a known rate changes nothing
+		// A rate given on the command line is the player's, on a first start too.
+		{false, "144", {"-window", "+cl_engineFPS", "60"}, 60},
+		{false, "144", {"+CL_ENGINEFPS", "60"}, 60},
+		{false, "144", {"-setvar", "developer", "1", "cl_engineFPS", "60"}, 60},
+		// Named but not given, or after the end of -setvar's pairs.
+		{false, "144", {"-window", "+cl_engineFPS"}, 144},
+		{false, "144", {"-setvar", "developer", "-window", "cl_engineFPS", "60"}, 144},
 	};
+	const char* const* const savedArgv = app.m_ppArgv;
+	const int32_t savedArgc = app.m_iArgc;
 	for (const case_s& c : cases) {
+		std::vector<const char*> argv = {"Morvaneth"};
+		argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+		app.m_ppArgv = argv.data();
+		app.m_iArgc = static_cast<int32_t>(argv.size());
 		cl_engineFPS.Force("60");
 		app.userConfig = c.userConfig;
 		v_refresh.Force(c.refresh);
 		engine.InitEngineRate();
-		EXPECT_EQ(cl_engineFPS.GetInt(), c.fps) << "refresh " << c.refresh << ", user configuration " << c.userConfig;
+		EXPECT_EQ(cl_engineFPS.GetInt(), c.fps) << "refresh " << c.refresh << ", user configuration " << c.userConfig
+												<< ", " << c.arguments.size() << " arguments";
 	}
+	app.m_ppArgv = savedArgv;
+	app.m_iArgc = savedArgc;
 }
 
 // ---------------------------------------------------------------------------

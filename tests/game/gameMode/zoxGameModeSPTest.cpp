@@ -482,6 +482,17 @@ TEST_F(SinglePlayerRulesTest, OverheatingRunningOutOfTimeAndLosingTheDefendedObj
 	}
 }
 
+// The HUD's crystal count follows the level's finds, tick by tick.
+TEST_F(SinglePlayerRulesTest, TheHudsCrystalCountFollowsTheCrystalsFoundInTheLevel) {
+	BuildAndEnter("spcrystals", "");
+	zoxGameModeSP* rules = Rules();
+	for (const int32_t found : {0, 1, 7}) {
+		zoxGameModeSP::IntermissionInfo().crystalsFound = found;
+		rules->Tick();
+		EXPECT_EQ(rules->m_dwCrystals, static_cast<uint32_t>(found));
+	}
+}
+
 TEST_F(SinglePlayerRulesTest, TheLevelsTimeLimitCountsDownATickAtATimeAndNoneIsNoLimit) {
 	const struct {
 		const char* name;

@@ -468,12 +468,12 @@ TEST_F(GameCommandsTest, MenuCommandsSetTheirBitOfTheIssuingClientsWord) {
 	const struct {
 		const char* line;
 		int32_t owner;
-		int32_t bit;
+		int32_t bit; // -1: none
 	} cases[] = {
 		{"menu_up", 0, 0}, {"menu_right", 1, 1}, {"menu_down", 2, 2}, {"menu_left", 3, 3},
 		{"menu_cancel", 4, 5}, {"menu_back", 5, 6}, {"menu_activate", 6, 7}, {"menu_quicksave", 7, 9},
 		{"menu_quickload", 0, 10}, {"menu_delete", 1, 11}, {"menu_select", 2, 4}, {"menu_select 1", 3, 8},
-		{"menu_select 2", 4, 4}, {"menu_select 1 1", 5, 4},
+		{"menu_select 2", 4, 4}, {"menu_select 1 1", 5, 4}, {"menu_back 0", 6, 6}, {"menu_back 1", 7, -1},
 	};
 	for (const auto& c : cases) {
 		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
@@ -481,7 +481,7 @@ TEST_F(GameCommandsTest, MenuCommandsSetTheirBitOfTheIssuingClientsWord) {
 		}
 		Run(c.line, c.owner);
 		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
-			EXPECT_EQ(game.MenuWord(local), local == c.owner ? 1 << c.bit : 0) << c.line << " client " << local;
+			EXPECT_EQ(game.MenuWord(local), local == c.owner && c.bit >= 0 ? 1 << c.bit : 0) << c.line << " client " << local;
 		}
 	}
 }

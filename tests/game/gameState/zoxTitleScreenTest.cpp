@@ -209,6 +209,26 @@ TEST_F(TitleScreenTest, StartGameSinglePlayerNormalSetsTheDifficultyAndOpensLeve
 	EXPECT_EQ(Chosen(), (std::vector<std::string>{"$wheel_main_startgame", "$wheel_start_singleplayer", "$wheel_skill_normal"}));
 }
 
+// A loaded machine hands over a frame's key events together, before the
+// tick: a key pressed twice among them is two presses.
+TEST_F(TitleScreenTest, AKeyPressedTwiceBeforeATickActsTwice) {
+	Settle();
+	prints.clear();
+	zoxGameState* state = game.GetGameStateObject();
+	for (const char* key : {"menu_down", "menu_down", "menu_select"}) {
+		zox::cCommands->Execute(key);
+		inputEvent_s press;
+		press.type = inputEvent_s::KEY_DOWN;
+		inputEvent_s release;
+		release.type = inputEvent_s::KEY_UP;
+		state->ProcessInput(&press);
+		state->ProcessInput(&release);
+	}
+	game.Tick();
+	Settle(400);
+	EXPECT_EQ(Chosen(), (std::vector<std::string>{"$wheel_main_extras"}));
+}
+
 TEST_F(TitleScreenTest, KeysTypedDuringAFlightOrATurnActInOrderOnceTheDiscsRest) {
 	struct {
 		const char* what;
@@ -582,6 +602,39 @@ TEST_F(TitleScreenTest, ThePointerShowsOnceMovedAndAControllerCentresAndHidesIt)
 	zox::cEngine = previousEngine;
 }
 
+// The pointer the program put in the window's middle (a screen's change of
+// grab) is not the player's: it shows nothing and lights no disc; moved
+// from there, it is.
+TEST_F(TitleScreenTest, APointerThePlatformPutInTheMiddleIsNotThePlayers) {
+	ControllerInput input;
+	NullEngine engine;
+	zoxPlatformInput* previousInput = zoxPlatform::cInput;
+	zoxEngine* previousEngine = zox::cEngine;
+	zoxPlatform::cInput = &input;
+	zox::cEngine = &engine;
+	input.m_iMouseX = 10;
+	input.m_iMouseY = 10;
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	Settle(10);
+	EXPECT_FALSE(engine.m_bShowCursor);
+	input.m_iWarpedX = 320;
+	input.m_iWarpedY = 240;
+	input.m_iMouseX = 320;
+	input.m_iMouseY = 240;
+	game.Tick();
+	EXPECT_FALSE(engine.m_bShowCursor) << "the pointer the program moved";
+	input.m_iMouseX = 324;
+	game.Tick();
+	EXPECT_TRUE(engine.m_bShowCursor) << "the pointer the player moved";
+	game.SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	game.Tick();
+	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+	game.Tick();
+	zoxPlatform::cInput = previousInput;
+	zox::cEngine = previousEngine;
+}
+
 }
 
 namespace {
@@ -611,11 +664,13 @@ public:
 // The signed-in player's picture sits at the bottom right with the name
 // beside it, written in the title's small font at the window's scale; once
 // the service has said there is no picture, neither is drawn.
-TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSmallFont) {
+TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureOrALetteredPlateInTheSmallFont) {
 	std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", std::ios::binary);
 	ASSERT_TRUE(font) << "fonts-dejavu-core, the pack's source of the small font";
 	const std::vector<uint8_t> fontBytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
 	ASSERT_TRUE(harness.WriteFile("fonts/Infinium Guardian.ttf", fontBytes));
+	// The plate's letter is in the menu font.
+	ASSERT_TRUE(harness.WriteFile("fonts/hinted-ArgentumSans-ExtraBold.ttf", fontBytes));
 	// An earlier test's title asked for the small font without its file: the
 	// table keeps it unloaded and never retries, so it is read anew from this
 	// file, and not kept past the test for later ones without it.
@@ -657,9 +712,18 @@ TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureInTheSm
 		const std::vector<RecordingHudCanvas::step_s> names = canvas.Of("viewporttext");
 		const auto signedName = std::find_if(names.begin(), names.end(),
 			[](const RecordingHudCanvas::step_s& step) { return step.text == "Signed 0"; });
-		if (!picture) {
-			EXPECT_EQ(signedName, names.end()) << "a name drawn with no picture beside it";
-			continue;
+		// Without the service's picture the plate standing for it carries the
+		// name's first letter, inside the picture's square.
+		const auto initial = std::find_if(names.begin(), names.end(),
+			[](const RecordingHudCanvas::step_s& step) { return step.text == "S"; });
+		if (picture) {
+			EXPECT_EQ(initial, names.end()) << "a letter over the service's picture";
+		} else {
+			ASSERT_NE(initial, names.end()) << "no letter on the plate standing for the picture";
+			EXPECT_GT(initial->x, 0.925f * 1920.0f - 64.0f);
+			EXPECT_LT(initial->x, 0.925f * 1920.0f);
+			EXPECT_GT(initial->y, 0.925f * 1080.0f - 64.0f);
+			EXPECT_LT(initial->y, 0.925f * 1080.0f);
 		}
 		ASSERT_NE(signedName, names.end()) << "the player's name is not drawn";
 		zoxFont* small = zoxFont::AllocTrueType("fonts/Infinium Guardian.ttf", 14.0f, false,

@@ -2133,6 +2133,7 @@ TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars
 		{&Is<zoxMorvaneHudThermo>, -1, "thermometer"},
 		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "lives"},
 		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "gold"},
+		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "crystals"},
 		{&Is<zoxMorvaneHudNMETracker>, -1, "enemy brackets"},
 		{&Is<zoxMorvaneHudDefendObjTracker>, -1, "defend gauge"},
 		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 0"},
@@ -2152,7 +2153,8 @@ TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars
 		const char* label;
 		float y;
 		const unsigned int* value;
-	} counts[] = {{3, "$LIVES", 32.0f, &sp->m_dwLives}, {4, "$GOLD", 40.0f, &sp->m_dwGold}};
+	} counts[] = {{3, "$LIVES", 32.0f, &sp->m_dwLives}, {4, "$GOLD", 40.0f, &sp->m_dwGold},
+		{5, "$CRYSTALS", 48.0f, &sp->m_dwCrystals}};
 	for (const auto& count : counts) {
 		auto* status = dynamic_cast<zoxMorvaneHudSimpleStatus<unsigned int>*>(widgets[count.row].Get());
 		ASSERT_NE(status, nullptr) << count.label;

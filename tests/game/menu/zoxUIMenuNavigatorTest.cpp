@@ -268,6 +268,17 @@ TEST_F(zoxUIMenuNavigatorTest, TheMouseHighlightsABoxWithoutMovingTheCursor) {
 		EXPECT_EQ(owner.focus.size(), focus + (m.inside ? 1u : 0u));
 		EXPECT_EQ(Cursor(), (cell_t{0, 0}));
 	}
+	// Lit by the pointer, then left for nothing: the row keeps the light
+	// (Enter acts on the lit row) until the pointer or a key lights another.
+	navigator->SetPos(0, 0);
+	AG_PostEvent(nullptr, middle, agEvents::MouseMotion, 3, 3, 0, 0, 0);
+	for (const motion_s& off : {motion_s{0, 3, false}, motion_s{3, middle->wid.h + 40, false}}) {
+		AG_PostEvent(nullptr, middle, agEvents::MouseMotion, off.x, off.y, 0, 0, 0);
+		AG_PostEvent(nullptr, boxes[{0, 0}], agEvents::MouseMotion, off.x, -off.y, 0, 0, 0);
+		EXPECT_TRUE(AG_ZoxHotBoxHighlighted(middle)) << off.x << "," << off.y;
+		EXPECT_FALSE(AG_ZoxHotBoxHighlighted(boxes[{0, 0}])) << off.x << "," << off.y;
+	}
+	navigator->SetPos(0, 0);
 	navigator->IncPos(0, 1);
 	EXPECT_EQ(Cursor(), (cell_t{0, 1})) << "the keys go on from the keyboard's place";
 	navigator->Reset();

@@ -233,6 +233,19 @@ TEST_F(zoxUIOptionMenuInstanceTest, EveryBindingRowNamesAnActionOrACommandTheGam
 	}
 }
 
+// Every action of the game can be bound from the menu: the turning and
+// pitching keys too, which the arrow keys hold by default.
+TEST_F(zoxUIOptionMenuInstanceTest, EveryActionOfTheGameHasItsBindingRow) {
+	for (int32_t action = 0; action < zoxMorvaneGameInit::ACTION_COUNT; ++action) {
+		bool found = false;
+		for (uint32_t i = 0; i < OPTION_BINDING_CONTROL_COUNT; ++i) {
+			const uiMenuBindingInfo_t* target = g_optionBindingMenuControls[i].bindInfo;
+			found = found || (target != nullptr && target->action == action);
+		}
+		EXPECT_TRUE(found) << "no binding row for " << zoxMorvaneGameInit::actionNames[action];
+	}
+}
+
 TEST_F(zoxUIOptionMenuInstanceTest, PagesShareOneEntryTableSoTheStackReplacesThem) {
 	const menuNavigator_t* shared = nullptr;
 	for (const page_s& page : kPages) {
