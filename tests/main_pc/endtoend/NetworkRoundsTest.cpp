@@ -537,10 +537,14 @@ protected:
 			for (const char* fate : kFates) {
 				EXPECT_GT(CountAfter(counts, fate), 0) << direction << fate << counts;
 			}
-			// Thousands of datagrams: their lost share is within a few
-			// hundredths of the one asked.
-			const double lost = static_cast<double>(CountAfter(counts, " drop=")) / CountAfter(counts, kRelayed);
-			EXPECT_NEAR(lost, relayed.drop, 0.04) << direction << counts;
+			// Each datagram lost by its own draw: the share lost is within five
+			// standard deviations of the one asked (a few hundred datagrams
+			// go to the server in a round).
+			const int relayedCount = CountAfter(counts, kRelayed);
+			ASSERT_GT(relayedCount, 0) << direction << counts;
+			const double lost = static_cast<double>(CountAfter(counts, " drop=")) / relayedCount;
+			EXPECT_NEAR(lost, relayed.drop, 5.0 * std::sqrt(relayed.drop * (1.0 - relayed.drop) / relayedCount))
+				<< direction << counts;
 		}
 		relay.Write("quit\n");
 	}
