@@ -4,15 +4,17 @@
 // host goes from the title screen's discs to the multiplayer screen and
 // hosts, the client finds the lobby in the lobby browser by its broadcast
 // query and joins it, and the host's lobby screen starts the match. One more
-// round (team deathmatch) is joined by address, typed into the multiplayer
-// screen's join by address, through the impairing relay (datagrams lost,
-// duplicated and reordered both ways). The host's window
-// is 640x480 and 1280x720 by turns, and its lobby's start entry must be in
-// reach in both. Each round ends at its point limit.
+// round of free for all, of capture the flag and of team deathmatch is hosted
+// from the menus and joined by address, typed into the multiplayer screen's
+// join by address, through the impairing relay (datagrams lost, duplicated
+// and reordered both ways; a fifth of them lost in the first two). The
+// host's window is 640x480 and 1280x720 by turns, and its lobby's start
+// entry must be in reach in both. Each round ends at its point limit.
 // Each side's rider flies from a scripted input demo of its own (playinput).
 // In free for all the client's rider shoots the server's down, in team
-// deathmatch the other way round: the game puts riders on starts out of each
-// other's sight, so the server first puts each on a pickup in the hall
+// deathmatch and the relay's capture the flag the other way round (there the
+// shooter then carries the flag home): the game puts riders on starts out of
+// each other's sight, so the server first puts each on a pickup in the hall
 // (gotopickup: a client's own jump would be refused there),
 // and the shooter's demo, written from where both are and which way the
 // shooter faces (from "bikepos"), turns it to its target and fires; a volley
@@ -79,10 +81,9 @@ const char* const kFaults[] = {"Assertion failed", "not found", "Malformed packe
 	"illegal command", "bad command", "Node 1: ", "Disconnected from Server", "Failed to connect", "no nodes free",
 	"timed out", "Server shutdown", "out of its reach"};
 
-// What the relay does to the by-address round's datagrams, as settings.
-constexpr const char* kImpairment = "drop=0.05,dup=0.05,reorder=0.05,gap=3";
-// Their counts of what they did, as their "stats" name them.
+// Their counts of what the relay did, as its "stats" names them.
 const char* const kFates[] = {" drop=", " dup=", " reord="};
+constexpr const char* kRelayed = " in=";
 
 // The count after name in a relay's "stats" line; 0 when it is not there.
 int CountAfter(const std::string& counts, const char* name) {
@@ -426,6 +427,29 @@ const round_s kRounds[] = {
 		"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n"},
 };
 
+// Capture the flag with a kill by real play: the server's rider shoots the
+// client's, on the other team, down, then carries the flag home for the
+// point that ends the round (the rider shot down waits in limbo).
+const round_s kShotThenCaptured = {6, "capture the flag", 1,
+	"bind f5 \"setteam 1 1\"\nbind f7 \"carry 0 green\"\n" + kRunUpBind, {{"F5", "setteam: player 1 is on team 1"}},
+	{{"F7", "carry: player 0 carries the green"}, {"F8", kRunUp}}, FIRE_SERVER,
+	"player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n", true};
+
+// A round through the relay: what it does to the datagrams both ways (as its
+// settings), the share of them it loses, and its random seed.
+struct relayRound_s {
+	const round_s& round;
+	const char* impairment;
+	double drop;
+	uint64_t seed;
+};
+
+const relayRound_s kRelayRounds[] = {
+	{kRounds[0], "drop=0.20,dup=0.05,reorder=0.05,gap=3", 0.20, 131},
+	{kShotThenCaptured, "drop=0.20,dup=0.05,reorder=0.05,gap=3", 0.20, 137},
+	{kRounds[1], "drop=0.05,dup=0.05,reorder=0.05,gap=3", 0.05, 129},
+};
+
 class NetworkRoundsProgram : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -450,19 +474,26 @@ protected:
 			std::to_string(shooter) + "\"\nbind f2 \"gotopickup 0 " + std::to_string(1 - shooter) + "\"\n" + round.binds;
 	}
 
-	// The server hosts the round and the client joins by address, through a
-	// relay that impairs both directions.
-	void PlayByAddress(const round_s& round, uint64_t seed) {
+	// The host hosts the round from the menus and the client joins it by
+	// address, through a relay that impairs both directions; the relay's
+	// counts show it lost about the share asked of each direction's
+	// datagrams, and doubled and reordered some.
+	void PlayByAddress(const relayRound_s& relayed) {
+		const round_s& round = relayed.round;
+		// Each side on a discovery port of its own: the joiner cannot find the
+		// lobby but by its address.
 		roundSide_s server;
 		server.folder = root / (std::to_string(round.mode) + "server");
 		server.display = &serverDisplay;
-		server.Start(Script(round) + "netmap alpha\nspawnipserver\n", {});
-		// The client reaches the multiplayer screen while the server starts.
+		server.StartAs("alice", "lan:" + std::to_string(FreeUdpPort()), Script(round) + "bind u menu_down\n");
 		roundSide_s client;
 		client.folder = root / (std::to_string(round.mode) + "client");
 		client.display = &clientDisplay;
 		client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), std::string("developer 1\n") + kRiderBinds);
+		ASSERT_TRUE(server.SignIn()) << server.Said();
 		ASSERT_TRUE(client.SignIn()) << client.Said();
+		ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
+		ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
 		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
 		const std::string said = server.Said();
@@ -470,7 +501,7 @@ protected:
 			"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
 
 		ChildProgram relay(ZOX_NETRELAY, {"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed",
-			std::to_string(seed), "--c2s", kImpairment, "--s2c", kImpairment});
+			std::to_string(relayed.seed), "--c2s", relayed.impairment, "--s2c", relayed.impairment});
 		const std::string listening = relay.WaitFor("RELAY listen=");
 		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
 		const size_t from = std::strlen("RELAY listen=");
@@ -493,16 +524,43 @@ protected:
 			"Join by address: " + through.substr(0, colon) + " port " + through.substr(colon + 1) + "\n"))
 			<< client.Said();
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", kWaitSeconds)) << server.Said();
+		StartFromLobby(server, client);
+		if (HasFatalFailure()) {
+			return;
+		}
 		PlayOut(round, server, client);
 
 		relay.Write("stats\n");
 		for (const std::string& counts : {relay.WaitFor("RELAY c2s"), relay.WaitFor("RELAY s2c")}) {
-			const bool toServer = counts.rfind("RELAY c2s", 0) == 0;
-			for (int fate = 0; fate < 3; ++fate) {
-				impaired[toServer ? 0 : 1][fate] += CountAfter(counts, kFates[fate]);
+			const char* const direction = counts.rfind("RELAY c2s", 0) == 0 ? "to the server: " : "to the client: ";
+			for (const char* fate : kFates) {
+				EXPECT_GT(CountAfter(counts, fate), 0) << direction << fate << counts;
 			}
+			// Each datagram lost by its own draw: the share lost is within five
+			// standard deviations of the one asked (a few hundred datagrams
+			// go to the server in a round).
+			const int relayedCount = CountAfter(counts, kRelayed);
+			ASSERT_GT(relayedCount, 0) << direction << counts;
+			const double lost = static_cast<double>(CountAfter(counts, " drop=")) / relayedCount;
+			EXPECT_NEAR(lost, relayed.drop, 5.0 * std::sqrt(relayed.drop * (1.0 - relayed.drop) / relayedCount))
+				<< direction << counts;
 		}
 		relay.Write("quit\n");
+	}
+
+	// The host's lobby lists the joiner; its start entry, two rows below the
+	// level choice the cursor opens on, takes both into alpha.
+	void StartFromLobby(const roundSide_s& server, const roundSide_s& client) {
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
+		// Keys bound to commands wait while the screen is open: the moves and
+		// the choice are waited on by what the screen prints.
+		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
+		ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", kWaitSeconds)) << server.Said();
+		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", kWaitSeconds)) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, kWaitSeconds)) << server.Said();
+		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << client.Said();
 	}
 
 	// The host hosts a lobby of the round's rule set from the multiplayer
@@ -557,27 +615,20 @@ protected:
 		ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
 		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
 		ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
-
-		// The lobby lists the joiner; its start entry, two rows below the
-		// level choice the cursor opens on, takes both into alpha.
-		ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
-		// Keys bound to commands wait while the screen is open: the moves and
-		// the choice are waited on by what the screen prints.
-		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
-		ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", kWaitSeconds)) << server.Said();
-		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Return"}));
-		ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", kWaitSeconds)) << server.Said();
-		ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, kWaitSeconds)) << server.Said();
-		ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << client.Said();
+		StartFromLobby(server, client);
+		if (HasFatalFailure()) {
+			return;
+		}
 		PlayOut(round, server, client);
 	}
 
 	// The shooter's rider (player number player) is put on the hall's nitro
 	// and its target on the hall's shield; the shooter turns to the target by
-	// its demo and fires. Where each rider is and which way the shooter faces
-	// come from the shooter's "bikepos", read anew before each volley: a
-	// volley that leaves the target alive (a turn that fell short, a target
-	// the shots pushed aside) is aimed again from where both then are.
+	// its demo and fires until the round ends or the server lists its kill.
+	// Where each rider is and which way the shooter faces come from the
+	// shooter's "bikepos", read anew before each volley: a volley that leaves
+	// the target alive (a turn that fell short, a target the shots pushed
+	// aside) is aimed again from where both then are.
 	void ShootOut(const roundSide_s& server, const roundSide_s& shooter, int player, const roundSide_s& target) {
 		ASSERT_TRUE(server.PressUntil("F1", "gotopickup: player " + std::to_string(player) + " ")) << server.Said();
 		ASSERT_TRUE(server.PressUntil("F2", "gotopickup: player " + std::to_string(1 - player) + " ")) << server.Said();
@@ -607,10 +658,23 @@ protected:
 				std::chrono::steady_clock::now() < deadline) {
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			}
-			if (TimesSaid(server.folder, kRoundEnded) > 0) {
+			// A kill that does not end the round (capture the flag's) ends
+			// the shooting.
+			if (TimesSaid(server.folder, kRoundEnded) > 0 || KillListed(server, player)) {
 				return;
 			}
 		}
+	}
+
+	// Whether the server's new "listscores" gives the player a kill.
+	static bool KillListed(const roundSide_s& server, int player) {
+		if (!server.PressForNew("F6", "team scores: ")) {
+			return false;
+		}
+		const std::string said = server.Said();
+		const std::string kills = "player " + std::to_string(player) + ": ";
+		const size_t at = said.rfind(kills);
+		return at != std::string::npos && std::atoi(said.c_str() + at + kills.size()) > 0;
 	}
 
 	// Runs the round's script on the server once both sides are in the level
@@ -667,9 +731,6 @@ protected:
 	fs::path root;
 	privateDisplay_t serverDisplay;
 	privateDisplay_t clientDisplay;
-	// What the relay did to the by-address round's datagrams, to the server
-	// and back.
-	int impaired[2][3] = {};
 };
 
 // A game hosted from the menus on the local-network service listens on the
@@ -736,17 +797,12 @@ TEST_F(NetworkRoundsProgram, EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresO
 			return;
 		}
 	}
-	// Team deathmatch once more, joined by address through the lossy relay.
-	SCOPED_TRACE("by address");
-	PlayByAddress(kRounds[1], 129);
-	if (HasFatalFailure()) {
-		return;
-	}
-	// Each direction lost, doubled and reordered some datagrams.
-	for (int direction = 0; direction < 2; ++direction) {
-		for (int fate = 0; fate < 3; ++fate) {
-			EXPECT_GT(impaired[direction][fate], 0) << (direction == 0 ? "to the server: " : "to the client: ")
-													<< kFates[fate];
+	// The relay's rounds, joined by address through the lossy relay.
+	for (const relayRound_s& relayed : kRelayRounds) {
+		SCOPED_TRACE(std::string(relayed.round.name) + " by address, " + relayed.impairment);
+		PlayByAddress(relayed);
+		if (HasFatalFailure()) {
+			return;
 		}
 	}
 }
