@@ -111,6 +111,9 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
 			std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		}
+		// The notice's lines come a moment after the leave's.
+		ASSERT_TRUE(WaitForText(last.Output(), "  label: The host ended the game\n", kWaitSeconds))
+			<< LastLines(ReadFile(last.Output()));
 		ExpectInOrder(ReadFile(last.Output()),
 			{"Server shutdown\n", "zoxNetwork::Shutdown(): Network shutdown\n", "Menu opened: zoxUINotifyMenuInstance\n",
 				"  label: Disconnected from Server\n", "  label: The host ended the game\n"},

@@ -922,13 +922,17 @@ void zoxTitleScreen::Draw() {
 		brightness = 1.0f - (flight > 0.0f ? std::clamp(away / flight, 0.0f, 0.75f) : 0.0f);
 	}
 	DrawTitleRoom(title, brightness);
+	// A screen or dialog over the title hides the discs' words and the
+	// player's plate: they would read through its rows.
 	if (!title.labelsHidden) {
 		DrawDiscLabels(title, brightness);
 	}
 	if (title.fadeAlpha < 1.0f) {
 		DrawTitleOverlay(1.0f - title.fadeAlpha);
 	}
-	DrawSocialUserAvatar(title, brightness);
+	if (!title.labelsHidden) {
+		DrawSocialUserAvatar(title, brightness);
+	}
 }
 
 bool zoxTitleScreen::ProcessInput(inputEvent_s* event) {
