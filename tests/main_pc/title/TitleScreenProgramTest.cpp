@@ -24,9 +24,7 @@
 #include <vector>
 
 // Included last: the X headers define short macro names.
-#include "main_pc/ProgramKeys.h"
-
-#include <X11/extensions/XTest.h>
+#include "main_pc/ProgramFakeKeys.h"
 
 namespace {
 
@@ -73,32 +71,6 @@ bool WindowSize(const std::string& displayName, int& width, int& height) {
 			height = attributes.height;
 		}
 	});
-}
-
-// The real pointer moved onto (x, y) of the program's window through the X
-// test extension, and button 1 clicked there when click; false when there
-// is no window yet.
-bool MovePointer(const std::string& displayName, int x, int y, bool click) {
-	bool sent = false;
-	ForEachShownWindow(displayName, [&](::Display* display, ::Window root, ::Window window) {
-		int event = 0, error = 0, major = 0, minor = 0;
-		if (sent || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
-			return;
-		}
-		XSetInputFocus(display, window, RevertToParent, CurrentTime);
-		// Where the window's point is on the screen: the pointer moves there
-		// as a mouse would move it.
-		int screenX = 0, screenY = 0;
-		::Window child = 0;
-		XTranslateCoordinates(display, window, root, x, y, &screenX, &screenY, &child);
-		XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, CurrentTime);
-		if (click) {
-			XTestFakeButtonEvent(display, 1, 1, CurrentTime);
-			XTestFakeButtonEvent(display, 1, 0, CurrentTime);
-		}
-		sent = true;
-	});
-	return sent;
 }
 
 class TitleScreenProgram : public ProgramFolderTest {};
@@ -168,7 +140,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 
 	// Over extras, the pointer lights it.
 	const zoxVec3 extras = onScreen(2);
-	ASSERT_TRUE(MovePointer(display.name, static_cast<int>(std::lround(extras.x)), static_cast<int>(std::lround(extras.y)), false));
+	ASSERT_TRUE(FakePointer(display.name, static_cast<int>(std::lround(extras.x)), static_cast<int>(std::lround(extras.y)), false));
 	EXPECT_TRUE(WaitUntilSaidMore(folder, "Title disc lit: $wheel_main_extras\n", 0)) << Output();
 	const std::string pointed = TakeShot(folder, display.name, "F12", base);
 	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep && !pointed.empty()) {
@@ -178,7 +150,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 
 	// A click on options chooses it: the camera flies right and opens it.
 	const zoxVec3 options = onScreen(1);
-	ASSERT_TRUE(MovePointer(display.name, static_cast<int>(std::lround(options.x)), static_cast<int>(std::lround(options.y)), true));
+	ASSERT_TRUE(FakePointer(display.name, static_cast<int>(std::lround(options.x)), static_cast<int>(std::lround(options.y)), true));
 	const std::string chosen = "Title disc chosen at tick ";
 	ASSERT_TRUE(WaitUntilSaidMore(folder, chosen, 0)) << Output();
 	// The options open on their first page.
