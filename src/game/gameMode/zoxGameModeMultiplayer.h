@@ -49,9 +49,9 @@ public:
 	bool Countdown(float* ticks) const override;
 	void SetupPlayerHudWidgets() override;
 
-	void GiveLife(bool quiet) {}
+	void GiveLife(bool quiet) override {}
 	void TakeLife() {}
-	void GiveGoldBar() {}
+	void GiveGoldBar() override {}
 
 	// The start a (re)spawning player takes: a free one out of sight of the
 	// others, else one away from them, else the farthest from every bike.
