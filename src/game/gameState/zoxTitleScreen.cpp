@@ -419,6 +419,15 @@ void DrawTitleOverlay(float opacity) {
 	canvas.EndViews(width, height);
 }
 
+// Where disc's label hangs from: the disc's front edge, projected as the
+// discs are drawn; false when that point is behind the camera.
+bool LabelAnchor(const titleScreen_s& title, int32_t disc, zoxVec3& place) {
+	zoxVec4 device;
+	const zoxVec3 front = title.discs[disc].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
+	place = title.renderView.ProjectPoint(front, &device);
+	return device.w > zoxRenderView::MIN_PROJECTED_W;
+}
+
 // Each disc's label at the disc's front edge as the view sees it.
 void DrawDiscLabels(titleScreen_s& title, float brightness) {
 	const discMenuList_s* menu = title.stack.m_currentMenu;
@@ -435,10 +444,8 @@ void DrawDiscLabels(titleScreen_s& title, float brightness) {
 		if (kind == DISC_EMPTY || title.discLabels[i].IsEmpty()) {
 			continue;
 		}
-		zoxVec4 device;
-		const zoxVec3 front = title.discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
-		const zoxVec3 place = title.renderView.ProjectPoint(front, &device);
-		if (device.w <= zoxRenderView::MIN_PROJECTED_W) {
+		zoxVec3 place;
+		if (!LabelAnchor(title, i, place)) {
 			continue;
 		}
 		zoxColor colour = TitleLabelColour(kind, i == title.stack.m_iSelected);
@@ -650,10 +657,8 @@ int32_t LabelAt(const titleScreen_s& title, float x, float y) {
 		if (kind == DISC_EMPTY || kind == DISC_HEADING || title.discLabels[i].IsEmpty()) {
 			continue;
 		}
-		zoxVec4 device;
-		const zoxVec3 front = title.discs[i].TransformPoint(zoxVec3(0.0f, 67.0f, 0.0f));
-		const zoxVec3 place = title.renderView.ProjectPoint(front, &device);
-		if (device.w <= zoxRenderView::MIN_PROJECTED_W) {
+		zoxVec3 place;
+		if (!LabelAnchor(title, i, place)) {
 			continue;
 		}
 		const float scale = LABEL_SCALE * title.discLabelScale[i] * font->scale;
