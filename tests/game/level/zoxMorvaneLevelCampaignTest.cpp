@@ -3,14 +3,18 @@
 // faults, loads as the game loads it, stands every enemy where it finds a
 // path node of its own network, and can be ridden from its start to the
 // area that ends it over the path nodes. Across the campaign there are as
-// many crystals as its bonus level asks for, and each level has its
-// briefing and messages in the game's five languages.
+// many crystals as its bonus level asks for, each level has its briefing
+// and messages in the game's five languages, and the attract demos' cameras
+// (the campaign's ending among them) stand upright inside their levels.
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxCvar.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxTaggedMemory.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxBikeDefinitions.h"
+#include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/gameState/zoxMorvanePathRide.h"
@@ -311,6 +315,66 @@ TEST(zoxMorvaneLevelCampaign, EachCampaignAchievementHasItsEventInThePack) {
 		EXPECT_NE(text.str().find(std::string("\n") + rule.achievement + "\n"), std::string::npos)
 			<< rule.achievement << " is not an achievement of the pack";
 		EXPECT_TRUE(rule.holds()) << rule.achievement << ": the campaign does not let " << rule.event;
+	}
+}
+
+}
+
+namespace {
+
+// The attract demos' fixed cameras, the campaign's ending among them (the
+// demo a level names to play after its intermission): each looks on from
+// the open space of the level its recording flies, upright. A camera below
+// a floor shows the level's walls from outside, the next room framed by its
+// opening; a rolled one tilts the whole picture.
+TEST(zoxMorvaneLevelCampaign, EachSplashDemoWatchesFromInsideItsLevelUpright) {
+	PackLevel pack;
+	g_cSplashDefs.OnGameStart();
+	std::vector<splashInfo_s> splashes;
+	for (const auto& node : g_cSplashDefs.m_splashes) {
+		splashes.push_back(node.m_value);
+	}
+	g_cSplashDefs.Clear();
+	const auto named = [&splashes](const zoxStr& name) {
+		return std::any_of(splashes.begin(), splashes.end(), [&name](const splashInfo_s& s) { return s.name == name; });
+	};
+	zoxArray<mapInfo_t*> levels;
+	g_cMapInfo.AppendList(zoxMapInfoDefinition::FIRST_SINGLE_PLAYER, levels);
+	int32_t endings = 0;
+	for (const mapInfo_t* info : levels) {
+		if (!info->endSplashDemo.IsEmpty()) {
+			++endings;
+			EXPECT_TRUE(named(info->endSplashDemo)) << info->filename.c_str() << " ends with a demo no definition has";
+		}
+	}
+	EXPECT_GT(endings, 0) << "no level of the campaign ends with a demo";
+	ASSERT_FALSE(splashes.empty());
+
+	for (const splashInfo_s& splash : splashes) {
+		SCOPED_TRACE(splash.name.c_str());
+		uint8_t* data = nullptr;
+		const uint64_t size = zox::cPakFiles->OpenFile(splash.demoFile.c_str(), &data, hb_static);
+		ASSERT_NE(size, zoxPakFile::nosize) << splash.demoFile.c_str();
+		zoxMorvaneDemoFile::header_s header;
+		const zoxMorvaneDemoFile::error_e error = zoxMorvaneDemoFile::ReadHeader(data, static_cast<size_t>(size), header);
+		zoxFree(data);
+		ASSERT_EQ(error, zoxMorvaneDemoFile::DEMO_OK) << splash.demoFile.c_str();
+		const std::string levelName = header.levelName.c_str();
+		ASSERT_TRUE(pack.Load(levelName)) << levelName << "\n" << pack.app.app.printed;
+		const zoxMorvaneLevel& level = pack.Level();
+		const zoxVec3& eye = splash.fixedPosition;
+		bool open = false;
+		for (uint64_t i = 0; i < level.m_groups.Length(); ++i) {
+			open = open || level.InsideBSP(eye, static_cast<int>(level.m_groups[i].groupIndex));
+		}
+		EXPECT_TRUE(open) << "the camera at " << eye.x << " " << eye.y << " " << eye.z << " lies outside every room of "
+						  << levelName;
+		// The camera's own axes in the world: its right stays level, its up up.
+		const zoxVec3 right = zoxVec3::vecRight * splash.fixedRotation;
+		const zoxVec3 up = zoxVec3::vecUp * splash.fixedRotation;
+		EXPECT_NEAR(right.z, 0.0f, 0.01f) << "the camera rolls: its right axis is " << right.x << " " << right.y << " "
+										  << right.z;
+		EXPECT_GT(up.z, 0.0f) << "the camera is upside down";
 	}
 }
 
