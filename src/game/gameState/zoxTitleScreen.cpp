@@ -201,6 +201,11 @@ struct titleScreen_s {
 	// A menu screen or dialog stood over the discs at the last tick: the
 	// labels, drawn over the room after it, would show through it.
 	bool labelsHidden = false;
+	// The title's words last drawn (disc labels, the player's plate), said
+	// with developer 1 when they change: tests follow what shows behind a
+	// screen through it. -1 until the first drawing.
+	int32_t labelsDrawn = -1;
+	bool plateDrawn = false;
 	zoxMatrix discs[discMenuList_s::DISC_COUNT];
 	// The fonts, made by the first drawing that needs them, and the font
 	// cache's clear count they were made under.
@@ -428,13 +433,15 @@ bool LabelAnchor(const titleScreen_s& title, int32_t disc, zoxVec3& place) {
 	return device.w > zoxRenderView::MIN_PROJECTED_W;
 }
 
-// Each disc's label at the disc's front edge as the view sees it.
-void DrawDiscLabels(titleScreen_s& title, float brightness) {
+// Each disc's label at the disc's front edge as the view sees it; how many
+// were drawn.
+int32_t DrawDiscLabels(titleScreen_s& title, float brightness) {
 	const discMenuList_s* menu = title.stack.m_currentMenu;
 	zoxFont* font = TitleMenuFont(title);
 	if (!menu || !font) {
-		return;
+		return 0;
 	}
+	int32_t drawn = 0;
 	const int32_t width = TitleWindowWidth();
 	const int32_t height = TitleWindowHeight();
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
@@ -452,8 +459,10 @@ void DrawDiscLabels(titleScreen_s& title, float brightness) {
 		colour.a = static_cast<uint8_t>(255.0f * std::clamp(brightness, 0.0f, 1.0f));
 		canvas.ViewportShadowedText(font, title.discLabels[i].c_str(), place.x, place.y, 0.0f,
 			LABEL_SCALE * title.discLabelScale[i], true, 1.0f, 1.0f, colour, colour);
+		++drawn;
 	}
 	canvas.EndViews(width, height);
+	return drawn;
 }
 
 void OpenMultiplayerMenuCommand() {
@@ -533,10 +542,10 @@ zoxColor GeneratedAvatarColour(const char* name, uint8_t alpha) {
 
 // The signed-in player's picture at the bottom right with the name beside
 // it, fading with the room; the service's own picture when it has one,
-// else a plate with the name's first letter.
-void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
+// else a plate with the name's first letter. False when no one is signed in.
+bool DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
 	if (!zoxSocial::cSignIn || !zoxSocial::cSignIn->IsUserSignedIn(0)) {
-		return;
+		return false;
 	}
 	const float width = static_cast<float>(std::max(TitleWindowWidth(), 1));
 	const float height = static_cast<float>(std::max(TitleWindowHeight(), 1));
@@ -586,6 +595,7 @@ void DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
 			0.925f * height - 32.0f * scale, 0.0f, scale, false, 1.0f, 1.0f, colour, colour);
 	}
 	canvas.EndViews(TitleWindowWidth(), TitleWindowHeight());
+	return true;
 }
 
 // What the player is doing, for friends to see: at the title, the main
@@ -929,14 +939,15 @@ void zoxTitleScreen::Draw() {
 	DrawTitleRoom(title, brightness);
 	// A screen or dialog over the title hides the discs' words and the
 	// player's plate: they would read through its rows.
-	if (!title.labelsHidden) {
-		DrawDiscLabels(title, brightness);
-	}
+	const int32_t labels = title.labelsHidden ? 0 : DrawDiscLabels(title, brightness);
 	if (title.fadeAlpha < 1.0f) {
 		DrawTitleOverlay(1.0f - title.fadeAlpha);
 	}
-	if (!title.labelsHidden) {
-		DrawSocialUserAvatar(title, brightness);
+	const bool plate = !title.labelsHidden && DrawSocialUserAvatar(title, brightness);
+	if (labels != title.labelsDrawn || plate != title.plateDrawn) {
+		title.labelsDrawn = labels;
+		title.plateDrawn = plate;
+		zoxPlatform::cApp->DPrintf("Title words drawn: %i disc labels, plate %s\n", labels, plate ? "shown" : "hidden");
 	}
 }
 

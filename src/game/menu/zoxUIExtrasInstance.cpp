@@ -308,6 +308,8 @@ void zoxUIGalleryInstance::Tick() {
 	}
 	m_fScale = zoxUIGallery::ViewScale(shown.scale);
 	m_shownItem = m_viewItem;
+	// Said with developer 1, as the screens say what they show.
+	zoxPlatform::cApp->DPrintf("Gallery shows %s\n", m_galleryNames[item].c_str());
 	zoxStr figures[zoxUIGallery::FIGURE_COUNT];
 	zoxUIGallery::Figures(shown.info, figures);
 	ag_zox_label* const labels[zoxUIGallery::FIGURE_COUNT] = {
