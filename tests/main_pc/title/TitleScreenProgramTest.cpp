@@ -4,9 +4,10 @@
 // place the disc is drawn for the window's size (worked out here from the
 // title's own view and disc placement, not read off a picture); a menu
 // screen shows over the darkened room, not over a bright slab, and no disc
-// label shows through a screen opened over the discs; keys typed
-// while the camera flies back from a screen act once it has arrived. The
-// pictures are kept under ZOX_TEST_SHOTS for a person to look at.
+// label shows through a screen opened over the discs, nor over the
+// campaign's ending; keys typed while the camera flies back from a screen
+// act once it has arrived. The pictures are kept for a person to look at
+// (KeepShot).
 #include "game/gameState/zoxTitleDiscMenus.h"
 #include "main_pc/ProgramRun.h"
 #include "math/zoxMatrix.h"
@@ -75,24 +76,55 @@ bool WindowSize(const std::string& displayName, int& width, int& height) {
 
 class TitleScreenProgram : public ProgramFolderTest {};
 
-// The unlit disc labels' pale cyan in a picture (the lit one is full cyan).
-size_t UnlitLabelPixels(const fs::path& shot) {
+// The unlit disc labels' pale cyan in a picture (the lit one is full cyan),
+// in its columns left of the share given of its width: the labels hang
+// from the discs' front edges, left of the gallery's holopad and its light.
+size_t UnlitLabelPixels(const fs::path& shot, double share = 1.0) {
 	int width = 0, height = 0;
 	const std::vector<unsigned char> pixels = ReadPngPixels(shot, width, height);
+	const size_t columns = static_cast<size_t>(static_cast<double>(width) * share);
 	size_t unlit = 0;
 	for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
 		const int r = pixels[at], g = pixels[at + 1], b = pixels[at + 2];
-		unlit += r >= 170 && r <= 215 && g >= 215 && b >= 215 ? 1 : 0;
+		const bool within = width > 0 && (at / 4) % static_cast<size_t>(width) < columns;
+		unlit += within && r >= 170 && r <= 215 && g >= 215 && b >= 215 ? 1 : 0;
 	}
 	return unlit;
 }
 
-// Keeps a picture under ZOX_TEST_SHOTS for a person to look at.
+// Where the labels are looked for under a screen.
+constexpr double kLabelColumns = 0.55;
+
+// Keeps a picture for a person to look at after the run: under
+// ZOX_TEST_SHOTS when that is set, else under the build's tests/shots.
 void KeepShot(const fs::path& shot, const char* name) {
-	if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
-		std::error_code ignored;
-		fs::copy_file(shot, fs::path(keep) / name, fs::copy_options::overwrite_existing, ignored);
+	const char* keep = std::getenv("ZOX_TEST_SHOTS");
+	const fs::path folder = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
+	std::error_code ignored;
+	fs::create_directories(folder, ignored);
+	fs::copy_file(shot, folder / name, fs::copy_options::overwrite_existing, ignored);
+}
+
+// What the title says (developer 1) each time the words it draws over the
+// room change.
+const std::string kTitleWords = "Title words drawn: ";
+const std::string kNoTitleWords = "Title words drawn: 0 disc labels, plate hidden\n";
+
+// The title's words lines from the first after from up to before until,
+// each that names a disc label drawn or the plate shown; and in last the
+// last words line before until (empty when none).
+std::vector<std::string> TitleWordsShown(const std::string& output, size_t from, size_t until, std::string& last) {
+	std::vector<std::string> shown;
+	last.clear();
+	for (size_t at = output.find(kTitleWords); at != std::string::npos && at < until;
+		 at = output.find(kTitleWords, at + 1)) {
+		const std::string line = output.substr(at, output.find('\n', at) + 1 - at);
+		last = line;
+		if (at > from && line != kNoTitleWords) {
+			shown.push_back(line);
+		}
 	}
+	return shown;
 }
 
 TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTypedInAFlightWaitForIt) {
@@ -201,15 +233,58 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
-// A menu screen opened over the discs stands in front of them: none of
-// their labels shows through its panel.
-TEST_F(TitleScreenProgram, AScreenOverTheDiscsHidesTheirLabels) {
-	// The screen takes the keys: its picture is taken as its cursor says it
-	// moved, the screen shown for some frames by then.
-	WriteFile(userFolder / "autoexec.cfg",
-		kAnswerKeys + "bind f12 screenshot\n"
-					  "bind f6 \"developer 1; screenshotonprint Menu cursor: 0, 5\"\n"
-					  "bind f9 \"menu_push zoxUIMultiplayerInstance\"\n");
+// The screens a player opens over the discs stand in front of them, and the
+// campaign's ending demo after the last level's intermission shows the
+// level: none shows the discs' labels or the player's plate behind it. Each
+// screen's picture is taken some frames after it opened (the frame of its
+// opening does not show it yet); the title says which of its words it
+// draws, and none may show from the screen's opening to its picture. The
+// pictures are kept (KeepShot).
+struct screenOverTitle_s {
+	const char* key;
+	// What the key opens; the screenshot is armed first.
+	const char* command;
+	const char* screen;
+	// Pressed on the open screen for the line the screenshot waits for; with
+	// none, the title's own line under a screen is waited for.
+	const char* then;
+	const char* armed;
+	const char* shot;
+};
+
+const screenOverTitle_s kScreensOverTitle[] = {
+	{"F9", "menu_push zoxUIOptionMenuInstance", "zoxUIOptionInputMenuInstance", "Down", "Menu cursor: 0, 1",
+		"over-title-options.png"},
+	{"F10", "menu_push zoxUIGalleryInstance", "zoxUIGalleryInstance", "Right", "enemy_sentry",
+		"over-title-gallery.png"},
+	{"F11", "menu_push zoxUIMultiplayerInstance", "zoxUIMultiplayerInstance", "Down", "Menu cursor: 0, 5",
+		"over-title-multiplayer.png"},
+	// Enter with no address typed says what the screen asks for.
+	{"F3", "menu_push zoxUIJoinAddressInstance", "zoxUIJoinAddressInstance", "Return",
+		"Type the address of the game to join", "over-title-join-by-address.png"},
+	// The last level ended at once: back to the title, which flies to its
+	// intermission and opens it in the frame it draws.
+	{"F7", "settriggervar LEVEL_END 1", "zoxUIIntermissionInstance", nullptr, nullptr, "over-title-intermission.png"},
+};
+
+// The share of a picture's pixels that are black: the void outside a level.
+double BlackShare(const fs::path& shot) {
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(shot, width, height);
+	size_t black = 0;
+	for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+		black += pixels[at] < 12 && pixels[at + 1] < 12 && pixels[at + 2] < 12 ? 1 : 0;
+	}
+	return pixels.empty() ? 1.0 : static_cast<double>(black) / static_cast<double>(pixels.size() / 4);
+}
+
+TEST_F(TitleScreenProgram, ScreensOverTheDiscsAndTheEndingShowNoTitleWordsBehindThem) {
+	std::string script = kAnswerKeys + "bind f12 screenshot\nbind f6 \"developer 1\"\nbind f5 \"map reactor\"\n";
+	for (const screenOverTitle_s& row : kScreensOverTitle) {
+		const std::string armed = row.armed ? row.armed : kNoTitleWords.substr(0, kNoTitleWords.size() - 1);
+		script += std::string("bind ") + row.key + " \"screenshotonprint " + armed + "; " + row.command + "\"\n";
+	}
+	WriteFile(userFolder / "autoexec.cfg", script);
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
@@ -218,23 +293,63 @@ TEST_F(TitleScreenProgram, AScreenOverTheDiscsHidesTheirLabels) {
 	const std::string discs = TakeShot(folder, display.name, "F12", base);
 	ASSERT_FALSE(discs.empty()) << Output();
 	KeepShot(base / discs, "title-labels.png");
-	const size_t labels = UnlitLabelPixels(base / discs);
+	const size_t labels = UnlitLabelPixels(base / discs, kLabelColumns);
 	ASSERT_GT(labels, 300u) << "the labels with nothing over them";
-
 	ASSERT_TRUE(PressKeys(display.name, {"F6"}));
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "A screenshot waits for a line holding", kWaitSeconds)) << Output();
 	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+
 	const std::string saved = "Saved Screenshot ";
-	const size_t shots = TimesSaid(folder, saved);
-	ASSERT_TRUE(PressOnce(folder, display.name, "F9", "Menu opened: zoxUIMultiplayerInstance\n")) << Output();
-	ASSERT_TRUE(PressKeys(display.name, {"Down"}));
-	ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
+	for (const screenOverTitle_s& row : kScreensOverTitle) {
+		SCOPED_TRACE(row.screen);
+		const std::string opened = std::string("Menu opened: ") + row.screen + "\n";
+		const size_t openings = TimesSaid(folder, opened);
+		const size_t shots = TimesSaid(folder, saved);
+		if (std::string(row.screen) == "zoxUIIntermissionInstance") {
+			ASSERT_TRUE(PressOnce(folder, display.name, "F5", kFadedIn)) << Output();
+		}
+		ASSERT_TRUE(PressOnce(folder, display.name, row.key, opened)) << Output();
+		ASSERT_GT(TimesSaid(folder, opened), openings) << Output();
+		if (row.then) {
+			ASSERT_TRUE(PressKeys(display.name, {row.then}));
+		}
+		ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
+		const std::string text = Output();
+		const size_t line = text.rfind(saved);
+		const fs::path shot = text.substr(line + saved.size(), text.find('\n', line) - line - saved.size());
+		KeepShot(shot, row.shot);
+		std::string last;
+		const std::vector<std::string> shown = TitleWordsShown(text, text.rfind(opened), line, last);
+		EXPECT_TRUE(shown.empty()) << "the title drew its words under the screen: " << shown.front();
+		EXPECT_EQ(last, kNoTitleWords) << "what the title drew under the screen's picture";
+		// The screen's own texts over the discs' blue tint a few pixels.
+		EXPECT_LT(UnlitLabelPixels(shot, kLabelColumns), labels / 10) << "the discs' labels show through the screen";
+		if (std::string(row.screen) != "zoxUIIntermissionInstance") {
+			// Closed, the title's words come back before the next screen opens.
+			const size_t back = TimesSaid(folder, "plate shown\n");
+			ASSERT_TRUE(PressUntil(folder, display.name, "Escape", std::string("Menu closed: ") + row.screen))
+				<< Output();
+			ASSERT_TRUE(WaitUntilSaidMore(folder, "plate shown\n", back)) << Output();
+		}
+	}
+
+	// The intermission's continue after the campaign's last level plays its
+	// ending: the level seen from inside, with nothing of the title's.
+	const std::string ended = "Menu closed: zoxUIIntermissionInstance";
+	const size_t fades = TimesSaid(folder, kFadedIn);
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", ended)) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fades)) << Output();
+	const std::string ending = TakeShot(folder, display.name, "F12", base);
+	ASSERT_FALSE(ending.empty()) << Output();
+	KeepShot(base / ending, "ending-demo.png");
 	const std::string text = Output();
-	const size_t line = text.rfind(saved) + saved.size();
-	const fs::path covered = text.substr(line, text.find('\n', line) - line);
-	KeepShot(covered, "title-multiplayer.png");
-	// The screen's own texts over the discs' blue tint a few pixels.
-	EXPECT_LT(UnlitLabelPixels(covered), labels / 10) << "the discs' labels show through the multiplayer screen";
+	ExpectInOrder(text, {ended, "Game state: play loop\n", kFadedIn, saved + (base / ending).string()},
+		"the ending plays after the intermission");
+	std::string last;
+	const std::vector<std::string> shown = TitleWordsShown(text, text.rfind(ended), text.rfind(saved), last);
+	EXPECT_TRUE(shown.empty()) << "the title drew its words over the ending: " << shown.front();
+	EXPECT_EQ(last, kNoTitleWords) << "the title's words when the ending began";
+	EXPECT_LT(UnlitLabelPixels(base / ending, kLabelColumns), labels / 10) << "the discs' labels show over the ending";
+	EXPECT_LT(BlackShare(base / ending), 0.2) << "the ending's camera looks at the void outside the level";
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
