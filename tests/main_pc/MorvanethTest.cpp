@@ -1160,7 +1160,10 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	// In play: node 0 selected and its missing parent reported; the bike
 	// moved from the hall into the corridor, so the hall is visited; then
 	// the map opened by its command: the corridor (the bike's group) bright
-	// green, the hall orange, the arena linked to the corridor blue.
+	// green, the hall orange, the arena linked to the corridor blue, the
+	// bike's yellow arrow pointing up the screen (the bike faces along the
+	// map camera's heading), the legend at the left. The exit's room is not
+	// on the map until the all-map cheat shows every room: its mark then is.
 	WriteFile(userFolder / "autoexec.cfg",
 		kAnswerKeys + "bind f8 g_missionname\n"
 		"bind f5 \"bspselect 0\"\n"
@@ -1168,6 +1171,7 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 		"bind f3 \"bugitgo 0 1536 128 0 0 0 0\"\n"
 		"bind f6 automap\n"
 		"bind f7 screenshot\n"
+		"bind f9 allmap\n"
 		"map alpha\n");
 	const fs::path base = BaseFolderWithPack(folder / "automapBase");
 	privateDisplay_t display;
@@ -1185,47 +1189,106 @@ TEST_F(MorvanethProgram, InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsT
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F3"));
 	EXPECT_TRUE(PressAndSettle(folder, display.name, "F6"));
 	size_t green = 0, orange = 0, blue = 0, marker = 0, hint = 0, outline = 0;
+	size_t legendSwatch = 0, legendText = 0, exitMark = 0;
+	// The bike's arrow's width near its top and near its bottom.
+	int tipWidth = 0, endWidth = 0;
 	std::string shot;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	do {
+	const auto look = [&] {
 		shot = TakeShot(folder, display.name, "F7", base);
-		ASSERT_FALSE(shot.empty()) << ReadFile(folder / "stdout.capture");
+		if (shot.empty()) {
+			return false;
+		}
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
-		ASSERT_FALSE(pixels.empty());
-		green = orange = blue = marker = hint = outline = 0;
+		if (pixels.empty()) {
+			return false;
+		}
+		// The legend at the left under the title, in fractions of the window:
+		// its swatches, then its words.
+		const auto inLegend = [&](int x, int y, double x0, double x1) {
+			return x >= width * x0 && x < width * x1 && y >= height * 0.14 && y < height * 0.31;
+		};
+		green = orange = blue = marker = hint = outline = legendSwatch = legendText = exitMark = 0;
+		std::vector<int> markerRowLeft(static_cast<size_t>(height), width), markerRowRight(static_cast<size_t>(height), -1);
 		for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
 			const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+			const int row = static_cast<int>(i / 4) / width;
+			const int column = static_cast<int>(i / 4) % width;
 			green += g > 200 && r > 40 && r < 120 && b > 40 && b < 120 ? 1 : 0;
 			orange += r > 180 && g > 30 && g < 90 && b < 30 ? 1 : 0;
 			blue += b > 140 && g > 80 && g < 140 && r > 30 && r < 90 ? 1 : 0;
 			// The 640 x 480 layout's bottom lines hold the key hint; the map
 			// between them and the title has yellow only in the bike's marker.
-			const int row = static_cast<int>(i / 4) / width;
 			const bool yellow = r > 200 && g > 200 && b < 80;
+			const bool magenta = r > 200 && g < 100 && b > 200;
 			const bool bottom = row >= height - height * 3 / 20;
 			hint += bottom && yellow ? 1 : 0;
-			marker += !bottom && row > height / 6 && yellow ? 1 : 0;
+			const bool legend = inLegend(column, row, 0.0, 0.14);
+			if (!bottom && row > height / 6 && yellow && !legend) {
+				marker += 1;
+				markerRowLeft[static_cast<size_t>(row)] = std::min(markerRowLeft[static_cast<size_t>(row)], column);
+				markerRowRight[static_cast<size_t>(row)] = std::max(markerRowRight[static_cast<size_t>(row)], column);
+			}
 			// The rooms' edges are drawn light over every group colour.
-			outline += !bottom && row > height / 6 && r > 140 && g > 140 && b > 140 ? 1 : 0;
+			outline += !bottom && row > height / 6 && !legend && r > 140 && g > 140 && b > 140 ? 1 : 0;
+			legendSwatch += magenta && inLegend(column, row, 0.01, 0.04) ? 1 : 0;
+			legendText += r > 200 && g > 200 && b > 200 && inLegend(column, row, 0.042, 0.14) ? 1 : 0;
+			exitMark += magenta && !legend ? 1 : 0;
 		}
+		int first = -1, last = -1;
+		for (int row = 0; row < height; ++row) {
+			if (markerRowRight[static_cast<size_t>(row)] >= 0) {
+				first = first < 0 ? row : first;
+				last = row;
+			}
+		}
+		// Two rows in from each end: the tip's point and the shaft's square end.
+		const auto span = [&](int row) {
+			return row >= 0 && row < height && markerRowRight[static_cast<size_t>(row)] >= 0
+				? markerRowRight[static_cast<size_t>(row)] - markerRowLeft[static_cast<size_t>(row)] + 1
+				: 0;
+		};
+		tipWidth = first >= 0 ? span(first + 2) : 0;
+		endWidth = first >= 0 ? span(last - 2) : 0;
+		return true;
+	};
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	do {
+		ASSERT_TRUE(look()) << ReadFile(folder / "stdout.capture");
 	} while ((green <= 200u || orange <= 200u || blue <= 200u || marker <= 200u || hint <= 50u ||
-				 outline <= 500u) &&
+				 outline <= 500u || legendSwatch <= 20u || legendText <= 100u || endWidth <= std::max(tipWidth, 1) * 3) &&
 		std::chrono::steady_clock::now() < deadline);
+	const std::string mapShot = shot;
+	const size_t exitBefore = exitMark;
+	const bool arrowUp = endWidth > std::max(tipWidth, 1) * 3;
+	const size_t swatch = legendSwatch, text = legendText;
+	// Every room shown: the exit's mark with it.
+	EXPECT_TRUE(PressAndSettle(folder, display.name, "F9"));
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	do {
+		ASSERT_TRUE(look()) << ReadFile(folder / "stdout.capture");
+	} while (exitMark <= 100u && std::chrono::steady_clock::now() < deadline);
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output, {"Node 0 selected\n", "No parent node\n"}, "the node, then its missing parent");
 
 	if (const char* shots = std::getenv("ZOX_TEST_SHOTS"); shots && *shots) {
-		fs::copy_file(base / shot, fs::path(shots) / "automap-alpha.png", fs::copy_options::overwrite_existing);
+		fs::copy_file(base / mapShot, fs::path(shots) / "automap-alpha.png", fs::copy_options::overwrite_existing);
+		fs::copy_file(base / shot, fs::path(shots) / "automap-alpha-allmap.png", fs::copy_options::overwrite_existing);
 	}
 	EXPECT_GT(green, 200u) << "the bike's group in bright green";
 	EXPECT_GT(orange, 200u) << "the visited hall in orange";
 	EXPECT_GT(blue, 200u) << "the arena, linked to the corridor, in blue";
 	EXPECT_GT(marker, 200u) << "the bike's marker in yellow, over the map";
+	EXPECT_TRUE(arrowUp) << "the marker an arrow pointing up the screen, its tip at the top, its shaft's end at the "
+							"bottom: " << tipWidth << " pixels wide near the top, " << endWidth << " near the bottom";
 	EXPECT_GT(hint, 50u) << "the line naming the keys that fly the map";
 	EXPECT_GT(outline, 500u) << "the rooms' edges outlined, so walls stand out from open space";
+	EXPECT_GT(swatch, 20u) << "the legend's exit swatch";
+	EXPECT_GT(text, 100u) << "the legend's words";
+	EXPECT_EQ(exitBefore, 0u) << "no exit mark while the exit's room is not on the map";
+	EXPECT_GT(exitMark, 100u) << "the exit's mark once every room is shown";
 	EXPECT_NE(output.find("Automap opened: W/S zoom   A/D Space/C move the map"), std::string::npos)
 		<< "the flight keys, as bound, move the map's camera:\n" << output;
 }

@@ -25,6 +25,7 @@
 #include "game/scenery/zoxMorvaneBGObject.h"
 #include "social/zoxSocialAchievements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -503,8 +504,7 @@ void zoxGameModeSP::Tick() {
 		}
 		return;
 	}
-	const int32_t crystals = IntermissionInfo().crystalsFound;
-	m_dwCrystals = crystals > 0 ? static_cast<uint32_t>(crystals) : 0u;
+	TickCrystals();
 	zoxPuppet* bike = FirstBike();
 	if (bike) {
 		if (bike->m_deathState == zoxPuppet::DEATH_ALIVE) {
@@ -542,8 +542,49 @@ void zoxGameModeSP::PausedTick() {
 
 // HUD ------------------------------------------------------------------------------------------
 
+void zoxGameModeSP::CountCampaignCrystals() {
+	m_dwCrystalsElsewhere = 0;
+	m_dwLevelBestCrystals = 0;
+	m_dwCrystalsNeeded = 0;
+	zoxMorvaneProfile* profile = zoxGame::cProfile;
+	if (!profile) {
+		return;
+	}
+	int32_t best = 0;
+	if (const mapInfo_t* levelInfo = CurrentLevelInfo()) {
+		int gold = 0, totalGold = 0, crystals = 0, totalCrystals = 0, secrets = 0, totalSecrets = 0;
+		profile->GetLevelStatus(levelInfo->number, gold, totalGold, crystals, totalCrystals, secrets, totalSecrets);
+		best = crystals;
+	}
+	m_dwLevelBestCrystals = StoredCount(best);
+	m_dwCrystalsElsewhere = StoredCount(static_cast<int64_t>(profile->GetTotalCrystalsFound()) - best);
+	// The nearest of the levels crystals keep shut, as the level select names it.
+	const int32_t levels = profile->GetTotalSinglePlayerLevels();
+	for (int32_t number = 0; number < levels; ++number) {
+		const mapInfo_t* level = zoxMorvaneGame::GetSinglePlayerLevelInfo(number);
+		if (!level || level->minCrystals <= 0 || profile->IsLevelUnlocked(level)) {
+			continue;
+		}
+		const uint32_t needed = static_cast<uint32_t>(level->minCrystals);
+		if (m_dwCrystalsNeeded == 0 || needed < m_dwCrystalsNeeded) {
+			m_dwCrystalsNeeded = needed;
+		}
+	}
+	TickCrystals();
+}
+
+void zoxGameModeSP::TickCrystals() {
+	const intermissionInfo_s& record = IntermissionInfo();
+	m_dwCrystals = StoredCount(record.crystalsFound);
+	m_dwLevelCrystals = StoredCount(record.crystalsTotal);
+	// The level's best counts once: a replay adds only what it finds beyond it.
+	m_dwCampaignCrystals =
+		StoredCount(static_cast<int64_t>(m_dwCrystalsElsewhere) + std::max(m_dwLevelBestCrystals, m_dwCrystals));
+}
+
 void zoxGameModeSP::SetupPlayerHudWidgets() {
 	zoxGameLocal* game = zoxGame::cLocal;
+	CountCampaignCrystals();
 	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 		zoxGame::cHud->SetPlayer(local);
 		if (!game->GetLocalPlayerActive(local)) {
@@ -560,9 +601,12 @@ void zoxGameModeSP::SetupPlayerHudWidgets() {
 			&m_dwLives, STATUS_STYLES));
 		add(zoxHud::Make<statusCount_t>(local, player, "$GOLD", statusCount_t::LABEL_FIRST, 32.0f, 40.0f, 48.0f,
 			&m_dwGold, STATUS_STYLES));
-		// The last level opens on the crystals found: the player keeps count.
+		// The last level opens on the crystals found: the player keeps count,
+		// the level's and the campaign's toward what it needs.
 		add(zoxHud::Make<statusCount_t>(local, player, "$CRYSTALS", statusCount_t::LABEL_FIRST, 32.0f, 48.0f, 48.0f,
-			&m_dwCrystals, STATUS_STYLES));
+			&m_dwCrystals, STATUS_STYLES, &m_dwLevelCrystals));
+		add(zoxHud::Make<statusCount_t>(local, player, "$CRYSTALS_CAMPAIGN", statusCount_t::LABEL_FIRST, 32.0f, 56.0f,
+			48.0f, &m_dwCampaignCrystals, STATUS_STYLES, &m_dwCrystalsNeeded));
 		add(zoxHud::Make<zoxMorvaneHudNMETracker>(local, player));
 		add(zoxHud::Make<zoxMorvaneHudDefendObjTracker>(local, player));
 		player->m_bossBar = add(zoxHud::Make<zoxMorvaneHudQelBossBar>(local, 0));
@@ -586,7 +630,7 @@ void zoxGameModeSP::AddEnemyCounter() {
 		zoxHud::AddWidget(local, triggerMsg);
 		player->m_pTriggerMsg = static_cast<zoxMorvaneHudTriggerMsg*>(triggerMsg.Get());
 		zoxHud::AddWidget(local, zoxHud::Make<statusCount_t>(local, player, "$ENEMIES", statusCount_t::LABEL_FIRST,
-			32.0f, 56.0f, 48.0f, &m_dwEnemyCount, STATUS_STYLES));
+			32.0f, 64.0f, 48.0f, &m_dwEnemyCount, STATUS_STYLES));
 	}
 }
 

@@ -134,9 +134,14 @@ public:
 	// reads them as unsigned.
 	uint32_t m_dwLives = 0;
 	uint32_t m_dwGold = 0;
-	// The level's crystals found so far, as its intermission counts them:
-	// the HUD's count, followed each tick.
+	// The HUD's crystal counts, followed each tick: the level's found so far
+	// out of those it holds (as its intermission counts them), and the
+	// campaign's (each level's best, this one's run counted as it goes) out
+	// of what the nearest level still shut by crystals needs (0: none is).
 	uint32_t m_dwCrystals = 0;
+	uint32_t m_dwLevelCrystals = 0;
+	uint32_t m_dwCampaignCrystals = 0;
+	uint32_t m_dwCrystalsNeeded = 0;
 	// Enemies alive while the enemy countdown runs.
 	uint32_t m_dwEnemyCount = 0;
 	bool m_bGameOver = false;
@@ -170,4 +175,11 @@ private:
 	static void Message(const char* key);
 	// The record's enemy, gold and crystal totals of the level at its start.
 	void CountLevelTotals(const mapInfo_t* levelInfo);
+	// What the campaign's crystal count starts from: the profile's bests of
+	// the other levels and of this one, and the crystals still needed. Read
+	// when the HUD is built, so the tick reads no profile.
+	void CountCampaignCrystals();
+	void TickCrystals();
+	uint32_t m_dwCrystalsElsewhere = 0;
+	uint32_t m_dwLevelBestCrystals = 0;
 };

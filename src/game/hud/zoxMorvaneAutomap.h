@@ -18,9 +18,12 @@
   or to a visited group, or all of them after the automap pickup or with
   the all-map cheat, at a quarter of world scale: the bike's group bright
   green, visited groups orange, the others blue, outlined by an edge pass,
-  the bike an arrow with a large yellow cone over everything, the mission
-  name on top and a line at the bottom naming the keys that fly the map's
-  camera.
+  the bike's arrow model, the mission name on top and a line at the bottom
+  naming the keys that fly the map's camera. Over everything, in the map's
+  projection, a yellow arrow at the bike pointing the way it faces and a
+  magenta diamond at the level's exit (the first area whose rider mods end
+  the level) once the exit's group is shown; at the left a legend of those
+  marks and the three group colours, in the language of the moment.
 
   Reached through zoxMorvaneGame::Automap(), one static instance.
 
@@ -30,6 +33,8 @@
 */
 #include "core/zoxInterpolant.h"
 #include "framework/zoxStr.h"
+#include "game/hud/zoxHudCanvas.h"
+#include "game/hud/zoxMorvaneHudText.h"
 #include "geometry/zoxBound.h"
 #include "math/zoxAngle.h"
 #include "math/zoxVec3.h"
@@ -91,10 +96,48 @@ public:
 
 	void RenderAutomapPlayerView(zoxMorvaneHudRider* player, float far);
 	void SetupRenderView(zoxMorvaneHudRider* player, zoxRenderView& view, float far);
+	// The map's camera: yaw and pitch about the centre (a world point, shown
+	// at MAP_SCALE) from distance map units, the far plane at far, a view of
+	// width x height pixels. Pure, for SetupRenderView and the tests.
+	static void MapView(zoxRenderView& view, const zoxVec3& centre, float yaw, float pitch, float distance, float far,
+		float width, float height);
 
 	// The groups Draw shows: reveal-all, visited, or linked to the bike's
 	// group or to a visited group. Pure, for Draw and the tests.
 	static bool GroupIsShown(const zoxMorvaneLevel& level, uint32_t group, uint32_t bikeGroup, bool revealAll);
+
+	// Marks drawn over the map in its projection, in pixels of the map's
+	// view (origin top left, y down). Pure, for Draw and the tests.
+	struct mapMark_s {
+		// False behind the camera: nothing is drawn.
+		bool shown = false;
+		float x = 0.0f;
+		float y = 0.0f;
+		// The unit direction on the screen an arrow points.
+		float directionX = 0.0f;
+		float directionY = -1.0f;
+	};
+	// A world point as the map (drawn at MAP_SCALE) shows it through view.
+	static mapMark_s PointMark(const zoxRenderView& view, const zoxVec3& point);
+	// The bike's arrow: at its origin, pointing the way its forward axis
+	// goes on the screen; straight up when it faces the camera or away.
+	static mapMark_s FacingMark(const zoxRenderView& view, const zoxVec3& origin, const zoxVec3& forward);
+	// The level's exit: the centre and group of the first area whose rider
+	// (enter or inside) mods set the logic's LEVEL_END; false without one.
+	static bool ExitPoint(const zoxMorvaneLevel& level, zoxVec3& point, uint32_t& group);
+	// An arrow size long centred on (x, y) along the unit direction: its head
+	// (the fourth corner repeats the third) and its shaft.
+	static void ArrowQuads(float x, float y, float directionX, float directionY, float size, const zoxColor& colour,
+		zoxHudCanvas::vertex_s (&quads)[8]);
+	// A diamond reaching size from (x, y) each way.
+	static void DiamondQuad(float x, float y, float size, const zoxColor& colour, zoxHudCanvas::vertex_s (&quad)[4]);
+
+	// The marks' and the legend's colours: none of the groups has them.
+	static constexpr zoxColor BIKE_MARK_COLOUR{255, 230, 0, 255};
+	static constexpr zoxColor EXIT_MARK_COLOUR{255, 40, 255, 255};
+	// The legend's rows: the two marks, then the group colours.
+	enum legendRow_e : int32_t { LEGEND_BIKE, LEGEND_EXIT, LEGEND_CURRENT, LEGEND_VISITED, LEGEND_OTHER, LEGEND_ROWS };
+	static const char* const LEGEND_KEYS[LEGEND_ROWS];
 
 	bool m_bOpen = false;
 	float m_distance = 1024.0f;
@@ -120,6 +163,17 @@ public:
 	// The hint from the forward, backward, strafe and vertical actions'
 	// first keys, in the language of the moment (UTF-8).
 	static zoxStr Hint();
+	// The legend's texts, translated again only when the language changes.
+	zoxMorvaneHudTranslated m_legend[LEGEND_ROWS];
+	// This frame's marks: RenderAutomapPlayerView places them through the
+	// map's view (m_markScale its height in pixels), Draw lays them over it.
+	zoxVec3 m_exitPoint;
+	bool m_bExitShown = false;
+	mapMark_s m_bikeMark;
+	mapMark_s m_exitMark;
+	float m_markScale = 0.0f;
+	// The swatches and texts of the legend, in the HUD's 640 x 480.
+	void DrawLegend(zoxHudCanvas& canvas, zoxFont* font);
 	zoxInterpolant<zoxVec3> m_originInterp;
 	zoxInterpolant<float> m_distanceInterp;
 	zoxInterpolant<zoxAngle> m_yawInterp;

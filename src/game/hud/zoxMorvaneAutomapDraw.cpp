@@ -1,8 +1,10 @@
 // The automap's drawing: the shown groups gathered on the game thread, then
 // on the main thread the flat-coloured group pass into two targets, the
-// edge-finding resolve, anti-aliasing, the bike's arrow and the title.
+// edge-finding resolve, anti-aliasing, the bike's arrow model; over them the
+// bike's and the exit's marks, the title, the key hint and the legend.
 #include "game/hud/zoxMorvaneAutomap.h"
 #include "game/hud/zoxMorvaneAutomapDraw.h"
+#include "game/hud/zoxHudCanvas.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 
 #include "game/level/zoxMorvaneLevel.h"
@@ -41,9 +43,24 @@ constexpr unsigned int CLEAR_ALL = 15;
 // The key hint's line at the bottom of the screen, smaller than the title.
 constexpr float HINT_SCALE = 0.6f;
 constexpr float HINT_TOP = static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT) - 24.0f;
-// The bike's marker cone is drawn this much larger than the map's scale,
-// over everything, so it is found at a glance.
-constexpr float ARROW_ENLARGE = 1.5f;
+// The marks over the map, as shares of the view's height, so they keep
+// their size on the screen whatever the zoom: the bike's arrow's length and
+// the exit diamond's reach.
+constexpr float BIKE_MARK_SIZE = 0.075f;
+constexpr float EXIT_MARK_SIZE = 0.025f;
+// The legend at the left, under the title, in the title's font.
+constexpr float LEGEND_X = 12.0f;
+constexpr float LEGEND_TOP = 44.0f;
+constexpr float LEGEND_LINE = 16.0f;
+constexpr float LEGEND_SCALE = 0.5f;
+constexpr float LEGEND_SWATCH = 10.0f;
+constexpr float LEGEND_TEXT_X = LEGEND_X + LEGEND_SWATCH + 8.0f;
+// The font's letters sit low in their line: raised to face their swatch.
+constexpr float LEGEND_TEXT_RISE = 3.5f;
+// The group colours as the colour textures hold them.
+constexpr zoxColor CURRENT_GROUP_COLOUR{64, 255, 64, 255};
+constexpr zoxColor VISITED_GROUP_COLOUR{224, 56, 0, 255};
+constexpr zoxColor OTHER_GROUP_COLOUR{56, 112, 168, 255};
 
 void BindColour(zoxGlobalTexturePtrBase& colour) {
 	if (zoxTextureRenderResource* texture = colour.Get()) {
@@ -152,7 +169,7 @@ void MapPass(const zoxRenderView& view) {
 	zoxRenderUtils::DrawScreenQuad(zoxColor::white);
 }
 
-// The bike at the map's scale: the arrow model, and over it a large yellow cone.
+// The bike at the map's scale: the arrow model (its mark is drawn over the map later).
 void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMatrix& modelView) {
 	zoxRHIState* state = zoxRHI::cState;
 	if (zoxRHI::cShaders) {
@@ -196,16 +213,25 @@ void ArrowPass(const zoxVec3& origin, const zoxMatrix& orientation, const zoxMat
 		}
 		zoxRenderUtils::DrawLine(zoxVec3(0.0f, 0.0f, 0.0f), zoxVec3(0.0f, 0.0f, 100.0f), zoxColor::green);
 	}
-	// A yellow cone along the bike's heading, a colour no group has: the
-	// arrow alone is lost against the group it is in.
 	state->SetDepth(false);
-	if (zoxTextureRenderResource* white = zoxRender::g_cWhiteTexture.Get()) {
-		white->Bind();
+}
+
+// The marks and the legend are flat: the map's culling and depth go.
+void FlatOverlay() {
+	if (zoxRender::cScreen) {
+		zoxRender::cScreen->SetOrtho(false, static_cast<float>(zoxRenderScreen::SCREEN_WIDTH),
+			static_cast<float>(zoxRenderScreen::SCREEN_HEIGHT));
 	}
-	float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
-	orientation.GetAngles(&yaw, &pitch, &roll);
-	zoxRenderUtils::DrawCone(origin * zoxMorvaneAutomapLocal::MAP_SCALE, yaw + zoxAngle::PI,
-		zoxAngle::PI * 0.5f - pitch, 18.75f * ARROW_ENLARGE, 37.5f * ARROW_ENLARGE, zoxColor::yellow, false);
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
+	if (zoxRHIState* state = zoxRHI::cState) {
+		state->UnBindRenderTarget();
+		state->SetCull(false);
+		state->SetDepth(false);
+		state->SetBlend(true);
+		state->SetBlendFormula(RSB_SRC_ALPHA, RDB_ONE_MINUS_SRC_ALPHA, RSB_ZERO, RDB_ZERO);
+	}
 }
 
 }
@@ -255,6 +281,10 @@ void zoxMorvaneAutomapLocal::Draw() {
 	}
 	// Nothing shown (no group visited yet): the last far distance stays.
 	const float far = shown.m_vMin.x <= shown.m_vMax.x ? shown.Radius() * 4.0f : m_maxDistance;
+	// The exit is marked where the map shows its group.
+	uint32_t exitGroup = 0;
+	m_bExitShown = ExitPoint(*level, m_exitPoint, exitGroup) &&
+		GroupIsShown(*level, exitGroup, bike->m_dwGroup, revealAll);
 	player->HudUpdateView();
 	RenderAutomapPlayerView(player, far);
 	zoxRender::cCommands->AddCommand([] {
@@ -264,6 +294,22 @@ void zoxMorvaneAutomapLocal::Draw() {
 		}
 		g_cAutomapDrawList.DestroyItems(zoxRender::cCommands->GetExecutedIndex());
 	});
+
+	// The exit under the bike's arrow, so the arrow stays readable when the
+	// bike is at the exit.
+	zoxRender::cCommands->AddCommand([] { FlatOverlay(); });
+	zoxHudCanvas& canvas = zoxHudCanvas::Current();
+	if (m_exitMark.shown) {
+		zoxHudCanvas::vertex_s diamond[4];
+		DiamondQuad(m_exitMark.x, m_exitMark.y, m_markScale * EXIT_MARK_SIZE, EXIT_MARK_COLOUR, diamond);
+		canvas.ViewportQuads(nullptr, diamond, 1);
+	}
+	if (m_bikeMark.shown) {
+		zoxHudCanvas::vertex_s arrow[8];
+		ArrowQuads(m_bikeMark.x, m_bikeMark.y, m_bikeMark.directionX, m_bikeMark.directionY,
+			m_markScale * BIKE_MARK_SIZE, BIKE_MARK_COLOUR, arrow);
+		canvas.ViewportQuads(nullptr, arrow, 2);
+	}
 
 	// Taken once, and again after the font table was emptied: the map lives
 	// as long as the program, past every clearing of the fonts.
@@ -310,12 +356,57 @@ void zoxMorvaneAutomapLocal::Draw() {
 		font->DrawShadowedString(hint, centre - hintWidth * 0.5f, HINT_TOP, HINT_SCALE, false, 1.0f, 1.0f,
 			zoxColor::yellow, zoxColor::yellow);
 	});
+	DrawLegend(canvas, font);
+}
+
+void zoxMorvaneAutomapLocal::DrawLegend(zoxHudCanvas& canvas, zoxFont* font) {
+	// Each row's swatch is the mark or the colour it names.
+	const zoxColor groupColours[LEGEND_ROWS] = {BIKE_MARK_COLOUR, EXIT_MARK_COLOUR, CURRENT_GROUP_COLOUR,
+		VISITED_GROUP_COLOUR, OTHER_GROUP_COLOUR};
+	zoxHudCanvas::vertex_s swatches[4 * (LEGEND_ROWS + 1)];
+	int32_t quads = 0;
+	const float half = LEGEND_SWATCH * 0.5f;
+	for (int32_t row = 0; row < LEGEND_ROWS; ++row) {
+		const float top = LEGEND_TOP + LEGEND_LINE * static_cast<float>(row);
+		const float centreX = LEGEND_X + half;
+		const float centreY = top + half;
+		zoxHudCanvas::vertex_s* at = swatches + quads * 4;
+		if (row == LEGEND_BIKE) {
+			zoxHudCanvas::vertex_s arrow[8];
+			ArrowQuads(centreX, centreY, 0.0f, -1.0f, LEGEND_SWATCH + 2.0f, groupColours[row], arrow);
+			std::copy(arrow, arrow + 8, at);
+			quads += 2;
+		} else if (row == LEGEND_EXIT) {
+			zoxHudCanvas::vertex_s diamond[4];
+			DiamondQuad(centreX, centreY, half + 1.0f, groupColours[row], diamond);
+			std::copy(diamond, diamond + 4, at);
+			quads += 1;
+		} else {
+			const float corners[4][2] = {{LEGEND_X, top}, {LEGEND_X + LEGEND_SWATCH, top},
+				{LEGEND_X, top + LEGEND_SWATCH}, {LEGEND_X + LEGEND_SWATCH, top + LEGEND_SWATCH}};
+			for (int i = 0; i < 4; ++i) {
+				at[i] = zoxHudCanvas::vertex_s();
+				at[i].x = corners[i][0];
+				at[i].y = corners[i][1];
+				at[i].colour = groupColours[row];
+			}
+			quads += 1;
+		}
+	}
+	canvas.Quads(nullptr, swatches, quads);
+	for (int32_t row = 0; row < LEGEND_ROWS; ++row) {
+		const float top = LEGEND_TOP + LEGEND_LINE * static_cast<float>(row);
+		canvas.ShadowedText(font, m_legend[row].Get(LEGEND_KEYS[row]), LEGEND_TEXT_X, top - LEGEND_TEXT_RISE,
+			LEGEND_SCALE, false, 1.0f, 1.0f, zoxColor::white, zoxColor::white);
+	}
 }
 
 void zoxMorvaneAutomapLocal::RenderAutomapPlayerView(zoxMorvaneHudRider* player, float far) {
 	m_yawRate = 0.0f;
 	m_pitchRate = 0.0f;
 	m_zoomRate = 0.0f;
+	m_bikeMark = mapMark_s();
+	m_exitMark = mapMark_s();
 	if (!zoxMorvaneGame::GetLevel().Get() || !player) {
 		return;
 	}
@@ -335,6 +426,10 @@ void zoxMorvaneAutomapLocal::RenderAutomapPlayerView(zoxMorvaneHudRider* player,
 	}
 	const zoxVec3 origin = bike->m_vOrigin;
 	const zoxMatrix orientation = bike->m_rotation;
+	// The marks Draw lays over the map, placed through this view.
+	m_markScale = view.m_fHeight;
+	m_bikeMark = FacingMark(view, origin, orientation.GetRow(1));
+	m_exitMark = m_bExitShown ? PointMark(view, m_exitPoint) : mapMark_s();
 	// The map view's model-view, which the map pass leaves in the block.
 	const zoxMatrix modelView = view.m_current.modelView;
 	zoxRender::cCommands->AddCommand(

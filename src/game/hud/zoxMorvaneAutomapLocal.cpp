@@ -10,6 +10,8 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -236,23 +238,31 @@ void zoxMorvaneAutomapLocal::Update() {
 }
 
 void zoxMorvaneAutomapLocal::SetupRenderView(zoxMorvaneHudRider* player, zoxRenderView& view, float far) {
-	const zoxVec3 target = m_originInterp.GetValue() * MAP_SCALE;
+	m_maxDistance = far;
+	float width = view.m_fWidth;
+	float height = view.m_fHeight;
+	if (player) {
+		int32_t x = 0, y = 0, viewWidth = 0, viewHeight = 0;
+		player->HudViewRect(x, y, viewWidth, viewHeight);
+		width = static_cast<float>(viewWidth);
+		height = static_cast<float>(viewHeight);
+	}
+	MapView(view, m_originInterp.GetValue(), m_yawInterp.GetValue(), m_pitchInterp.GetValue(),
+		m_distanceInterp.GetValue(), far, width, height);
+}
+
+void zoxMorvaneAutomapLocal::MapView(zoxRenderView& view, const zoxVec3& centre, float yaw, float pitch,
+	float distance, float far, float width, float height) {
+	const zoxVec3 target = centre * MAP_SCALE;
 	view.m_fZNear = 0.1f;
 	view.m_fZFar = far;
-	m_maxDistance = far;
-	const float yaw = m_yawInterp.GetValue();
-	const float pitch = m_pitchInterp.GetValue();
 	zoxVec3 forward;
 	zoxVec3::ToAxis(&forward, nullptr, nullptr, yaw, pitch, 0.0f);
 	// The distance is not scaled: zooming works in the map's own units.
-	view.m_vOrigin = target - forward * m_distanceInterp.GetValue();
+	view.m_vOrigin = target - forward * distance;
 	const zoxVec3 up(0.0f, 0.0f, std::fabs(pitch) >= zoxAngle::PI * 0.5f ? -1.0f : 1.0f);
 	view.m_qRotation = zoxMatrix(target, view.m_vOrigin, up).ToQuat();
-	if (player) {
-		int32_t x = 0, y = 0, width = 0, height = 0;
-		player->HudViewRect(x, y, width, height);
-		view.SetWidthHeight(static_cast<float>(width), static_cast<float>(height));
-	}
+	view.SetWidthHeight(width, height);
 	view.SetFOV(FOV);
 	view.SetupMatrices();
 	view.MakeClipPlanes();
@@ -274,4 +284,129 @@ bool zoxMorvaneAutomapLocal::GroupIsShown(const zoxMorvaneLevel& level, uint32_t
 		}
 	}
 	return false;
+}
+
+namespace {
+
+// Where a point of the map's space falls in pixels of the view; false when
+// it lies behind the camera (or so close to the eye it projects nowhere).
+bool ViewPixels(const zoxRenderView& view, const zoxVec3& point, float& x, float& y) {
+	const float* m = view.m_current.clip.m;
+	const float clipX = point.x * m[0] + point.y * m[4] + point.z * m[8] + m[12];
+	const float clipY = point.x * m[1] + point.y * m[5] + point.z * m[9] + m[13];
+	const float w = point.x * m[3] + point.y * m[7] + point.z * m[11] + m[15];
+	if (!(w >= zoxRenderView::MIN_PROJECTED_W)) {
+		return false;
+	}
+	x = (clipX / w * 0.5f + 0.5f) * view.m_fWidth;
+	y = (0.5f - clipY / w * 0.5f) * view.m_fHeight;
+	return std::isfinite(x) && std::isfinite(y);
+}
+
+// A mod chain sets the logic's LEVEL_END somewhere along it.
+bool EndsTheLevel(const zoxMorvaneTriggerMgr& logic, uint16_t index) {
+	if (!logic.m_pLevelEndVar || index >= logic.m_triggerMods.Length()) {
+		return false;
+	}
+	// A chain that comes back on itself is followed once round.
+	uint64_t steps = logic.m_triggerMods.Length();
+	for (const zoxMorvaneTriggerMgr::triggermod_t* mod = &logic.m_triggerMods[index]; mod && steps != 0;
+		 mod = mod->next, --steps) {
+		if (mod->var == logic.m_pLevelEndVar) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}
+
+const char* const zoxMorvaneAutomapLocal::LEGEND_KEYS[LEGEND_ROWS] = {"$automap_legend_you", "$automap_legend_exit",
+	"$automap_legend_current", "$automap_legend_visited", "$automap_legend_other"};
+
+zoxMorvaneAutomapLocal::mapMark_s zoxMorvaneAutomapLocal::PointMark(const zoxRenderView& view, const zoxVec3& point) {
+	mapMark_s mark;
+	mark.shown = ViewPixels(view, point * MAP_SCALE, mark.x, mark.y);
+	return mark;
+}
+
+zoxMorvaneAutomapLocal::mapMark_s zoxMorvaneAutomapLocal::FacingMark(const zoxRenderView& view,
+	const zoxVec3& origin, const zoxVec3& forward) {
+	mapMark_s mark = PointMark(view, origin);
+	if (!mark.shown) {
+		return mark;
+	}
+	// A short step along the axis: short enough to stay in front of the
+	// camera, else the step back the other way, read reversed.
+	constexpr float STEP_UNITS = 16.0f;
+	const zoxVec3 at = origin * MAP_SCALE;
+	float x = 0.0f, y = 0.0f;
+	float sign = 1.0f;
+	if (!ViewPixels(view, at + forward * STEP_UNITS, x, y)) {
+		if (!ViewPixels(view, at - forward * STEP_UNITS, x, y)) {
+			return mark;
+		}
+		sign = -1.0f;
+	}
+	const float dx = (x - mark.x) * sign;
+	const float dy = (y - mark.y) * sign;
+	const float length = std::sqrt(dx * dx + dy * dy);
+	// Facing the camera or away from it, the axis has no way on the screen.
+	if (!(length > 1e-3f)) {
+		return mark;
+	}
+	mark.directionX = dx / length;
+	mark.directionY = dy / length;
+	return mark;
+}
+
+bool zoxMorvaneAutomapLocal::ExitPoint(const zoxMorvaneLevel& level, zoxVec3& point, uint32_t& group) {
+	const zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+	for (const zoxMorvaneTriggerArea& area : level.m_triggerAreas) {
+		if (EndsTheLevel(logic, area.playerEnterMod) || EndsTheLevel(logic, area.playerInsideMod)) {
+			point = area.center;
+			group = area.group;
+			return true;
+		}
+	}
+	return false;
+}
+
+void zoxMorvaneAutomapLocal::ArrowQuads(float x, float y, float directionX, float directionY, float size,
+	const zoxColor& colour, zoxHudCanvas::vertex_s (&quads)[8]) {
+	// Along the arrow: the tip half its length ahead, the head's base at the
+	// centre, the shaft's end half its length behind.
+	const float alongX = directionX * size;
+	const float alongY = directionY * size;
+	const float acrossX = -alongY;
+	const float acrossY = alongX;
+	const auto at = [&](float along, float across) {
+		zoxHudCanvas::vertex_s v;
+		v.x = x + alongX * along + acrossX * across;
+		v.y = y + alongY * along + acrossY * across;
+		v.colour = colour;
+		return v;
+	};
+	constexpr float HEAD_HALF_WIDTH = 0.32f;
+	constexpr float SHAFT_HALF_WIDTH = 0.11f;
+	quads[0] = at(0.5f, 0.0f);
+	quads[1] = at(0.0f, HEAD_HALF_WIDTH);
+	quads[2] = at(0.0f, -HEAD_HALF_WIDTH);
+	quads[3] = quads[2];
+	quads[4] = at(0.02f, SHAFT_HALF_WIDTH);
+	quads[5] = at(0.02f, -SHAFT_HALF_WIDTH);
+	quads[6] = at(-0.5f, SHAFT_HALF_WIDTH);
+	quads[7] = at(-0.5f, -SHAFT_HALF_WIDTH);
+}
+
+void zoxMorvaneAutomapLocal::DiamondQuad(float x, float y, float size, const zoxColor& colour,
+	zoxHudCanvas::vertex_s (&quad)[4]) {
+	// Top, right, left, bottom: the two triangles (0, 2, 1) and (1, 2, 3).
+	const float corners[4][2] = {{x, y - size}, {x + size, y}, {x - size, y}, {x, y + size}};
+	for (int i = 0; i < 4; ++i) {
+		quad[i] = zoxHudCanvas::vertex_s();
+		quad[i].x = corners[i][0];
+		quad[i].y = corners[i][1];
+		quad[i].colour = colour;
+	}
 }

@@ -2,9 +2,11 @@
 /*
   zoxMorvaneHudSimpleStatus<T>: a translated label in green and a number in
   red read through a pointer each frame ("%d", so an unsigned value above
-  2147483647 shows negative). Label position 0 puts the label at m_x and the
-  value at m_x + m_valueOffset + 4; 1 the other way round; any other value
-  puts both at x 0. Font "hudfont".
+  2147483647 shows negative). Given a second pointer whose value is above 0,
+  the number is shown out of it ("3/5"): a count toward what there is or
+  what is needed. Label position 0 puts the label at m_x and the value at
+  m_x + m_valueOffset + 4; 1 the other way round; any other value puts both
+  at x 0. Font "hudfont".
 
   Threads: game thread.
 */
@@ -27,14 +29,15 @@ public:
 	};
 
 	zoxMorvaneHudSimpleStatus(zoxMorvaneHudRider* player, const char* label, labelPosition_e position, float x, float y,
-		float valueOffset, T* value, uint32_t styleMask)
+		float valueOffset, T* value, uint32_t styleMask, const T* outOf = nullptr)
 		: zoxMorvaneHudInterchangeable(styleMask), m_pFont(zoxFont::Alloc("hudfont")), m_labelPosition(position),
-		  m_x(x), m_y(y), m_valueOffset(valueOffset), m_pPlayer(player), m_pValue(value), m_label(label) {
+		  m_x(x), m_y(y), m_valueOffset(valueOffset), m_pPlayer(player), m_pValue(value), m_pOutOf(outOf),
+		  m_label(label) {
 		zoxAssert(m_pPlayer);
 	}
 	// As the constructor leaves it (zoxHud::Make); the label's translation stays.
 	bool Restart(zoxMorvaneHudRider* player, const char* label, labelPosition_e position, float x, float y,
-		float valueOffset, T* value, uint32_t styleMask) {
+		float valueOffset, T* value, uint32_t styleMask, const T* outOf = nullptr) {
 		m_dwStyleMask = styleMask;
 		m_labelPosition = position;
 		m_x = x;
@@ -42,6 +45,7 @@ public:
 		m_valueOffset = valueOffset;
 		m_pPlayer = player;
 		m_pValue = value;
+		m_pOutOf = outOf;
 		if (m_label != label) {
 			m_label = label;
 		}
@@ -50,8 +54,14 @@ public:
 	}
 
 	void Draw() override {
-		char value[16];
-		std::snprintf(value, sizeof(value), "%d", static_cast<int>(m_pValue ? *m_pValue : T()));
+		char value[32];
+		const int shown = static_cast<int>(m_pValue ? *m_pValue : T());
+		const int outOf = static_cast<int>(m_pOutOf ? *m_pOutOf : T());
+		if (outOf > 0) {
+			std::snprintf(value, sizeof(value), "%d/%d", shown, outOf);
+		} else {
+			std::snprintf(value, sizeof(value), "%d", shown);
+		}
 		float labelX = 0.0f;
 		float valueX = 0.0f;
 		if (m_labelPosition == LABEL_FIRST) {
@@ -73,6 +83,8 @@ public:
 	float m_valueOffset = 0.0f;
 	zoxMorvaneHudRider* m_pPlayer = nullptr;
 	T* m_pValue = nullptr;
+	// Null, or what the value is shown out of.
+	const T* m_pOutOf = nullptr;
 	zoxStr m_label;
 
 private:

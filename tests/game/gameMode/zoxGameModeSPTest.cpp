@@ -493,6 +493,53 @@ TEST_F(SinglePlayerRulesTest, TheHudsCrystalCountFollowsTheCrystalsFoundInTheLev
 	}
 }
 
+// The HUD counts the level's crystals out of those it holds, and the
+// campaign's out of what the nearest level kept shut by crystals needs: the
+// other levels' bests from the profile, and this level's best or its run,
+// whichever is more, so a replay counts only what it finds beyond its best.
+TEST_F(SinglePlayerRulesTest, TheHudCountsTheCampaignsCrystalsTowardTheNearestLevelTheyOpen) {
+	g_cMapInfo.Clear();
+	{
+		MemoryPakFiles files;
+		files.Set("defs/levels.txt", std::string(kLevels) + "SP_Level 2 { filename spvault minCrystals 30 }\n"
+															 "SP_Level 3 { filename spbonus minCrystals 12 }\n");
+		g_cMapInfo.OnGameStart();
+	}
+	zoxMorvaneProfile* profile = zoxGame::cProfile;
+	profile->SetStat("stat.sprules.crystals", 2);
+	profile->SetStat("stat.sptimed.crystals", 9);
+	BuildAndEnter("sprules", "");
+	zoxGameModeSP* rules = Rules();
+	const struct {
+		const char* name;
+		// A level opened before the HUD is built again, or null.
+		const char* opened;
+		int32_t found;
+		int32_t total;
+		uint32_t campaign;
+		uint32_t needed;
+	} rows[] = {
+		{"a run below the level's best: the best counts", nullptr, 1, 3, 11, 12},
+		{"a run beyond it counts instead", nullptr, 4, 5, 13, 12},
+		{"the nearer level open: the other's need", "spbonus", 4, 5, 13, 30},
+		{"none left shut: nothing needed", "spvault", 0, 0, 11, 0},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		if (row.opened) {
+			profile->SetStat((std::string("stat.") + row.opened + ".bUnlocked").c_str(), 1);
+		}
+		rules->SetupPlayerHudWidgets();
+		zoxGameModeSP::IntermissionInfo().crystalsFound = row.found;
+		zoxGameModeSP::IntermissionInfo().crystalsTotal = row.total;
+		rules->Tick();
+		EXPECT_EQ(rules->m_dwCrystals, static_cast<uint32_t>(row.found));
+		EXPECT_EQ(rules->m_dwLevelCrystals, static_cast<uint32_t>(row.total));
+		EXPECT_EQ(rules->m_dwCampaignCrystals, row.campaign);
+		EXPECT_EQ(rules->m_dwCrystalsNeeded, row.needed);
+	}
+}
+
 TEST_F(SinglePlayerRulesTest, TheLevelsTimeLimitCountsDownATickAtATimeAndNoneIsNoLimit) {
 	const struct {
 		const char* name;

@@ -14,26 +14,34 @@
 #include "game/hud/zoxHud.h"
 #include "game/player/zoxPlayer.h"
 #include "game/framework/zoxPlayerCmd.h"
+#include "game/framework/zoxTranslationLocal.h"
+#include "game/level/zoxMorvaneTriggerArea.h"
+#include "game/level/zoxMorvaneTriggerMgr.h"
 #include "game/player/zoxPuppet.h"
 #include "platform/zoxPlatformInput.h"
 #include "renderer/zoxFont.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
+#include "renderer/zoxRenderView.h"
+#include "RecordingHudCanvas.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelInPlay.h"
 #include "support/LevelLayout.h"
+#include "support/MemoryPakFiles.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 extern zoxCvar g_desiredlocalplayers;
+extern zoxCvar g_language;
 
 // Counts its ticks: the world's objects run or stand still.
 class AutomapTickCounter : public zoxGameObject {
@@ -81,6 +89,212 @@ TEST(AutomapGroups, ANeverVisitedGroupShowsOnlyWhenLinkedToTheBikesGroupOrAVisit
 		}
 	}
 	EXPECT_FALSE(zoxMorvaneAutomapLocal::GroupIsShown(level, 9, 0, true)) << "a group the level lacks";
+}
+
+// The marks over the map ------------------------------------------------------------------------
+
+// The map's camera at 1024 map units from a centre, in a 640 x 480 view.
+zoxRenderView MapView(const zoxVec3& centre, float yaw, float pitch) {
+	zoxRenderView view;
+	zoxMorvaneAutomapLocal::MapView(view, centre, yaw, pitch, 1024.0f, 8192.0f, 640.0f, 480.0f);
+	return view;
+}
+
+// The arrow points the way the bike faces as the map's camera sees it, for
+// any way the camera looks; with no way on the screen (the bike faces the
+// camera or away) it points up.
+TEST(AutomapMarks, TheBikesArrowPointsOnTheScreenTheWayTheBikeFacesInTheMap) {
+	const float down = 1.0f;
+	const float quarter = zoxAngle::PI * 0.5f;
+	const zoxVec3 centre(400.0f, 800.0f, 64.0f);
+	struct row_s {
+		const char* name;
+		float yaw;
+		float pitch;
+		zoxVec3 forward;
+		float directionX;
+		float directionY;
+	} rows[] = {
+		{"level camera, the bike facing its right", 0.0f, 0.0f, {1.0f, 0.0f, 0.0f}, 1.0f, 0.0f},
+		{"level camera, the bike facing its left", 0.0f, 0.0f, {-1.0f, 0.0f, 0.0f}, -1.0f, 0.0f},
+		{"level camera, the bike climbing", 0.0f, 0.0f, {0.0f, 0.0f, 1.0f}, 0.0f, -1.0f},
+		{"level camera, the bike diving", 0.0f, 0.0f, {0.0f, 0.0f, -1.0f}, 0.0f, 1.0f},
+		{"level camera, the bike facing away: no way on the screen", 0.0f, 0.0f, {0.0f, 1.0f, 0.0f}, 0.0f, -1.0f},
+		{"looking down, the bike facing the camera's heading", 0.0f, down, {0.0f, 1.0f, 0.0f}, 0.0f, -1.0f},
+		{"looking down, the bike coming back", 0.0f, down, {0.0f, -1.0f, 0.0f}, 0.0f, 1.0f},
+		{"looking down, the bike facing the right", 0.0f, down, {1.0f, 0.0f, 0.0f}, 1.0f, 0.0f},
+		{"turned a quarter, the bike facing -y: the right", quarter, 0.0f, {0.0f, -1.0f, 0.0f}, 1.0f, 0.0f},
+		{"turned a quarter and looking down, the bike facing +x", quarter, down, {1.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
+		{"looking down, the bike facing half right and ahead", 0.0f, down, {0.70710678f, 0.70710678f, 0.0f}, 0.0f, 0.0f},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		const zoxRenderView view = MapView(centre, row.yaw, row.pitch);
+		const zoxMorvaneAutomapLocal::mapMark_s mark = zoxMorvaneAutomapLocal::FacingMark(view, centre, row.forward);
+		ASSERT_TRUE(mark.shown);
+		EXPECT_NEAR(mark.x, 320.0f, 0.01f) << "the bike at the map's centre is at the view's";
+		EXPECT_NEAR(mark.y, 240.0f, 0.01f);
+		EXPECT_NEAR(mark.directionX * mark.directionX + mark.directionY * mark.directionY, 1.0f, 1e-4f);
+		if (row.directionX == 0.0f && row.directionY == 0.0f) {
+			// Half right and ahead, seen from above and behind: up the
+			// screen and to the right.
+			EXPECT_GT(mark.directionX, 0.3f);
+			EXPECT_LT(mark.directionY, -0.3f);
+			continue;
+		}
+		EXPECT_NEAR(mark.directionX, row.directionX, 1e-3f);
+		EXPECT_NEAR(mark.directionY, row.directionY, 1e-3f);
+	}
+}
+
+// A point lands where the map's projection puts it; behind the camera it
+// is not marked.
+TEST(AutomapMarks, APointIsMarkedWhereTheMapShowsItAndNotBehindTheCamera) {
+	const zoxVec3 centre(400.0f, 800.0f, 64.0f);
+	const zoxRenderView level = MapView(centre, 0.0f, 0.0f);
+	struct row_s {
+		const char* name;
+		zoxVec3 point;
+		bool shown;
+		int side;   // -1 left of the middle, 0 on it, 1 right
+		int height; // -1 above the middle, 0 on it, 1 below
+	} rows[] = {
+		{"the centre", centre, true, 0, 0},
+		{"to the right", centre + zoxVec3(800.0f, 0.0f, 0.0f), true, 1, 0},
+		{"to the left", centre + zoxVec3(-800.0f, 0.0f, 0.0f), true, -1, 0},
+		{"above", centre + zoxVec3(0.0f, 0.0f, 800.0f), true, 0, -1},
+		{"below and right", centre + zoxVec3(800.0f, 0.0f, -800.0f), true, 1, 1},
+		{"farther along the camera's heading", centre + zoxVec3(0.0f, 4000.0f, 0.0f), true, 0, 0},
+		// The camera is 1024 map units (4096 world units) back from the centre.
+		{"behind the camera", centre + zoxVec3(0.0f, -8000.0f, 0.0f), false, 0, 0},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		const zoxMorvaneAutomapLocal::mapMark_s mark = zoxMorvaneAutomapLocal::PointMark(level, row.point);
+		ASSERT_EQ(mark.shown, row.shown);
+		if (!row.shown) {
+			continue;
+		}
+		const auto side = [](float value, float middle) {
+			return value > middle + 1.0f ? 1 : value < middle - 1.0f ? -1 : 0;
+		};
+		EXPECT_EQ(side(mark.x, 320.0f), row.side) << mark.x;
+		EXPECT_EQ(side(mark.y, 240.0f), row.height) << mark.y;
+	}
+	// The map is drawn at a quarter of world scale: a point 800 units right
+	// lands where the projection puts one 200 map units right.
+	zoxVec4 device;
+	level.ProjectPoint(centre * zoxMorvaneAutomapLocal::MAP_SCALE + zoxVec3(200.0f, 0.0f, 0.0f), &device);
+	const zoxMorvaneAutomapLocal::mapMark_s right =
+		zoxMorvaneAutomapLocal::PointMark(level, centre + zoxVec3(800.0f, 0.0f, 0.0f));
+	EXPECT_NEAR(right.x, (device.x * 0.5f + 0.5f) * 640.0f, 0.01f);
+}
+
+// The arrow's head points along its direction, its shaft behind it, both
+// centred on the mark; the diamond reaches the same each way.
+TEST(AutomapMarks, TheArrowsTipLeadsAlongItsDirectionAndTheDiamondIsCentred) {
+	struct row_s {
+		float directionX;
+		float directionY;
+	} rows[] = {{0.0f, -1.0f}, {1.0f, 0.0f}, {-0.6f, 0.8f}};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(testing::Message() << row.directionX << ", " << row.directionY);
+		zoxHudCanvas::vertex_s arrow[8];
+		zoxMorvaneAutomapLocal::ArrowQuads(100.0f, 50.0f, row.directionX, row.directionY, 40.0f,
+			zoxMorvaneAutomapLocal::BIKE_MARK_COLOUR, arrow);
+		const auto along = [&](const zoxHudCanvas::vertex_s& v) {
+			return (v.x - 100.0f) * row.directionX + (v.y - 50.0f) * row.directionY;
+		};
+		float front = -1e9f, back = 1e9f;
+		int tip = -1;
+		for (int i = 0; i < 8; ++i) {
+			EXPECT_EQ(arrow[i].colour, zoxMorvaneAutomapLocal::BIKE_MARK_COLOUR);
+			if (along(arrow[i]) > front) {
+				front = along(arrow[i]);
+				tip = i;
+			}
+			back = std::min(back, along(arrow[i]));
+		}
+		EXPECT_NEAR(front, 20.0f, 1e-3f) << "the tip half the length ahead";
+		EXPECT_NEAR(back, -20.0f, 1e-3f) << "the shaft's end half the length behind";
+		EXPECT_LT(tip, 4) << "the tip is the head's";
+		// The tip lies on the arrow's line.
+		EXPECT_NEAR((arrow[tip].x - 100.0f) * row.directionY - (arrow[tip].y - 50.0f) * row.directionX, 0.0f, 1e-3f);
+	}
+	zoxHudCanvas::vertex_s diamond[4];
+	zoxMorvaneAutomapLocal::DiamondQuad(10.0f, 20.0f, 5.0f, zoxMorvaneAutomapLocal::EXIT_MARK_COLOUR, diamond);
+	float sumX = 0.0f, sumY = 0.0f;
+	for (const zoxHudCanvas::vertex_s& v : diamond) {
+		EXPECT_NEAR(std::fabs(v.x - 10.0f) + std::fabs(v.y - 20.0f), 5.0f, 1e-4f);
+		sumX += v.x;
+		sumY += v.y;
+	}
+	EXPECT_FLOAT_EQ(sumX / 4.0f, 10.0f);
+	EXPECT_FLOAT_EQ(sumY / 4.0f, 20.0f);
+}
+
+// The exit is the centre of the first area whose rider mods set LEVEL_END,
+// also through a chain of mods; areas that set other variables, only on an
+// enemy's or a shot's way, or name no mod are not it.
+TEST(AutomapMarks, TheExitIsTheFirstAreaWhoseRiderModsEndTheLevel) {
+	constexpr uint16_t NONE = zoxMorvaneTriggerArea::NO_MOD;
+	// Mods: 0 sets the door, 1 ends the level, 2 sets the door then ends the
+	// level, 3 and 4 set the door and chain into each other.
+	struct row_s {
+		const char* name;
+		bool levelEnd;
+		uint16_t mods[2][4];  // per area: rider inside, rider enter, enemy inside, rider shot
+		bool found;
+		uint32_t area;
+	} rows[] = {
+		{"no area ends the level", true, {{0, NONE, NONE, NONE}, {NONE, 0, 1, 1}}, false, 0},
+		{"an area the rider enters", true, {{0, NONE, NONE, NONE}, {NONE, 1, NONE, NONE}}, true, 1},
+		{"an area the rider is inside", true, {{1, NONE, NONE, NONE}, {NONE, 1, NONE, NONE}}, true, 0},
+		{"a chain that ends the level", true, {{NONE, 0, NONE, NONE}, {2, NONE, NONE, NONE}}, true, 1},
+		{"a chain that goes round", true, {{3, NONE, NONE, NONE}, {NONE, NONE, NONE, NONE}}, false, 0},
+		{"a mod past the last", true, {{40, NONE, NONE, NONE}, {NONE, 7, NONE, NONE}}, false, 0},
+		{"a level without LEVEL_END", false, {{1, NONE, NONE, NONE}, {NONE, 1, NONE, NONE}}, false, 0},
+	};
+	for (const row_s& row : rows) {
+		SCOPED_TRACE(row.name);
+		zoxMorvaneLevel level;
+		LevelLayout::BuildRow(level, 2);
+		zoxMorvaneTriggerMgr& logic = level.m_cTriggerMgr;
+		logic.m_triggerVars.Init(2);
+		logic.m_triggerMods.Init(5);
+		zoxMorvaneTriggerMgr::triggervar_t* door = &logic.m_triggerVars[0];
+		zoxMorvaneTriggerMgr::triggervar_t* end = &logic.m_triggerVars[1];
+		logic.m_pLevelEndVar = row.levelEnd ? end : nullptr;
+		logic.m_triggerMods[0].var = door;
+		logic.m_triggerMods[1].var = end;
+		logic.m_triggerMods[2].var = door;
+		logic.m_triggerMods[2].next = &logic.m_triggerMods[1];
+		logic.m_triggerMods[3].var = door;
+		logic.m_triggerMods[3].next = &logic.m_triggerMods[4];
+		logic.m_triggerMods[4].var = door;
+		logic.m_triggerMods[4].next = &logic.m_triggerMods[3];
+		level.m_triggerAreas.Init(2);
+		for (uint32_t a = 0; a < 2; ++a) {
+			zoxMorvaneTriggerArea& area = level.m_triggerAreas[a];
+			area.center = zoxVec3(100.0f * static_cast<float>(a + 1), 20.0f, 30.0f);
+			area.group = a;
+			area.playerInsideMod = row.mods[a][0];
+			area.playerEnterMod = row.mods[a][1];
+			area.enemyInsideMod = row.mods[a][2];
+			area.playerShootMod = row.mods[a][3];
+			area.playerLeaveMod = NONE;
+			area.enemyEnterMod = NONE;
+			area.enemyLeaveMod = NONE;
+			area.enemyShootMod = NONE;
+		}
+		zoxVec3 point(-1.0f, -1.0f, -1.0f);
+		uint32_t group = 99;
+		ASSERT_EQ(zoxMorvaneAutomapLocal::ExitPoint(level, point, group), row.found);
+		if (row.found) {
+			EXPECT_EQ(point, level.m_triggerAreas[row.area].center);
+			EXPECT_EQ(group, row.area);
+		}
+	}
 }
 
 // A level in play ------------------------------------------------------------------------------
@@ -484,6 +698,98 @@ TEST_F(AutomapInPlay, TheTitleFontIsTakenAgainAfterTheFontsWereCleared) {
 		g_cAutomap.Draw();
 		EXPECT_EQ(askings(), step.askings) << step.what;
 	}
+	Run("automap");
+}
+
+}
+
+namespace {
+
+// The legend names each mark and group colour beside a swatch of it, in the
+// language of the moment; the bike's arrow is drawn where the bike is, and
+// no exit mark in a level without an exit.
+TEST_F(AutomapInPlay, TheLegendNamesTheMarksAndTheGroupColoursBesideTheirSwatches) {
+	const int32_t language = g_language.GetInt();
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	{
+		MemoryPakFiles files;
+		files.Set("localization/loc_english.txt",
+			"automap_legend_you = \"You\"\nautomap_legend_exit = \"Exit\"\nautomap_legend_current = \"Your room\"\n"
+			"automap_legend_visited = \"Visited\"\nautomap_legend_other = \"Not visited\"\n");
+		files.Set("localization/loc_french.txt",
+			"automap_legend_you = \"Vous\"\nautomap_legend_exit = \"Sortie\"\nautomap_legend_current = \"Votre salle\"\n"
+			"automap_legend_visited = \"Visit\xC3\xA9\"\nautomap_legend_other = \"Pas visit\xC3\xA9\"\n");
+		translation.Clear();
+		translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+		translation.ParseLocalizationFile("loc_french.txt", LANGUAGE_FRENCH);
+	}
+	ASSERT_NE(EnterLevel(), nullptr);
+	Run("automap");
+	ASSERT_TRUE(g_cAutomap.m_bOpen);
+	const zoxColor swatchColours[] = {zoxMorvaneAutomapLocal::BIKE_MARK_COLOUR,
+		zoxMorvaneAutomapLocal::EXIT_MARK_COLOUR, zoxColor(64, 255, 64, 255), zoxColor(224, 56, 0, 255),
+		zoxColor(56, 112, 168, 255)};
+	struct language_s {
+		int32_t value;
+		std::vector<std::string> texts;
+	} languages[] = {
+		// The map's texts are translated again when the language changes:
+		// French first, away from whatever the tests before left.
+		{LANGUAGE_FRENCH, {"Vous", "Sortie", "Votre salle", "Visit\xE9", "Pas visit\xE9"}},
+		{LANGUAGE_ENGLISH, {"You", "Exit", "Your room", "Visited", "Not visited"}},
+	};
+	for (const language_s& shown : languages) {
+		SCOPED_TRACE(shown.value);
+		g_language.Set(shown.value);
+		RecordingHudCanvas canvas;
+		g_cAutomap.Draw();
+		const std::vector<RecordingHudCanvas::step_s> texts = canvas.Of("shadowed");
+		const std::vector<RecordingHudCanvas::step_s> swatches = canvas.Of("quads");
+		ASSERT_EQ(swatches.size(), 1u) << "the swatches in one step";
+		std::vector<RecordingHudCanvas::step_s> legend;
+		for (const RecordingHudCanvas::step_s& text : texts) {
+			if (std::find(shown.texts.begin(), shown.texts.end(), text.text) != shown.texts.end()) {
+				legend.push_back(text);
+			}
+		}
+		std::string drawn;
+		for (const RecordingHudCanvas::step_s& text : texts) {
+			drawn += "[" + text.text + "]";
+		}
+		ASSERT_EQ(legend.size(), shown.texts.size()) << "drawn: " << drawn;
+		for (size_t row = 0; row < legend.size(); ++row) {
+			EXPECT_EQ(legend[row].text, shown.texts[row]) << "in order";
+			if (row > 0) {
+				EXPECT_GT(legend[row].y, legend[row - 1].y) << "one under the other";
+			}
+			// A swatch of the row's colour at the text's left, on its line.
+			bool beside = false;
+			for (const zoxHudCanvas::vertex_s& v : swatches[0].vertices) {
+				beside = beside || (v.colour == swatchColours[row] && v.x < legend[row].x &&
+									   std::fabs(v.y - legend[row].y) < 14.0f);
+			}
+			EXPECT_TRUE(beside) << shown.texts[row];
+		}
+	}
+	g_language.Set(language);
+	translation.Clear();
+
+	// The bike's arrow, where the map's view puts the bike, and no exit.
+	RecordingHudCanvas canvas;
+	g_cAutomap.Draw();
+	const std::vector<RecordingHudCanvas::step_s> marks = canvas.Of("viewportquads");
+	ASSERT_EQ(marks.size(), 1u) << "the arrow alone: this level has no exit";
+	ASSERT_EQ(marks[0].vertices.size(), 8u);
+	ASSERT_TRUE(g_cAutomap.m_bikeMark.shown);
+	float sumX = 0.0f, sumY = 0.0f;
+	for (const zoxHudCanvas::vertex_s& v : marks[0].vertices) {
+		EXPECT_EQ(v.colour, zoxMorvaneAutomapLocal::BIKE_MARK_COLOUR);
+	}
+	// The tip and the shaft's far end straddle the bike's point.
+	sumX = marks[0].vertices[0].x + (marks[0].vertices[6].x + marks[0].vertices[7].x) * 0.5f;
+	sumY = marks[0].vertices[0].y + (marks[0].vertices[6].y + marks[0].vertices[7].y) * 0.5f;
+	EXPECT_NEAR(sumX * 0.5f, g_cAutomap.m_bikeMark.x, 0.01f);
+	EXPECT_NEAR(sumY * 0.5f, g_cAutomap.m_bikeMark.y, 0.01f);
 	Run("automap");
 }
 

@@ -518,6 +518,29 @@ TEST_F(HudWidgets, StatusNumbersReadTheirValueEachFrameBesideTheirLabel) {
 	EXPECT_EQ(canvas.steps[1].text, "0") << "read anew";
 }
 
+// A count toward a total shows both, read each frame; a total of none shows
+// the count alone.
+TEST_F(HudWidgets, AStatusNumberOutOfASecondShowsBothWhileTheSecondIsAboveNone) {
+	using status_t = zoxMorvaneHudSimpleStatus<unsigned int>;
+	unsigned int found = 0;
+	unsigned int total = 0;
+	status_t status(player, "CRYSTALS", status_t::LABEL_FIRST, 32.0f, 48.0f, 48.0f, &found, 7, &total);
+	const struct {
+		unsigned int found;
+		unsigned int total;
+		const char* shown;
+	} rows[] = {{0, 5, "0/5"}, {3, 5, "3/5"}, {31, 30, "31/30"}, {3, 0, "3"}, {12, 30, "12/30"}};
+	for (const auto& row : rows) {
+		found = row.found;
+		total = row.total;
+		canvas.steps.clear();
+		status.Draw();
+		ASSERT_EQ(canvas.steps.size(), 2u) << row.shown;
+		EXPECT_EQ(canvas.steps[1].text, row.shown);
+		EXPECT_EQ(canvas.steps[1].x, 84.0f) << row.shown;
+	}
+}
+
 // Messages and prompts -------------------------------------------------------------
 
 TEST_F(HudWidgets, FiveTopMessagesLeaveTheFifthSecondThirdAndFourthInSlotOrder) {
@@ -2134,6 +2157,7 @@ TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars
 		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "lives"},
 		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "gold"},
 		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "crystals"},
+		{&Is<zoxMorvaneHudSimpleStatus<unsigned int>>, 7, "the campaign's crystals"},
 		{&Is<zoxMorvaneHudNMETracker>, -1, "enemy brackets"},
 		{&Is<zoxMorvaneHudDefendObjTracker>, -1, "defend gauge"},
 		{&Is<zoxMorvaneHudQelBossBar>, 24, "boss bar 0"},
@@ -2153,13 +2177,16 @@ TEST_F(HudWidgets, TheSinglePlayerModeAddsItsClockThermometerTrackersAndBossBars
 		const char* label;
 		float y;
 		const unsigned int* value;
-	} counts[] = {{3, "$LIVES", 32.0f, &sp->m_dwLives}, {4, "$GOLD", 40.0f, &sp->m_dwGold},
-		{5, "$CRYSTALS", 48.0f, &sp->m_dwCrystals}};
+		const unsigned int* outOf;
+	} counts[] = {{3, "$LIVES", 32.0f, &sp->m_dwLives, nullptr}, {4, "$GOLD", 40.0f, &sp->m_dwGold, nullptr},
+		{5, "$CRYSTALS", 48.0f, &sp->m_dwCrystals, &sp->m_dwLevelCrystals},
+		{6, "$CRYSTALS_CAMPAIGN", 56.0f, &sp->m_dwCampaignCrystals, &sp->m_dwCrystalsNeeded}};
 	for (const auto& count : counts) {
 		auto* status = dynamic_cast<zoxMorvaneHudSimpleStatus<unsigned int>*>(widgets[count.row].Get());
 		ASSERT_NE(status, nullptr) << count.label;
 		EXPECT_STREQ(status->m_label.c_str(), count.label);
 		EXPECT_EQ(status->m_pValue, count.value) << count.label;
+		EXPECT_EQ(status->m_pOutOf, count.outOf) << count.label;
 		EXPECT_EQ(status->m_x, 32.0f) << count.label;
 		EXPECT_EQ(status->m_y, count.y) << count.label;
 		EXPECT_EQ(status->m_valueOffset, 48.0f) << count.label;
