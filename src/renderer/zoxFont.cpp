@@ -14,9 +14,11 @@
 #include "rhi/zoxRHIState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 zoxFontResources g_cFontResources;
 zoxShader g_cDistanceFieldShader("progs/distanceField");
@@ -65,38 +67,79 @@ void Warn(const char* format, const char* argument) {
 // ---------------------------------------------------------------------------
 // The table
 
-zoxFont* zoxFont::Alloc(const char* name) {
-	zoxFontResources::table_t& fonts = g_cFontResources.m_fonts;
-	if (zoxFont* font = fonts.Find(name)) {
+namespace {
+// Raised by every ClearFonts, so that callers holding a font can tell that
+// it is gone.
+std::atomic<uint32_t> s_uClearCount{0};
+// Raised whenever the device comes up: at start-up, after the archives are
+// mounted, and at every restart. A font that failed to load is tried again
+// on its first request after that, and only then: screens ask for their
+// fonts every frame, and a missing file would be opened (and warned about)
+// as often.
+std::atomic<uint32_t> s_uLoadRound{0};
+
+bool WorthRetrying(const zoxFont& font, uint32_t round) {
+	return !font.loaded && font.loadRound != round;
+}
+}
+
+zoxFont* zoxFontResources::Find(const zoxStr& key, uint32_t round) {
+	std::lock_guard<std::mutex> guard(m_lock);
+	zoxFont* font = m_fonts.Find(key);
+	return font && !WorthRetrying(*font, round) ? font : nullptr;
+}
+
+zoxFont* zoxFontResources::Enter(const zoxStr& key, const zoxFont& fresh) {
+	std::lock_guard<std::mutex> guard(m_lock);
+	if (zoxFont* font = m_fonts.Find(key)) {
+		// Another thread entered it first, or this was a retry: a loaded
+		// font stays as it is, since others may be drawing with it.
+		if (!font->loaded) {
+			*font = fresh;
+		}
 		return font;
 	}
-	zoxFont* font = &fonts.Add(name, zoxFont())->m_value;
+	return &m_fonts.Add(key, fresh)->m_value;
+}
+
+zoxFont* zoxFont::Alloc(const char* name) {
+	const zoxStr key(name);
+	const uint32_t round = s_uLoadRound.load();
+	if (zoxFont* font = g_cFontResources.Find(key, round)) {
+		return font;
+	}
+	// Loaded outside the table's lock: the file is read and parsed here,
+	// and the other threads asking for fonts meanwhile need not wait for it.
+	zoxFont fresh;
 	// The file name is our own copy: the loader formats names of its own on the way.
 	const zoxStr file(zoxStr::Format("fonts/%s.zfont", name));
-	font->LoadZFont(file.c_str());
-	font->name = name;
-	return font;
+	fresh.LoadZFont(file.c_str());
+	fresh.name = name;
+	fresh.loadRound = round;
+	return g_cFontResources.Enter(key, fresh);
 }
 
 zoxFont* zoxFont::AllocTrueType(const char* path, float size, bool useSDF, rhiTexFilterMode_t filter) {
 	zoxStr key(path);
 	key.StripExtension();
 	key += zoxStr::Format("_%f", size);
-	zoxFontResources::table_t& fonts = g_cFontResources.m_fonts;
-	if (zoxFont* font = fonts.Find(key)) {
+	const uint32_t round = s_uLoadRound.load();
+	if (zoxFont* font = g_cFontResources.Find(key, round)) {
 		return font;
 	}
-	zoxFont* font = &fonts.Add(key, zoxFont())->m_value;
-	font->LoadTrueTypeFont(path, key.c_str(), size, useSDF, filter);
-	return font;
+	zoxFont fresh;
+	fresh.LoadTrueTypeFont(path, key.c_str(), size, useSDF, filter);
+	fresh.loadRound = round;
+	return g_cFontResources.Enter(key, fresh);
 }
 
 zoxFont* zoxFont::Alloc(const char* name, zoxTextureRenderResource* texture, float padWidth, float scale) {
-	zoxFontResources::table_t& fonts = g_cFontResources.m_fonts;
-	if (zoxFont* font = fonts.Find(name)) {
+	zoxFontResources& table = g_cFontResources;
+	std::lock_guard<std::mutex> guard(table.m_lock);
+	if (zoxFont* font = table.m_fonts.Find(name)) {
 		return font;
 	}
-	zoxFont* font = &fonts.Add(name, zoxFont())->m_value;
+	zoxFont* font = &table.m_fonts.Add(name, zoxFont())->m_value;
 	font->texture = zoxTexturePtr(texture);
 	if (texture) {
 		const zoxRHITexture* device = texture->GetRHITexture();
@@ -109,34 +152,46 @@ zoxFont* zoxFont::Alloc(const char* name, zoxTextureRenderResource* texture, flo
 	return font;
 }
 
-namespace {
-// Raised by every ClearFonts, so that callers holding a font can tell that
-// it is gone.
-uint32_t s_uClearCount = 0;
-}
-
 void zoxFont::ClearFonts() {
+	std::lock_guard<std::mutex> guard(g_cFontResources.m_lock);
 	g_cFontResources.m_fonts.Empty();
-	++s_uClearCount;
+	s_uClearCount.fetch_add(1);
 }
 
 uint32_t zoxFont::ClearCount() {
-	return s_uClearCount;
+	return s_uClearCount.load();
 }
 
 void zoxFontResources::OnRHIInit() {
-	zoxStack<zoxFont*> trueTypeFonts(COLLECT_STEP);
-	for (auto& node : m_fonts) {
-		if (node.m_value.trueType) {
-			trueTypeFonts.Set(&node.m_value);
+	const uint32_t round = s_uLoadRound.fetch_add(1) + 1;
+	struct trueType_s {
+		zoxStr key;
+		zoxStr fileName;
+		float size = 0.0f;
+		bool useSDF = false;
+		rhiTexFilterMode_t filter = RTFM_FONT_NEAREST;
+	};
+	zoxStack<trueType_s> trueTypeFonts(COLLECT_STEP);
+	{
+		std::lock_guard<std::mutex> guard(m_lock);
+		for (auto& node : m_fonts) {
+			const zoxFont& font = node.m_value;
+			if (font.trueType) {
+				trueTypeFonts.Set(
+					{font.name, font.fileName, static_cast<float>(font.pointSize), !font.noSDF, font.filter});
+			}
 		}
 	}
-	for (zoxFont* font : trueTypeFonts) {
-		// The loader rewrites both strings, so it gets copies.
-		const zoxStr fileName = font->fileName;
-		const zoxStr key = font->name;
-		font->LoadTrueTypeFont(fileName.c_str(), key.c_str(), static_cast<float>(font->pointSize), !font->noSDF,
-			font->filter);
+	for (const trueType_s& wanted : trueTypeFonts) {
+		zoxFont fresh;
+		fresh.LoadTrueTypeFont(wanted.fileName.c_str(), wanted.key.c_str(), wanted.size, wanted.useSDF,
+			wanted.filter);
+		fresh.loadRound = round;
+		std::lock_guard<std::mutex> guard(m_lock);
+		// Looked up again: the table may have been cleared meanwhile.
+		if (zoxFont* font = m_fonts.Find(wanted.key)) {
+			*font = fresh;
+		}
 	}
 }
 
@@ -202,6 +257,9 @@ void zoxFont::LoadTrueTypeFont(const char* path, const char* key, float size, bo
 	noSDF = !useSDF;
 	fileName = path;
 	name = key;
+	// Kept even when the load fails: the device's next start tries the font
+	// again at this size.
+	pointSize = size;
 
 	uint8_t* data = nullptr;
 	const uint64_t size64 = zox::cPakFiles ? zox::cPakFiles->OpenFile(path, &data, hb_auto) : zoxPakFile::nosize;

@@ -8,7 +8,11 @@
   - Fonts live in one table keyed by name (case-sensitive) and are never
     freed one by one: Alloc hands out the entry, creating and loading it on
     the first request; ClearFonts empties the table. A font that failed to
-    load stays in the table unloaded, draws nothing, and is not retried.
+    load stays in the table unloaded and draws nothing until the device
+    next comes up (start-up, after the archives are mounted, or a restart):
+    then a TrueType font is tried again with the others, and a bitmap font
+    on its first request after that. Never more often: screens ask for
+    their fonts every frame.
   - A TrueType font's key is its path without extension plus "_%f" of the
     size ("fonts/Vera.ttf" at 12 is "fonts/Vera_12.000000"); the first
     request for a file and size decides the distance-field flag and filter.
@@ -32,9 +36,14 @@
   texture manager restores.
 
   Threads: Alloc* and the measuring calls make no device call and run on
-  whichever thread builds a screen (the texture manager defers device work to
-  the main thread). DrawString, DrawShadowedString and OnRHIInit issue
-  device calls: main thread only. The table has no lock.
+  whichever thread builds a screen: the game thread (the HUD, the menus) and
+  the main thread (the console) at once (the texture manager defers device
+  work to the main thread). DrawString, DrawShadowedString and OnRHIInit
+  issue device calls: main thread only. The table is locked (m_lock); a
+  font is loaded outside the lock and entered whole, so the lock is never
+  held while a file is read. A font's contents change after it is handed
+  out only when an unloaded font loads, and when OnRHIInit makes the
+  TrueType fonts again.
 */
 #include "framework/zoxStr.h"
 #include "framework/zoxTMap.h"
@@ -47,6 +56,7 @@
 #include "rhi/zoxRHITexture.h"
 
 #include <cstdint>
+#include <mutex>
 
 class zoxFont : public fontMetrics_s {
 public:
@@ -133,6 +143,8 @@ public:
 	fontGlyph_s glyphs[NUM_CHARS] = {};
 	zoxStr fileName;
 	zoxStr name;
+	// The device start during which the font was last loaded (see above).
+	uint32_t loadRound = 0;
 
 private:
 	// The first line's advances from text (up to its line break) x s.
@@ -153,11 +165,19 @@ public:
 	using table_t = zoxTMap<zoxFont, zoxStr, zoxStr>;
 	static constexpr uint32_t COLLECT_STEP = 128;
 
-	// Rasterises every TrueType font again for the new device.
+	// Rasterises every TrueType font again for the new device, and opens
+	// a new round for the fonts that failed to load.
 	void OnRHIInit() override;
 	void OnRHIRelease() override {}
 
+	// The entry of key, unless it is missing or failed in an earlier round.
+	zoxFont* Find(const zoxStr& key, uint32_t round);
+	// Puts a font loaded outside the lock into the table; an entry another
+	// thread loaded meanwhile stays, and is the one handed back.
+	zoxFont* Enter(const zoxStr& key, const zoxFont& fresh);
+
 	table_t m_fonts;
+	std::mutex m_lock;
 };
 
 extern zoxFontResources g_cFontResources;

@@ -129,6 +129,12 @@ void zoxRender::Restart() {
 	cCommands->ClearCommands();
 	cTextureManager->ReloadFileTextures();
 	zoxRenderResource::ReloadAll();
+	// As at Init, once the resources (the view block among them) are made:
+	// without it the brightness passes of the first frame drew nothing
+	// until some other drawing had bound a program.
+	if (zoxRHI::cShaders) {
+		zoxRHI::cShaders->SetDefaultShaders();
+	}
 	ResetMatrices();
 	cCommands->FlushCommands();
 	Delegate.Exec(zoxRenderEvents::OnPostRestart);

@@ -27,7 +27,8 @@
   - Restart, at the end of a video restart (after ReleaseAll and the new
     device): "OnRestart", both command lists cleared (commands recorded
     before the restart are lost), file textures reloaded, OnReload of every
-    listed resource, flush, "OnPostRestart".
+    listed resource, the default shaders bound as Init binds them, flush,
+    "OnPostRestart".
   - Init and Restart reset the view's projection and model-view to the
     identity; the brightness passes draw full-window quads.
   - Shutdown: "Shutting down renderer\n", "OnShutdown", ReleaseAll, every

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -518,6 +520,7 @@ protected:
 		RemoveTestFolder(m_base);
 	}
 	void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) { WriteFileBytes(m_base / name, bytes); }
+	static std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 	ScopedFakePlatformApp m_app;
 	std::filesystem::path m_base;
@@ -563,6 +566,89 @@ TEST_F(FontTable, MissingFilesWarnOnceAndStayUnloaded) {
 	EXPECT_FALSE(trueType->noSDF);
 	EXPECT_TRUE(m_app.app.printed.empty()) << m_app.app.printed;
 	EXPECT_NE(zoxFont::AllocTrueType("fonts/Gone.ttf", 12.5f, false, RTFM_FONT_NEAREST), trueType);
+}
+
+// A font whose file turns up after it was first asked for (a loose file
+// put in place, a pack mounted before the device starts) is tried again once
+// the device comes up, not on every request before that.
+TEST_F(FontTable, AFailedFontLoadsOnceTheDeviceComesUpAgain) {
+	const struct {
+		const char* what;
+		zoxFont* (*request)();
+		const char* file;
+		std::vector<uint8_t> bytes;
+	} cases[] = {
+		{"bitmap", [] { return zoxFont::Alloc("late"); }, "fonts/late.zfont",
+			Bytes("lineheight 9 mapchar { 65 0 0 8 8 0 }\n")},
+		{"TrueType", [] { return zoxFont::AllocTrueType("fonts/Late.ttf", 12.0f, false, RTFM_FONT_NEAREST); },
+			"fonts/Late.ttf", ReadFileBytes(kVeraPath)},
+	};
+	for (const auto& c : cases) {
+		zoxFont* font = c.request();
+		ASSERT_FALSE(font->loaded) << c.what;
+		WriteFile(c.file, c.bytes);
+		m_app.app.printed.clear();
+		EXPECT_FALSE(c.request()->loaded) << c.what << ": tried again before the device came up";
+		EXPECT_TRUE(m_app.app.printed.empty()) << c.what << ": " << m_app.app.printed;
+
+		g_cFontResources.OnRHIInit();
+		EXPECT_EQ(c.request(), font) << c.what << ": the entry others hold is the one that loads";
+		EXPECT_TRUE(font->loaded) << c.what << ": " << m_app.app.printed;
+	}
+	EXPECT_FLOAT_EQ(zoxFont::Alloc("late")->LineStep(), 9.0f) << "the description that turned up";
+	EXPECT_EQ(zoxFont::AllocTrueType("fonts/Late.ttf", 12.0f, false, RTFM_FONT_NEAREST)->pointSize, 12.0)
+		<< "rasterised at the size first asked for";
+}
+
+// The HUD and the menus ask for fonts on the game thread while the console
+// asks on the main thread and the device may come up again: every asker of
+// a name gets the one entry, loaded, however the requests interleave.
+TEST_F(FontTable, RequestsFromSeveralThreadsShareOneEntryPerName) {
+	constexpr int kNames = 32;
+	constexpr int kThreads = 4;
+	// Each round starts from an empty table, so that every name's first
+	// requests meet again.
+	constexpr int kRounds = 8;
+	for (int n = 0; n < kNames; ++n) {
+		WriteFile("fonts/f" + std::to_string(n) + ".zfont", Bytes("lineheight " + std::to_string(n + 1) + "\n"));
+	}
+	for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+		zoxFont::ClearFonts();
+		std::vector<std::vector<zoxFont*>> got(kThreads, std::vector<zoxFont*>(kNames * 2, nullptr));
+		std::latch start(kThreads + 1);
+		std::vector<std::thread> threads;
+		for (int t = 0; t < kThreads; ++t) {
+			threads.emplace_back([&, t] {
+				start.arrive_and_wait();
+				// All threads walk the names in one order: each name's first
+				// requests come from every thread at once.
+				for (int n = 0; n < kNames; ++n) {
+					const std::string name = std::to_string(n);
+					got[t][n] = zoxFont::Alloc(("f" + name).c_str());
+					got[t][kNames + n] = zoxFont::Alloc(("made" + name).c_str(), nullptr, 0.0f, 1.0f);
+				}
+			});
+		}
+		start.arrive_and_wait();
+		for (int i = 0; i < 4; ++i) {
+			g_cFontResources.OnRHIInit();
+		}
+		for (std::thread& thread : threads) {
+			thread.join();
+		}
+		EXPECT_EQ(g_cFontResources.m_fonts.Count(), static_cast<uint64_t>(kNames * 2))
+			<< "a name entered twice in round " << round;
+		for (int n = 0; n < kNames; ++n) {
+			for (int t = 1; t < kThreads; ++t) {
+				EXPECT_EQ(got[t][n], got[0][n]) << "f" << n << " on thread " << t << " in round " << round;
+				EXPECT_EQ(got[t][kNames + n], got[0][kNames + n]) << "made" << n << " on thread " << t;
+			}
+			ASSERT_NE(got[0][n], nullptr);
+			EXPECT_TRUE(got[0][n]->loaded) << "f" << n;
+			EXPECT_FLOAT_EQ(got[0][n]->LineStep(), static_cast<float>(n + 1)) << "f" << n;
+			EXPECT_EQ(zoxFont::Alloc(("f" + std::to_string(n)).c_str()), got[0][n]) << "f" << n << " looked up again";
+		}
+	}
 }
 
 TEST_F(FontTable, EmptyFontFileWarnsAndADamagedOneIsAFatalError) {

@@ -136,6 +136,27 @@ TEST_F(RenderFrameTest, BrightnessMultipliesTheFrameItCovers) {
 	r_brightness.Set("0.0");
 }
 
+TEST_F(RenderFrameTest, BrightnessStillMultipliesTheFrameAfterARestart) {
+	// Straight after the device is made again, as the first frame after a
+	// video restart finds it: nothing has selected a program or drawn yet.
+	const struct {
+		const char* setting;
+		int expected;
+	} cases[] = {{"2", 160}, {"1", 80}, {"0", 40}};
+	for (const auto& c : cases) {
+		VideoRestart();
+		zoxRHI::cState->ResetViewPort();
+		zoxRHI::cState->SetClearColor(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
+		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+		r_brightness.Set(c.setting);
+		zoxRender::ApplyDisplayBrightness();
+		rgba_t pixel{};
+		zoxGL::gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+		EXPECT_NEAR(pixel[0], c.expected, 2) << "brightness " << c.setting << " after a restart";
+	}
+	r_brightness.Set("0.0");
+}
+
 // Hooks the renderer's moments and notes, at each, whether "_white" has a
 // device texture at that point.
 class MomentRecorder {

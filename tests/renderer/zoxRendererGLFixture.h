@@ -129,8 +129,8 @@ public:
 		// The renderer's shutdown empties the built-in list for good, as it
 		// does once at the game's exit; a later file's renderer needs it back.
 		m_pBuiltIns = zoxGlobalTexturePtrBase::g_textureList;
-		// A font asked for by an earlier test without its files stays in the
-		// table unloaded and is never retried: this file's fonts load anew.
+		// Fonts asked for by an earlier file's tests were loaded from that
+		// file's folder and device: this file's fonts load anew.
 		zoxFont::ClearFonts();
 		zoxRHI::Initialize();
 		zoxRender::Init();

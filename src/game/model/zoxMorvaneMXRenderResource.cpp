@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 const rhiVertexLayoutInfo_t zoxMorvaneMXRenderResource::g_vertexLayout[4] = {
@@ -134,32 +135,83 @@ void Take(zoxArray<Item>& to, std::vector<Item>& from) {
 
 }
 
+void zoxMorvaneMXRenderResource::GameThreadInit() {
+	// The file and its pictures are read and decoded here, where the model
+	// is loaded, and not in the render command that makes the buffers: the
+	// main thread would otherwise stop drawing for every model of a level.
+	// Without a device nothing would use the read (the level tools load
+	// levels headless); the renderer's start reads the file then.
+	if (DeviceIsUp() && !IsInitialised() && m_groups.Length() == 0 && m_readAhead == READ_NONE) {
+		auto read = std::make_unique<read_s>();
+		if (ReadFile(*read)) {
+			m_pRead = std::move(read);
+			m_readAhead = READ_READY;
+		} else {
+			m_readAhead = READ_FAILED;
+		}
+	}
+	zoxRenderResourceRefCounted<zoxRenderResource>::GameThreadInit();
+}
+
 void zoxMorvaneMXRenderResource::OnRHIInit() {
+	const readAhead_e readAhead = m_readAhead;
+	m_readAhead = READ_NONE;
+	if (readAhead == READ_READY) {
+		const std::unique_ptr<read_s> read = std::move(m_pRead);
+		Build(*read);
+		return;
+	}
+	if (readAhead == READ_FAILED) {
+		// Warned when it was read.
+		return;
+	}
+	// A device restart reads the file again into the same structure.
+	read_s read;
+	if (ReadFile(read)) {
+		Build(read);
+	}
+}
+
+bool zoxMorvaneMXRenderResource::ReadFile(read_s& read) {
 	uint8_t* data = nullptr;
 	const uint64_t size =
 		zox::cPakFiles ? zox::cPakFiles->OpenFile(m_fileName.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
 		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - Unable to open %s\n", m_fileName.c_str());
-		return;
+		return false;
 	}
-	const bool secondRead = m_groups.Length() != 0;
-	mxTextures_c textures(m_fileName, m_groups, secondRead);
-	mxFileContents_s file;
-	mxBoundTextures_c sizes(textures, file);
+	read.secondRead = m_groups.Length() != 0;
+	mxTextures_c textures(m_fileName, m_groups, read.secondRead);
+	mxBoundTextures_c sizes(textures, read.file);
 	zoxStr error;
 	const mxResult_e result =
-		zoxMorvaneMXFile::Read(data, static_cast<size_t>(size), m_fileName.c_str(), &sizes, file, error);
+		zoxMorvaneMXFile::Read(data, static_cast<size_t>(size), m_fileName.c_str(), &sizes, read.file, error);
 	zoxFree(data);
 	if (result == MX_INCOMPATIBLE) {
 		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - Incompatible MX file %s\n", m_fileName.c_str());
-		return;
+		return false;
 	}
 	if (result != MX_OK) {
 		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - %s\n", error.c_str());
-		return;
+		return false;
 	}
-	if (!secondRead) {
+	if (!read.secondRead) {
 		// Sections take their textures from the first read only.
+		for (const mxFileGroup_s& group : read.file.groups) {
+			for (const mxFileList_s& list : group.lists) {
+				for (const mxFileSection_s& section : list.sections) {
+					read.sectionTextures.push_back(textures.Load(section.textureIndex));
+				}
+			}
+		}
+	}
+	return true;
+}
+
+void zoxMorvaneMXRenderResource::Build(read_s& read) {
+	mxFileContents_s& file = read.file;
+	if (!read.secondRead) {
+		size_t next = 0;
 		m_groups.Init(file.groups.size());
 		for (uint32_t g = 0; g < file.groups.size(); ++g) {
 			mxGroup_s& group = m_groups[g];
@@ -168,7 +220,7 @@ void zoxMorvaneMXRenderResource::OnRHIInit() {
 				const std::vector<mxFileSection_s>& sections = file.groups[g].lists[j].sections;
 				group.texGroupList[j].textureGroup.Init(sections.size());
 				for (uint32_t s = 0; s < sections.size(); ++s) {
-					zoxTexturePtr& texture = textures.Load(sections[s].textureIndex);
+					zoxTexturePtr& texture = read.sectionTextures[next++];
 					mxGroupSection_s& section = group.texGroupList[j].textureGroup[s];
 					if (section.texture.Get() != texture.Get()) {
 						section.texture = texture;
@@ -177,7 +229,7 @@ void zoxMorvaneMXRenderResource::OnRHIInit() {
 			}
 		}
 	}
-	if (!Apply(file, secondRead)) {
+	if (!Apply(file, read.secondRead)) {
 		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - %s: the structure differs from the first read\n",
 			m_fileName.c_str());
 		m_bLoaded = false;

@@ -7,11 +7,15 @@
   points and its spot effects with their run-time states.
 
   Life: the creator (game thread, or the menus on the main thread) makes it
-  with a file name, takes a reference and calls GameThreadInit; OnRHIInit
-  then reads the file on the main thread (zoxMorvaneMXFile::Read) and builds
-  the buffers. A file that cannot be opened, is not ours or is damaged
+  with a file name, takes a reference and calls GameThreadInit, which,
+  while the device is up, reads the file (zoxMorvaneMXFile::Read) and has
+  its textures read and decoded there, on the creator's thread; OnRHIInit
+  then builds the groups and buffers from that read on the main thread,
+  opening no file. A file that cannot be opened, is not ours or is damaged
   leaves the resource empty (m_bLoaded false) with a warning naming the
-  file: it draws nothing and its users keep working with it.
+  file: it draws nothing and its users keep working with it. OnRHIInit
+  with nothing read before it (a model made before the device came up, a
+  device restart) reads the file itself.
 
   Device restart: OnRHIRelease drops the buffers, the frames, the fire
   points and the spot effects but keeps the groups, sections, textures,
@@ -32,9 +36,10 @@
   its spot and afterburner effects are suppressed, bit 10 the scene's
   lighting arrays are initialised. Saved with the resource.
 
-  Threads: reading, buffers, vertex animation, OnFilterChange and the last
-  release on the main thread; spot effects, fire points, m_renderFlags and
-  the archive operators on the game thread.
+  Threads: the first read on the creator's thread (GameThreadInit); the
+  reads of a device restart, buffers, vertex animation, OnFilterChange and
+  the last release on the main thread; spot effects, fire points,
+  m_renderFlags and the archive operators on the game thread.
 */
 #include "framework/zoxArray.h"
 #include "framework/zoxDelegate.h"
@@ -49,6 +54,8 @@
 #include "rhi/zoxRHIBuffer.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class zoxArchive;
 class zoxMatrix;
@@ -129,6 +136,9 @@ public:
 	explicit zoxMorvaneMXRenderResource(const char* fileName);
 	~zoxMorvaneMXRenderResource() override;
 
+	// Creator's thread: reads the file and its textures while the device is
+	// up, then registers.
+	void GameThreadInit() override;
 	void OnRHIInit() override;
 	void OnRHIRelease() override;
 
@@ -164,6 +174,21 @@ public:
 	zoxStaticArray<zoxArray<uint16_t>> m_animSequences;
 
 private:
+	// One read of the file, made by GameThreadInit (or OnRHIInit) and put
+	// into the resource by OnRHIInit.
+	struct read_s {
+		mxFileContents_s file;
+		// Whether the sections were already there (a device restart).
+		bool secondRead = false;
+		// A first read's textures, section after section in file order.
+		std::vector<zoxTexturePtr> sectionTextures;
+	};
+	enum readAhead_e : uint8_t { READ_NONE, READ_READY, READ_FAILED };
+
+	// Reads the file; false, with the warning given, when it cannot be used.
+	bool ReadFile(read_s& read);
+	// Sections (first read), then Apply.
+	void Build(read_s& read);
 	// Puts a read file into the resource; false when a second read finds
 	// another structure than the first.
 	bool Apply(mxFileContents_s& file, bool secondRead);
@@ -172,6 +197,11 @@ private:
 	// World position, direction and up of a spot effect.
 	void SpotFxPlacement(const mxSpotFx_s& fx, const zoxMatrix& matrix, const zoxVec3& origin, zoxVec3& position,
 		zoxQuat& rotation) const;
+
+	// What GameThreadInit read for the first OnRHIInit. Written before the
+	// render command that runs OnRHIInit is recorded.
+	std::unique_ptr<read_s> m_pRead;
+	readAhead_e m_readAhead = READ_NONE;
 };
 
 using zoxMorvaneMXRenderResourcePtr =

@@ -1,7 +1,9 @@
 // An animated fixture model drawn on a real device from above, at its first
 // frame and halfway to its second: its third panel is red on the left at
 // the first frame, and at the blend purple and halfway to the right, while
-// its two still panels stay where they are. Skipped without a display; with
+// its two still panels stay where they are. And a model loaded on the game
+// thread: its file and pictures are read there, not by the render command
+// that makes it on the main thread. Skipped without a display; with
 // ZOX_TEST_SHOTS set the pictures are kept as "model-frame0.png" and
 // "model-blend.png".
 #include "support/FileEnvironment.h"
@@ -14,6 +16,9 @@
 #include "zoxMXWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,52 @@ levelbuild::mxModel Walker() {
 	}
 	return model;
 }
+
+// The file system the game reads through, counting the files opened while
+// it is installed; the reads themselves go to the one it replaced.
+class CountingPakFiles final : public zoxPakFile {
+public:
+	CountingPakFiles() : m_pInner(zox::cPakFiles) { zox::cPakFiles = this; }
+	~CountingPakFiles() { zox::cPakFiles = m_pInner; }
+	CountingPakFiles(const CountingPakFiles&) = delete;
+	CountingPakFiles& operator=(const CountingPakFiles&) = delete;
+
+	void Shutdown() override {}
+	void LoadUserFiles() override {}
+	void LoadZipFile(const char*, bool) override {}
+	void LoadToRAM() override {}
+	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		Note(name);
+		return m_pInner->OpenFile(name, out, heap);
+	}
+	bool FileExists(const char* name) const override { return m_pInner->FileExists(name); }
+	uint32_t CopyCount(const char* name) const override { return m_pInner->CopyCount(name); }
+	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		Note(name);
+		return m_pInner->OpenFileCopy(name, copy, out, heap);
+	}
+	void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) override {
+		m_pInner->GetMatchingFiles(out, pattern, mode);
+	}
+	void Init() override {}
+	void WrapUp() override {}
+	const char* GetDigest() override { return ""; }
+	void GetMods(zoxStr&, char) override {}
+	void GetFilesInDirectory(zoxArray<zoxStr>& out, const char* folder) override {
+		m_pInner->GetFilesInDirectory(out, folder);
+	}
+
+	// "name name ...", in the order opened.
+	mutable std::string opened;
+
+private:
+	void Note(const char* name) const {
+		opened += name ? name : "";
+		opened += " ";
+	}
+
+	zoxPakFile* m_pInner;
+};
 
 enum probe_e { BLACK, RED, PURPLE, ORANGE };
 
@@ -131,6 +182,36 @@ TEST_F(zoxMorvaneMXRenderResourceGL, AnAnimatedModelShowsItsFrameAndTheBlend) {
 	bool stillListed = false;
 	zoxRenderResource::ForEach([&](zoxRenderResource& resource) { stillListed = stillListed || &resource == listed; });
 	EXPECT_FALSE(stillListed) << "the model left the resource list with its last reference";
+}
+
+// A level's models are made on the game thread: the model file is read and
+// its pictures decoded there, and the render command that makes the model's
+// device objects on the main thread only builds from that read.
+TEST_F(zoxMorvaneMXRenderResourceGL, AModelMadeOnTheGameThreadIsReadThereAndOnlyBuiltOnTheMainThread) {
+	levelbuild::LevelHarness harness(true);
+	levelbuild::mxModel crate = Walker();
+	crate.textures = {"crate.png"};
+	ASSERT_TRUE(harness.WriteTexture("models/textures/crate.png", 16, 8, 255, 255, 255));
+	ASSERT_TRUE(harness.WriteFile("models/crate.mxa", levelbuild::WriteMX(crate)));
+	zoxMorvaneMXRenderResourcePtr model;
+	OnGameThread([&] {
+		model = new zoxMorvaneMXRenderResource("models/crate.mxa");
+		model->GameThreadInit();
+	});
+	EXPECT_FALSE(model->m_bLoaded) << "made by a render command of the next frame";
+
+	CountingPakFiles counting;
+	NextFrame();
+	ASSERT_TRUE(model->m_bLoaded) << "the frame ran the model's render command";
+	EXPECT_EQ(counting.opened, "") << "opened by the main thread's render command";
+	const mxGroupSection_s& section = model->m_groups[0].texGroupList[0].textureGroup[0];
+	ASSERT_TRUE(section.texture.IsValid());
+	EXPECT_EQ(section.texture->GetWidth(), 16) << "models/textures/crate.png";
+	EXPECT_NE(section.texture->GetRHITexture(), nullptr) << "the decoded picture was uploaded";
+	EXPECT_TRUE(model->m_groups[0].vertexBuffer.IsValid());
+
+	model = nullptr;
+	NextFrame();
 }
 
 }
