@@ -325,6 +325,12 @@ int zoxPlatformAppSDL::ShowNativeMessageBox(const msgBoxData_s& box, SDL_Window*
 	if (IsEndRequested()) {
 		return MSGBOX_ID_CLOSED;
 	}
+	// With no desktop named SDL forks a copy of this threaded program (or a
+	// dialog tool) that has nowhere to show the box, and the copy can hang
+	// on a lock another thread held at the fork.
+	if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+		return MSGBOX_ID_NOT_SHOWN;
+	}
 	int chosen = MSGBOX_ID_CLOSED;
 	boxWatch_t watch;
 	const int shown = SDL_ShowMessageBox(&data, &chosen);
