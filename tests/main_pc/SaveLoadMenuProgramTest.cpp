@@ -179,6 +179,8 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDel
 	EXPECT_TRUE(PressOnce(folder, display.name, "F5", "Test Site Alpha\n")) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Menu opened: "), opened) << Output();
 	ExpectInOrder(Output(), {"Menu closed: zoxUILoadMenuInstance\n", "Loaded the saved game of slot 4\n"}, "loaded");
+	EXPECT_EQ(ReadFile(folder / "stderr.txt").find("Loaded the saved game"), std::string::npos)
+		<< "a load is news, not a warning:\n" << ReadFile(folder / "stderr.txt");
 
 	// Deleted from the load menu with Yes (the question starts on No).
 	shown = Open("Escape", pause);

@@ -34,5 +34,6 @@ void zoxLoadGameState::Start() {
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 		return;
 	}
-	game->Print("Loaded the saved game of %s\n", slotName.c_str());
+	// Routine news: no warning.
+	game->Print(zoxColor::white, "Loaded the saved game of %s\n", slotName.c_str());
 }
