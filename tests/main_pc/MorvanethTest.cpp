@@ -1443,6 +1443,8 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 			}
 			const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			dup2(output, STDOUT_FILENO);
+			const int errors = open((folder / "stderr.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(errors, STDERR_FILENO);
 			std::vector<std::string> command = {
 				ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1], "-window", "+g_showintromovie", "0"};
 			std::vector<char*> argv;
@@ -1461,6 +1463,10 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 		if (c.status != 0) {
 			EXPECT_NE(output.find("to run it off screen on purpose.\n"), std::string::npos)
 				<< "the message ends its line:\n" << output;
+			// A failure goes where a terminal shows failures, too.
+			const std::string errors = ReadFile(folder / "stderr.capture");
+			EXPECT_NE(errors.find(std::string("Error - ") + c.said), std::string::npos)
+				<< "said on the terminal's standard error:\n" << errors;
 		}
 		if (c.status == 0) {
 			ExpectInOrder(output, kShutdown, "shutdown");
