@@ -271,7 +271,8 @@ TEST_F(MorvanethProgram, AnOldConfigurationsPauseBindingMovesFromEnterToEscape) 
 // The online service is chosen by ZOX_ONLINE before anything else starts. The
 // default, the local network's, signs the desktop's player in under their
 // name at the first frame, the offline one in the offline mode; without a
-// service the start fails into the online log and the game runs on.
+// service the start fails into the online log, saying what failed and what
+// ZOX_ONLINE takes instead, and the game runs on.
 TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflineOneAndNone) {
 	struct case_s {
 		const char* service;
@@ -280,7 +281,7 @@ TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflin
 	const case_s kCases[] = {
 		{"", "Online: signed in as 'Tester' on the local network (lobbies found on UDP port 5028)\n"},
 		{"offline", "Online: signed in as 'Tester' offline (no lobbies: games by address only)\n"},
-		{"none", "(RuntimeError): Runtime error\n"},
+		{"none", "Online: the online service did not start (no online service): "},
 	};
 	WriteFile(userFolder / "autoexec.cfg", "quit\n");
 	for (const case_s& c : kCases) {
