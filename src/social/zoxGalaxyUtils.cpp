@@ -138,6 +138,15 @@ void zoxGalaxyUtils::LogException(const zoxOnline::Error& error, const char* fil
 	Log("Online service exception caught at %s:%d (%s): %s\n", file, line, error.name.c_str(), ErrorTypeText(error.type));
 }
 
+zoxStr zoxGalaxyUtils::StartFailureText(const zoxOnline::Error& error) {
+	const char* reason = error.text.IsEmpty() ? ErrorTypeText(error.type) : error.text.c_str();
+	return zoxStr::Format("Online: the online service did not start (%s): the game goes on without lobbies and "
+						  "online achievements. To play in lobbies, set ZOX_ONLINE to lan (the default: lobbies on "
+						  "the local network), lan:PORT or broker:ADDRESS:PORT (a lobby broker), or to offline for "
+						  "no network service at all.\n",
+		reason);
+}
+
 void zoxGalaxyUtils::LogUnknownError(const char* file, int32_t line) {
 	Log("Unknown exception caught at %s:%d\n", file, line);
 }

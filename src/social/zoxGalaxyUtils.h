@@ -33,6 +33,9 @@ public:
 	// the lobby broker at 127.0.0.1:27960", ...
 	static zoxStr SignedInHow(zoxOnline::IApi& api);
 	static void LogException(const zoxOnline::Error& error, const char* file, int32_t line);
+	// What the player reads when the service does not start: why, what the
+	// game goes on without, and the ZOX_ONLINE values that choose another.
+	static zoxStr StartFailureText(const zoxOnline::Error& error);
 	static void LogUnknownError(const char* file, int32_t line);
 	static void LogIllegalOp(const char* name, const char* file, int32_t line);
 

@@ -118,7 +118,13 @@ bool zoxSocialManagerGalaxy::ImplInit() {
 		options.clientSecret = ZOX_ONLINE_CLIENT_SECRET;
 		options.configPath = ".";
 		options.storagePath = ".";
-		zoxOnline::cApi->Init(options);
+		try {
+			zoxOnline::cApi->Init(options);
+		} catch (const zoxOnline::Error& error) {
+			// Read by the player, not a developer: what failed and what to do.
+			zoxGalaxyUtils::Log("%s", zoxGalaxyUtils::StartFailureText(error).c_str());
+			return false;
+		}
 		if (!m_pAuth) {
 			m_pAuth = std::make_unique<zoxGalaxyAuthListener>();
 			zoxOnline::cApi->Registrar().Register(zoxOnline::AUTH, m_pAuth.get());

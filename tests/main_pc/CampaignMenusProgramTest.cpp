@@ -79,6 +79,11 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	ASSERT_NE(at, std::string::npos) << text;
 	EXPECT_NE(line.find("time " + text.substr(at + measured.size(), 8) + ","), std::string::npos)
 		<< "the time the rules measured: " << line;
+	// The level's end and the screens that follow are news, not warnings.
+	const std::string warnings = ReadFile(folder / "stderr.txt");
+	for (const char* news : {measured.c_str(), "Title screen opens "}) {
+		EXPECT_EQ(warnings.find(news), std::string::npos) << news << " went to the warnings:\n" << warnings;
+	}
 	// The campaign's only level: "continue" ends the campaign with the
 	// credits, and a press leads from them back to the title screen.
 	const std::string endShot = NextShotName(base);

@@ -271,7 +271,8 @@ TEST_F(MorvanethProgram, AnOldConfigurationsPauseBindingMovesFromEnterToEscape) 
 // The online service is chosen by ZOX_ONLINE before anything else starts. The
 // default, the local network's, signs the desktop's player in under their
 // name at the first frame, the offline one in the offline mode; without a
-// service the start fails into the online log and the game runs on.
+// service the start fails into the online log, saying what failed and what
+// ZOX_ONLINE takes instead, and the game runs on.
 TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflineOneAndNone) {
 	struct case_s {
 		const char* service;
@@ -280,7 +281,7 @@ TEST_F(MorvanethProgram, TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflin
 	const case_s kCases[] = {
 		{"", "Online: signed in as 'Tester' on the local network (lobbies found on UDP port 5028)\n"},
 		{"offline", "Online: signed in as 'Tester' offline (no lobbies: games by address only)\n"},
-		{"none", "(RuntimeError): Runtime error\n"},
+		{"none", "Online: the online service did not start (no online service): "},
 	};
 	WriteFile(userFolder / "autoexec.cfg", "quit\n");
 	for (const case_s& c : kCases) {
@@ -1002,7 +1003,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		const pid_t program = StartProgram(folder, Arguments({}), display.name);
 		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0") == std::string::npos &&
+		while (ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 1") == std::string::npos &&
 			std::chrono::steady_clock::now() < deadline) {
 			for (const char* key : {"F5", "F6"}) {
 				PressKeys(display.name, {key});
@@ -1011,7 +1012,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		}
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
-		ASSERT_NE(ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 0"), std::string::npos)
+		ASSERT_NE(ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 1"), std::string::npos)
 			<< ReadFile(folder / "stdout.capture");
 	}
 
@@ -1032,9 +1033,9 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	// The mission command is asked for once the save's level is loaded, so
 	// that the level it gives way to cannot answer.
 	const auto load = [&](size_t times) {
-		EXPECT_TRUE(PressOnce(folder, display.name, "F7", "testload: loading the saved game of slot 0"))
+		EXPECT_TRUE(PressOnce(folder, display.name, "F7", "testload: loading the saved game of slot 1"))
 			<< ReadFile(folder / "stdout.capture");
-		EXPECT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 0", times - 1))
+		EXPECT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 1", times - 1))
 			<< ReadFile(folder / "stdout.capture");
 		// Counted once this load is done: a press of the round before, still
 		// queued then, may have been answered twice and made up the count.
@@ -1059,7 +1060,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	fs::remove(fs::path(report).replace_extension(".jpg"));
 	const std::string output = ReadFile(folder / "stdout.capture");
 	ExpectInOrder(output,
-		{"testload: loading the saved game of slot 0", "Test Site Alpha\n", "Loaded the saved game of slot 0",
+		{"testload: loading the saved game of slot 1", "Test Site Alpha\n", "Loaded the saved game of slot 1",
 			"Test Site Alpha\n"},
 		"the save is loaded from the title screen and again in play, the restored level answering each time");
 	for (const char* warning : {"out of range", "damaged", "not put back", "Condition:"}) {
@@ -1096,11 +1097,11 @@ TEST_F(MorvanethProgram, InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges)
 		// The level fades in from black: the pictures wait for it to clear.
 		size_t fadedIn = 0;
 		if (c.load) {
-			EXPECT_TRUE(pressUntil("F8", "testsave: saved the game in slot 0"));
+			EXPECT_TRUE(pressUntil("F8", "testsave: saved the game in slot 1"));
 			// The load is asked for once, and the mission command once the
 			// save's level is loaded: the level it gives way to cannot answer.
-			EXPECT_TRUE(PressOnce(folder, display.name, "F9", "testload: loading the saved game of slot 0"));
-			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 0", kWaitSeconds));
+			EXPECT_TRUE(PressOnce(folder, display.name, "F9", "testload: loading the saved game of slot 1"));
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Loaded the saved game of slot 1", kWaitSeconds));
 			// The loaded level fades in at least a second after its load.
 			fadedIn = TimesSaid(folder, kFadedIn);
 			// In play again once the mission command answers a second time.
@@ -1506,6 +1507,8 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 			}
 			const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			dup2(output, STDOUT_FILENO);
+			const int errors = open((folder / "stderr.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(errors, STDERR_FILENO);
 			std::vector<std::string> command = {
 				ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1], "-window", "+g_showintromovie", "0"};
 			std::vector<char*> argv;
@@ -1524,6 +1527,10 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 		if (c.status != 0) {
 			EXPECT_NE(output.find("to run it off screen on purpose.\n"), std::string::npos)
 				<< "the message ends its line:\n" << output;
+			// A failure goes where a terminal shows failures, too.
+			const std::string errors = ReadFile(folder / "stderr.capture");
+			EXPECT_NE(errors.find(std::string("Error - ") + c.said), std::string::npos)
+				<< "said on the terminal's standard error:\n" << errors;
 		}
 		if (c.status == 0) {
 			ExpectInOrder(output, kShutdown, "shutdown");
@@ -1826,7 +1833,7 @@ TEST_F(MorvanethProgram, AQuickLoadInAlphaPutsTheBikeBackWhereTheQuickSaveHadIt)
 	EXPECT_TRUE(PressOnce(folder, display.name, "F9", wrote)) << ReadFile(folder / "stdout.capture");
 	const std::string moved = ReadFile(report);
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
-	EXPECT_TRUE(PressOnce(folder, display.name, "F8", "Loaded the saved game of slot -1\n"))
+	EXPECT_TRUE(PressOnce(folder, display.name, "F8", "Loaded the saved game of the quick-save slot\n"))
 		<< ReadFile(folder / "stdout.capture");
 	// The loaded level fades in again before the bike is reported.
 	EXPECT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << ReadFile(folder / "stdout.capture");
@@ -1841,7 +1848,7 @@ TEST_F(MorvanethProgram, AQuickLoadInAlphaPutsTheBikeBackWhereTheQuickSaveHadIt)
 	EXPECT_NE(loaded.find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
 		<< "back where it was saved:\n" << loaded << "\n" << ReadFile(folder / "stdout.capture");
 	ExpectInOrder(ReadFile(folder / "stdout.capture"),
-		{"Game state: play loop\n", "Game state: load game\n", "Loaded the saved game of slot -1\n"},
+		{"Game state: play loop\n", "Game state: load game\n", "Loaded the saved game of the quick-save slot\n"},
 		"the quick load goes through the load state");
 }
 

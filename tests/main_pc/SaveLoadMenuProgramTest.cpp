@@ -158,7 +158,7 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDel
 		dates.insert(ShownDate(second));
 	}
 	EXPECT_TRUE(NamesTheSave(Entry(shown, 3), dates, "Test Site Alpha")) << shown;
-	EXPECT_NE(Output().find("Game saved in slot 3\n"), std::string::npos) << "the player is told";
+	EXPECT_NE(Output().find("Game saved in slot 4\n"), std::string::npos) << "the player is told";
 	EXPECT_EQ(Entry(shown, 2), "Empty Slot") << shown;
 	EXPECT_EQ(Entry(shown, 4), "Empty Slot") << shown;
 	EXPECT_EQ(Entry(shown, 16), "Quicksave - Empty Slot") << shown;
@@ -173,12 +173,14 @@ TEST_F(SaveLoadMenuProgram, ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDel
 	const size_t openings = TimesSaid(folder, opening);
 	ASSERT_TRUE(MoveTo(shown, 3)) << Output();
 	PressKeys(display.name, {"Return"});
-	ASSERT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 3\n", 0)) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Loaded the saved game of slot 4\n", 0)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	EXPECT_TRUE(WaitUntilSaidMore(folder, opening, openings)) << Output();
 	EXPECT_TRUE(PressOnce(folder, display.name, "F5", "Test Site Alpha\n")) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Menu opened: "), opened) << Output();
-	ExpectInOrder(Output(), {"Menu closed: zoxUILoadMenuInstance\n", "Loaded the saved game of slot 3\n"}, "loaded");
+	ExpectInOrder(Output(), {"Menu closed: zoxUILoadMenuInstance\n", "Loaded the saved game of slot 4\n"}, "loaded");
+	EXPECT_EQ(ReadFile(folder / "stderr.txt").find("Loaded the saved game"), std::string::npos)
+		<< "a load is news, not a warning:\n" << ReadFile(folder / "stderr.txt");
 
 	// Deleted from the load menu with Yes (the question starts on No).
 	shown = Open("Escape", pause);

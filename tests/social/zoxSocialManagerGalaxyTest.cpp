@@ -293,7 +293,14 @@ TEST_F(SocialManager, WithoutAServiceInitFailsIntoTheLogAndEveryAnswerIsNeutral)
 	zoxOnline::cApi = &zoxOnline::NoneApi();
 	EXPECT_FALSE(zoxSocial::cManager->Init());
 	EXPECT_FALSE(zoxSocial::cManager->Initialized());
-	EXPECT_TRUE(Logged("(RuntimeError): Runtime error\n")) << Log();
+	// The player is told what failed and what to do, not where in the code.
+	EXPECT_TRUE(Logged("Online: the online service did not start (no online service): ")) << Log();
+	for (const char* value : {"ZOX_ONLINE to lan ", "lan:PORT", "broker:ADDRESS:PORT", "offline"}) {
+		EXPECT_TRUE(Logged(value)) << value << " is not offered:\n" << Log();
+	}
+	for (const char* developers : {".cpp", "caught at", "RuntimeError", "Galaxy"}) {
+		EXPECT_FALSE(Logged(developers)) << developers << " reached the player:\n" << Log();
+	}
 	const std::string afterInit = Log();
 	zoxSocial::cManager->Update();
 	EXPECT_EQ(Log(), afterInit) << "an update of a service that never started logged";

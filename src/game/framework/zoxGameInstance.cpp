@@ -1038,7 +1038,8 @@ void zoxGameInstance::Print(const zoxColor& colour, const char* format, ...) {
 	va_start(args, format);
 	gameTextLine_t& line = PushInfoLine(colour, INFO_LINE_LIFE, format, args);
 	va_end(args);
-	zoxPlatform::Warn("%s", line.text);
+	// News, not a fault: it stays out of the warnings' log.
+	zoxPlatform::Print("%s", line.text);
 }
 
 void zoxGameInstance::Error(const char* format, ...) {

@@ -111,6 +111,8 @@ public:
 	virtual void Deserialize(zoxArchive& archive) = 0;
 	// An info line in yellow, also printed to the console as a warning.
 	virtual void Print(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+	// An info line in the colour given, printed to the console as an ordinary
+	// line: routine news that is no warning.
 	virtual void Print(const zoxColor& colour, const char* format, ...) __attribute__((format(printf, 3, 4))) = 0;
 	// A game error: during a game it is shown and the state is abandoned at
 	// the next tick; before one the engine ends the program. Never returns.

@@ -95,6 +95,11 @@ struct gameSession_s {
 	// state loads, and the state the sign-in hands over to.
 	zoxStr pendingLevel;
 	int32_t stateAfterSignIn = GAMESTATE_TITLESCREEN;
+	// The console command (map, netmap) that asked for levelCommandPath,
+	// judged by the change-level state when that level starts; empty when
+	// the menus or the network asked.
+	zoxStr levelCommand;
+	zoxStr levelCommandPath;
 	// Whether the sign-in screen waits for a press: not when the start-up
 	// already asked for something to do (a level, a demo, a connection, a
 	// server) and the player is signed in from the start.

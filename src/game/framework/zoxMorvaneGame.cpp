@@ -447,6 +447,20 @@ void zoxMorvaneGame::DisableAchievements() {
 	}
 }
 
+void zoxMorvaneGame::JudgeLevelCommand(const char* command, const char* levelName, int32_t gameMode) {
+	if (gameMode != 0 || !zoxGame::cProfile) {
+		return;
+	}
+	const mapInfo_t* level = GetSinglePlayerLevelInfo(levelName);
+	if (!level || zoxGame::cProfile->IsLevelUnlocked(level)) {
+		return;
+	}
+	zoxPlatform::Print(
+		"%s: %s is not unlocked yet: playing it counts as a cheat, achievements are off for the rest of this run\n",
+		command, levelName);
+	DisableAchievements();
+}
+
 void zoxMorvaneGame::StartLevel(const char* levelName, int32_t gameMode, int32_t localPlayers) {
 	zoxGameLocal* game = zoxGame::cLocal;
 	game->SetGameMode(gameMode);

@@ -302,6 +302,11 @@ public:
 
 	// Warns and sets the social manager's achievements-disabled flag, once.
 	static void DisableAchievements();
+	// A level a console command started, as it starts: a single-player game
+	// (mode 0) on a campaign level the profile has not unlocked walks round
+	// the campaign's locks, and counts as a cheat; the player is told why.
+	// Any other level change is a plain way to play.
+	static void JudgeLevelCommand(const char* command, const char* levelName, int32_t gameMode);
 	// Game mode 0, one local player, the level "levels/<name>/<name>" pending
 	// and a level change requested.
 	static void StartSinglePlayerLevel(const char* levelName);

@@ -363,8 +363,10 @@ bool zoxMorvaneProfileLocal::DoLoad() {
 		const zoxStr path = FilePath();
 		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &data);
 		if (size < 0) {
-			// No profile yet: it starts from the defaults and is written normally.
-			m_bStatus = true;
+			// No profile yet: it starts from the defaults and is written
+			// normally. One that is there but cannot be read is kept as it is.
+			zoxPlatformFile* files = zoxPlatform::cFile;
+			m_bStatus = !files->FileExists(path.c_str()) && !files->DirectoryExists(path.c_str());
 			return false;
 		}
 		length = static_cast<size_t>(size);

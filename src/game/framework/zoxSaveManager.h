@@ -71,6 +71,12 @@ public:
 	static constexpr int32_t SLOT_COUNT = 16;
 	static constexpr int32_t QUICKSAVE_SLOT = -1;
 
+	// The slot as the player counts the menu's rows, for messages: "slot 1"
+	// to "slot 16"; "the quick-save slot" for a negative one.
+	static zoxStr SlotName(int32_t slot) {
+		return slot < 0 ? zoxStr("the quick-save slot") : zoxStr::Format("slot %i", slot + 1);
+	}
+
 	// Saved object id -> the object read back under it.
 	using objectTable_t = zoxSavedObjectTable;
 

@@ -117,9 +117,10 @@ void TestSaveCommand() {
 		}
 	}
 	if (manager.Save(0)) {
-		app->Printf("testsave: saved the game in slot 0 (%s)\n", place.c_str());
+		app->Printf("testsave: saved the game in %s (%s)\n", zoxSaveManager::SlotName(0).c_str(), place.c_str());
 	} else {
-		app->Printf("testsave: the game could not be saved in slot 0 (%s)\n", place.c_str());
+		app->Printf("testsave: the game could not be saved in %s (%s)\n", zoxSaveManager::SlotName(0).c_str(),
+			place.c_str());
 	}
 }
 
@@ -127,10 +128,10 @@ void TestLoadCommand() {
 	zoxPlatformApp* app = zoxPlatform::cApp;
 	const zoxStr place = SlotZeroPlace();
 	if (zoxGame::cSaveManager->SaveSlotExists(0) != 1) {
-		app->Printf("testload: no saved game in slot 0 (%s)\n", place.c_str());
+		app->Printf("testload: no saved game in %s (%s)\n", zoxSaveManager::SlotName(0).c_str(), place.c_str());
 		return;
 	}
-	app->Printf("testload: loading the saved game of slot 0 (%s)\n", place.c_str());
+	app->Printf("testload: loading the saved game of %s (%s)\n", zoxSaveManager::SlotName(0).c_str(), place.c_str());
 	zoxGame::cSaveManager->RequestLoad(0);
 }
 
@@ -339,7 +340,7 @@ bool zoxSaveManagerLocal::TellSaved(bool saved, int32_t slot) {
 	if (saved) {
 		zoxMorvaneGame::AddTopMessage(0, SAVED_NOTICE, zoxColor(255, 255, 255, 255), SAVED_NOTICE_TICKS);
 		if (zoxPlatform::cApp != nullptr) {
-			zoxPlatform::cApp->DPrintf("Game saved in slot %i\n", slot);
+			zoxPlatform::cApp->DPrintf("Game saved in %s\n", SlotName(slot).c_str());
 		}
 	}
 	return saved;

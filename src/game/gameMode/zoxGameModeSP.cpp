@@ -205,8 +205,8 @@ void zoxGameModeSP::LevelEnded() {
 		return;
 	}
 	const levelTime_s time = SplitLevelTime(m_dPlayedSeconds);
-	game->Print("zoxGameModeSP::LevelEnded: Level completion time - %02d:%02d:%02d\n", time.hours, time.minutes,
-		time.seconds);
+	game->Print(zoxColor::white, "zoxGameModeSP::LevelEnded: Level completion time - %02d:%02d:%02d\n", time.hours,
+		time.minutes, time.seconds);
 	intermissionInfo_s& record = IntermissionInfo();
 	record.hours = time.hours;
 	record.minutes = time.minutes;

@@ -90,7 +90,12 @@ void zoxChangeMorvaneLevel::Refuse(const zoxStr& level, const zoxStr& why) {
 
 void zoxChangeMorvaneLevel::Start() {
 	zoxGameLocal* game = zoxGame::cLocal;
-	const zoxStr path = zoxGame::Session().pendingLevel;
+	gameSession_s& session = zoxGame::Session();
+	const zoxStr path = session.pendingLevel;
+	// Asked for by a console command when the path is still the one it named.
+	const zoxStr command = session.levelCommandPath == path ? session.levelCommand : zoxStr();
+	session.levelCommand.Clear();
+	session.levelCommandPath.Clear();
 	zoxStr why;
 	if (!LevelPathAllowed(path, why)) {
 		Refuse(path, why);
@@ -110,6 +115,9 @@ void zoxChangeMorvaneLevel::Start() {
 	if (!zox::cPakFiles || !zox::cPakFiles->FileExists(geometry.c_str())) {
 		Refuse(name, zoxStr(zoxStr::Format("%s is missing", geometry.c_str())));
 		return;
+	}
+	if (!command.IsEmpty()) {
+		zoxMorvaneGame::JudgeLevelCommand(command.c_str(), name.c_str(), game->GetGameMode());
 	}
 
 	if (zoxNetwork::SimulatesHere()) {

@@ -17,9 +17,10 @@ struct registerLoadGame_t {
 void zoxLoadGameState::Start() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t slot = game->PendingSaveSlot();
+	const zoxStr slotName = zoxSaveManager::SlotName(slot);
 	zox::cMusic->Stop();
 	if (zoxGame::cSaveManager->SaveSlotExists(slot) != 1) {
-		game->Print("No saved game in slot %i\n", slot);
+		game->Print("No saved game in %s\n", slotName.c_str());
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 		return;
 	}
@@ -29,9 +30,10 @@ void zoxLoadGameState::Start() {
 	// A refused save may have put a state of its own in before it was
 	// refused: the answer, not the state, tells.
 	if (!zoxGame::cSaveManager->Load(slot) || game->GetGameStateObject() == this) {
-		game->Print("The saved game in slot %i could not be read\n", slot);
+		game->Print("The saved game in %s could not be read\n", slotName.c_str());
 		game->SetPendingGameState(GAMESTATE_TITLESCREEN);
 		return;
 	}
-	game->Print("Loaded the saved game of slot %i\n", slot);
+	// Routine news: no warning.
+	game->Print(zoxColor::white, "Loaded the saved game of %s\n", slotName.c_str());
 }

@@ -10,6 +10,7 @@
 #include "core/zoxPakFile.h"
 #include "framework/zoxArray.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxMorvaneHudScoreboard.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
@@ -158,12 +159,22 @@ bool MapChangeAllowed(const char* usage) {
 	return true;
 }
 
+// A level change is a plain way to play, hosting included: the level is
+// judged as it starts, once the profile is read (a start-up's command runs
+// before that), and counts as a cheat only where it walks round the
+// campaign's locks.
+void StartLevelByCommand(const char* command, int32_t gameMode, int32_t players) {
+	zoxMorvaneGame::StartLevel(Commands()->GetArgv(1), gameMode, players);
+	gameSession_s& session = zoxGame::Session();
+	session.levelCommand = command;
+	session.levelCommandPath = session.pendingLevel;
+}
+
 void MapCommand() {
 	if (!MapChangeAllowed("map <filename> <difficulty (optional)>\n")) {
 		return;
 	}
-	zoxMorvaneGame::DisableAchievements();
-	zoxMorvaneGame::StartLevel(Commands()->GetArgv(1), 0, 1);
+	StartLevelByCommand("map", 0, 1);
 }
 
 void NetMapCommand() {
@@ -176,8 +187,7 @@ void NetMapCommand() {
 	const zoxCvar* mode = zox::cCvars->Get("sv_gamemode");
 	int32_t gameMode = mode ? mode->GetInt() : 0;
 	gameMode = gameMode < 0 || gameMode >= GAMEMODE_COUNT ? 0 : gameMode;
-	zoxMorvaneGame::DisableAchievements();
-	zoxMorvaneGame::StartLevel(Commands()->GetArgv(1), gameMode, players);
+	StartLevelByCommand("netmap", gameMode, players);
 }
 
 void RelinkAfterNoClip(zoxPuppet* bike);

@@ -131,8 +131,10 @@ void zoxMorvaneSignIn::Stop() {
 	if (zox::cEngine) {
 		zox::cEngine->m_bShowCursor = false;
 	}
-	// A profile that cannot be read leaves a new one's defaults.
-	if (!zoxGame::cProfile->Load()) {
+	// A profile that cannot be read leaves a new one's defaults. None at all
+	// is a first start, not a fault: only a file that is there and holds no
+	// profile is worth a warning.
+	if (!zoxGame::cProfile->Load() && !zoxGame::cProfile->Status()) {
 		zoxPlatform::cApp->Warning("%s", PROFILE_WARNING);
 	}
 }

@@ -10,8 +10,9 @@
   service. Once signed in the screen fades to black in a quarter of a
   second and hands over: to the title screen, or to what the start-up
   asked for before the screen opened. Leaving it reads the player's
-  profile (a profile that cannot be read leaves a new one's defaults and
-  says so).
+  profile (a profile file that is there but cannot be read leaves a new
+  one's defaults and says so; no file at all is a first start, said
+  nothing about).
 
   A start-up that already asked for something to do (a level or demo from
   its scripts, a connection or a server) goes straight on when the sign-in

@@ -99,7 +99,7 @@ void Say(const char* format, ...) {
 	std::vsnprintf(text, sizeof(text), format, args);
 	va_end(args);
 	if (developer.GetBool() && zoxGame::cLocal) {
-		zoxGame::cLocal->Print("%s", text);
+		zoxGame::cLocal->Print(zoxColor::yellow, "%s", text);
 	} else {
 		zoxPlatform::Print("%s", text);
 	}

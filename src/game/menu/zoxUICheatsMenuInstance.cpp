@@ -72,6 +72,9 @@ namespace {
 
 constexpr int AGAR_BACKSPACE = 8;
 constexpr int AGAR_DELETE = 127;
+// The same keys as the bindings name them.
+constexpr int ZOX_KEY_BACKSPACE = 8;
+constexpr int ZOX_KEY_DELETE = 275;
 
 zoxStr CheatText(const char* key) {
 	return zoxStr(zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(key) : key);
@@ -267,6 +270,13 @@ bool zoxUIOptionEnterCheatMenuInstance::OnKeyDown(int agarKey, int key) {
 		return true;
 	}
 	return zoxUICheats::TakeSelectKey(key);
+}
+
+const char* zoxUIOptionEnterCheatMenuInstance::OwnCommandOfKey(int key) const {
+	if (key == ZOX_KEY_BACKSPACE || key == ZOX_KEY_DELETE) {
+		return "menu_delete";
+	}
+	return key >= 'a' && key <= 'z' ? "" : nullptr;
 }
 
 void UIMenu_OnSelectCheatChar(zoxUIMenuInstance* menu) {

@@ -55,6 +55,8 @@ public:
 
 	void CreateWindow() override;
 	bool OnKeyDown(int agarKey, int key) override;
+	// Letters type, Backspace and Delete delete, whatever they are bound to.
+	const char* OwnCommandOfKey(int key) const override;
 
 	void AddCheatChar(char c);
 	void DelCheatChar();

@@ -827,21 +827,35 @@ const char* PromptKey(const char* command, bool controller, bool& pad) {
 	return zox::cActions->GetFirstBoundCommandKey(command, false);
 }
 
-// Every keyboard key bound to the command, "Escape/Backspace": a player who
-// reaches for either finds it named. Null when none is.
-zoxStr KeyboardKeys(const char* command) {
+// Every keyboard key that does the command on the screen, "Escape/Backspace":
+// a player who reaches for either finds it named. The keys bound to it,
+// less those the screen takes for something else, then those the screen
+// takes for it. Empty when none does.
+zoxStr KeyboardKeys(const zoxUIMenuInstance& screen, const char* command) {
 	zoxArray<zoxStr> names;
 	zox::cActions->GetCommandBinds(names, command, false);
 	zoxStr keys;
+	const auto add = [&keys](int32_t slot, const char* name) {
+		const char* pretty = zoxInputAction::GetPrettyKeyName(slot);
+		const zoxStr key = Capitalised(pretty != nullptr ? pretty : name);
+		// Escape, the key every menu backs out with, leads.
+		keys = keys.IsEmpty() ? key : (slot == 27 ? key + "/" + keys : keys + "/" + key);
+	};
 	for (const zoxStr& name : names) {
 		const int32_t slot = zoxInputAction::GetKeyCode(name.c_str());
 		if (slot < 0 || slot >= zoxInputAction::JOYSTICK_BASE) {
 			continue;
 		}
-		const char* pretty = zoxInputAction::GetPrettyKeyName(slot);
-		const zoxStr key = Capitalised(pretty != nullptr ? pretty : name.c_str());
-		// Escape, the key every menu backs out with, leads.
-		keys = keys.IsEmpty() ? key : (slot == 27 ? key + "/" + keys : keys + "/" + key);
+		const char* own = screen.OwnCommandOfKey(slot);
+		if (own == nullptr || std::strcmp(own, command) == 0) {
+			add(slot, name.c_str());
+		}
+	}
+	for (int32_t slot = 0; slot < zoxInputAction::MOUSE_BASE; ++slot) {
+		const char* own = screen.OwnCommandOfKey(slot);
+		if (own != nullptr && std::strcmp(own, command) == 0 && !zox::cActions->IsKeyBoundToAction(slot, command)) {
+			add(slot, zoxInputAction::GetKeyName(slot));
+		}
 	}
 	return keys;
 }
@@ -852,8 +866,9 @@ void zoxUIMenuInstance::MakeKeyLabel(void* parent, const char* command, const ch
 	bool pad = false;
 	const char* key = PromptKey(command, ControllerActive(), pad);
 	zoxStr keyName = Capitalised(key != nullptr ? key : command);
-	if (!pad && key != nullptr) {
-		keyName = KeyboardKeys(command);
+	if (!pad) {
+		const zoxStr keys = KeyboardKeys(*this, command);
+		keyName = keys.IsEmpty() ? Capitalised(command) : keys;
 	}
 	const zoxStr action = Translate(labelKey);
 	const zoxLabelFont_t& font = GetFont(scale);

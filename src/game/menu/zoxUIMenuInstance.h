@@ -103,6 +103,10 @@ public:
 	void FocusChanged(ag_box* box, uiMenuControl_t* row) override {}
 	// True when the screen took the key.
 	virtual bool OnKeyDown(int agarKey, int key) { return false; }
+	// For a keyboard key the screen takes itself whatever it is bound to (a
+	// text entry's letters and Backspace): the command whose prompt names it,
+	// "" for none. Null leaves the key to its binding.
+	virtual const char* OwnCommandOfKey(int key) const { return nullptr; }
 	virtual void OnBindingActivated() {}
 
 	// Builds the screen's own copy of a settings table's rows, stopping at a

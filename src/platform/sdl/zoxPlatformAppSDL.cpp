@@ -3,6 +3,7 @@
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxStartingTerminal.h"
 #include "platform/zoxPlatformThread.h"
 #include "platform/zoxPlatformVideo.h"
 
@@ -262,8 +263,16 @@ void zoxPlatformAppSDL::Error(const char* fmt, ...) {
 	va_end(args);
 
 	const size_t length = std::strlen(text);
-	std::fprintf(stderr, "Error - %s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+	const char* const ending = length > 0 && text[length - 1] == '\n' ? "" : "\n";
+	std::fprintf(stderr, "Error - %s%s", text, ending);
 	std::fflush(stderr);
+	// The player who started the program from a terminal reads why it ended
+	// on that terminal's standard error, not only in stderr.txt.
+	if (m_pStdErrFile) {
+		zoxPlatform::TellStartingTerminal("Error - ");
+		zoxPlatform::TellStartingTerminal(text);
+		zoxPlatform::TellStartingTerminal(ending);
+	}
 	LogText(text);
 	std::fflush(stdout);
 

@@ -313,6 +313,16 @@ TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
 	}
 }
 
+TEST_F(ProfileTest, AProfileThatIsThereButCannotBeReadIsNeverOverwritten) {
+	std::filesystem::create_directory(ProfilePath());  // there, and never readable as a file
+	profile.m_bStatus = true;
+	EXPECT_FALSE(profile.Load());
+	EXPECT_FALSE(profile.Status()) << "unlike no file at all, which is a first start";
+	EXPECT_FALSE(profile.Save());
+	EXPECT_TRUE(std::filesystem::is_directory(ProfilePath())) << "what is there stays";
+	std::filesystem::remove(ProfilePath());
+}
+
 TEST_F(ProfileTest, AProfileCutShortAnywhereIsNeverTakenForAWholeOne) {
 	profile.m_bStatus = true;
 	for (int level = 0; level < 3; ++level) {

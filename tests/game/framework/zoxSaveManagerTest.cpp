@@ -1014,8 +1014,8 @@ TEST_F(SaveManagerTest, TestSaveSaysWhatItDidOrWhyNot) {
 		{"the slot is a folder", [&] { std::filesystem::create_directories(slot); },
 			"testsave: nothing saved: " + slot + " is a folder\n", false},
 		{"the saves folder was deleted", [&] { std::filesystem::remove_all(saves); },
-			"testsave: saved the game in slot 0 (" + slot + ")\n", true},
-		{"a plain save", [] {}, "testsave: saved the game in slot 0 (" + slot + ")\n", true},
+			"testsave: saved the game in slot 1 (" + slot + ")\n", true},
+		{"a plain save", [] {}, "testsave: saved the game in slot 1 (" + slot + ")\n", true},
 	};
 	for (const auto& c : cases) {
 		std::filesystem::remove_all(slot);
@@ -1033,7 +1033,7 @@ TEST_F(SaveManagerTest, TestSaveSaysWhatItDidOrWhyNot) {
 }
 
 TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
-	const std::string slot = " in slot 0 (" + SlotPath(0) + ")\n";
+	const std::string slot = " in slot 1 (" + SlotPath(0) + ")\n";
 	app.printed.clear();
 	zox::cCommands->Execute("testsave");
 	zox::cCommands->Execute("testload");
@@ -1059,7 +1059,7 @@ TEST_F(SaveManagerTest, TheTestCommandsSaveAndLoadSlotZeroThroughTheGame) {
 	zoxGameState* running = game.GetGameStateObject();
 	app.printed.clear();
 	zox::cCommands->Execute("testload");
-	EXPECT_EQ(app.printed, "testload: loading the saved game of slot 0 (" + SlotPath(0) + ")\n");
+	EXPECT_EQ(app.printed, "testload: loading the saved game of slot 1 (" + SlotPath(0) + ")\n");
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME) << "a request, taken up at the next tick";
 	EXPECT_EQ(game.GetGameStateObject(), running);
 	// The load state's start reads the save, which replaces that very state.

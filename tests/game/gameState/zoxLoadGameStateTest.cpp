@@ -35,13 +35,16 @@ TEST(LoadGameState, ASlotWithoutAReadableSaveSaysSoAndGoesBackToTheTitleScreen) 
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
 
+	// Slots are named as the player counts the menu's rows, from 1.
 	const struct {
 		const char* name;
+		int32_t slot;
 		const char* file; // written into saves/ first; null for none
 		const char* said;
 	} cases[] = {
-		{"no save", nullptr, "No saved game in slot 2\n"},
-		{"damaged save", "ZSAV and nothing a save holds", "The saved game in slot 2 could not be read\n"},
+		{"no save", 2, nullptr, "No saved game in slot 3\n"},
+		{"damaged save", 2, "ZSAV and nothing a save holds", "The saved game in slot 3 could not be read\n"},
+		{"no quick save", -1, nullptr, "No saved game in the quick-save slot\n"},
 	};
 	for (const auto& c : cases) {
 		if (c.file) {
@@ -49,7 +52,7 @@ TEST(LoadGameState, ASlotWithoutAReadableSaveSaysSoAndGoesBackToTheTitleScreen) 
 		}
 		app.printed.clear();
 		const int32_t stops = music.stops;
-		game.LoadGame(2);
+		game.LoadGame(c.slot);
 		game.Tick();
 		EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_LOADGAME) << c.name;
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_TITLESCREEN) << c.name;

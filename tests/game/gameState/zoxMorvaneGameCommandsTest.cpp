@@ -14,6 +14,7 @@
 #include "support/DefinitionTexts.h"
 #include "support/WeaponTexts.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneProfile.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "social/zoxSocialManager.h"
@@ -27,6 +28,7 @@
 #include "support/LevelLayout.h"
 #include "zoxLevelHarness.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -391,12 +393,68 @@ TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
 		EXPECT_EQ(game.GetGameMode(), c.mode) << c.line;
 		EXPECT_EQ(g_desiredlocalplayers.GetInt(), c.players) << c.line;
 		EXPECT_TRUE(game.GetLocalPlayerActive(c.players - 1)) << c.line;
-		EXPECT_TRUE(zoxSocial::cManager->AchievementsDisabled()) << c.line;
 		EXPECT_EQ(game.GetCheatFlags() & CHEATS_USED, 0u) << c.line << " is not a counted cheat";
 	}
 	network.net.netgame = false;
 	gameMode->Set(0);
 	game.SetPendingGameState(GAMESTATE_NONE);
+	game.SetGameMode(0);
+	g_desiredlocalplayers.Force("1");
+	game.InitLocalPlayers();
+}
+
+TEST_F(GameCommandsTest, ALevelChangeCostsAchievementsOnlyForACampaignLevelNotUnlockedYetInSinglePlayer) {
+	DefinitionTexts::Load({{"defs/levels.txt",
+		"SP_Level 0 { filename alpha bUnlocked 1 }\nSP_Level 1 { filename beta requiredMapCompletion 0 }\n"
+		"MP_Level 200 { filename gamma }\n"}});
+	skins.emplace();
+	ASSERT_TRUE(levels.WriteTwoRoomLevel("beta"));
+	ASSERT_TRUE(levels.WriteTwoRoomLevel("gamma"));
+	zoxCvar* gameMode = zox::cCvars->Get("sv_gamemode");
+	ASSERT_NE(gameMode, nullptr);
+	struct change_s {
+		const char* line;
+		int32_t multiplayerMode;  // sv_gamemode, the rule set netmap starts
+		bool betaUnlocked;
+		const char* said;  // null: achievements stay
+	};
+	const change_s cases[] = {
+		{"map alpha", 1, false, nullptr},
+		{"map gamma", 1, false, nullptr},
+		{"map beta", 1, false,
+			"map: beta is not unlocked yet: playing it counts as a cheat, achievements are off for the rest of this "
+			"run\n"},
+		{"map beta", 1, true, nullptr},
+		{"netmap beta", 1, false, nullptr},
+		{"netmap gamma 2", 0, false, nullptr},
+		{"netmap beta", 0, false,
+			"netmap: beta is not unlocked yet: playing it counts as a cheat, achievements are off for the rest of "
+			"this run\n"},
+		{"netmap beta", 0, true, nullptr},
+	};
+	for (const change_s& c : cases) {
+		SCOPED_TRACE(std::string(c.line) + " in rule set " + std::to_string(c.multiplayerMode) +
+			(c.betaUnlocked ? ", beta unlocked" : ""));
+		zoxGame::cProfile->Reset();
+		if (c.betaUnlocked) {
+			zoxGame::cProfile->SetStat("stat.beta.bUnlocked", 1);
+		}
+		gameMode->Set(c.multiplayerMode);
+		zoxSocial::cManager->SetAchievementsDisabled(false);
+		Run(c.line);
+		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
+		printed.clear();
+		// Judged as the level starts: a start-up's command runs before the
+		// profile is read.
+		game.Tick();
+		EXPECT_EQ(zoxSocial::cManager->AchievementsDisabled(), c.said != nullptr);
+		const std::vector<std::string> texts = Texts();
+		const bool told = c.said && std::find(texts.begin(), texts.end(), c.said) != texts.end();
+		EXPECT_EQ(told, c.said != nullptr) << "the player is told why:\n" << ::testing::PrintToString(texts);
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+	zoxGame::cProfile->Reset();
 	game.SetGameMode(0);
 	g_desiredlocalplayers.Force("1");
 	game.InitLocalPlayers();

@@ -61,6 +61,7 @@ class CountingProfile final : public zoxMorvaneProfileLocal {
 public:
 	bool Load() override {
 		++loads;
+		m_bStatus = statusAnswer;
 		return loadAnswer;
 	}
 	bool Save() override {
@@ -68,6 +69,9 @@ public:
 		return true;
 	}
 	bool loadAnswer = true;
+	// What the profile says of its file after reading: false for a file
+	// that is there and holds no profile.
+	bool statusAnswer = true;
 	int32_t loads = 0;
 	int32_t saves = 0;
 };
@@ -298,18 +302,31 @@ TEST_F(SignInTest, AStartUpThatAskedForSomethingGoesStraightOnWithAStaticSignedI
 	users.staticUsers = true;
 }
 
-TEST_F(SignInTest, LeavingReadsTheProfileAndSaysWhenItCannot) {
-	for (const bool readable : {true, false}) {
-		profile.loadAnswer = readable;
+TEST_F(SignInTest, LeavingReadsTheProfileAndWarnsOnlyOfAFileThatHoldsNone) {
+	const struct {
+		const char* name;
+		bool loaded;
+		bool status;
+		bool warned;
+	} cases[] = {
+		{"a profile read", true, true, false},
+		{"no file yet: a first start", false, true, false},
+		{"a file that holds no profile", false, false, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		profile.loadAnswer = c.loaded;
+		profile.statusAnswer = c.status;
 		profile.loads = 0;
 		Enter();
 		app.app.printed.clear();
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
-		EXPECT_EQ(profile.loads, 1) << readable;
-		EXPECT_EQ(app.app.printed.find(zoxMorvaneSignIn::PROFILE_WARNING) != std::string::npos, !readable)
+		EXPECT_EQ(profile.loads, 1);
+		EXPECT_EQ(app.app.printed.find(zoxMorvaneSignIn::PROFILE_WARNING) != std::string::npos, c.warned)
 			<< app.app.printed;
 	}
+	profile.statusAnswer = true;
 }
 
 TEST_F(SignInTest, SignOutAndTheCreditsRunOnlyFromTheTitleScreen) {

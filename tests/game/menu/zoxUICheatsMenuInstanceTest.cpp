@@ -96,6 +96,36 @@ TEST_F(CheatScreensTest, TypedLettersShowInCapitalsAndPutTheCursorOnEnter) {
 	EXPECT_EQ(Code().size(), longest + 1) << "no code longer than the longest cheat code";
 }
 
+TEST_F(CheatScreensTest, TheFootersNameEachKeyForWhatItDoesOnTheScreen) {
+	// As the default bindings have them: Backspace backs out of menus, but
+	// the cheat entry takes it for deleting a letter.
+	const std::pair<int, const char*> binds[] = {{AG_KEY_BACKSPACE, "*menu_back"}, {AG_KEY_DELETE, "menu_delete"}};
+	for (const auto& [key, command] : binds) {
+		zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(key), command);
+	}
+	const struct {
+		const char* screen;
+		std::vector<std::string> prompts;
+	} cases[] = {
+		{"zoxUIOptionEnterCheatMenuInstance", {"Escape - Back", "Enter - Select", "Delete/Backspace - Delete character"}},
+		{"zoxUICheatsMenuInstance", {"Escape/Backspace - Back", "Enter - Select"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.screen);
+		Open(c.screen);
+		std::vector<std::string> prompts;
+		for (const std::string& label : Labels()) {
+			if (label.find(" - ") != std::string::npos) {
+				prompts.push_back(label);
+			}
+		}
+		EXPECT_EQ(prompts, c.prompts);
+	}
+	for (const auto& [key, command] : binds) {
+		zox::cActions->UnBindCommand(zoxUI::ZoxKeyForAgarKey(key), command);
+	}
+}
+
 TEST_F(CheatScreensTest, EnteringACodeUnlocksItsCheatAndAnswersWithItsMessage) {
 	Open("zoxUIOptionEnterCheatMenuInstance");
 	Type("gore");

@@ -372,7 +372,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(loaded.empty()) << Output();
 	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
-	ASSERT_TRUE(TapUntil("Return", "Loaded the saved game of slot 0\n")) << Output();
+	ASSERT_TRUE(TapUntil("Return", "Loaded the saved game of slot 1\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	ArmedShot("loaded", loaded);
 
