@@ -687,16 +687,23 @@ void zoxPlayLoop::Draw() {
 		zoxMorvaneScene::ProcessSceneForSubViews();
 		zoxMorvaneScene::RecordRenderSubViews();
 	}
+	// Under a menu the HUD keeps only its message lines, drawn over the
+	// darkening: the crosshair and the ammunition pictures at the middle
+	// of the view would show through the menu's texts.
+	const bool underMenus = zoxGame::cMenuManager->IsMenuOpen() || game->IsPaused();
 	if (automap->IsOpen()) {
 		automap->Draw();
-	} else if (!splash) {
+	} else if (!splash && !underMenus) {
 		zoxGame::cHud->Display();
 	}
 	if (m_fFade > 0.0f) {
 		DrawOverlay(m_fFade);
 	}
-	if (zoxGame::cMenuManager->IsMenuOpen() || game->IsPaused()) {
+	if (underMenus) {
 		DrawOverlay(0.5f);
+		if (!automap->IsOpen() && !splash) {
+			zoxGame::cHud->DisplayUnderMenus();
+		}
 	}
 	if (zoxGameMode* mode = Mode()) {
 		mode->PostDraw();

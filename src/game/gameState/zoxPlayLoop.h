@@ -21,8 +21,8 @@
   - Draw: a sub-view per active local player (the window split among them),
     with one local player the rear-view mirror and the level's camera inset,
     or a splash demo's fixed camera; the HUD or the automap; the fade; a
-    half darkening while a menu is open or the game is paused; the rule
-    set's PostDraw.
+    half darkening while a menu is open or the game is paused, with only
+    the HUD's message lines over it; the rule set's PostDraw.
   - ProcessInput: any button of a local player whose bike waits to respawn
     respawns it; otherwise the automap may take the event.
   - Stop: menus, sub-views, decals, automap and HUD cleared; every player

@@ -14,6 +14,8 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxSaveManagerLocal.h"
+#include "game/hud/RecordingHudCanvas.h"
+#include "game/hud/zoxHud.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
@@ -24,6 +26,9 @@
 #include "game/menu/zoxUISaveLoadMenu.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "game/scene/zoxMorvaneScene.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -37,6 +42,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -548,6 +554,86 @@ TEST_F(PlayLoopTest, EndingTheGameAsksFirstThenLeavesForTheTitleUnpaused) {
 	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
 }
 
+namespace {
+
+// A HUD widget that notes its drawing, with the darkening steps drawn before it.
+class DrawProbe final : public zoxHudWidget {
+public:
+	DrawProbe(const char* name, bool underMenus, const RecordingHudCanvas& canvas, std::vector<std::string>& drawn)
+		: m_name(name), m_canvas(canvas), m_drawn(drawn) {
+		m_bDrawUnderMenus = underMenus;
+	}
+	void Draw() override {
+		size_t darkenings = 0;
+		for (const RecordingHudCanvas::step_s& step : m_canvas.steps) {
+			darkenings += step.kind == "mesh" ? 1 : 0;
+		}
+		m_drawn.push_back(m_name + " after " + std::to_string(darkenings) + " darkening");
+	}
+
+private:
+	std::string m_name;
+	const RecordingHudCanvas& m_canvas;
+	std::vector<std::string>& m_drawn;
+};
+
+}
+
+TEST_F(PlayLoopTest, AMenuOverPlayHidesTheHudButItsMessagesWhichDrawOverTheDarkening) {
+	Enter();
+	// Faded in: the only darkening left is the menu's.
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK + 60);
+	ASSERT_EQ(PlayLoop()->Fade(), 0.0f);
+	// The views' drawing takes its per-frame records from a command list's
+	// arena; on this (main) thread its commands run at once.
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	auto list = std::make_unique<zoxRenderCommandList>();
+	struct listGoes_s {
+		zoxRenderCommandList* previous = zoxRender::cCommands;
+		~listGoes_s() {
+			SceneSession().subViews.DestroyHead(0);
+			SceneSession().subViews.DestroyHead(1);
+			zoxRender::cCommands = previous;
+		}
+	} const listGoes;
+	zoxRender::cCommands = list.get();
+	list->Init();
+	RecordingHudCanvas canvas;
+	std::vector<std::string> drawn;
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new DrawProbe("crosshair", false, canvas, drawn)));
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new DrawProbe("messages", true, canvas, drawn)));
+	enum step_e { PLAY, PAUSE, ASK, RESUME };
+	const struct {
+		const char* what;
+		step_e step;
+		std::vector<std::string> drawn;
+	} cases[] = {
+		{"in play", PLAY, {"crosshair after 0 darkening", "messages after 0 darkening"}},
+		{"the pause menu", PAUSE, {"messages after 1 darkening"}},
+		{"a question over it", ASK, {"messages after 1 darkening"}},
+		{"back in play", RESUME, {"crosshair after 0 darkening", "messages after 0 darkening"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.step == PAUSE) {
+			zox::cCommands->Execute("menu_activate");
+			game.Tick();
+			ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		} else if (c.step == ASK) {
+			Choose(zoxUIInGameMenuInstance::ENTRY_QUIT);
+			ASSERT_EQ(Active(), "zoxUIConfirmMenuInstance");
+		} else if (c.step == RESUME) {
+			zoxGame::cMenuManager->Clear();
+			game.Tick();
+			ASSERT_FALSE(game.IsPaused());
+		}
+		canvas.steps.clear();
+		drawn.clear();
+		PlayLoop()->Draw();
+		EXPECT_EQ(drawn, c.drawn);
+	}
+}
+
 TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAre) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
@@ -691,3 +777,4 @@ TEST_F(PlayLoopTest, TheBriefingShowsTheLevelsMissionTextAndOkGoesBackToThePause
 	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
 	EXPECT_TRUE(game.IsPaused()) << "back at the pause menu the game stays paused";
 }
+
