@@ -778,3 +778,39 @@ TEST_F(PlayLoopTest, TheBriefingShowsTheLevelsMissionTextAndOkGoesBackToThePause
 	EXPECT_TRUE(game.IsPaused()) << "back at the pause menu the game stays paused";
 }
 
+namespace {
+
+// The label under an object showing that text, or null.
+ag_zox_label* LabelShowing(ag_object* object, const std::string& text) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		if (AG_OfClass(child, "AG_ZoxLabel") && reinterpret_cast<ag_zox_label*>(child)->text.c_str() == text) {
+			return reinterpret_cast<ag_zox_label*>(child);
+		}
+		if (ag_zox_label* found = LabelShowing(child, text)) {
+			return found;
+		}
+	}
+	return nullptr;
+}
+
+}
+
+TEST_F(PlayLoopTest, TheBriefingsTextLiesOnTheDarkPanelOfTheTitlesBriefing) {
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_MISSION);
+	ASSERT_EQ(Active(), "zoxUIMissionInstance");
+	std::vector<std::string> texts;
+	LabelTexts(&zoxGame::cMenuManager->GetActiveMenu()->m_pWindow->wid.obj, texts);
+	ASSERT_GE(texts.size(), 2u);
+	ag_zox_label* body = LabelShowing(&zoxGame::cMenuManager->GetActiveMenu()->m_pWindow->wid.obj, texts[1]);
+	ASSERT_NE(body, nullptr);
+	ag_object* panel = body->wid.obj.parent;
+	ASSERT_NE(panel, nullptr);
+	EXPECT_EQ(panel->cls, &agZoxHotBoxClass) << "a panel is drawn behind the text";
+	const ag_box* box = reinterpret_cast<const ag_box*>(panel);
+	EXPECT_NE(box->flags & AG_ZOX_HOTBOX_DARK, 0u) << "the dark one, as under the title's briefing";
+	EXPECT_EQ(box->flags & AG_ZOX_HOTBOX_HIGHLIGHT, 0u) << "never lit: it is no entry";
+}
