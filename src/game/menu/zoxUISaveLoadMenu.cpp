@@ -24,6 +24,12 @@ ZOX_IMPLEMENT_CLASS(zoxUILoadMenuInstance, zoxUISlotMenuInstance)
 
 namespace {
 
+// Below this window height the slot entries sit without gaps, and never
+// narrower than this width: with the menu font's floor seventeen entries,
+// a save's date and the three prompts did not fit a 640 x 480 window.
+constexpr int32_t GAPLESS_BELOW_HEIGHT = 768;
+constexpr int SLOT_WINDOW_MIN_WIDTH = 480;
+
 constexpr int32_t SAVE_VALID = -1;
 constexpr int32_t SAVE_EMPTY = 1;
 constexpr int32_t SAVE_OLDER_BUILD = 5;
@@ -139,6 +145,9 @@ void zoxUISlotMenuInstance::BuildSlotWindow(const char* titleKey, int32_t entrie
 	AG_ZoxLabelJustify(heading, AG_TEXT_CENTER);
 	RefreshSlots();
 	ag_box* list = AG_BoxNewVert(column, AG_BOX_HFILL);
+	if (zoxPlatform::cApp != nullptr && zoxPlatform::cApp->m_iHeight < GAPLESS_BELOW_HEIGHT) {
+		AG_BoxSetSpacing(list, 0);
+	}
 	m_navigator.m_pNavigators = m_entries;
 	for (int32_t entry = 0; entry < entries; ++entry) {
 		m_entries[entry] = menuNavigator_t{m_texts[entry].c_str(), nullptr, 0, entry, callback};
@@ -149,7 +158,7 @@ void zoxUISlotMenuInstance::BuildSlotWindow(const char* titleKey, int32_t entrie
 	ag_box* prompts = AddBackSelectPrompts(column, "$word_exit", 0.6f);
 	MakeKeyLabel(prompts, "menu_delete", "$phrase_deletesel", 0.6f);
 	AG_WindowShow(m_pWindow);
-	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);
+	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, SLOT_WINDOW_MIN_WIDTH);
 	RestoreLastInstancePosition();
 }
 
