@@ -279,6 +279,9 @@ void zoxPlayLoop::Start() {
 void zoxPlayLoop::InitCommon() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	gameSession_s& session = zoxGame::Session();
+	// A level started or a save loaded opens the pause menu on its first
+	// row, not on the row the last game's player left it at.
+	zoxGame::cMenuManager->State().screens.RemoveValue(IN_GAME_MENU);
 	for (int32_t slot = 0; slot < MAX_PLAYERS; ++slot) {
 		zoxPlayer* player = game->GetPlayer(slot);
 		if (game->IsClientPlayer(player)) {

@@ -8,7 +8,8 @@
     network id), the actors begin the level, players without a bike restored
     from a save enter it, a new game starts when one was asked for, the
     actors' post-begin hooks and the rule set's GameStarted run, then the
-    views, mouse, HUD, fade-in and music (InitCommon).
+    views, mouse, HUD, fade-in and music (InitCommon, which also puts the
+    pause menu's cursor back on its first row).
   - Tick: the first five ticks only count. From the sixth: quick save or
     quick load when asked (never in a network game), then the game objects,
     the rule set, the trails (timed together as "Game Object Time"), the

@@ -634,6 +634,51 @@ TEST_F(PlayLoopTest, AMenuOverPlayHidesTheHudButItsMessagesWhichDrawOverTheDarke
 	}
 }
 
+TEST_F(PlayLoopTest, ThePauseMenuOpensOnItsFirstRowInEachNewGame) {
+	// Left on Options in one game, by the back key or from the briefing
+	// (the stack brings the pause menu back on Briefing), then the title.
+	const struct {
+		const char* what;
+		int32_t leftOn;
+		bool throughBriefing;
+	} cases[] = {
+		{"closed on options", zoxUIInGameMenuInstance::ENTRY_OPTIONS, false},
+		{"closed after the briefing", zoxUIInGameMenuInstance::ENTRY_MISSION, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Enter();
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		zox::cCommands->Execute("menu_activate");
+		game.Tick();
+		ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		zoxGame::cMenuManager->GetActiveMenu()->Navigation().SetPos(0, c.leftOn);
+		if (c.throughBriefing) {
+			Choose(zoxUIInGameMenuInstance::ENTRY_MISSION);
+			Choose(0);
+			ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		}
+		zox::cCommands->Execute("menu_back");
+		game.Tick();
+		ASSERT_FALSE(zoxGame::cMenuManager->IsMenuOpen());
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+
+		Enter();
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		zox::cCommands->Execute("menu_activate");
+		game.Tick();
+		ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		int32_t col = -1;
+		int32_t row = -1;
+		zoxGame::cMenuManager->GetActiveMenu()->Navigation().GetPos(col, row);
+		EXPECT_EQ(row, zoxUIInGameMenuInstance::ENTRY_RESUME) << "the new game's pause menu starts on Resume";
+		zoxGame::cMenuManager->Clear();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
+
 TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAre) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
