@@ -679,6 +679,49 @@ TEST_F(PlayLoopTest, ThePauseMenuOpensOnItsFirstRowInEachNewGame) {
 	}
 }
 
+TEST_F(PlayLoopTest, GameSavedShowsAtOnceOverThePauseMenuForAboutThreeSeconds) {
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_SAVE);
+	Choose(4);
+	ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	ASSERT_TRUE(game.IsPaused());
+	const zoxPlayer* player = game.GetClientPlayer(0);
+	ASSERT_TRUE(player != nullptr && player->m_pTopMsg != nullptr);
+	const zoxMorvaneHudTopMsg::message_s* notice = nullptr;
+	for (uint32_t slot = 0; slot < zoxMorvaneHudTopMsg::MAXMESSAGES; ++slot) {
+		const zoxMorvaneHudTopMsg::message_s& message = player->m_pTopMsg->Message(slot);
+		if (message.state != zoxMorvaneHudTopMsg::STATE_EMPTY && message.source == zoxSaveManagerLocal::SAVED_NOTICE) {
+			notice = &message;
+		}
+	}
+	ASSERT_NE(notice, nullptr) << "the player is told";
+	// The game ticks at 60 a second; the menu stays open and the game paused.
+	constexpr int32_t TICKS_PER_SECOND = 60;
+	int32_t ticks = 0;
+	while (notice->alpha < 255.0f && ticks < TICKS_PER_SECOND) {
+		game.Tick();
+		++ticks;
+	}
+	EXPECT_LE(ticks, TICKS_PER_SECOND / 4) << "shown in full within a quarter of a second, with the menu still open";
+	int32_t held = 0;
+	while (notice->state == zoxMorvaneHudTopMsg::STATE_HOLDING && held < 10 * TICKS_PER_SECOND) {
+		game.Tick();
+		++held;
+	}
+	EXPECT_GE(held, 3 * TICKS_PER_SECOND - 1) << "held long enough to read";
+	EXPECT_LT(held, 4 * TICKS_PER_SECOND) << "and then goes";
+	EXPECT_TRUE(game.IsPaused());
+	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	std::filesystem::remove(std::filesystem::path(harness.Folder()) / "saves" / "save_04.sav");
+	std::filesystem::current_path(previous);
+}
+
 TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAre) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
