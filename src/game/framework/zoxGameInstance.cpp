@@ -747,6 +747,10 @@ void zoxGameInstance::RunTick() {
 		} catch (const zoxException&) {
 			AbortGameState();
 		}
+	} else if (m_pGameStateObject.IsValid()) {
+		// The world stands still; what the menus say over it (a save made)
+		// still comes and goes.
+		m_pGameStateObject->PausedTick();
 	}
 
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {

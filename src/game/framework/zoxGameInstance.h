@@ -22,7 +22,7 @@
     player names, local clients.
   - Tick (game thread): "OnTick", then either a pending state change (and
     nothing else), or: the local clients' commands, the network input, the
-    state's tick unless paused, commands aged, sounds, the tick count and the
+    state's tick (its PausedTick while paused), commands aged, sounds, the tick count and the
     info lines. A zoxException from a state's Start, Tick or "OnStateChange"
     abandons the game to the title screen at the next tick. State and mode
     numbers come from settings, saves and network messages: a change to a

@@ -4,8 +4,8 @@
   change, loading a save, sign-in, credits). The game instance owns the
   running state, creates it from the class record registered under its
   number in zoxGameLocal::gameStateObjects, calls Init on creation, Start
-  when it becomes current, Tick each game tick unless the game is paused,
-  Draw each frame, ProcessInput for input it did not take itself, and Stop
+  when it becomes current, Tick each game tick (PausedTick instead while
+  the game is paused), Draw each frame, ProcessInput for input it did not take itself, and Stop
   when the next state takes over (the stopped object is detached, not
   destroyed, by the instance). PostLoad runs once after a save was read.
 

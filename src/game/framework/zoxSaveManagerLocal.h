@@ -140,7 +140,8 @@ public:
 	// save key; answers saved.
 	static bool TellSaved(bool saved, int32_t slot);
 	static constexpr const char* SAVED_NOTICE = "$saveload_saved";
-	static constexpr int32_t SAVED_NOTICE_TICKS = 120;
+	// Three seconds at the game's 60 ticks a second: long enough to read.
+	static constexpr int32_t SAVED_NOTICE_TICKS = 180;
 	// Reads a save held in memory into the running game (in place; data
 	// must outlive the call). False, nothing changed, when the bytes are no
 	// sound archive or name a version part above 255; false too when a

@@ -279,6 +279,9 @@ void zoxPlayLoop::Start() {
 void zoxPlayLoop::InitCommon() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	gameSession_s& session = zoxGame::Session();
+	// A level started or a save loaded opens the pause menu on its first
+	// row, not on the row the last game's player left it at.
+	zoxGame::cMenuManager->State().screens.RemoveValue(IN_GAME_MENU);
 	for (int32_t slot = 0; slot < MAX_PLAYERS; ++slot) {
 		zoxPlayer* player = game->GetPlayer(slot);
 		if (game->IsClientPlayer(player)) {
@@ -687,16 +690,23 @@ void zoxPlayLoop::Draw() {
 		zoxMorvaneScene::ProcessSceneForSubViews();
 		zoxMorvaneScene::RecordRenderSubViews();
 	}
+	// Under a menu the HUD keeps only its message lines, drawn over the
+	// darkening: the crosshair and the ammunition pictures at the middle
+	// of the view would show through the menu's texts.
+	const bool underMenus = zoxGame::cMenuManager->IsMenuOpen() || game->IsPaused();
 	if (automap->IsOpen()) {
 		automap->Draw();
-	} else if (!splash) {
+	} else if (!splash && !underMenus) {
 		zoxGame::cHud->Display();
 	}
 	if (m_fFade > 0.0f) {
 		DrawOverlay(m_fFade);
 	}
-	if (zoxGame::cMenuManager->IsMenuOpen() || game->IsPaused()) {
+	if (underMenus) {
 		DrawOverlay(0.5f);
+		if (!automap->IsOpen() && !splash) {
+			zoxGame::cHud->DisplayUnderMenus();
+		}
 	}
 	if (zoxGameMode* mode = Mode()) {
 		mode->PostDraw();

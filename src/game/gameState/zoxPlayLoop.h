@@ -8,7 +8,8 @@
     network id), the actors begin the level, players without a bike restored
     from a save enter it, a new game starts when one was asked for, the
     actors' post-begin hooks and the rule set's GameStarted run, then the
-    views, mouse, HUD, fade-in and music (InitCommon).
+    views, mouse, HUD, fade-in and music (InitCommon, which also puts the
+    pause menu's cursor back on its first row).
   - Tick: the first five ticks only count. From the sixth: quick save or
     quick load when asked (never in a network game), then the game objects,
     the rule set, the trails (timed together as "Game Object Time"), the
@@ -21,8 +22,8 @@
   - Draw: a sub-view per active local player (the window split among them),
     with one local player the rear-view mirror and the level's camera inset,
     or a splash demo's fixed camera; the HUD or the automap; the fade; a
-    half darkening while a menu is open or the game is paused; the rule
-    set's PostDraw.
+    half darkening while a menu is open or the game is paused, with only
+    the HUD's message lines over it; the rule set's PostDraw.
   - ProcessInput: any button of a local player whose bike waits to respawn
     respawns it; otherwise the automap may take the event.
   - Stop: menus, sub-views, decals, automap and HUD cleared; every player

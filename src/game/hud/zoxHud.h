@@ -15,6 +15,10 @@
     other widget of their view; a hidden widget is never drawn, whatever its
     other flags.
   - hud_show 0 draws nothing at all.
+  - DisplayUnderMenus draws, as Display does, only the widgets flagged to
+    draw under menus: while a menu covers play the crosshair and the
+    ammunition pictures would show through it (over a question's No), so
+    only the message lines stay, telling what the menu did ("Game saved").
 
   Keeping a HUD across levels and loads: building a view's widgets means
   pictures, fonts and registrations, and a loaded game gets the same widgets
@@ -70,6 +74,7 @@ public:
 	bool m_bDrawWhenDead = false;
 	bool m_bDrawLast = false;
 	bool m_bHidden = false;
+	bool m_bDrawUnderMenus = false;
 };
 
 using zoxHudWidgetPtr = zoxSharedPtr<zoxHudWidget>;
@@ -93,6 +98,8 @@ public:
 
 	virtual void Init() = 0;
 	virtual void Display() = 0;
+	// A menu covers play: only the widgets flagged to draw under menus.
+	virtual void DisplayUnderMenus() = 0;
 	virtual void Reset() = 0;
 	virtual void SetPlayer(int32_t view) = 0;
 	virtual void Update() = 0;
@@ -140,6 +147,7 @@ zoxHudWidgetPtr zoxHud::Make(int32_t view, Args&&... arguments) {
 		widget->m_bDrawWhenDead = false;
 		widget->m_bDrawLast = false;
 		widget->m_bHidden = false;
+		widget->m_bDrawUnderMenus = false;
 		if (widget->Restart(arguments...)) {
 			return parked;
 		}

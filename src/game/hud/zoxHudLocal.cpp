@@ -36,6 +36,12 @@ bool ViewActive(int32_t view) {
 	return zoxGame::cLocal && zoxGame::cLocal->GetLocalPlayerActive(view);
 }
 
+// Whether the widget belongs to what is shown: a dead player's view and a
+// view under a menu keep only the widgets flagged for them.
+bool Wanted(const zoxHudWidget& widget, bool died, bool underMenus) {
+	return (!died || widget.m_bDrawWhenDead) && (!underMenus || widget.m_bDrawUnderMenus);
+}
+
 }
 
 zoxHud* zoxGame::cHud = &s_hudLocal;
@@ -176,6 +182,14 @@ void zoxHudLocal::Update() {
 }
 
 void zoxHudLocal::Display() {
+	DisplayHud(false);
+}
+
+void zoxHudLocal::DisplayUnderMenus() {
+	DisplayHud(true);
+}
+
+void zoxHudLocal::DisplayHud(bool underMenus) {
 	if (!hud_show.GetBool()) {
 		return;
 	}
@@ -187,13 +201,13 @@ void zoxHudLocal::Display() {
 		m_opacityCanvas.Begin(zoxHudCanvas::Current(), opacity);
 		installed = zoxHudCanvas::Install(&m_opacityCanvas);
 	}
-	DisplayViews();
+	DisplayViews(underMenus);
 	if (opacity < 255) {
 		zoxHudCanvas::Install(installed);
 	}
 }
 
-void zoxHudLocal::DisplayViews() {
+void zoxHudLocal::DisplayViews(bool underMenus) {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	const int32_t windowWidth = zoxPlatform::cApp ? zoxPlatform::cApp->m_iWidth : 0;
 	const int32_t windowHeight = zoxPlatform::cApp ? zoxPlatform::cApp->m_iHeight : 0;
@@ -204,10 +218,10 @@ void zoxHudLocal::DisplayViews() {
 		}
 		viewHud_s& view = m_views[index];
 		zoxArray<zoxHudWidgetPtr>& widgets = view.m_widgets;
-		if (view.m_bPlayerDied) {
+		if (view.m_bPlayerDied || underMenus) {
 			bool any = false;
 			for (uint32_t i = 0; i < widgets.Length() && !any; ++i) {
-				any = widgets[i]->m_bDrawWhenDead;
+				any = Wanted(*widgets[i], view.m_bPlayerDied, underMenus);
 			}
 			if (!any) {
 				continue;
@@ -219,7 +233,7 @@ void zoxHudLocal::DisplayViews() {
 		drew = true;
 		for (uint32_t i = 0; i < widgets.Length(); ++i) {
 			zoxHudWidget* widget = widgets[i].Get();
-			if ((view.m_bPlayerDied && !widget->m_bDrawWhenDead) || widget->m_bHidden) {
+			if (!Wanted(*widget, view.m_bPlayerDied, underMenus) || widget->m_bHidden) {
 				continue;
 			}
 			if (widget->m_bDrawLast) {

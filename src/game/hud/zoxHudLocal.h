@@ -26,6 +26,7 @@ public:
 
 	void Init() override;
 	void Display() override;
+	void DisplayUnderMenus() override;
 	void Reset() override;
 	void SetPlayer(int32_t view) override;
 	void Update() override;
@@ -38,10 +39,13 @@ public:
 	zoxHudWidgetPtr TakeParked(int32_t view, const std::type_info& type) override;
 
 private:
+	// Display's work, under menus or not.
+	void DisplayHud(bool underMenus);
 	// Drops the view's parked widgets.
 	void DropParked(viewHud_s& view);
 	// Each active view's widgets through the current canvas.
-	void DisplayViews();
+	// underMenus: only the widgets flagged to draw under menus.
+	void DisplayViews(bool underMenus);
 
 	viewHud_s m_views[VIEW_COUNT];
 	bool m_bRebuilding = false;

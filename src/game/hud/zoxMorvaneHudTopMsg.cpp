@@ -14,12 +14,14 @@ zoxMorvaneHudTopMsg::zoxMorvaneHudTopMsg(zoxMorvaneHudRider* player)
 	: m_font(zoxFont::Alloc("hudfont")), m_pPlayer(player) {
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
+	m_bDrawUnderMenus = true;
 }
 
 bool zoxMorvaneHudTopMsg::Restart(zoxMorvaneHudRider* player) {
 	m_pPlayer = player;
 	zoxAssert(m_pPlayer);
 	m_bDrawWhenDead = true;
+	m_bDrawUnderMenus = true;
 	for (message_s& message : m_messages) {
 		message.source.Clear();
 		message.text.Clear();

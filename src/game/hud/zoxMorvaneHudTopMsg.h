@@ -8,7 +8,8 @@
   shows renews that line's hold (and brings back one vanishing) instead of
   taking a slot. Lines are drawn in slot order, each below
   the previous one's fitted height, centred on x 320, from y 16. Drawn also
-  while the player is dead. Font "hudfont"; nothing without it.
+  while the player is dead, and under menus (a save made from the pause
+  menu says so there). Font "hudfont"; nothing without it.
 
   Threads: game thread.
 */

@@ -12,6 +12,7 @@
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "game/menu/widgets/zoxUIHotBox.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/menu/zoxUIOptionMenuInstance.h"
@@ -175,7 +176,9 @@ void zoxUIMissionInstance::CreateWindow() {
 	AG_BoxSetSpacing(column, 32);
 	ag_zox_label* title = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, name.c_str(), GetFont(1.3f));
 	title->color = zoxColor(0, 255, 0, 255);
-	ag_box* textBox = AG_BoxNewVert(column, AG_BOX_EXPAND);
+	// On the dark panel the title's briefing has: over play the text would
+	// sit on the level itself.
+	ag_box* textBox = AG_ZoxHotBoxNew(column, AG_BOX_VERT, static_cast<unsigned>(AG_BOX_EXPAND) | AG_ZOX_HOTBOX_DARK);
 	ag_zox_label* body = AG_ZoxLabelNew(textBox, AG_ZOX_LABEL_HFILL, "", GetFont(1.0f));
 	body->color = zoxColor(0, 255, 255, 255);
 	AddNavigators(column, g_missionNavigator, 1, 1, 1.0f);

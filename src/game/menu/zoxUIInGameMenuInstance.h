@@ -13,7 +13,8 @@
   client's menu word closes it too: a console or script may send them.
 
   zoxUIMissionInstance: the current level's display name and briefing, word
-  wrapped into the space under the name, with one OK entry going back.
+  wrapped on a dark panel under the name, as the title's level description
+  shows it, with one OK entry going back.
 */
 #include "game/menu/zoxUIMenuInstance.h"
 

@@ -348,7 +348,10 @@ int zoxUIMenuInstance::BaseFontSize() {
 
 const zoxLabelFont_t& zoxUIMenuInstance::GetFont(float scale) {
 	static zoxLabelFont_t font{FONT_FILE, 0.0f};
-	font.size = static_cast<float>(BaseFontSize()) * scale;
+	// A small window's base would shrink a prompt to a few unreadable
+	// pixels: the floors keep every text readable and headings above entries.
+	const int base = std::max(BaseFontSize(), MIN_BASE_FONT_SIZE);
+	font.size = std::max(static_cast<float>(base) * scale, MIN_TEXT_SIZE);
 	return font;
 }
 

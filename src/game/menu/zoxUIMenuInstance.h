@@ -29,7 +29,8 @@
 
   Sizes: every menu text uses "fonts/Infinium Guardian.ttf" at a base size
   B from the window (17 pixels per 1280 across below a 1.6 aspect, per 800
-  down otherwise), scaled per use (GetFont). Sounds: the cursor's
+  down otherwise), scaled per use (GetFont); in a small window B is at
+  least 11 and no text is under 10 pixels. Sounds: the cursor's
   ("sounds/generic/select.wav") and the activation's
   ("sounds/generic/compsel.wav"), unpositioned at half snd_volume.
 
@@ -77,6 +78,9 @@ public:
 	static constexpr const char* ACTIVATE_SOUND = "sounds/generic/compsel.wav";
 	// The font the window's own toolkit texts use, at the UI layer's scale.
 	static constexpr float WINDOW_FONT_SIZE = 0.34133f;
+	// The floors of the base size and of any text, in pixels.
+	static constexpr int MIN_BASE_FONT_SIZE = 11;
+	static constexpr float MIN_TEXT_SIZE = 10.0f;
 	// Per-use scales of the base size.
 	static constexpr float ROW_LABEL_SCALE = 0.8333f;
 	static constexpr float BUTTON_SCALE = 0.6f;
@@ -149,7 +153,8 @@ public:
 	static int BaseFontSize(int width, int height);
 	// B for the application's window.
 	static int BaseFontSize();
-	// The menu font at B x scale: one record, overwritten by each call.
+	// The menu font at B x scale, within the floors: one record,
+	// overwritten by each call.
 	static const zoxLabelFont_t& GetFont(float scale);
 	// What one left or right press moves a slider over min..max: about a
 	// twentieth of the range, rounded to 1, 2 or 5 times a power of ten,

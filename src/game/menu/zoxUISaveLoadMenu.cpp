@@ -24,6 +24,14 @@ ZOX_IMPLEMENT_CLASS(zoxUILoadMenuInstance, zoxUISlotMenuInstance)
 
 namespace {
 
+// Below this window height the slot entries sit without gaps and with thin
+// margins, and never narrower than this width: with the menu font's floor
+// seventeen entries, a save's date and the three prompts did not fit a
+// 640 x 480 window.
+constexpr int32_t GAPLESS_BELOW_HEIGHT = 768;
+constexpr int COMPACT_ENTRY_PADDING = 1;
+constexpr int SLOT_WINDOW_MIN_WIDTH = 480;
+
 constexpr int32_t SAVE_VALID = -1;
 constexpr int32_t SAVE_EMPTY = 1;
 constexpr int32_t SAVE_OLDER_BUILD = 5;
@@ -139,17 +147,24 @@ void zoxUISlotMenuInstance::BuildSlotWindow(const char* titleKey, int32_t entrie
 	AG_ZoxLabelJustify(heading, AG_TEXT_CENTER);
 	RefreshSlots();
 	ag_box* list = AG_BoxNewVert(column, AG_BOX_HFILL);
+	const bool compact = zoxPlatform::cApp != nullptr && zoxPlatform::cApp->m_iHeight < GAPLESS_BELOW_HEIGHT;
+	if (compact) {
+		AG_BoxSetSpacing(list, 0);
+	}
 	m_navigator.m_pNavigators = m_entries;
 	for (int32_t entry = 0; entry < entries; ++entry) {
 		m_entries[entry] = menuNavigator_t{m_texts[entry].c_str(), nullptr, 0, entry, callback};
 		ag_box* box = AddNavigator(list, &m_entries[entry], 1, 1.0f);
+		if (compact) {
+			AG_BoxSetPadding(box, COMPACT_ENTRY_PADDING);
+		}
 		m_labels[entry] = box->wid.obj.firstChild;
 	}
 	AG_SeparatorNewHoriz(column);
 	ag_box* prompts = AddBackSelectPrompts(column, "$word_exit", 0.6f);
 	MakeKeyLabel(prompts, "menu_delete", "$phrase_deletesel", 0.6f);
 	AG_WindowShow(m_pWindow);
-	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);
+	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, SLOT_WINDOW_MIN_WIDTH);
 	RestoreLastInstancePosition();
 }
 

@@ -130,6 +130,7 @@ class TakingHud final : public zoxHud {
 public:
 	void Init() override {}
 	void Display() override {}
+	void DisplayUnderMenus() override {}
 	void Reset() override {}
 	void SetPlayer(int32_t) override {}
 	void Update() override {}

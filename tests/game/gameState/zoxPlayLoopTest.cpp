@@ -14,6 +14,8 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxSaveManagerLocal.h"
+#include "game/hud/RecordingHudCanvas.h"
+#include "game/hud/zoxHud.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
@@ -24,6 +26,9 @@
 #include "game/menu/zoxUISaveLoadMenu.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
+#include "game/scene/zoxMorvaneScene.h"
+#include "platform/zoxPlatformThread.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -37,6 +42,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -548,6 +554,174 @@ TEST_F(PlayLoopTest, EndingTheGameAsksFirstThenLeavesForTheTitleUnpaused) {
 	EXPECT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
 }
 
+namespace {
+
+// A HUD widget that notes its drawing, with the darkening steps drawn before it.
+class DrawProbe final : public zoxHudWidget {
+public:
+	DrawProbe(const char* name, bool underMenus, const RecordingHudCanvas& canvas, std::vector<std::string>& drawn)
+		: m_name(name), m_canvas(canvas), m_drawn(drawn) {
+		m_bDrawUnderMenus = underMenus;
+	}
+	void Draw() override {
+		size_t darkenings = 0;
+		for (const RecordingHudCanvas::step_s& step : m_canvas.steps) {
+			darkenings += step.kind == "mesh" ? 1 : 0;
+		}
+		m_drawn.push_back(m_name + " after " + std::to_string(darkenings) + " darkening");
+	}
+
+private:
+	std::string m_name;
+	const RecordingHudCanvas& m_canvas;
+	std::vector<std::string>& m_drawn;
+};
+
+}
+
+TEST_F(PlayLoopTest, AMenuOverPlayHidesTheHudButItsMessagesWhichDrawOverTheDarkening) {
+	Enter();
+	// Faded in: the only darkening left is the menu's.
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK + 60);
+	ASSERT_EQ(PlayLoop()->Fade(), 0.0f);
+	// The views' drawing takes its per-frame records from a command list's
+	// arena; on this (main) thread its commands run at once.
+	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
+	auto list = std::make_unique<zoxRenderCommandList>();
+	struct listGoes_s {
+		zoxRenderCommandList* previous = zoxRender::cCommands;
+		~listGoes_s() {
+			SceneSession().subViews.DestroyHead(0);
+			SceneSession().subViews.DestroyHead(1);
+			zoxRender::cCommands = previous;
+		}
+	} const listGoes;
+	zoxRender::cCommands = list.get();
+	list->Init();
+	RecordingHudCanvas canvas;
+	std::vector<std::string> drawn;
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new DrawProbe("crosshair", false, canvas, drawn)));
+	zoxHud::AddWidget(0, zoxHudWidgetPtr(new DrawProbe("messages", true, canvas, drawn)));
+	enum step_e { PLAY, PAUSE, ASK, RESUME };
+	const struct {
+		const char* what;
+		step_e step;
+		std::vector<std::string> drawn;
+	} cases[] = {
+		{"in play", PLAY, {"crosshair after 0 darkening", "messages after 0 darkening"}},
+		{"the pause menu", PAUSE, {"messages after 1 darkening"}},
+		{"a question over it", ASK, {"messages after 1 darkening"}},
+		{"back in play", RESUME, {"crosshair after 0 darkening", "messages after 0 darkening"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.step == PAUSE) {
+			zox::cCommands->Execute("menu_activate");
+			game.Tick();
+			ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		} else if (c.step == ASK) {
+			Choose(zoxUIInGameMenuInstance::ENTRY_QUIT);
+			ASSERT_EQ(Active(), "zoxUIConfirmMenuInstance");
+		} else if (c.step == RESUME) {
+			zoxGame::cMenuManager->Clear();
+			game.Tick();
+			ASSERT_FALSE(game.IsPaused());
+		}
+		canvas.steps.clear();
+		drawn.clear();
+		PlayLoop()->Draw();
+		EXPECT_EQ(drawn, c.drawn);
+	}
+}
+
+TEST_F(PlayLoopTest, ThePauseMenuOpensOnItsFirstRowInEachNewGame) {
+	// Left on Options in one game, by the back key or from the briefing
+	// (the stack brings the pause menu back on Briefing), then the title.
+	const struct {
+		const char* what;
+		int32_t leftOn;
+		bool throughBriefing;
+	} cases[] = {
+		{"closed on options", zoxUIInGameMenuInstance::ENTRY_OPTIONS, false},
+		{"closed after the briefing", zoxUIInGameMenuInstance::ENTRY_MISSION, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Enter();
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		zox::cCommands->Execute("menu_activate");
+		game.Tick();
+		ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		zoxGame::cMenuManager->GetActiveMenu()->Navigation().SetPos(0, c.leftOn);
+		if (c.throughBriefing) {
+			Choose(zoxUIInGameMenuInstance::ENTRY_MISSION);
+			Choose(0);
+			ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		}
+		zox::cCommands->Execute("menu_back");
+		game.Tick();
+		ASSERT_FALSE(zoxGame::cMenuManager->IsMenuOpen());
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+
+		Enter();
+		Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+		zox::cCommands->Execute("menu_activate");
+		game.Tick();
+		ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+		int32_t col = -1;
+		int32_t row = -1;
+		zoxGame::cMenuManager->GetActiveMenu()->Navigation().GetPos(col, row);
+		EXPECT_EQ(row, zoxUIInGameMenuInstance::ENTRY_RESUME) << "the new game's pause menu starts on Resume";
+		zoxGame::cMenuManager->Clear();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+	}
+}
+
+TEST_F(PlayLoopTest, GameSavedShowsAtOnceOverThePauseMenuForAboutThreeSeconds) {
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(harness.Folder());
+	zoxSaveManagerLocal::Get().InitSaveFolder();
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_SAVE);
+	Choose(4);
+	ASSERT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	ASSERT_TRUE(game.IsPaused());
+	const zoxPlayer* player = game.GetClientPlayer(0);
+	ASSERT_TRUE(player != nullptr && player->m_pTopMsg != nullptr);
+	const zoxMorvaneHudTopMsg::message_s* notice = nullptr;
+	for (uint32_t slot = 0; slot < zoxMorvaneHudTopMsg::MAXMESSAGES; ++slot) {
+		const zoxMorvaneHudTopMsg::message_s& message = player->m_pTopMsg->Message(slot);
+		if (message.state != zoxMorvaneHudTopMsg::STATE_EMPTY && message.source == zoxSaveManagerLocal::SAVED_NOTICE) {
+			notice = &message;
+		}
+	}
+	ASSERT_NE(notice, nullptr) << "the player is told";
+	// The game ticks at 60 a second; the menu stays open and the game paused.
+	constexpr int32_t TICKS_PER_SECOND = 60;
+	int32_t ticks = 0;
+	while (notice->alpha < 255.0f && ticks < TICKS_PER_SECOND) {
+		game.Tick();
+		++ticks;
+	}
+	EXPECT_LE(ticks, TICKS_PER_SECOND / 4) << "shown in full within a quarter of a second, with the menu still open";
+	int32_t held = 0;
+	while (notice->state == zoxMorvaneHudTopMsg::STATE_HOLDING && held < 10 * TICKS_PER_SECOND) {
+		game.Tick();
+		++held;
+	}
+	EXPECT_GE(held, 3 * TICKS_PER_SECOND - 1) << "held long enough to read";
+	EXPECT_LT(held, 4 * TICKS_PER_SECOND) << "and then goes";
+	EXPECT_TRUE(game.IsPaused());
+	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
+	std::filesystem::remove(std::filesystem::path(harness.Folder()) / "saves" / "save_04.sav");
+	std::filesystem::current_path(previous);
+}
+
 TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAre) {
 	const std::filesystem::path previous = std::filesystem::current_path();
 	std::filesystem::current_path(harness.Folder());
@@ -690,4 +864,41 @@ TEST_F(PlayLoopTest, TheBriefingShowsTheLevelsMissionTextAndOkGoesBackToThePause
 	Choose(0);
 	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
 	EXPECT_TRUE(game.IsPaused()) << "back at the pause menu the game stays paused";
+}
+
+namespace {
+
+// The label under an object showing that text, or null.
+ag_zox_label* LabelShowing(ag_object* object, const std::string& text) {
+	for (ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+		if (AG_OfClass(child, "AG_ZoxLabel") && reinterpret_cast<ag_zox_label*>(child)->text.c_str() == text) {
+			return reinterpret_cast<ag_zox_label*>(child);
+		}
+		if (ag_zox_label* found = LabelShowing(child, text)) {
+			return found;
+		}
+	}
+	return nullptr;
+}
+
+}
+
+TEST_F(PlayLoopTest, TheBriefingsTextLiesOnTheDarkPanelOfTheTitlesBriefing) {
+	Enter();
+	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
+	zox::cCommands->Execute("menu_activate");
+	game.Tick();
+	Choose(zoxUIInGameMenuInstance::ENTRY_MISSION);
+	ASSERT_EQ(Active(), "zoxUIMissionInstance");
+	std::vector<std::string> texts;
+	LabelTexts(&zoxGame::cMenuManager->GetActiveMenu()->m_pWindow->wid.obj, texts);
+	ASSERT_GE(texts.size(), 2u);
+	ag_zox_label* body = LabelShowing(&zoxGame::cMenuManager->GetActiveMenu()->m_pWindow->wid.obj, texts[1]);
+	ASSERT_NE(body, nullptr);
+	ag_object* panel = body->wid.obj.parent;
+	ASSERT_NE(panel, nullptr);
+	EXPECT_EQ(panel->cls, &agZoxHotBoxClass) << "a panel is drawn behind the text";
+	const ag_box* box = reinterpret_cast<const ag_box*>(panel);
+	EXPECT_NE(box->flags & AG_ZOX_HOTBOX_DARK, 0u) << "the dark one, as under the title's briefing";
+	EXPECT_EQ(box->flags & AG_ZOX_HOTBOX_HIGHLIGHT, 0u) << "never lit: it is no entry";
 }

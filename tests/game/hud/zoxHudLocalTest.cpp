@@ -205,6 +205,39 @@ TEST_F(HudLocal, ADeadViewDrawsOnlyWidgetsMeantForTheDead) {
 	}
 }
 
+TEST_F(HudLocal, UnderAMenuOnlyTheWidgetsKeptForMenusDraw) {
+	struct case_s {
+		const char* label;
+		bool underMenus;
+		bool died;
+		std::vector<std::string> drawn;
+	};
+	const case_s cases[] = {
+		{"in play", false, false, {"draw crosshair", "draw messages", "draw bars"}},
+		{"under a menu", true, false, {"draw messages"}},
+		{"under a menu, the player dead", true, true, {"draw messages"}},
+	};
+	for (const case_s& c : cases) {
+		zoxGame::cHud->Reset();
+		s_log.clear();
+		Add(0, "crosshair", true);
+		Add(0, "messages", true)->m_bDrawUnderMenus = true;
+		Add(0, "hiddenMessages", true, false, true)->m_bDrawUnderMenus = true;
+		Add(0, "bars");
+		zoxGame::cHud->GetViewHud(0).m_bPlayerDied = c.died;
+		if (c.underMenus) {
+			zoxGame::cHud->DisplayUnderMenus();
+		} else {
+			zoxGame::cHud->Display();
+		}
+		EXPECT_EQ(s_log, c.drawn) << c.label;
+	}
+	hud_show.Force(0);
+	s_log.clear();
+	zoxGame::cHud->DisplayUnderMenus();
+	EXPECT_TRUE(s_log.empty()) << "hud_show 0 draws nothing under a menu either";
+}
+
 TEST_F(HudLocal, HiddenWinsAndDrawLastWidgetsFollowInTheirOrder) {
 	Add(0, "last1", false, true);
 	Add(0, "a");

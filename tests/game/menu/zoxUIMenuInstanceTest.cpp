@@ -695,6 +695,45 @@ TEST_F(zoxUIMenuInstanceTest, TheMenuFontSizeFollowsTheWidthBelowAnAspectOf1Poin
 	EXPECT_FLOAT_EQ(font.size, 11.0f);
 }
 
+TEST_F(zoxUIMenuInstanceTest, MenuTextStaysReadableInSmallWindowsAndKeepsItsSizesInLargeOnes) {
+	// The smallest text a menu shows, in pixels.
+	constexpr float READABLE = 10.0f;
+	// The scales the screens use: buttons, prompts, rows, entries, headings.
+	const float scales[] = {0.6f, 0.8f, 0.8333f, 1.0f, 1.3f};
+	struct window_s {
+		int w, h;
+		// Where the window's own size already reads well, the sizes follow it.
+		bool followsWindow;
+	};
+	const window_s windows[] = {
+		{640, 480, false},
+		{800, 600, false},
+		{1280, 1024, true},
+		{1920, 1080, true},
+	};
+	for (const window_s& window : windows) {
+		app.app.m_iWidth = window.w;
+		app.app.m_iHeight = window.h;
+		float smaller = 0.0f;
+		for (const float scale : scales) {
+			const float size = zoxUIMenuInstance::GetFont(scale).size;
+			EXPECT_GE(size, READABLE) << window.w << " x " << window.h << " at scale " << scale;
+			EXPECT_GE(size, smaller) << window.w << " x " << window.h << ": a larger scale is never smaller";
+			if (window.followsWindow) {
+				EXPECT_FLOAT_EQ(size, static_cast<float>(zoxUIMenuInstance::BaseFontSize(window.w, window.h)) * scale)
+					<< window.w << " x " << window.h;
+			}
+			smaller = size;
+		}
+		// One record answers every call: each size is read before the next.
+		const float heading = zoxUIMenuInstance::GetFont(1.3f).size;
+		const float entry = zoxUIMenuInstance::GetFont(1.0f).size;
+		const float button = zoxUIMenuInstance::GetFont(0.6f).size;
+		EXPECT_GT(heading, entry) << window.w << " x " << window.h << ": headings stand out from the entries";
+		EXPECT_GT(entry, button) << window.w << " x " << window.h << ": entries stand out from the buttons";
+	}
+}
+
 }
 
 namespace {
