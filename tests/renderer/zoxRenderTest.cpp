@@ -91,6 +91,18 @@ TEST(BrightnessSettingTest, IsClampedToItsRange) {
 
 class RenderFrameTest : public RendererGLTest {};
 
+// A pixel of a frame cleared to grey 40 after the brightness pass at setting.
+rgba_t BrightenedGrey(const char* setting) {
+	zoxRHI::cState->ResetViewPort();
+	zoxRHI::cState->SetClearColor(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
+	zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
+	r_brightness.Set(setting);
+	zoxRender::ApplyDisplayBrightness();
+	rgba_t pixel{};
+	zoxGL::gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+	return pixel;
+}
+
 TEST_F(RenderFrameTest, BrightnessPassRestoresTheBlendFormulaDepthWritesAndColourWrites) {
 	// At 0 the black quad is drawn with colour writes off; they must be back on after.
 	for (const char* setting : {"0", "1.5"}) {
@@ -123,13 +135,7 @@ TEST_F(RenderFrameTest, BrightnessMultipliesTheFrameItCovers) {
 	// nothing drew before it, and after a device restart none is.
 	ResetRendererGLState();
 	for (const auto& c : cases) {
-		zoxRHI::cState->ResetViewPort();
-		zoxRHI::cState->SetClearColor(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
-		r_brightness.Set(c.setting);
-		zoxRender::ApplyDisplayBrightness();
-		rgba_t pixel{};
-		zoxGL::gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+		const rgba_t pixel = BrightenedGrey(c.setting);
 		EXPECT_NEAR(pixel[0], c.expected, 2) << c.setting;
 		EXPECT_EQ(pixel[0], pixel[2]) << c.setting;
 	}
@@ -145,13 +151,7 @@ TEST_F(RenderFrameTest, BrightnessStillMultipliesTheFrameAfterARestart) {
 	} cases[] = {{"2", 160}, {"1", 80}, {"0", 40}};
 	for (const auto& c : cases) {
 		VideoRestart();
-		zoxRHI::cState->ResetViewPort();
-		zoxRHI::cState->SetClearColor(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
-		zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_ALL);
-		r_brightness.Set(c.setting);
-		zoxRender::ApplyDisplayBrightness();
-		rgba_t pixel{};
-		zoxGL::gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+		const rgba_t pixel = BrightenedGrey(c.setting);
 		EXPECT_NEAR(pixel[0], c.expected, 2) << "brightness " << c.setting << " after a restart";
 	}
 	r_brightness.Set("0.0");

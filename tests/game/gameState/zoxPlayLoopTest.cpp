@@ -32,6 +32,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ImmediateRenderCommands.h"
 #include "support/RecordingGUI.h"
 #include "support/SilentMessages.h"
 #include "ui/toolkit/window.h"
@@ -119,6 +120,17 @@ protected:
 		zoxGameLocal::gameModeObjects[1] = m_savedMode1;
 		zox::cCommands->Execute("g_showRearViewMirror 1");
 	}
+
+	// Saves go to the fixture's folder for a test's scope; the working folder
+	// comes back however the test ends.
+	struct savesHere_s {
+		explicit savesHere_s(const std::filesystem::path& folder) {
+			std::filesystem::current_path(folder);
+			zoxSaveManagerLocal::Get().InitSaveFolder();
+		}
+		~savesHere_s() { std::filesystem::current_path(previous); }
+		const std::filesystem::path previous = std::filesystem::current_path();
+	};
 
 	// Into the play loop of the fixture level under mode number mode.
 	void Enter(int32_t mode = 0) {
@@ -349,9 +361,7 @@ TEST_F(PlayLoopTest, ARegenerationPointCountsDownOnlyWhileTheWorldMoves) {
 }
 
 TEST_F(PlayLoopTest, TheQuickSaveKeySavesOnlyOutsideANetworkGame) {
-	const std::filesystem::path previous = std::filesystem::current_path();
-	std::filesystem::current_path(harness.Folder());
-	zoxSaveManagerLocal::Get().InitSaveFolder();
+	const savesHere_s savesHere(harness.Folder());
 	for (const bool netgame : {true, false}) {
 		SCOPED_TRACE(netgame ? "in a network game" : "alone");
 		Enter();
@@ -365,7 +375,6 @@ TEST_F(PlayLoopTest, TheQuickSaveKeySavesOnlyOutsideANetworkGame) {
 		game.Tick();
 	}
 	zoxGame::cSaveManager->RemoveSaveFile(-1);
-	std::filesystem::current_path(previous);
 }
 
 TEST_F(PlayLoopTest, ALevelWithoutAPlayerStartStartsAtItsRestartPointWhereTheRulesDoElseIsRefusedNamingIt) {
@@ -584,20 +593,7 @@ TEST_F(PlayLoopTest, AMenuOverPlayHidesTheHudButItsMessagesWhichDrawOverTheDarke
 	// Faded in: the only darkening left is the menu's.
 	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK + 60);
 	ASSERT_EQ(PlayLoop()->Fade(), 0.0f);
-	// The views' drawing takes its per-frame records from a command list's
-	// arena; on this (main) thread its commands run at once.
-	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
-	auto list = std::make_unique<zoxRenderCommandList>();
-	struct listGoes_s {
-		zoxRenderCommandList* previous = zoxRender::cCommands;
-		~listGoes_s() {
-			SceneSession().subViews.DestroyHead(0);
-			SceneSession().subViews.DestroyHead(1);
-			zoxRender::cCommands = previous;
-		}
-	} const listGoes;
-	zoxRender::cCommands = list.get();
-	list->Init();
+	const ImmediateRenderCommands commands;
 	RecordingHudCanvas canvas;
 	std::vector<std::string> drawn;
 	zoxHud::AddWidget(0, zoxHudWidgetPtr(new DrawProbe("crosshair", false, canvas, drawn)));
@@ -680,9 +676,7 @@ TEST_F(PlayLoopTest, ThePauseMenuOpensOnItsFirstRowInEachNewGame) {
 }
 
 TEST_F(PlayLoopTest, GameSavedShowsAtOnceOverThePauseMenuForAboutThreeSeconds) {
-	const std::filesystem::path previous = std::filesystem::current_path();
-	std::filesystem::current_path(harness.Folder());
-	zoxSaveManagerLocal::Get().InitSaveFolder();
+	const savesHere_s savesHere(harness.Folder());
 	Enter();
 	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
 	zox::cCommands->Execute("menu_activate");
@@ -719,13 +713,10 @@ TEST_F(PlayLoopTest, GameSavedShowsAtOnceOverThePauseMenuForAboutThreeSeconds) {
 	EXPECT_TRUE(game.IsPaused());
 	EXPECT_EQ(Active(), zoxPlayLoop::IN_GAME_MENU);
 	std::filesystem::remove(std::filesystem::path(harness.Folder()) / "saves" / "save_04.sav");
-	std::filesystem::current_path(previous);
 }
 
 TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAre) {
-	const std::filesystem::path previous = std::filesystem::current_path();
-	std::filesystem::current_path(harness.Folder());
-	zoxSaveManagerLocal::Get().InitSaveFolder();
+	const savesHere_s savesHere(harness.Folder());
 	Enter();
 	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
 	zox::cCommands->Execute("menu_activate");
@@ -785,13 +776,10 @@ TEST_F(PlayLoopTest, SavingLoadingAndDeletingThroughTheMenusShowTheSlotsAsTheyAr
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME);
 
 	std::filesystem::remove(file);
-	std::filesystem::current_path(previous);
 }
 
 TEST_F(PlayLoopTest, DeletingASaveAsksOnItsRowAndAFailedSaveShowsTheError) {
-	const std::filesystem::path previous = std::filesystem::current_path();
-	std::filesystem::current_path(harness.Folder());
-	zoxSaveManagerLocal::Get().InitSaveFolder();
+	const savesHere_s savesHere(harness.Folder());
 	Enter();
 	Ticks(zoxPlayLoop::FIRST_UPDATE_TICK);
 	ASSERT_TRUE(zoxGame::cSaveManager->Save(3));
@@ -827,7 +815,6 @@ TEST_F(PlayLoopTest, DeletingASaveAsksOnItsRowAndAFailedSaveShowsTheError) {
 	zoxGame::cMenuManager->PopMenu();
 	EXPECT_EQ(Active(), "zoxUISaveMenuInstance");
 	std::filesystem::remove(saves);
-	std::filesystem::current_path(previous);
 }
 
 namespace {

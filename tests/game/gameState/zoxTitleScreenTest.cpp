@@ -32,6 +32,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
+#include "support/ImmediateRenderCommands.h"
 #include "support/NullEngine.h"
 #include "support/RecordingMenus.h"
 #include "support/RecordingMusic.h"
@@ -678,22 +679,7 @@ TEST_F(TitleScreenTest, TheSignedInPlayersNameIsWrittenBesideTheirPictureOrALett
 	struct fontsGo_s {
 		~fontsGo_s() { zoxFont::ClearFonts(); }
 	} const fontsGo;
-	// The room's drawing takes its per-frame records from a command list's
-	// arena; on this (main) thread its commands run at once.
-	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
-	auto list = std::make_unique<zoxRenderCommandList>();
-	// The list and the title's sub-views in its arena go however the test
-	// ends: a failed check left the renderer on the freed list.
-	struct listGoes_s {
-		zoxRenderCommandList* previous = zoxRender::cCommands;
-		~listGoes_s() {
-			SceneSession().subViews.DestroyHead(0);
-			SceneSession().subViews.DestroyHead(1);
-			zoxRender::cCommands = previous;
-		}
-	} const listGoes;
-	zoxRender::cCommands = list.get();
-	list->Init();
+	const ImmediateRenderCommands commands;
 	PictureSignIn pictured;
 	zoxSocial::cSignIn = &pictured;
 	app.app.m_iWidth = 1920;
@@ -750,18 +736,7 @@ TEST_F(TitleScreenTest, AScreenOverTheTitleHidesTheDiscLabelsBehindIt) {
 	struct fontsGo_s {
 		~fontsGo_s() { zoxFont::ClearFonts(); }
 	} const fontsGo;
-	zoxPlatform::cThread->SetCurrentThreadAsMainThread();
-	auto list = std::make_unique<zoxRenderCommandList>();
-	struct listGoes_s {
-		zoxRenderCommandList* previous = zoxRender::cCommands;
-		~listGoes_s() {
-			SceneSession().subViews.DestroyHead(0);
-			SceneSession().subViews.DestroyHead(1);
-			zoxRender::cCommands = previous;
-		}
-	} const listGoes;
-	zoxRender::cCommands = list.get();
-	list->Init();
+	const ImmediateRenderCommands commands;
 	// What the title writes over its room in one frame, after a tick.
 	const auto drawnTexts = [&] {
 		game.Tick();
