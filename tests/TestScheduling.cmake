@@ -2,46 +2,81 @@
 # tests folder's TEST_INCLUDE_FILES) after the test programs' tests are
 # listed; a name no longer listed is passed over.
 #
-# The slowest tests and about how many seconds each takes on two loaded
-# cores. ctest starts the costliest tests first, but a fresh build has no
-# timings of its own yet: without these its long program tests may start
-# last and leave the other cores idle at the end of the run. A build that
-# has run its tests once uses its own timings instead.
+# The slowest tests and about how many seconds each takes on two cores (a
+# cold clone's run, four tests side by side). ctest starts the costliest
+# tests first, but a fresh build has no timings of its own yet: without
+# these its long program tests may start last and leave the other cores idle
+# at the end of the run. A build that has run its tests once uses its own
+# timings instead.
 set(zox_test_costs
-  Layers.EachSourceCompilesOnItsOwn.zox_game_level 136
-  Layers.EachSourceCompilesOnItsOwn.zox_game_hud 109
-  Layers.EachSourceCompilesOnItsOwn.zox_game_framework 102
-  Layers.EachSourceCompilesOnItsOwn.zox_game_scene 89
-  Build.TheContinuousIntegrationBuildTakesWarningsForErrors 69
-  RideProgram.ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects 39
+  SinglePlayerWalk.ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits 107
+  SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice 89
+  TeamModesProgram.TheBountyHeldTwentySecondsIsTwoPointsAndTheLimitInBothBountyGames 72
+  Layers.EachSourceCompilesOnItsOwn.zox_game_level 69
+  AttractDemosProgram.TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWithoutAWarning 69
+  InputExchangeProgram.AClientFlyingAMinuteThroughALossyRelayIsWhereTheServerSeesItWithoutAnInputFault 68
+  DamagedDemoProgram.TheQuitKeyAndTheSignalEndTheProgramAfterADamagedDemo 66
+  Layers.EachSourceCompilesOnItsOwn.zox_game_hud 58
+  Layers.EachSourceCompilesOnItsOwn.zox_game_framework 57
+  Layers.EachSourceCompilesOnItsOwn.zox_game_menus 47
+  Layers.EachSourceCompilesOnItsOwn.zox_game_player 45
+  TitlePointerProgram.PointingAtALabelLightsAndChoosesItsOwnDisc 41
+  Layers.EachSourceCompilesOnItsOwn.zox_game_particles 41
+  TitleStepsProgram.EscapeOnAScreenOpenedFromASubMenuStepsBackOnce 40
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/floodgate 38
+  Layers.EachSourceCompilesOnItsOwn.zox_game_enemies 38
   MorvanethProgram.SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrder 37
+  TitlePlayerProgram.TheTitleNamesThePlayerAndShowsAPictureOfThem 36
+  LobbyScreenProgram.TheHostsSettingsLevelAndStartReachTheClientsLobby 36
+  Layers.EachSourceCompilesOnItsOwn.zox_game 34
+  LobbyBrowserProgram.TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoosingOneJoinsItsGame 34
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/reactor 33
+  MorvanethProgram.TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflineOneAndNone 33
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/crystalvault 33
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/cinderhold 31
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/deepshaft 31
+  Layers.EachSourceCompilesOnItsOwn.zox_game_entities 30
+  FrontEndProgram.SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionFileLeadBackToTheTitle 30
+  AchievementsProgram.GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchievementIsRecordedOnce 29
   DataPack.DataLintReportsEveryMistakeWithItsFileAndLine 29
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/ironworks 28
+  CampaignMenusProgram.TheLevelSelectStartsTheLevelItsEndShowsTheIntermissionAndACodeUnlocksItsCheat 28
+  MorvanethProgram.TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAWarning 28
   RideSound.ARideThroughAlphaIsHeardFromHoverToEveryShot 28
+  RideProgram.ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects 27
+  NetworkRoundsProgram.AGameHostedFromTheMenusIsJoinedByItsAddress 27
   MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen 27
+  Layers.EachSourceCompilesOnItsOwn.zox_game_scene 26
   MorvanethProgram.ADemoRecordedInOneRunPlaysBackInTheNext 26
   MorvanethProgram.AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder 26
+  BikerSelectionProgram.TheBikeTurnsInsideItsViewportAndCyclingTheRiderChangesTheSetting 25
+  Layers.EachSourceCompilesOnItsOwn.zox_game_model 25
+  MorvanethProgram.AnEmptyOrRefusedConfigurationStartsFromTheDefaultBindings 24
+  MasterServerProgram.AHostIsRecordedAndListedBesideTheAnsweringFakeAfterThreeChallengesOfTheSilentOne 23
+  Build.TheContinuousIntegrationBuildTakesWarningsForErrors 23
+  MorvanethProgram.AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript 22
+  MorvanethProgram.TheDesktopPlayersProfileIsReadAtStartAndWrittenAtTheEnd 22
+  MorvanethProgram.ABindingMadeInOneRunIsWrittenBeforeTheSettingsAndReadBackInTheNext 22
+  MasterServerProgram.AListingFromASilentMasterEndsWithoutAnAnswer 21
+  MorvanethProgram.TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlayerNormal 21
   MorvanethProgram.InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges 20
   MorvanethProgram.TheSubviewStatisticsShowOverTheSampleLevelInPlay 19
   MorvanethProgram.TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt 19
   MorvanethProgram.TheMissionCommandsPrintThePackLevelsTextsInPlay 18
   MorvanethProgram.AMapFromTheStartUpScriptStillReadsAndWritesTheProfile 18
   MorvanethProgram.TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel 14
-  MorvanethProgram.TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAWarning 14
   PostProcessGL.BlockPassesDrawTheSameWithEmulatedUniformBlocks 13
   MorvanethProgram.HoldingPrimarySelectInALevelOpensTheWeaponWheel 12
   MorvanethProgram.InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms 12
   RideProgram.ANewUserHoldingTheForwardKeyFliesDownTheHall 11
-  MorvanethProgram.AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript 10
   DataPack.DataPackIsByteIdenticalAcrossBuilds 10
   MorvanethProgram.FloatCamTogglesTheBikesFloatCameraInALevel 10
   MovieSoundTest.SoundWithoutPicturesPlaysToItsEndEveryTime 9
   zoxLevelBuilderTest.TheProgramsExitStatusSaysWhatWentWrong 9
   PlatformThreadTest.DetachAndFinishRacesReleaseEveryRecordOnce 9
-  MorvanethProgram.TheDesktopPlayersProfileIsReadAtStartAndWrittenAtTheEnd 9
   MorvanethProgram.InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat 9
   MorvanethProgram.MapAlphaPutsTheBikeOnTheLevelsFirstStart 8
   MorvanethProgram.ListParticlesNamesEveryParticleFileOfThePackWithItsTypeID 8
-  MorvanethProgram.ABindingMadeInOneRunIsWrittenBeforeTheSettingsAndReadBackInTheNext 8
   MorvanethProgram.StatRHIDrawsUnderTheConsolesPanel 8
   MorvanethProgram.AWriteTheBaseFolderCannotTakeSaysWhichFileAndWhy 8
 )
