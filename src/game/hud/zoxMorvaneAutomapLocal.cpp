@@ -21,6 +21,7 @@
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
+#include "math/zoxVec4.h"
 #include "renderer/zoxRenderView.h"
 
 #include <cctype>
@@ -290,16 +291,16 @@ namespace {
 
 // Where a point of the map's space falls in pixels of the view; false when
 // it lies behind the camera (or so close to the eye it projects nowhere).
+// The view's own projection, but unclamped: a mark past the view's edge is
+// not drawn at the edge, and a step along the bike's axis keeps its way.
 bool ViewPixels(const zoxRenderView& view, const zoxVec3& point, float& x, float& y) {
-	const float* m = view.m_current.clip.m;
-	const float clipX = point.x * m[0] + point.y * m[4] + point.z * m[8] + m[12];
-	const float clipY = point.x * m[1] + point.y * m[5] + point.z * m[9] + m[13];
-	const float w = point.x * m[3] + point.y * m[7] + point.z * m[11] + m[15];
-	if (!(w >= zoxRenderView::MIN_PROJECTED_W)) {
+	zoxVec4 device;
+	view.ProjectPoint(point, &device);
+	if (!(device.w > zoxRenderView::MIN_PROJECTED_W)) {
 		return false;
 	}
-	x = (clipX / w * 0.5f + 0.5f) * view.m_fWidth;
-	y = (0.5f - clipY / w * 0.5f) * view.m_fHeight;
+	x = (device.x * 0.5f + 0.5f) * view.m_fWidth;
+	y = (0.5f - device.y * 0.5f) * view.m_fHeight;
 	return std::isfinite(x) && std::isfinite(y);
 }
 
