@@ -32,6 +32,10 @@ constexpr int KEEPALIVE_S = 20;
 constexpr size_t MAX_QUEUED_PACKETS = 4096;
 constexpr size_t MAX_QUEUED_LINES = 65536;
 
+double SteadySeconds() {
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }
 
 bool zoxOnlineBroker::SetBroker(const char* addressAndPort) {
@@ -287,6 +291,9 @@ void zoxOnlineBroker::ProcessData() {
 	}
 	m_takenLines.clear();
 	if (lostNow) {
+		if (const char* counted = m_refusals.Flush(SteadySeconds())) {
+			zoxPlatform::Warn("%s", counted);
+		}
 		Deliver<zoxOnline::IAuthListener>([](zoxOnline::IAuthListener& l) { l.OnAuthLost(); });
 		// Requests still unanswered will not be.
 		std::map<uint32_t, request_e> pending;
@@ -314,7 +321,14 @@ void zoxOnlineBroker::Handle(const brokerLine_s& line) {
 		if (line.verb != "ERR") {
 			return;
 		}
-		zoxPlatform::Warn("Online broker refused a request: %s\n", line.Text(1).c_str());
+		const char* first = nullptr;
+		const char* second = nullptr;
+		m_refusals.Refused(line.Text(1).c_str(), SteadySeconds(), first, second);
+		for (const char* said : {first, second}) {
+			if (said) {
+				zoxPlatform::Warn("%s", said);
+			}
+		}
 		if (kind == REQUEST_CREATE) {
 			Deliver<zoxOnline::ILobbyCreatedListener>([](auto& l) { l.OnLobbyCreated(0, 1); });
 		} else if (kind == REQUEST_JOIN) {
@@ -398,6 +412,9 @@ void zoxOnlineBroker::Handle(const brokerLine_s& line) {
 
 void zoxOnlineBroker::Shutdown() {
 	m_offline.Shutdown();
+	if (const char* counted = m_refusals.Flush(SteadySeconds())) {
+		zoxPlatform::Warn("%s", counted);
+	}
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (m_fd >= 0) {
 		close(m_fd);

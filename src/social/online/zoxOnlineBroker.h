@@ -27,6 +27,7 @@
   both pump.
 */
 #include "social/online/zoxOnlineLobbyMirror.h"
+#include "social/online/zoxOnlineRefusals.h"
 
 #include <cstdint>
 #include <chrono>
@@ -125,4 +126,6 @@ private:
 	std::vector<onlineId_t> m_lobbyList;
 	std::vector<std::pair<std::string, int32_t>> m_filters;
 	std::map<std::string, std::string> m_presence;
+	// Refusals repeat at every pass (packets to a peer gone): counted.
+	zoxOnlineRefusals m_refusals;
 };

@@ -6,6 +6,7 @@
 #include "social/online/zoxOnline.h"
 #include "social/online/zoxOnlineBroker.h"
 #include "support/TestFiles.h"
+#include "support/WarningRecordingApp.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,39 @@ TEST(OnlineBroker, ListsFiltersTypesDataAndPacketsGoThroughTheBroker) {
 	}
 	alice.Shutdown();
 	bob.Shutdown();
+}
+
+// Packets to a peer the broker does not know (a host that died) are each
+// refused; the game sends one every frame. The log says so once, the
+// repeats are counted.
+TEST(OnlineBroker, RefusalsRepeatedEveryFrameAreReportedOnce) {
+	BrokerProcess broker;
+	ASSERT_FALSE(broker.Address().empty());
+	WarningRecordingApp app;
+	zoxPlatformApp* const previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	zoxOnlineBroker alice;
+	recorder_s seen;
+	ASSERT_TRUE(alice.SetBroker(broker.Address().c_str()));
+	alice.SetUserName("alice");
+	seen.Listen(alice);
+	alice.Init(zoxOnline::InitOptions());
+	ASSERT_NE(alice.LocalId(), 0u);
+	constexpr int kFrames = 300;
+	const zoxOnline::onlineId_t gone = alice.LocalId() + 1000;
+	for (int frame = 0; frame < kFrames; ++frame) {
+		ASSERT_TRUE(alice.SendPacket(gone, "x", 1, zoxOnline::SEND_UNRELIABLE, 0));
+		alice.ProcessData();
+	}
+	// The list's answer comes after every refusal.
+	alice.RequestLobbyList(false);
+	EXPECT_TRUE(PumpUntil(alice, [&] { return seen.Saw("list 0"); }));
+	EXPECT_EQ(app.warned, "Online broker refused a request: no such peer; the same again is counted\n");
+	app.warned.clear();
+	alice.Shutdown();
+	zoxPlatform::cApp = previous;
+	EXPECT_EQ(app.warned.rfind("Online broker refused a request: no such peer, " + std::to_string(kFrames - 1) +
+		" more times in ", 0), 0u) << app.warned;
 }
 
 // A listening socket the test answers from by hand.
