@@ -399,8 +399,14 @@ void zoxSocialLobbyGalaxy::LobbyDataUpdated(uint64_t lobbyId) {
 		matchmaking->LobbyDataCopy(m_qwServiceLobbyID, KEY_NAME, buffer, sizeof(buffer));
 		buffer[sizeof(buffer) - 1] = '\0';
 		const zoxStr name = RemoteText(buffer);
+		char previous[sizeof(m_szName)];
+		std::memcpy(previous, m_szName, sizeof(previous));
 		std::snprintf(m_szName, sizeof(m_szName), "%s", name.c_str());
-		zoxGalaxyUtils::Inform("Updated name of joined lobby to '%s'\n", m_szName);
+		// The data comes again with every change of any key, several times
+		// a second in a round: the log hears of the name when it changes.
+		if (std::strcmp(previous, m_szName) != 0) {
+			zoxGalaxyUtils::Inform("Updated name of joined lobby to '%s'\n", m_szName);
+		}
 	});
 }
 

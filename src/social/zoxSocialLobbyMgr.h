@@ -92,6 +92,8 @@ public:
 	// Fills a record from the raw values of kDataKeys (each terminated; null
 	// for a key the lobby lacks). The game-mode name is emptied.
 	static void ReadLobbyData(lobby_t& record, const char* const values[KEY_COUNT]);
+	// Whether two records hold the same lobby data.
+	static bool SameData(const lobby_t& a, const lobby_t& b);
 	// A plain decimal number (an optional sign, then digits only) that fits
 	// 32 bits; 0 for anything else.
 	static int32_t ReadDecimal(const char* text);

@@ -38,6 +38,11 @@ int32_t zoxSocialLobbyMgr::ReadDecimal(const char* text) {
 	return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
+bool zoxSocialLobbyMgr::SameData(const lobby_t& a, const lobby_t& b) {
+	return a.name == b.name && a.players == b.players && a.maxPlayers == b.maxPlayers && a.levelName == b.levelName &&
+		a.gameMode == b.gameMode && a.version == b.version && a.pakHash == b.pakHash && a.modList == b.modList;
+}
+
 void zoxSocialLobbyMgr::ReadLobbyData(lobby_t& record, const char* const values[KEY_COUNT]) {
 	record.name = zoxSocialLobbyGalaxy::RemoteText(values[KEY_NAME]);
 	record.players = ReadDecimal(values[KEY_PLAYERS]);
@@ -193,11 +198,11 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyData(uint64_t lobbyId, uint64_t) {
 	if (lobbyId == 0) {
 		return;
 	}
-	zoxGalaxyUtils::Inform("Received data update for lobby %" PRIu64 "\n", lobbyId);
 	for (lobby_t& record : m_lobbies) {
 		if (record.lobbyId != lobbyId) {
 			continue;
 		}
+		const lobby_t before = record;
 		zoxGalaxyUtils::GuardedVoid([&record, lobbyId] {
 			zoxOnline::IMatchmaking* matchmaking = ListMatchmaking();
 			if (!matchmaking) {
@@ -212,7 +217,12 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyData(uint64_t lobbyId, uint64_t) {
 			}
 			ReadLobbyData(record, values);
 		});
-		zoxGalaxyUtils::Inform("Name for lobby %" PRIu64 " is now '%s'\n", lobbyId, record.name.c_str());
+		// A host's data comes again with every change of any key, several
+		// times a second in a round: the log hears of a lobby when it changes.
+		if (!SameData(before, record)) {
+			zoxGalaxyUtils::Inform("Received data update for lobby %" PRIu64 "\n", lobbyId);
+			zoxGalaxyUtils::Inform("Name for lobby %" PRIu64 " is now '%s'\n", lobbyId, record.name.c_str());
+		}
 		m_bChanged = true;
 	}
 }

@@ -580,3 +580,33 @@ TEST(SocialLobbyText, ConnectTextsGiveTheirLobbyId) {
 }
 
 }
+
+// The joined lobby's data comes again with every change of any key: its
+// name is written to the output when it changes, not at every arrival.
+TEST_F(SocialLobby, TheJoinedLobbysNameIsPrintedOnlyWhenItChanges) {
+	const uint64_t id = Host();
+	JoinAsBob(id);
+	const auto times = [this](const std::string& name) {
+		const std::string log = Log();
+		const std::string line = "Updated name of joined lobby to '" + name + "'\n";
+		size_t count = 0;
+		for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+			++count;
+		}
+		return count;
+	};
+	Act(m_bob, [&] {
+		for (int32_t pass = 0; pass < 5; ++pass) {
+			m_bob.lobby.LobbyDataUpdated(id);
+		}
+	});
+	EXPECT_EQ(times("alice's lobby"), 1u) << Log();
+	Act(m_alice, [&] { m_alice.api->SetLobbyData(id, "name", "the den"); });
+	Act(m_bob, [&] {
+		for (int32_t pass = 0; pass < 5; ++pass) {
+			m_bob.lobby.LobbyDataUpdated(id);
+		}
+	});
+	EXPECT_EQ(times("the den"), 1u) << Log();
+	EXPECT_EQ(times("alice's lobby"), 1u) << Log();
+}

@@ -263,3 +263,57 @@ TEST(SocialLobbyData, HostsTextsAndNumbersAreReadAsBoundedTextAndPlainDecimals) 
 }
 
 }
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& line) {
+	size_t count = 0;
+	for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+		++count;
+	}
+	return count;
+}
+
+}
+
+// A host's data comes again with every change of any key, twice a second
+// through a round: a listed lobby is written to the output once when its
+// data arrives and once more each time it changes, never for the same data.
+TEST_F(SocialLobbyList, ALobbysDataIsPrintedOnceEachTimeItChanges) {
+	Host("carol", 1);
+	WarningRecordingApp app;
+	zoxPlatformApp* const previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	AsBob([this] { m_list.refresh(false, 0); });
+	PumpBob();
+	PumpBob();
+	ASSERT_EQ(Names(), std::vector<std::string>{"carol's lobby"});
+	const uint64_t id = m_hosts[0].id;
+	const std::string received = "Received data update for lobby " + std::to_string(id) + "\n";
+	const std::string named = "Name for lobby " + std::to_string(id) + " is now 'carol's lobby'\n";
+	struct {
+		const char* name;
+		// The host's players after the step; 0: the same data asked again.
+		int32_t players;
+		size_t times;
+	} const steps[] = {
+		{"the same data again", 0, 1},
+		{"and again", 0, 1},
+		{"a second player", 2, 2},
+		{"the same again", 0, 2},
+		{"back to one", 1, 3},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.name);
+		if (step.players > 0) {
+			Act(m_hosts[0].api, [&] { m_hosts[0].lobby.UpdateGameInfo("zPlayers", step.players); });
+		}
+		for (int32_t pass = 0; pass < 3; ++pass) {
+			AsBob([&] { m_bob->RequestLobbyData(id); });
+			PumpBob();
+		}
+		EXPECT_EQ(Count(app.printed, received), step.times) << app.printed;
+		EXPECT_EQ(Count(app.printed, named), step.times) << app.printed;
+	}
+	zoxPlatform::cApp = previous;
+}
