@@ -1183,6 +1183,10 @@ void zoxNetworkLocal::RunProtocolMessages() {
 			slot.Clear();
 			++node.executedIncoming;
 			node.ackedIncoming = node.executedIncoming;
+			// The peer was told this slot is held and sends it no more: only
+			// an acknowledgement of what ran frees it there, due now even
+			// when nothing else arrives (a quiet lobby after a round).
+			node.ackDue = true;
 		}
 	}
 }

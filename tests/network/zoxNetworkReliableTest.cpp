@@ -487,10 +487,71 @@ TEST_F(Channel, SlotsArrivingDuringAStateChangeRunAfterItFromWhereTheyStopped) {
 	clientGame.pending = false;
 	ClientFrame();
 	EXPECT_EQ(clientGame.numbers, (std::vector<uint32_t>{0, 1, 2, 3}));
-	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{});
+	// The sender holds both as held and sends neither again: what ran is
+	// acknowledged at once.
+	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{Ack(2)});
 	IntoClient(Bundle({{2, Message(3, 3)}}));
 	ClientFrame();
 	EXPECT_EQ(Waiting(server.ListenPort()), std::vector<bytes_t>{Ack(2)});
+}
+
+// A state change holds the slots that arrive while it lasts; once they have
+// run the sender must hear so, though it sends nothing more (a lobby after a
+// round, nobody touching anything): the session stays up for a quiet minute
+// and nothing stays unacknowledged. The side that changes state is the
+// client or the server, the change started by a message of the slot or
+// already pending when it came.
+TEST_F(Channel, SlotsHeldByAStateChangeAreAcknowledgedOnceRunThoughNothingMoreArrives) {
+	struct {
+		const char* name;
+		bool clientChanges;
+		// The message after which the change starts; -1: pending before any came.
+		int64_t pendAfter;
+		int32_t messages;
+		// Frames the change lasts.
+		int32_t frames;
+	} cases[] = {
+		{"the client, started by the message", true, 0, 1, 1},
+		{"the client, started by the first of three", true, 0, 3, 1},
+		{"the client, already pending for two seconds", true, -1, 2, 120},
+		{"the server, started by the client's message", false, 0, 1, 1},
+		{"the server, already pending for half a second", false, -1, 1, 30},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Reconnect();
+		MessageGame& changing = c.clientChanges ? clientGame : serverGame;
+		changing.pendAfter = c.pendAfter;
+		changing.pending = c.pendAfter < 0;
+		Frame([&] {
+			for (int32_t number = 0; number < c.messages; ++number) {
+				if (c.clientChanges) {
+					ServerSends(static_cast<uint32_t>(number), 8);
+				} else {
+					ClientSends(static_cast<uint32_t>(number), 8);
+				}
+			}
+		});
+		for (int32_t frame = 0; frame < c.frames + 10 && !changing.pending; ++frame) {
+			Frame();
+		}
+		ASSERT_TRUE(changing.pending);
+		for (int32_t frame = 0; frame < c.frames; ++frame) {
+			Frame();
+		}
+		// The game applies the change; then a minute without a message.
+		changing.pending = false;
+		changing.pendAfter = -1;
+		for (int32_t frame = 0; frame < 3600 && client.IsClient(); ++frame) {
+			Frame();
+		}
+		EXPECT_EQ(changing.numbers.size(), static_cast<size_t>(c.messages));
+		EXPECT_TRUE(client.IsClient()) << app.app.printed;
+		EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_CONNECTED) << app.app.printed;
+		EXPECT_TRUE(serverGame.removed.empty());
+		EXPECT_FALSE(server.Node(1).Unacknowledged());
+		EXPECT_FALSE(client.Node(0).Unacknowledged());
+	}
 }
 
 // Bundles a client must not send: the node is dropped, nothing it sent is kept.

@@ -786,6 +786,97 @@ TEST_F(NetworkRoundsProgram, AGameHostedFromTheMenusIsJoinedByItsAddress) {
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
 
+// A lobby outlives its rounds: two instances hosted from the menus and
+// joined by address play three rounds of free for all in a row, each ended
+// by the shortest time limit the lobby offers, and between them both rest a
+// minute in the lobby without a key pressed. Neither side may drop the
+// other at any time; the idle minute is the point of the run, the only wait
+// not ended by what a program prints.
+TEST_F(NetworkRoundsProgram, ALobbyStaysConnectedThroughThreeTimedRoundsWithIdleMinutesBetween) {
+	constexpr int kRounds = 3;
+	constexpr auto kIdle = std::chrono::seconds(60);
+	// What either side prints when the session between them ends.
+	const char* const kDrops[] = {"Acknowledgement timeout", "Node 1: ", "Disconnected from Server", "timed out",
+		"Server shutdown", "Ping timeout"};
+	roundSide_s server;
+	server.folder = root / "idlehost";
+	server.display = &serverDisplay;
+	server.StartAs("alice", "lan:" + std::to_string(FreeUdpPort()),
+		"developer 1\nsv_gamemode 1\nsv_pointlimit 0\nsv_timelimit 60\nbind u menu_down\n");
+	roundSide_s client;
+	client.folder = root / "idlejoiner";
+	client.display = &clientDisplay;
+	client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), "developer 1\n");
+	ASSERT_TRUE(server.SignIn()) << server.Said();
+	ASSERT_TRUE(client.SignIn()) << client.Said();
+	ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
+	ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
+	const std::string said = server.Said();
+	const std::string address =
+		"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
+	ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
+	ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
+	ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
+	std::string typed;
+	for (const char c : address) {
+		const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
+		typed += c;
+		ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n")) << client.Said();
+	}
+	ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
+	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
+
+	const auto dropped = [&]() -> std::string {
+		for (const roundSide_s* side : {&server, &client}) {
+			const std::string output = side->Said();
+			for (const char* drop : kDrops) {
+				if (output.find(drop) != std::string::npos) {
+					return std::string(drop) + " in " + side->folder.string() + ":\n" + LastLines(output);
+				}
+			}
+		}
+		return std::string();
+	};
+	for (int round = 0; round < kRounds; ++round) {
+		SCOPED_TRACE("round " + std::to_string(round + 1));
+		const size_t faded[] = {TimesSaid(server.folder, kFadedIn), TimesSaid(client.folder, kFadedIn)};
+		const size_t ended[] = {TimesSaid(server.folder, kRoundEnded), TimesSaid(client.folder, kRoundEnded)};
+		const size_t lobbies[] = {TimesSaid(server.folder, "Menu opened: zoxUILobbyInstance\n"),
+			TimesSaid(client.folder, "Menu opened: zoxUILobbyInstance\n")};
+		// The host's lobby lists the joiner; its start entry is two rows below
+		// the level choice the cursor opens on.
+		ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
+		const size_t cursor = TimesSaid(server.folder, "Menu cursor: 0, 18\n");
+		ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
+		ASSERT_TRUE(WaitUntilSaidMore(server.folder, "Menu cursor: 0, 18\n", cursor)) << server.Said();
+		ASSERT_TRUE(server.PressAndWait("Return", "Lobby start: ")) << server.Said();
+		ASSERT_TRUE(WaitUntilSaidMore(server.folder, kFadedIn, faded[0])) << server.Said();
+		ASSERT_TRUE(WaitUntilSaidMore(client.folder, kFadedIn, faded[1])) << client.Said();
+		// The clock ends the round; both go back to the lobby screen.
+		ASSERT_TRUE(WaitUntilSaidMore(server.folder, kRoundEnded, ended[0])) << server.Said();
+		ASSERT_TRUE(WaitUntilSaidMore(client.folder, kRoundEnded, ended[1])) << client.Said();
+		ASSERT_TRUE(WaitUntilSaidMore(server.folder, "Menu opened: zoxUILobbyInstance\n", lobbies[0])) << server.Said();
+		ASSERT_TRUE(WaitUntilSaidMore(client.folder, "Menu opened: zoxUILobbyInstance\n", lobbies[1])) << client.Said();
+		ASSERT_EQ(dropped(), "");
+		// A minute in the lobby, nobody touching anything: watched, not slept.
+		const auto until = std::chrono::steady_clock::now() + kIdle;
+		while (std::chrono::steady_clock::now() < until && dropped().empty()) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(250));
+		}
+		ASSERT_EQ(dropped(), "");
+	}
+	for (const roundSide_s* side : {&server, &client}) {
+		const std::string output = side->Said();
+		for (const char* fault : kFaults) {
+			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
+		}
+	}
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+}
+
 TEST_F(NetworkRoundsProgram, EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides) {
 	// The host's lobby in a small 4:3 window and in a 16:9 one, by turns.
 	const std::pair<int, int> kWindows[] = {{640, 480}, {1280, 720}};
