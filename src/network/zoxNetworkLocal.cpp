@@ -1,4 +1,5 @@
 #include "network/zoxNetworkLocal.h"
+#include "network/zoxNetworkReasons.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -146,11 +147,11 @@ const char* FastTrackAddress(bool* asked) {
 	return text;
 }
 
-constexpr const char* ACK_TIMEOUT = "Acknowledgement timeout";
-constexpr const char* LEFT_THE_GAME = "Left the game";
+using zoxNetworkReasons::ACK_TIMEOUT;
+using zoxNetworkReasons::LEFT_THE_GAME;
 // What a client's player reads when a bare leave says the server is going.
 constexpr const char* HOST_ENDED = "The host ended the game";
-constexpr const char* RING_FULL = "More than 1024 commands in stack";
+using zoxNetworkReasons::RING_FULL;
 
 zoxNetworkLocal* Session() {
 	return dynamic_cast<zoxNetworkLocal*>(zoxNetwork::cNet);
@@ -743,7 +744,7 @@ void zoxNetworkLocal::Kick(int32_t player) {
 		for (netNode_s& node : m_nodes) {
 			for (const int32_t held : node.players) {
 				if (held == player) {
-					DisconnectNode(node, "Kicked from the server");
+					DisconnectNode(node, zoxNetworkReasons::KICKED);
 					if (zoxNetworkLobbyLink::cLink->State() == zoxNetworkLobbyLink::STATE_JOINED) {
 						zoxNetworkLobbyLink::cLink->Kick(node.address.Id());
 					}
@@ -751,9 +752,9 @@ void zoxNetworkLocal::Kick(int32_t player) {
 				}
 			}
 		}
-		zoxNetworkGame::cGame->DropPlayer(player, "Kicked from the server");
+		zoxNetworkGame::cGame->DropPlayer(player, zoxNetworkReasons::KICKED);
 	} else if (m_iState == STATE_OFF) {
-		zoxNetworkGame::cGame->DropPlayer(player, "Removed from game");
+		zoxNetworkGame::cGame->DropPlayer(player, zoxNetworkReasons::REMOVED);
 	}
 }
 
@@ -1086,12 +1087,12 @@ void zoxNetworkLocal::ProtocolMessage(int32_t index, zoxPacket& bundle) {
 	bundle.NullRead(bundle.Remaining());
 	if (result == reliable::READ_MALFORMED) {
 		++m_qwMalformed;
-		DisconnectNode(node, "Malformed packet");
+		DisconnectNode(node, zoxNetworkReasons::MALFORMED_PACKET);
 		return;
 	}
 	if (result == reliable::READ_TOO_FAR) {
 		++m_qwMalformed;
-		DisconnectNode(node, "Node going too fast (sent message beyound 1024 tics)");
+		DisconnectNode(node, zoxNetworkReasons::TOO_FAST);
 		return;
 	}
 	zoxCircularBuffer<zoxPacket>& ring = *node.incoming;
@@ -1617,7 +1618,7 @@ void zoxNetworkLocal::ServerMessageNewNode(uint8_t type, netAddress_t sender) {
 		const int32_t player = zoxNetworkGame::cGame->AddNewPlayer(sender.Id());
 		if (player < 0) {
 			// Slots were counted a moment ago; one gone now ends the join.
-			DisconnectNode(node, "Server full");
+			DisconnectNode(node, zoxNetworkReasons::SERVER_FULL);
 			Refuse(sender, request.key, "Server full", "Not enough slots for all players");
 			return;
 		}
@@ -1881,7 +1882,7 @@ void zoxNetworkLocal::TickServer() {
 		}
 		anyConnected = true;
 		if (node.timeout > TIMEOUT_SECONDS) {
-			DisconnectNode(node, "Ping timeout");
+			DisconnectNode(node, zoxNetworkReasons::PING_TIMEOUT);
 			continue;
 		}
 		// Pings alone keep a node that never acknowledges alive: its data
@@ -1917,7 +1918,7 @@ void zoxNetworkLocal::RingFull(netNode_s& node) {
 	} else if (m_iState == STATE_CLIENT && node.index == m_iServerNode) {
 		ServerTimedOut();
 	} else {
-		DisconnectNode(node, "Ping timeout");
+		DisconnectNode(node, zoxNetworkReasons::PING_TIMEOUT);
 	}
 }
 

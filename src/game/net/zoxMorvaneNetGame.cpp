@@ -27,6 +27,7 @@
 #include "game/player/zoxPuppet.h"
 #include "math/zoxColor.h"
 #include "network/zoxNetwork.h"
+#include "network/zoxNetworkReasons.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialLobby.h"
 #include "social/zoxSocialSignIn.h"
@@ -102,8 +103,8 @@ Wanted* ObjectOf(int16_t id) {
 }
 
 // What a player dropped for a message of the wrong side or kind reads.
-constexpr const char* REFUSED_BY_SERVER = "The server refused data from this game";
-constexpr const char* UNREADABLE_FROM_SERVER = "The server sent data this game cannot read";
+using zoxNetworkReasons::REFUSED_BY_SERVER;
+using zoxNetworkReasons::UNREADABLE_FROM_SERVER;
 
 void EndSession() {
 	zoxNetwork::cNet->Shutdown(false);
@@ -142,7 +143,27 @@ int32_t zoxMorvaneNetGame::AddNewPlayer(uint64_t userId) {
 }
 
 void zoxMorvaneNetGame::DropPlayer(int32_t player, const char* reason) {
+	TellPlayerLeft(player, reason);
 	zoxMorvaneNet::Game()->RemovePlayer(player, reason);
+}
+
+// The players still in the round read who left and why in their HUD's
+// message lines; the log keeps the session's own reason.
+void zoxMorvaneNetGame::TellPlayerLeft(int32_t id, const char* reason) {
+	zoxPlayer* player = zoxMorvaneNet::PlayerAt(id);
+	zoxGameLocal* game = zoxMorvaneNet::Game();
+	if (player == nullptr || !player->m_bPresent || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		return;
+	}
+	for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
+		if (game->GetLocalPlayerActive(local) && game->GetClientPlayerID(local) == id) {
+			return;
+		}
+	}
+	char line[zoxGameMessage::TEXT_CHARS + 96];
+	zoxNetworkReasons::AboutPlayer(reason, player->m_name.c_str(), line, sizeof(line));
+	zoxMorvaneGame::AddTopMessage(line, zoxColor::yellow, zoxMorvaneGame::TOP_MESSAGE_TIME);
+	zoxPlatform::cApp->DPrintf("HUD message: %s\n", line);
 }
 
 int32_t zoxMorvaneNetGame::ActiveLocalPlayers() {
@@ -176,9 +197,11 @@ void zoxMorvaneNetGame::ClearMenus() {
 
 void zoxMorvaneNetGame::Notify(const char* title, const char* text, int32_t kind) {
 	if (kind == NOTICE_ENDED) {
-		TellSessionEnded(title, text);
+		TellSessionEnded(title, zoxNetworkReasons::ForPlayer(text));
 		return;
 	}
+	// The session's reasons reach the player in plain words.
+	text = zoxNetworkReasons::ForPlayer(text);
 	const bool none = kind == NOTICE_NONE;
 	const uiMenuNotifyMenuType_t type = none ? UI_MENU_NOTIFY_NONE : UI_MENU_NOTIFY_OK;
 	zoxUIMenuManager::notifyCallback_t onOk = none ? &netReceive::EndSession : nullptr;
@@ -337,7 +360,7 @@ void zoxMorvaneNetGame::DoCommand(int32_t node, zoxPacket& slot) {
 		const zoxGameMessage::read_e read = ReadGameMessage(slot, inputs, m_message);
 		if (read == zoxGameMessage::READ_SHORT || read == zoxGameMessage::READ_BAD_KIND) {
 			if (kind == zoxGameMessage::PLAYER_INPUT) {
-				net->DisconnectNode(node, "Illegal input length");
+				net->DisconnectNode(node, zoxNetworkReasons::ILLEGAL_INPUT);
 			} else {
 				zoxPlatform::cApp->Warning(
 					"zoxNetworkMessages::DoCommand: message %i from %i cut short, the rest of its run dropped\n", kind,
@@ -410,6 +433,7 @@ const char* zoxMorvaneNetGame::RunAddPlayer(int32_t, const zoxGameMessage::recor
 }
 
 const char* zoxMorvaneNetGame::RunRemovePlayer(int32_t, const zoxGameMessage::record_s& message) {
+	TellPlayerLeft(message.player, message.text);
 	zoxMorvaneNet::Game()->RemovePlayer(message.player, message.text);
 	zoxMorvaneGame::SetPresence();
 	return nullptr;

@@ -74,6 +74,8 @@ public:
 	bool CheckFreePlayers(int32_t count) override;
 	int32_t AddNewPlayer(uint64_t userId) override;
 	void DropPlayer(int32_t player, const char* reason) override;
+	// The HUD line about another player who left, in the play loop.
+	void TellPlayerLeft(int32_t id, const char* reason);
 	int32_t ActiveLocalPlayers() override;
 	bool ReadyToConnect(bool force) override;
 	void SessionEnded() override;

@@ -325,7 +325,7 @@ TEST_F(TitleScreenTest, APlayerDroppedFromASessionReadsWhyOverTheTitleAndItsOKLe
 			ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
 		}
 		EXPECT_FALSE(menus.menus.open) << "the session's screens stay open under the notice";
-		ASSERT_EQ(menus.menus.notices, std::vector<std::string>{"Disconnected from Server\nKicked from the server"});
+		ASSERT_EQ(menus.menus.notices, std::vector<std::string>{"Disconnected from Server\nThe host removed you from the game"});
 		EXPECT_EQ(menus.menus.lastKind, UI_MENU_NOTIFY_OK);
 		EXPECT_EQ(menus.menus.clearsAtLastNotice, menus.menus.clears) << "the notice was closed unseen";
 		ASSERT_NE(menus.menus.cancel, nullptr) << "OK leads nowhere";

@@ -6,6 +6,7 @@
 #include "core/zoxCvarManager.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameObject.h"
+#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxNetworkMessages.h"
@@ -16,6 +17,7 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPlayerCommandBuffer.h"
 #include "network/zoxNetworkGame.h"
+#include "network/zoxNetworkReasons.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
@@ -1017,4 +1019,148 @@ TEST_F(NetworkObjectPoolTest, AnObjectDeletedWithItsIdLeavesNoNameOfItInTheTable
 	delete kept;
 }
 
+}
+
+namespace {
+
+// The texts the HUD's message lines were given, each once.
+std::vector<std::string> g_topLines;
+
+void RecordTopLine(zoxPlayer*, const char* key, const zoxColor&, int) {
+	const std::string line(key ? key : "");
+	if (g_topLines.empty() || g_topLines.back() != line) {
+		g_topLines.push_back(line);
+	}
+}
+
+}
+
+// A player who drops or leaves mid-round is named, with why, in the HUD's
+// message lines of everyone still playing: a client hears it from the
+// server's removal, the server from its own session. Nobody reads it
+// about their own rider, and nothing is shown outside the play loop.
+TEST_F(NetworkMessagesTest, PlayersStillInTheRoundReadWhoLeftAndWhy) {
+	struct {
+		const char* name;
+		bool server;
+		int32_t gameState;
+		int32_t player;
+		const char* reason;
+		std::vector<std::string> lines;
+	} const cases[] = {
+		{"a client, the rider left", false, GAMESTATE_PLAYLOOP, 3, "Left the game", {"bob left the game"}},
+		{"a client, the rider's link died", false, GAMESTATE_PLAYLOOP, 3, "Ping timeout", {"bob timed out"}},
+		{"a client, the rider stopped answering", false, GAMESTATE_PLAYLOOP, 3, "Acknowledgement timeout",
+			{"bob timed out"}},
+		{"a client, the rider was kicked", false, GAMESTATE_PLAYLOOP, 3, "Kicked from the server",
+			{"bob was removed by the host"}},
+		{"a client, a reason of the server's own", false, GAMESTATE_PLAYLOOP, 3, "went fishing",
+			{"bob left the game: went fishing"}},
+		{"a client, in the lobby", false, GAMESTATE_TITLESCREEN, 3, "Ping timeout", {}},
+		{"a client, its own rider", false, GAMESTATE_PLAYLOOP, 0, "Ping timeout", {}},
+		{"the server, a client timed out", true, GAMESTATE_PLAYLOOP, 2, "Acknowledgement timeout", {"bob timed out"}},
+		{"the server, a client left", true, GAMESTATE_PLAYLOOP, 2, "Left the game", {"bob left the game"}},
+		{"the server, a client kicked", true, GAMESTATE_PLAYLOOP, 2, "Kicked from the server",
+			{"bob was removed by the host"}},
+	};
+	auto& imports = zoxGame::g_imports;
+	const auto previousTop = imports.topMessage;
+	imports.topMessage = &RecordTopLine;
+	const int32_t previousState = game.m_currentGameState;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.server) {
+			BeServer();
+		} else {
+			BeClient();
+		}
+		game.m_currentGameState = c.gameState;
+		zoxPlayer* player = game.GetPlayer(c.player);
+		player->m_bPresent = true;
+		player->m_name = "bob";
+		g_topLines.clear();
+		net().transmitted.clear();
+		if (c.server) {
+			zoxNetworkGame::cGame->DropPlayer(c.player, c.reason);
+			// The clients hear the removal with the session's own reason.
+			ASSERT_EQ(Kinds(), std::vector<int32_t>{REMOVE_PLAYER});
+			record_s record;
+			ASSERT_EQ(ReadSent(0, record), READ_OK);
+			EXPECT_STREQ(record.text, c.reason);
+		} else {
+			Deliver(0, wire_s().Byte(REMOVE_PLAYER).Byte(static_cast<uint8_t>(c.player)).Text(c.reason));
+		}
+		EXPECT_EQ(g_topLines, c.lines);
+		EXPECT_FALSE(player->m_bPresent);
+	}
+	game.m_currentGameState = previousState;
+	imports.topMessage = previousTop;
+}
+
+// What a player reads of a reason: every reason the session gives is worded
+// for the player dropped and for the others; a text the table does not
+// know is shown as it came.
+TEST(NetworkReasons, EveryReasonAPlayerCanReadIsWordedPlainly) {
+	struct {
+		const char* reason;
+		const char* toPlayer;
+		const char* aboutBob;
+	} const cases[] = {
+		{"Acknowledgement timeout", "The connection to the game stopped answering", "bob timed out"},
+		{"Ping timeout", "The connection to the game was lost", "bob timed out"},
+		{"More than 1024 commands in stack", "The connection fell too far behind the game", "bob timed out"},
+		{"Server timed out", "The host stopped answering", "bob timed out"},
+		{"Left the game", "You left the game", "bob left the game"},
+		{"Kicked from the server", "The host removed you from the game", "bob was removed by the host"},
+		{"Removed from game", "You were removed from the game", "bob was removed from the game"},
+		{"Malformed packet", "The game received data it could not read",
+			"bob was dropped: the game could not read its data"},
+		{"Node going too fast (sent message beyound 1024 tics)", "The connection sent more than the game can take",
+			"bob was dropped: it sent more than the game can take"},
+		{"Illegal input length", "The host could not read this game's controls",
+			"bob was dropped: the game could not read its data"},
+		{"Server full", "The game is full", "bob left the game: the game is full"},
+		{"Banned", "You are banned from this game", "bob was banned"},
+		{"Build mismatch", "This game's version differs from the host's", "bob left the game: another version"},
+		{"Bad header", "The host could not read this game's request to join", "bob left the game: another version"},
+		{"Game files mismatch!", "This game's files differ from the host's", "bob left the game: other game files"},
+		{"Too many players from your address", "Too many players are already playing from your address",
+			"bob left the game: too many players from one address"},
+		{"The server refused data from this game", "The server refused data from this game",
+			"bob was dropped: the game could not read its data"},
+		{"The server sent data this game cannot read", "The server sent data this game cannot read",
+			"bob was dropped: it could not read the game's data"},
+		{"Gone to lunch", "Gone to lunch", "bob left the game: Gone to lunch"},
+		{"", "", "bob left the game"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.reason);
+		EXPECT_STREQ(zoxNetworkReasons::ForPlayer(c.reason), c.toPlayer);
+		char line[128];
+		EXPECT_STREQ(zoxNetworkReasons::AboutPlayer(c.reason, "bob", line, sizeof(line)), c.aboutBob);
+	}
+	// Every reason of the table is among the rows above.
+	for (size_t i = 0; i < zoxNetworkReasons::REASON_COUNT; ++i) {
+		const char* reason = zoxNetworkReasons::kReasons[i].reason;
+		bool found = false;
+		for (const auto& c : cases) {
+			found = found || std::strcmp(c.reason, reason) == 0;
+		}
+		EXPECT_TRUE(found) << reason;
+	}
+	char line[16];
+	EXPECT_STREQ(zoxNetworkReasons::AboutPlayer("Ping timeout", "", line, sizeof(line)), "A player timed ");
+	EXPECT_STREQ(zoxNetworkReasons::ForPlayer(nullptr), "");
+}
+
+// The notice of a session that ended reads the reason in plain words.
+TEST_F(NetworkMessagesTest, TheNoticeOfADroppedSessionReadsItsReasonPlainly) {
+	// In the lobby: the notice shows at once.
+	const int32_t previousState = game.m_currentGameState;
+	game.m_currentGameState = GAMESTATE_TITLESCREEN;
+	zoxNetworkGame::cGame->Notify("Disconnected from Server", "Acknowledgement timeout", zoxNetworkGame::NOTICE_ENDED);
+	zoxNetworkGame::cGame->Notify("Failed to connect", "Game files mismatch!", zoxNetworkGame::NOTICE_INFO);
+	EXPECT_EQ(menus.menus.notices, (std::vector<std::string>{"Disconnected from Server\nThe connection to the game stopped answering",
+		"Failed to connect\nThis game's files differ from the host's"}));
+	game.m_currentGameState = previousState;
 }
