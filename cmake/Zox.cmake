@@ -135,7 +135,13 @@ endfunction()
 # ZOX_TEST_EACH is on: then each test is an entry of its own. A failing
 # test's name and output show in the program's output either way.
 function(zox_add_tests)
-  cmake_parse_arguments(ARG "EACH" "LABEL" "DIRS;LIBS;APART" ${ARGN})
+  cmake_parse_arguments(ARG "EACH" "LABEL;TIMEOUT" "DIRS;LIBS;APART" ${ARGN})
+  # TIMEOUT: seconds a test of these programs may take, for runs that wait
+  # out minutes of the program's own on purpose; otherwise the run's own.
+  set(timeout_properties)
+  if(ARG_TIMEOUT)
+    set(timeout_properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*Test.cpp)
     if(NOT found)
@@ -161,10 +167,10 @@ function(zox_add_tests)
     if(ARG_EACH OR ZOX_TEST_EACH OR dir IN_LIST ARG_APART)
       gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${ARG_LABEL})
+        PROPERTIES LABELS ${ARG_LABEL} ${timeout_properties})
     else()
       add_test(NAME ${target} COMMAND ${target})
-      set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL})
+      set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} ${timeout_properties})
     endif()
   endforeach()
 endfunction()

@@ -728,6 +728,39 @@ protected:
 		EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 	}
 
+	// The host (alice) hosts from the menus; the joiner (bob) joins it by
+	// address from the multiplayer screen. Each runs its own start-up
+	// script and a discovery port of its own.
+	void HostAndJoinByAddress(roundSide_s& server, roundSide_s& client, const std::string& name,
+		const std::string& hostScript, const std::string& joinerScript) {
+		server.folder = root / (name + "host");
+		server.display = &serverDisplay;
+		server.StartAs("alice", "lan:" + std::to_string(FreeUdpPort()), hostScript);
+		client.folder = root / (name + "joiner");
+		client.display = &clientDisplay;
+		client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), joinerScript);
+		ASSERT_TRUE(server.SignIn()) << server.Said();
+		ASSERT_TRUE(client.SignIn()) << client.Said();
+		ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
+		ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
+		const std::string said = server.Said();
+		const std::string address =
+			"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
+		ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
+		ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
+		std::string typed;
+		for (const char c : address) {
+			const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
+			typed += c;
+			ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n")) << client.Said();
+		}
+		ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
+		ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
+		ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
+	}
+
 	fs::path root;
 	privateDisplay_t serverDisplay;
 	privateDisplay_t clientDisplay;
@@ -799,34 +832,12 @@ TEST_F(NetworkRoundsProgram, ALobbyStaysConnectedThroughThreeTimedRoundsWithIdle
 	const char* const kDrops[] = {"Acknowledgement timeout", "Node 1: ", "Disconnected from Server", "timed out",
 		"Server shutdown", "Ping timeout"};
 	roundSide_s server;
-	server.folder = root / "idlehost";
-	server.display = &serverDisplay;
-	server.StartAs("alice", "lan:" + std::to_string(FreeUdpPort()),
-		"developer 1\nsv_gamemode 1\nsv_pointlimit 0\nsv_timelimit 60\nbind u menu_down\n");
 	roundSide_s client;
-	client.folder = root / "idlejoiner";
-	client.display = &clientDisplay;
-	client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), "developer 1\n");
-	ASSERT_TRUE(server.SignIn()) << server.Said();
-	ASSERT_TRUE(client.SignIn()) << client.Said();
-	ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
-	ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
-	const std::string said = server.Said();
-	const std::string address =
-		"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
-	ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
-	ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
-	ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
-	std::string typed;
-	for (const char c : address) {
-		const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
-		typed += c;
-		ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n")) << client.Said();
+	HostAndJoinByAddress(server, client, "idle",
+		"developer 1\nsv_gamemode 1\nsv_pointlimit 0\nsv_timelimit 60\nbind u menu_down\n", "developer 1\n");
+	if (HasFatalFailure()) {
+		return;
 	}
-	ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
 
 	const auto dropped = [&]() -> std::string {
 		for (const roundSide_s* side : {&server, &client}) {
@@ -873,6 +884,30 @@ TEST_F(NetworkRoundsProgram, ALobbyStaysConnectedThroughThreeTimedRoundsWithIdle
 			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
 		}
 	}
+	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+}
+
+// A rider who leaves mid-round is named in the HUD's message lines of the
+// one still playing: the joiner leaves the session in the middle of a round
+// and the host's HUD says so.
+TEST_F(NetworkRoundsProgram, ARiderWhoLeavesMidRoundIsNamedInTheOthersHud) {
+	roundSide_s server;
+	roundSide_s client;
+	HostAndJoinByAddress(server, client, "leave", "developer 1\nsv_gamemode 1\nsv_pointlimit 0\nbind u menu_down\n",
+		"developer 1\nbind f9 netshutdown\n");
+	if (HasFatalFailure()) {
+		return;
+	}
+	ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
+	ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));
+	ASSERT_TRUE(WaitForText(server.Output(), "Menu cursor: 0, 18\n", kWaitSeconds)) << server.Said();
+	ASSERT_TRUE(server.PressAndWait("Return", "Lobby start: ")) << server.Said();
+	ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, kWaitSeconds)) << server.Said();
+	ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << client.Said();
+	ASSERT_TRUE(client.PressUntil("F9", "zoxNetwork::Shutdown(): Network shutdown\n")) << client.Said();
+	EXPECT_TRUE(WaitForText(server.Output(), "Node 1: Left the game\n", kWaitSeconds)) << server.Said();
+	EXPECT_TRUE(WaitForText(server.Output(), "HUD message: bob left the game\n", kWaitSeconds)) << server.Said();
 	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 }
