@@ -6,8 +6,11 @@
 //                                a stack of six teal discs between a grey
 //                                lid and base, and the game's name in block
 //                                letters above it
-//   titlegen credits OUTPUT.png  "gfx/title2.png": the same scene in a dimmer,
-//                                warmer light, behind the credits' roll
+//   titlegen credits OUTPUT.png  "gfx/title2.png": the same ground in a
+//                                dimmer, warmer light behind the credits'
+//                                roll, its middle clear for the lines that
+//                                roll up it: a small stack of discs at each
+//                                side and no name
 //
 // Deterministic: the same bytes on every build.
 #include "zoxPictureWrite.h"
@@ -112,20 +115,38 @@ void Text(picture_c& p, const char* text, int x, int y, int cell, rgb_s c) {
 	}
 }
 
-void Draw(picture_c& p, double light, rgb_s tint) {
-	// The ground: dark above, brightening to a horizon band two thirds down.
+void Ground(picture_c& p, double light, rgb_s tint) {
+	// Dark above, brightening to a horizon band two thirds down.
 	for (int y = 0; y < kHeight; ++y) {
 		const double band = std::exp(-std::pow((y - kHeight * 0.66) / 60.0, 2.0));
 		const double level = (0.25 + 0.35 * y / kHeight + 0.6 * band) * light;
 		p.Rect(0, y, kWidth, y + 1, Scale(tint, level));
 	}
-	const double cx = kWidth * 0.5;
-	StackDisc(p, cx, 470, 150, 34, 18, Scale({170, 170, 180}, light));
+}
+
+// The six discs between their lid and base, centred on cx, at that size.
+void Stack(picture_c& p, double cx, double size, double light) {
+	const double top = 512.0 - 250.0 * size;
+	StackDisc(p, cx, top + 208.0 * size, 150 * size, 34 * size, 18 * size, Scale({170, 170, 180}, light));
 	for (int disc = 5; disc >= 0; --disc) {
 		const rgb_s teal = disc == 0 ? rgb_s{70, 200, 220} : rgb_s{40, 110, 130};
-		StackDisc(p, cx, 300 + disc * 26.0, 130, 30, 14, Scale(teal, light));
+		StackDisc(p, cx, top + (38 + disc * 26.0) * size, 130 * size, 30 * size, 14 * size, Scale(teal, light));
 	}
-	StackDisc(p, cx, 262, 150, 34, 18, Scale({170, 170, 180}, light));
+	StackDisc(p, cx, top, 150 * size, 34 * size, 18 * size, Scale({170, 170, 180}, light));
+}
+
+// The roll's lines stand centred and up to two thirds of the width wide:
+// the stacks stay outside them.
+void DrawCredits(picture_c& p, double light, rgb_s tint) {
+	Ground(p, light, tint);
+	Stack(p, kWidth * 0.09, 0.5, light);
+	Stack(p, kWidth * 0.91, 0.5, light);
+}
+
+void Draw(picture_c& p, double light, rgb_s tint) {
+	Ground(p, light, tint);
+	const double cx = kWidth * 0.5;
+	Stack(p, cx, 1.0, light);
 	const char* name = "MORVANETH";
 	const int cell = 10;
 	const int width = static_cast<int>(std::strlen(name)) * cell * 6 - cell;
@@ -146,7 +167,7 @@ int main(int argc, char** argv) {
 	if (title) {
 		Draw(picture, 1.0, {60, 80, 120});
 	} else {
-		Draw(picture, 0.6, {110, 70, 60});
+		DrawCredits(picture, 0.6, {110, 70, 60});
 	}
 	return zoxPictureWrite::WriteRGBA("titlegen", argv[2], picture.Pixels(), kWidth, kHeight) ? 0 : 1;
 }

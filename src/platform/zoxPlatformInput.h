@@ -186,6 +186,10 @@ public:
 	std::atomic<int32_t> m_iWarpedX{INT32_MIN};
 	std::atomic<int32_t> m_iWarpedY{INT32_MIN};
 	bool PointerWarpedTo(int32_t x, int32_t y) const { return x == m_iWarpedX.load() && y == m_iWarpedY.load(); }
+	// The pointer still stands where the program put it: parked in the
+	// window's middle, over whatever a screen shows there, it is not drawn
+	// until the player moves the mouse.
+	std::atomic<bool> m_bPointerParked{false};
 
 protected:
 	zoxQueue<inputEvent_s> m_events;

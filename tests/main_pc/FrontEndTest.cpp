@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +100,60 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}
+
+// The share of a band of rows (from first, count many) that is pure black:
+// the void beside a picture, not its own dark ground.
+double BlackRowsShare(const std::vector<unsigned char>& pixels, int width, int first, int count) {
+	size_t black = 0;
+	for (int y = first; y < first + count; ++y) {
+		for (int x = 0; x < width; ++x) {
+			const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			black += p[0] < 6 && p[1] < 6 && p[2] < 6 ? 1 : 0;
+		}
+	}
+	return static_cast<double>(black) / (static_cast<double>(width) * count);
+}
+
+TEST_F(FrontEndProgram, TheSignInPictureFillsTheWindowWhateverItsShape) {
+	// Windows of other shapes than the picture's (two to one), the whole
+	// screen's 1280 x 1024 among them: no black bands above and below.
+	const struct {
+		const char* width;
+		const char* height;
+	} cases[] = {{"1280", "1024"}, {"1024", "640"}, {"640", "480"}};
+	for (const auto& c : cases) {
+		const std::string size = std::string(c.width) + "x" + c.height;
+		SCOPED_TRACE(size);
+		const fs::path base = BaseFolderWithPack(folder / ("base-" + size));
+		WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\n");
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder,
+			{"-window", "-width", c.width, "-height", c.height, "+g_showintromovie", "0", "-basepath", base.string()},
+			display.name);
+		// Each run writes its output afresh.
+		ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneSignIn: the prompt shows after ", 0)) << Output();
+		const std::string shot = TakeShot(folder, display.name, "F12", base);
+		ASSERT_FALSE(shot.empty()) << Output();
+		{
+			// Kept for a person to look at: under ZOX_TEST_SHOTS, else the build's tests/shots.
+			const char* keep = std::getenv("ZOX_TEST_SHOTS");
+			const fs::path kept = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
+			std::error_code ignored;
+			fs::create_directories(kept, ignored);
+			fs::copy_file(base / shot, kept / ("sign-in-" + size + ".png"), fs::copy_options::overwrite_existing, ignored);
+		}
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+		ASSERT_FALSE(pixels.empty()) << shot;
+		EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), size);
+		const int band = std::max(height / 20, 1);
+		EXPECT_LT(BlackRowsShare(pixels, width, 0, band), 0.5) << "a black band over the picture";
+		EXPECT_LT(BlackRowsShare(pixels, width, height - band, band), 0.5) << "a black band under the picture";
+		kill(program, SIGTERM);
+		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	}
 }
 
 }

@@ -64,7 +64,7 @@ void zoxEngineLocal::DrawCursor() {
 		return;
 	}
 	zoxPlatformInput* input = zoxPlatform::cInput;
-	if (input && input->JoystickActive(-1)) {
+	if (input && (input->JoystickActive(-1) || input->m_bPointerParked.load())) {
 		return;
 	}
 	// Nothing can be drawn from a missing texture (set to none by the UI, or

@@ -6,6 +6,7 @@
 #include "game/hud/zoxHudCanvas.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxRenderScreen.h"
 #include "renderer/zoxTextureManager.h"
 
 #include <algorithm>
@@ -42,24 +43,29 @@ void zoxMorvaneFrontEnd::Picture(zoxTextureRenderResource* picture, const zoxCol
 	if (!picture) {
 		return;
 	}
-	// The part of the 640 x 480 space the window shows: wider or taller
-	// than it, never less.
-	const float aspect = static_cast<float>(WindowWidth()) / static_cast<float>(WindowHeight());
-	const float screenAspect = zoxHudCanvas::WIDTH / zoxHudCanvas::HEIGHT;
-	const float shownWidth = aspect > screenAspect ? zoxHudCanvas::HEIGHT * aspect : zoxHudCanvas::WIDTH;
-	const float shownHeight = aspect > screenAspect ? zoxHudCanvas::HEIGHT : zoxHudCanvas::WIDTH / aspect;
+	// The part of the 640 x 480 space the window shows, as the HUD's
+	// projection widens or heightens it for the window's shape; its units
+	// need not be square in the window's pixels.
+	const float windowWidth = static_cast<float>(std::max(WindowWidth(), 1));
+	const float windowHeight = static_cast<float>(std::max(WindowHeight(), 1));
+	float x = 0.0f, y = 0.0f, w = zoxHudCanvas::WIDTH, h = zoxHudCanvas::HEIGHT;
+	zoxRenderScreen::FitAspect(WindowWidth(), WindowHeight(), zoxHudCanvas::WIDTH, zoxHudCanvas::HEIGHT, x, y, w, h);
+	const float shownWidth = zoxHudCanvas::WIDTH + 2.0f * x;
+	const float shownHeight = zoxHudCanvas::HEIGHT + 2.0f * y;
 	float width = shownWidth;
 	float height = shownHeight;
 	if (picture->GetWidth() > 0 && picture->GetHeight() > 0) {
-		const float pictureAspect = static_cast<float>(picture->GetWidth()) / static_cast<float>(picture->GetHeight());
-		if (pictureAspect > shownWidth / shownHeight) {
-			height = width / pictureAspect;
-		} else {
-			width = height * pictureAspect;
-		}
+		// Covering the window, as the title's room does, its aspect kept in
+		// the window's pixels and what overhangs cut off: no black bands in
+		// a window of another shape than the picture's.
+		const float pictureWidth = static_cast<float>(picture->GetWidth());
+		const float pictureHeight = static_cast<float>(picture->GetHeight());
+		const float pixels = std::max(windowWidth / pictureWidth, windowHeight / pictureHeight);
+		width = pictureWidth * pixels * shownWidth / windowWidth;
+		height = pictureHeight * pixels * shownHeight / windowHeight;
 	}
-	const float x = (zoxHudCanvas::WIDTH - width) * 0.5f;
-	const float y = (zoxHudCanvas::HEIGHT - height) * 0.5f;
+	x = (zoxHudCanvas::WIDTH - width) * 0.5f;
+	y = (zoxHudCanvas::HEIGHT - height) * 0.5f;
 	zoxHudCanvas::Current().Texture(picture, x, y, width, height, colour);
 }
 

@@ -23,7 +23,8 @@ namespace zoxMorvaneFrontEnd {
 zoxTexturePtr LoadPicture(const char* name);
 void BeginScreen();
 void EndScreen();
-// The picture as large as the window holds it whole, centred, its aspect kept.
+// The picture covering the whole window, centred, its aspect kept: what
+// overhangs the window is cut off.
 void Picture(zoxTextureRenderResource* picture, const zoxColor& colour);
 // Black of that opacity (0 to 1) over the whole window.
 void Overlay(float opacity);

@@ -37,6 +37,7 @@
 #include "game/gameState/zoxMorvaneSignIn.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/level/zoxMorvaneLevel.h"
+#include "game/menu/zoxUIMenuInstance.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/scene/zoxMorvaneScene.h"
@@ -590,9 +591,14 @@ bool DrawSocialUserAvatar(titleScreen_s& title, float brightness) {
 	}
 	zoxFont* font = TitleSmallFont(title);
 	if (font) {
-		const float textWidth = font->StringWidth(name.c_str(), scale, 0) * pixelsPerUnit;
+		// Laid out for 1080 lines, the name would shrink to a few pixels in a
+		// small window: never smaller than the menus' own text there.
+		const float floorPixels = static_cast<float>(std::max(
+			zoxUIMenuInstance::BaseFontSize(TitleWindowWidth(), TitleWindowHeight()), zoxUIMenuInstance::MIN_BASE_FONT_SIZE));
+		const float nameScale = std::max(scale, floorPixels / (SMALL_FONT_SIZE * pixelsPerUnit));
+		const float textWidth = font->StringWidth(name.c_str(), nameScale, 0) * pixelsPerUnit;
 		canvas.ViewportShadowedText(font, name.c_str(), left - 20.0f * scale - textWidth,
-			0.925f * height - 32.0f * scale, 0.0f, scale, false, 1.0f, 1.0f, colour, colour);
+			0.925f * height - 32.0f * scale, 0.0f, nameScale, false, 1.0f, 1.0f, colour, colour);
 	}
 	canvas.EndViews(TitleWindowWidth(), TitleWindowHeight());
 	return true;

@@ -364,3 +364,15 @@ zoxHudCanvas* zoxHudCanvas::Install(zoxHudCanvas* canvas) {
 	s_pCanvas = canvas;
 	return previous;
 }
+
+void zoxHudCanvas::OutlinedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
+	const zoxColor& colour) {
+	// Eight copies a unit away in black, the text over them.
+	static constexpr float RING[8][2] = {{-1.0f, -1.0f}, {0.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f},
+		{-1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+	const zoxColor outline(0, 0, 0, colour.a);
+	for (const auto& offset : RING) {
+		Text(font, text, x + offset[0], y + offset[1], scale, centre, outline, outline);
+	}
+	Text(font, text, x, y, scale, centre, colour, colour);
+}

@@ -73,6 +73,10 @@ public:
 	// Black shadow with the top colour's alpha.
 	virtual void ShadowedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
 		float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) = 0;
+	// The text ringed by a unit of black (with the colour's alpha): it reads
+	// over any wall, even one of its own colour.
+	virtual void OutlinedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
+		const zoxColor& colour);
 	// ShadowedText at a point given in pixels of the current viewport,
 	// turned into the HUD space when the step runs.
 	virtual void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,

@@ -73,7 +73,8 @@ public:
 		}
 		zoxHudCanvas& canvas = zoxHudCanvas::Current();
 		canvas.Text(m_pFont, m_labelText.Get(m_label), labelX, m_y, 1.0f, false, zoxColor::green, zoxColor::green);
-		canvas.Text(m_pFont, value, valueX, m_y, 1.0f, false, zoxColor::red, zoxColor::red);
+		// Red on the red-brown walls of some levels: ringed in black to read.
+		canvas.OutlinedText(m_pFont, value, valueX, m_y, 1.0f, false, zoxColor::red);
 	}
 
 	zoxFont* m_pFont = nullptr;

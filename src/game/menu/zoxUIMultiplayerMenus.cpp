@@ -283,10 +283,20 @@ void zoxUIJoinAddressInstance::CreateWindow() {
 	m_pAddressLabel = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "_", GetFont(1.0f));
 	m_pMessageLabel = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, "", GetFont(LOBBY_STATUS_SCALE));
 	AG_SeparatorNewHoriz(column);
-	LobbyPrompts(this, column, "$word_back");
+	ag_box* prompts = AddBackSelectPrompts(column, "$word_back", LOBBY_PROMPT_SCALE);
+	MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", LOBBY_PROMPT_SCALE);
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.6f, 0);
 	Show();
+}
+
+const char* zoxUIJoinAddressInstance::OwnCommandOfKey(int key) const {
+	// The keys as the bindings name them: Backspace 8, Delete 275.
+	if (key == 8 || key == 275) {
+		return "menu_delete";
+	}
+	const bool typed = (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9') || key == '.' || key == '-' || key == ';';
+	return typed ? "" : nullptr;
 }
 
 void zoxUIJoinAddressInstance::Show() {

@@ -98,6 +98,9 @@ public:
 
 	void CreateWindow() override;
 	bool OnKeyDown(int agarKey, int key) override;
+	// Backspace and Delete delete a character here, whatever they are bound
+	// to; the keys an address is typed with type.
+	const char* OwnCommandOfKey(int key) const override;
 	const zoxStr& Address() const { return m_address; }
 
 private:

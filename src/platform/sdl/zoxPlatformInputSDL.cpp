@@ -262,6 +262,8 @@ void zoxPlatformInputSDL::WarpMouseToCenter() {
 	m_iWarpedX.store(width / 2);
 	m_iWarpedY.store(height / 2);
 	m_bWarpArriving = true;
+	m_bPointerParked.store(true);
+	m_bParkLanded = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +428,8 @@ void zoxPlatformInputSDL::GetEvent(const SDL_Event& event) {
 		if (!m_bHasFocus) {
 			return;
 		}
+		// A click is the player's, wherever the pointer stands.
+		m_bPointerParked.store(false);
 		out.type = event.type == SDL_MOUSEBUTTONDOWN ? inputEvent_s::MOUSE_DOWN : inputEvent_s::MOUSE_UP;
 		out.data1 = TranslateMouse(event.button.button);
 		out.data2 = event.button.x;
@@ -507,6 +511,15 @@ void zoxPlatformInputSDL::ReadMouse() {
 	}
 	m_iMouseX.store(x, std::memory_order_relaxed);
 	m_iMouseY.store(y, std::memory_order_relaxed);
+	// The warp lands a while after it is asked: seen anywhere but where it
+	// was put once it has landed, the pointer is the player's again.
+	if (m_bPointerParked.load()) {
+		if (PointerWarpedTo(x, y)) {
+			m_bParkLanded = true;
+		} else if (m_bParkLanded) {
+			m_bPointerParked.store(false);
+		}
+	}
 
 	if (!m_bHasFocus || (!m_bGrabbed && !m_bTrackUnfocusedMotion)) {
 		return;

@@ -163,6 +163,8 @@ protected:
 	bool m_bVirtualCursor = false;
 	// A warp asked for whose jump has not been read yet.
 	bool m_bWarpArriving = false;
+	// The pointer was seen where it was parked (main thread only).
+	bool m_bParkLanded = false;
 	int32_t m_iCursorX = 0;
 	int32_t m_iCursorY = 0;
 	int32_t m_iCursorPrevX = 0;

@@ -87,6 +87,12 @@ public:
 		Text(font, text, x, y, scale, centre, top, bottom);
 		steps.back().kind = "shadowed";
 	}
+	// One step, the text's own: the ring is the canvas's business.
+	void OutlinedText(zoxFont* font, const char* text, float x, float y, float scale, bool centre,
+		const zoxColor& colour) override {
+		Text(font, text, x, y, scale, centre, colour, colour);
+		steps.back().kind = "outlined";
+	}
 	// Kept at the viewport point with offsetY in h.
 	void ViewportShadowedText(zoxFont* font, const char* text, float x, float y, float offsetY, float scale,
 		bool centre, float, float, const zoxColor& top, const zoxColor& bottom) override {

@@ -9,6 +9,9 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHud.h"
+#include "rhi/zoxRHIState.h"
+#include "game/hud/zoxMorvaneHudSimpleStatus.h"
+#include "game/hud/zoxHudCanvas.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxWeaponDefinitions.h"
@@ -157,6 +160,31 @@ TEST_F(HudWidgetsGL, EachStyleShowsItsPartsInTheirPlaces) {
 		EXPECT_EQ(Brightest(weaponNameLeft)[1] > 150, c.centredNames) << "style " << c.style << ": the primary's name";
 		EXPECT_EQ(Brightest(pods)[0] > 100, c.podsUnder) << "style " << c.style << ": the pods under the crosshair";
 	}
+}
+
+TEST_F(HudWidgetsGL, ARedNumberReadsOverRedBrownBrickRingedInBlack) {
+	// Alone, over a wall of the red-brown brick some levels are built of.
+	zoxGame::cHud->Reset();
+	int value = 88;
+	zoxMorvaneHudSimpleStatus<int> status(player, "NITRO", zoxMorvaneHudSimpleStatus<int>::LABEL_FIRST, 200.0f, 200.0f,
+		100.0f, &value, 2);
+	zoxRHI::cState->SetClearColor(0.55f, 0.25f, 0.18f, 1.0f);
+	zoxRHI::cState->ClearBuffer(zoxRHIState::BUFFER_COLOR);
+	zoxHudCanvas& canvas = zoxHudCanvas::Current();
+	canvas.BeginView(0, 0, HUD_WIDGETS_GL_WIDTH, HUD_WIDGETS_GL_HEIGHT, HUD_WIDGETS_GL_HEIGHT);
+	status.Draw();
+	canvas.EndViews(HUD_WIDGETS_GL_WIDTH, HUD_WIDGETS_GL_HEIGHT);
+	// The value from x 304, clear of its label.
+	int red = 0, black = 0;
+	for (int y = 190; y <= 225; ++y) {
+		for (int x = 298; x <= 345; ++x) {
+			const rgba_t p = ReadPixelTopDown(x, y, HUD_WIDGETS_GL_HEIGHT);
+			red += p[0] > 200 && p[1] < 60 && p[2] < 60 ? 1 : 0;
+			black += p[0] < 40 && p[1] < 40 && p[2] < 40 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(red, 10) << "the number in red";
+	EXPECT_GT(black, red / 2) << "a black ring around the number's strokes";
 }
 
 TEST_F(HudWidgetsGL, TopMessagesShowAtTheTopAndAHitTintsTheCorners) {

@@ -511,6 +511,8 @@ TEST_F(HudWidgets, StatusNumbersReadTheirValueEachFrameBesideTheirLabel) {
 		EXPECT_EQ(canvas.steps[i].text, expected[i].text) << i;
 		EXPECT_EQ(canvas.steps[i].x, expected[i].x) << i;
 		EXPECT_EQ(canvas.steps[i].colour, expected[i].colour) << i;
+		// The red value is ringed to read over red walls; the label is not.
+		EXPECT_EQ(canvas.steps[i].kind, i % 2 == 1 ? "outlined" : "text") << i;
 	}
 	power = 0;
 	canvas.steps.clear();

@@ -98,7 +98,7 @@ TEST_F(CheatScreensTest, TypedLettersShowInCapitalsAndPutTheCursorOnEnter) {
 
 TEST_F(CheatScreensTest, TheFootersNameEachKeyForWhatItDoesOnTheScreen) {
 	// As the default bindings have them: Backspace backs out of menus, but
-	// the cheat entry takes it for deleting a letter.
+	// the screens typed on take it for deleting a letter.
 	const std::pair<int, const char*> binds[] = {{AG_KEY_BACKSPACE, "*menu_back"}, {AG_KEY_DELETE, "menu_delete"}};
 	for (const auto& [key, command] : binds) {
 		zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(key), command);
@@ -109,6 +109,8 @@ TEST_F(CheatScreensTest, TheFootersNameEachKeyForWhatItDoesOnTheScreen) {
 	} cases[] = {
 		{"zoxUIOptionEnterCheatMenuInstance", {"Escape - Back", "Enter - Select", "Delete/Backspace - Delete character"}},
 		{"zoxUICheatsMenuInstance", {"Escape/Backspace - Back", "Enter - Select"}},
+		// An address is typed there: Backspace deletes its last character.
+		{"zoxUIJoinAddressInstance", {"Escape - Back", "Enter - Select", "Delete/Backspace - Delete character"}},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.screen);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -40,21 +41,28 @@ double CommonestShare(const std::vector<unsigned char>& pixels, int width, int l
 TEST_F(TitlePlayerProgram, TheTitleNamesThePlayerAndShowsAPictureOfThem) {
 	const passwd* account = getpwuid(getuid());
 	ASSERT_NE(account, nullptr);
+	// In a small window the name is still as tall as the menus' own text
+	// there, never below their floor: its lit rows span at least this many
+	// of the window's pixels.
 	const struct {
 		std::vector<std::string> arguments;
 		std::string name;
+		std::string shot;
+		int nameRows;
 	} cases[] = {
-		{{}, account->pw_name},
-		{{"+playername", "Tess"}, "Tess"},
+		{{}, account->pw_name, account->pw_name, 8},
+		{{"+playername", "Tess"}, "Tess", "Tess", 8},
+		{{"+playername", "Tess", "-width", "640", "-height", "480"}, "Tess", "Tess-640x480", 7},
+		{{"+playername", "Tess", "-width", "1024", "-height", "640"}, "Tess", "Tess-1024x640", 9},
 	};
 	// As on a Debian desktop: no USERNAME.
 	const char* username = std::getenv("USERNAME");
 	const std::string savedUsername = username ? username : "";
 	unsetenv("USERNAME");
 	for (const auto& c : cases) {
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE(c.shot);
 		WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f12 screenshot\n");
-		const fs::path base = folder / ("base-" + c.name);
+		const fs::path base = folder / ("base-" + c.shot);
 		fs::remove_all(base);
 		BaseFolderWithPack(base);
 		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0", "-basepath", base.string()};
@@ -66,10 +74,14 @@ TEST_F(TitlePlayerProgram, TheTitleNamesThePlayerAndShowsAPictureOfThem) {
 
 		const std::string shot = TakeShot(folder, display.name, "F12", base);
 		ASSERT_FALSE(shot.empty()) << Output();
-		if (const char* keep = std::getenv("ZOX_TEST_SHOTS"); keep && *keep) {
+		{
+			// Kept for a person to look at: under ZOX_TEST_SHOTS, else the build's tests/shots.
+			const char* keep = std::getenv("ZOX_TEST_SHOTS");
+			const fs::path kept = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
 			std::error_code ignored;
-			fs::copy_file(base / shot, fs::path(keep) / ("title-player-" + c.name + ".png"),
-				fs::copy_options::overwrite_existing, ignored);
+			fs::create_directories(kept, ignored);
+			fs::copy_file(base / shot, kept / ("title-player-" + c.shot + ".png"), fs::copy_options::overwrite_existing,
+				ignored);
 		}
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
@@ -82,14 +94,18 @@ TEST_F(TitlePlayerProgram, TheTitleNamesThePlayerAndShowsAPictureOfThem) {
 		const int top = static_cast<int>(0.925 * height) - side;
 		EXPECT_GT(CommonestShare(pixels, width, left + 2, top + 2, side - 4), 0.5) << "a plate for the picture";
 		// The name left of it: light letters over the dark room.
-		int light = 0;
-		for (int y = top + side / 4; y < top + side; ++y) {
-			for (int x = left - side * 4; x < left - 4; ++x) {
+		int light = 0, firstRow = height, lastRow = -1;
+		for (int y = top + side / 4; y < std::min(top + 2 * side, height); ++y) {
+			for (int x = std::max(left - side * 4, 0); x < left - 4; ++x) {
 				const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-				light += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+				const bool lit = p[0] > 200 && p[1] > 200 && p[2] > 200;
+				light += lit ? 1 : 0;
+				firstRow = lit ? std::min(firstRow, y) : firstRow;
+				lastRow = lit ? std::max(lastRow, y) : lastRow;
 			}
 		}
 		EXPECT_GT(light, 20) << "the player's name beside the picture";
+		EXPECT_GE(lastRow - firstRow + 1, c.nameRows) << "the name's height in a " << width << " x " << height << " window";
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, 120), 0) << ReadFile(folder / "stderr.txt");
 		program = -1;
