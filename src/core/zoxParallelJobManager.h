@@ -1,17 +1,18 @@
 #pragma once
 /*
   zoxParallelJobManager: the job system. It owns the job threads
-  ("zthread_job_%d", one per hardware thread) and the job lists that callers
+  ("zthread_job_%d", one per CPU the process may run on) and the job lists that callers
   allocate from it; a submitted list is handed to a number of job threads
   that share its jobs (see zoxParallelJobList for building and waiting).
 
   Sizes:
-  - every hardware thread gets a job thread (at least one, at most
+  - every CPU the process may run on (its affinity mask and cgroup quota,
+    not the whole machine) gets a job thread (at least one, at most
     zoxParallelJobListThreads::MAX_THREADS);
   - one submission uses at most GetNumProcessingUnits() of them: the value of
     jobs_concurrentThreads when it is 0 or more, else half the job threads
     rounded down, never more than there are; read at Init only;
-  - with that number at 0 (jobs_concurrentThreads 0, or one hardware thread),
+  - with that number at 0 (jobs_concurrentThreads 0, or one CPU),
     or with jobs_enable 0, lists run on the submitting thread.
 
   Implemented by zoxParallelJobManagerLocal, reached through zox::cJobManager;

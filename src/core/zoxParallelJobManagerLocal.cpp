@@ -3,10 +3,10 @@
 #include "core/zoxCvar.h"
 #include "core/zoxJobThread.h"
 #include "framework/zoxAssert.h"
+#include "platform/generic/zoxPlatformCpus.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -36,7 +36,7 @@ zoxParallelJobManagerLocal::~zoxParallelJobManagerLocal() {
 }
 
 uint32_t zoxParallelJobManagerLocal::HardwareConcurrency() const {
-	return std::thread::hardware_concurrency();
+	return zoxPlatformCpus::ForThisProcess();
 }
 
 uint32_t zoxParallelJobManagerLocal::MaxWorkersFor(uint32_t jobThreads, int32_t concurrentThreads) {

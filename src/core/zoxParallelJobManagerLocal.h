@@ -65,7 +65,8 @@ public:
 	bool IsInitialized() const { return m_bIsInit; }
 
 protected:
-	// The hardware threads of the machine; a seam for tests of other machines.
+	// The CPUs the process may run on (its affinity and cgroup quota, not the
+	// whole machine); a seam for tests of other machines.
 	virtual uint32_t HardwareConcurrency() const;
 
 private:

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -136,6 +138,41 @@ INSTANTIATE_TEST_SUITE_P(Machines, MachineTest,
 		machineCase_s{"NoThreadReportedCountsAsOne", 0, "-1", 1, 0},
 		machineCase_s{"MoreThreadsThanStatisticsSlots", 40, "-1", 32, 16}),
 	[](const ::testing::TestParamInfo<machineCase_s>& info) { return std::string(info.param.name); });
+
+// On a share of a machine (taskset, a container's cpuset) the pool is sized
+// for the CPUs the process may use, not for every CPU the machine has.
+TEST(ParallelJobManagerTest, APoolStartedOnTwoCpusOfALargerMachineStartsTwoJobThreads) {
+	cpu_set_t original;
+	ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+	if (CPU_COUNT(&original) < 2) {
+		GTEST_SKIP() << "needs two CPUs to pin to";
+	}
+	cpu_set_t two;
+	CPU_ZERO(&two);
+	for (int cpu = 0, taken = 0; taken < 2; cpu++) {
+		if (CPU_ISSET(cpu, &original)) {
+			CPU_SET(cpu, &two);
+			taken++;
+		}
+	}
+	ScriptedPlatformThread threads;
+	CoreCountingApp app;
+	zoxPlatformApp* previousApp = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	ConsolePrintRecorder prints;
+	ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+	{
+		ScopedCvarValue setting(jobs_concurrentThreads, "-1");
+		zoxParallelJobManagerLocal manager;
+		manager.Init();
+		sched_setaffinity(0, sizeof(original), &original);
+		EXPECT_EQ(manager.GetNumJobThreads(), 2u);
+		EXPECT_EQ(manager.GetNumProcessingUnits(), 1);
+		manager.Shutdown();
+	}
+	sched_setaffinity(0, sizeof(original), &original);
+	zoxPlatform::cApp = previousApp;
+}
 
 TEST(ParallelJobManagerTest, JobThreadsThatCannotStartLeaveListsRunningOnTheCaller) {
 	ScriptedPlatformThread threads;
