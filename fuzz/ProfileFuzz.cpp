@@ -46,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		zoxStr error;
 		const auto result = zoxMorvaneProfileLocal::ParseProfileText("profile.zdict", bytes, length, profile, &error);
 		if (result == zoxMorvaneProfileLocal::PROFILE_READ) {
+			// Whatever the damage, a profile read holds only names and numbers
+			// the game can write back and add to.
+			for (const zoxHashKey& entry : profile) {
+				if (!zoxMorvaneProfileLocal::IsProfileKey(entry.Key().c_str()) ||
+					!zoxMorvaneProfileLocal::IsProfileValue(entry.Value().c_str())) {
+					__builtin_trap();
+				}
+			}
 			zoxStr text;
 			profile.ToString(text, "profile", nullptr, false);
 		}

@@ -598,6 +598,86 @@ void zoxInputAction::AppendBindLines(zoxStr& out, const char* ending) const {
 	}
 }
 
+namespace {
+
+// One "bind KEY \"TEXT\"" line (the key quoted when it holds a blank);
+// false for anything else.
+bool SplitBindLine(const char* line, size_t length, zoxStr& key, zoxStr& text) {
+	constexpr const char* PREFIX = "bind ";
+	const size_t prefix = std::strlen(PREFIX);
+	if (length <= prefix || std::strncmp(line, PREFIX, prefix) != 0) {
+		return false;
+	}
+	size_t at = prefix;
+	size_t keyEnd = 0;
+	if (line[at] == '"') {
+		const char* close = static_cast<const char*>(std::memchr(line + at + 1, '"', length - at - 1));
+		if (!close) {
+			return false;
+		}
+		key = zoxStr(line + at + 1, static_cast<size_t>(close - line) - at - 1);
+		keyEnd = static_cast<size_t>(close - line) + 1;
+	} else {
+		const char* blank = static_cast<const char*>(std::memchr(line + at, ' ', length - at));
+		if (!blank) {
+			return false;
+		}
+		key = zoxStr(line + at, static_cast<size_t>(blank - line) - at);
+		keyEnd = static_cast<size_t>(blank - line);
+	}
+	at = keyEnd + 1;
+	if (at + 1 >= length || line[keyEnd] != ' ' || line[at] != '"' || line[length - 1] != '"') {
+		return false;
+	}
+	text = zoxStr(line + at + 1, length - at - 2);
+	return !key.IsEmpty();
+}
+
+template <typename Visit>
+void ForEachBindLine(const char* lines, Visit visit) {
+	for (const char* line = lines ? lines : ""; *line;) {
+		const char* end = std::strchr(line, '\n');
+		size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
+		const size_t next = end ? length + 1 : length;
+		if (length > 0 && line[length - 1] == '\r') {
+			--length;
+		}
+		zoxStr key;
+		zoxStr text;
+		if (SplitBindLine(line, length, key, text)) {
+			visit(line, length, key, text);
+		}
+		line += next;
+	}
+}
+
+}
+
+zoxStr zoxInputAction::BindingsNotMentioned(const char* own, const char* defaults) {
+	zoxArray<zoxStr> keys;
+	zoxArray<zoxStr> texts;
+	ForEachBindLine(own, [&](const char*, size_t, const zoxStr& key, const zoxStr& text) {
+		keys.Add(key);
+		texts.Add(text);
+	});
+	const auto mentions = [](const zoxArray<zoxStr>& list, const zoxStr& wanted) {
+		for (const zoxStr& entry : list) {
+			if (entry.StrCaseCmp(wanted) == 0) {
+				return true;
+			}
+		}
+		return false;
+	};
+	zoxStr missing;
+	ForEachBindLine(defaults, [&](const char* line, size_t length, const zoxStr& key, const zoxStr& text) {
+		if (!mentions(keys, key) && !mentions(texts, text)) {
+			missing += zoxStr(line, length);
+			missing += "\n";
+		}
+	});
+	return missing;
+}
+
 void zoxInputAction::WriteBindings(zoxFileHandle* file) const {
 	if (!file) {
 		return;

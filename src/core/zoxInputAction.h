@@ -132,6 +132,11 @@ public:
 	void ListBindings() const;
 	void WriteBindings(zoxFileHandle* file) const;
 	void BindingsToString(zoxStr& out) const;
+	// Pure: the lines of defaults (both texts as BindingsToString writes
+	// them) whose key is bound to nothing in own and whose command no key
+	// of own runs: a configuration cut short keeps what it holds and takes
+	// the rest of its bindings from the defaults.
+	static zoxStr BindingsNotMentioned(const char* own, const char* defaults);
 
 	// Runs a key's bindings for one event: up false for event types 0, 3 and 7,
 	// true for 1, 4 and 6; device is the local player's set.

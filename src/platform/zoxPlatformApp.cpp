@@ -411,7 +411,13 @@ bool zoxPlatformApp::FindUserConfig(const char* name) {
 	if (!name || !zoxPlatform::cFile) {
 		return false;
 	}
-	if (zoxPlatform::cFile->FileExists(UserFilePath(name).c_str())) {
+	const zoxStr userPath = UserFilePath(name);
+	if (zoxPlatform::cFile->FileExists(userPath.c_str())) {
+		return true;
+	}
+	// A folder or pipe under the name is no first start: it is refused when
+	// read, kept aside when the settings are written.
+	if (zoxPlatform::cFile->NonFileKind(userPath.c_str())) {
 		return true;
 	}
 	return zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
@@ -448,8 +454,8 @@ void BlankLinesWithNul(char* text, int64_t size, const char* name) {
 namespace {
 
 // What a refused configuration file is kept as, beside it, before a new one
-// replaces it.
-constexpr const char* REFUSED_CONFIG_SUFFIX = ".refused";
+// replaces it (numbered when that name is taken).
+constexpr const char* REFUSED_CONFIG_SUFFIX = zoxPlatformFile::REFUSED_SUFFIX;
 
 // Copies of configuration files on disk that were refused when read: the
 // next write of one keeps the refused copy beside it first. A handful of
@@ -532,11 +538,16 @@ const char* ConfigTextRefusal(const uint8_t* text, size_t size) {
 // Copies a refused file at path to its ".refused" name, once; false when it
 // could not be kept, and then it must not be replaced.
 bool KeepRefusedConfig(const zoxStr& path) {
-	if (!ConfigWasRefused(path) || !zoxPlatform::cFile->FileExists(path.c_str())) {
+	zoxPlatformFile* files = zoxPlatform::cFile;
+	if (!ConfigWasRefused(path) || (!files->FileExists(path.c_str()) && !files->NonFileKind(path.c_str()))) {
 		return true;
 	}
-	const zoxStr kept = path + REFUSED_CONFIG_SUFFIX;
-	if (!zoxPlatform::cFile->CopyFile(kept.c_str(), path.c_str())) {
+	// Numbered after the first: an earlier refused copy is the player's too.
+	zoxStr kept;
+	if (!files->KeepRefused(path.c_str(), kept)) {
+		if (kept.IsEmpty()) {
+			kept = path + REFUSED_CONFIG_SUFFIX;
+		}
 		zoxPlatform::Warn("zoxPlatformApp::WriteConfigFile - %s was refused when read and cannot be kept as %s; it "
 						  "is left as it is and the settings are not saved\n",
 			path.c_str(), kept.c_str());
@@ -582,6 +593,13 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 	// The first copy on disk that opens decides, even when it is empty.
 	const zoxStr candidates[] = {UserFilePath(name), zoxStr::FormatPath(name)};
 	for (const zoxStr& path : candidates) {
+		// Only a file is read: a pipe would wait for a writer for good, a
+		// folder under the name would make every start a first one.
+		if (const char* kind = zoxPlatform::cFile->NonFileKind(path.c_str())) {
+			Warning("exec %s: %s is %s, not a file; not run\n", name, path.c_str(), kind);
+			NoteRefusedConfig(path);
+			return false;
+		}
 		if (zoxPlatform::cFile->FileExists(path.c_str())) {
 			const uint64_t bytes = zoxPlatform::cFile->FileSize(path.c_str());
 			if (bytes > MAX_CONFIG_SIZE) {

@@ -69,3 +69,19 @@ int64_t zoxPlatformFile::ReadWholeFile(const char* path, unsigned char** buffer)
 	*buffer = data;
 	return size;
 }
+
+zoxStr zoxPlatformFile::FreeRefusedName(const char* path) {
+	const zoxStr base = zoxStr(path ? path : "") + REFUSED_SUFFIX;
+	for (int32_t number = 1; number <= MAX_REFUSED_COPIES; ++number) {
+		const zoxStr name = number == 1 ? base : base + zoxStr::Format(".%i", number);
+		if (!FileExists(name.c_str()) && !NonFileKind(name.c_str())) {
+			return name;
+		}
+	}
+	return zoxStr();
+}
+
+bool zoxPlatformFile::KeepRefusedCopy(const char* path, zoxStr& keptAs) {
+	keptAs = FreeRefusedName(path);
+	return !keptAs.IsEmpty() && CopyFile(keptAs.c_str(), path);
+}

@@ -10,12 +10,19 @@
   - Paths are zero-terminated text; backslashes are read as slashes by every
     operation except RemoveAllFilesInDirectory.
   - Failures answer false, 0, -1, null or an all-zero record and print
-    nothing; only misuse of the directory walk is asserted. The one
-    exception is a replacement (OpenReplace) that could not be put in place:
-    it warns, naming the file, since the user's data is at stake.
+    nothing; only misuse of the directory walk is asserted. The exceptions
+    are a replacement (OpenReplace) that could not be put in place, and a
+    named pipe, device or socket where a file was to be read: each warns,
+    naming the file (the second once per path), since a pipe would block
+    the reader for good and the user's data is at stake.
+  - Files are read only when they are regular files (a folder, named pipe,
+    device or socket is refused before anything blocks on it).
   - Every file written for the user goes through OpenReplace: the old file
     stays whole until the new one is complete on disk, so a program killed
-    while writing, or a full disk, never leaves it empty or cut short. The
+    while writing, or a full disk, never leaves it empty or cut short. A
+    symbolic link is written through: the temporary file goes beside the
+    file it leads to, which is replaced and the link kept. A new file is
+    never more open than 0644. The
     temporary file is the target's name, REPLACEMENT_MARK and six
     characters; one a killed program left behind is removed at the next
     start (RemoveStaleReplacements).
@@ -120,6 +127,21 @@ public:
 		return ReadWholeFile(path, buffer);
 	}
 
+	// Something is at path that is no regular file: "a folder", "a named
+	// pipe", "a device", "a socket"; null when path is missing or a file.
+	virtual const char* NonFileKind(const char* path) {
+		(void)path;
+		return nullptr;
+	}
+	// Keeps what is at path beside it, under the first free name of
+	// path REFUSED_SUFFIX, then REFUSED_SUFFIX ".2", ".3" ...: a file is
+	// copied (it stays until it is replaced), anything else is moved out of
+	// the way. False when nothing could be kept; keptAs names the copy.
+	virtual bool KeepRefused(const char* path, zoxStr& keptAs) { return KeepRefusedCopy(path, keptAs); }
+	static constexpr const char* REFUSED_SUFFIX = ".refused";
+	// Kept copies of one file before KeepRefused gives up.
+	static constexpr int32_t MAX_REFUSED_COPIES = 1000;
+
 	// Removes the temporary files replacements left in folder (not its
 	// subfolders) when the program was killed before the rename; answers how
 	// many. Called at start, before anything of the folder is written.
@@ -138,6 +160,9 @@ protected:
 	// The base bodies, over OpenRead and OpenWrite.
 	bool CopyThroughHandles(const char* destination, const char* source);
 	int64_t ReadWholeFile(const char* path, unsigned char** buffer);
+	bool KeepRefusedCopy(const char* path, zoxStr& keptAs);
+	// The first kept name of path that nothing holds yet; empty when all are taken.
+	zoxStr FreeRefusedName(const char* path);
 };
 
 namespace zoxPlatform {

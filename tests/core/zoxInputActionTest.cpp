@@ -528,3 +528,34 @@ TEST_F(InputActionFileTest, NullFileWritesNothing) {
 }
 
 }
+
+// A configuration cut short (an editor, a sync tool) holds some of the
+// bindings: a default binding comes back unless the file binds its key, or
+// its command to another key.
+TEST(InputActionBindings, ADefaultBindingTheConfigurationDoesNotMentionComesBack) {
+	const char* const defaults =
+		"bind w \"forward\"\nbind s \"backward\"\nbind \"left brack\" \"prevweapon\"\nbind mouse1 \"fireprimary\"\n";
+	struct case_s {
+		const char* what;
+		const char* own;
+		const char* missing;
+	};
+	const case_s cases[] = {
+		{"nothing", "", defaults},
+		{"every binding", defaults, ""},
+		{"cut after the first line", "bind w \"forward\"\r\n",
+			"bind s \"backward\"\nbind \"left brack\" \"prevweapon\"\nbind mouse1 \"fireprimary\"\n"},
+		{"a command moved to another key", "bind uparrow \"forward\"\nbind s \"backward\"\n",
+			"bind \"left brack\" \"prevweapon\"\nbind mouse1 \"fireprimary\"\n"},
+		{"a key given another command", "bind w \"fireprimary\"\n",
+			"bind s \"backward\"\nbind \"left brack\" \"prevweapon\"\n"},
+		{"a quoted key name", "bind \"left brack\" \"echo x\"\n",
+			"bind w \"forward\"\nbind s \"backward\"\nbind mouse1 \"fireprimary\"\n"},
+		{"a line cut inside", "bind w \"forw", defaults},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_STREQ(zoxInputAction::BindingsNotMentioned(c.own, defaults).c_str(),
+			c.missing)
+			<< c.what;
+	}
+}

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -233,6 +234,47 @@ TEST_F(MorvanethProgram, AnEmptyOrRefusedConfigurationStartsFromTheDefaultBindin
 		EXPECT_EQ(fs::exists(userFolder / "zoxengine.cfg.refused"), c.kept) << c.what;
 		if (c.kept) {
 			EXPECT_EQ(ReadFile(userFolder / "zoxengine.cfg.refused"), c.file) << c.what << ": kept whole";
+		}
+	}
+}
+
+// A configuration cut short keeps what it holds and takes every binding it
+// does not mention from the defaults; a folder under its name is refused,
+// named, and moved aside, not read as a first start on every start.
+TEST_F(MorvanethProgram, ACutOrMisplacedConfigurationStartsWithEveryBinding) {
+	struct case_s {
+		const char* what;
+		const char* file;  // null: a folder
+		const char* said;  // in the output
+	};
+	const case_s cases[] = {
+		{"cut short", "bind k \"fireprimary\"\r\nbind mouse_left \"echo kept\"\r\nseta v_wi",
+			"zoxengine.cfg does not mention every binding: the rest are the defaults\n"},
+		{"a folder", nullptr, "zoxengine.cfg is a folder, not a file; not run\n"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(userFolder);
+		fs::create_directories(userFolder);
+		if (c.file) {
+			WriteFile(userFolder / "zoxengine.cfg", c.file);
+		} else {
+			fs::create_directories(userFolder / "zoxengine.cfg" / "inside");
+		}
+		WriteFile(userFolder / "autoexec.cfg", "quit\n");
+		const run_s run = RunProgram(folder, Arguments({}));
+		EXPECT_EQ(run.status, 0) << run.output;
+		EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+		EXPECT_EQ(run.output.find("a first start"), std::string::npos) << run.output;
+		const std::string config = ReadFile(userFolder / "zoxengine.cfg");
+		EXPECT_NE(config.find("bind w \"forward\""), std::string::npos) << "a default binding:\n" << config;
+		if (c.file) {
+			EXPECT_NE(config.find("bind k \"fireprimary\""), std::string::npos) << "the file's own:\n" << config;
+			EXPECT_NE(config.find("bind mouse_left \"echo kept\""), std::string::npos) << config;
+			EXPECT_EQ(config.find("bind mouse_left \"fireprimary\""), std::string::npos)
+				<< "a key the file binds keeps its binding alone:\n" << config;
+		} else {
+			EXPECT_TRUE(fs::is_directory(userFolder / "zoxengine.cfg.refused" / "inside")) << "moved aside whole";
 		}
 	}
 }
@@ -1919,4 +1961,50 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	EXPECT_GE(openTick - choiceTick, 58) << text;
 	EXPECT_LE(openTick - choiceTick, 62) << text;
 	EXPECT_EQ(text.find(chosen, opened), std::string::npos) << "no disc is chosen while the screen is open";
+}
+
+// A named pipe where the game reads a file would block the open for good:
+// it is refused with a warning naming it, and SIGTERM still ends the game,
+// in order once it runs (a mod it cannot open still stops the start with
+// an error, which SIGTERM ends too).
+TEST_F(MorvanethProgram, ANamedPipeInTheUserFolderIsRefusedAndTheGameStillEndsOnSIGTERM) {
+	struct case_s {
+		const char* name;
+		bool plays; // the game starts and runs on
+	};
+	const case_s cases[] = {
+		{"zoxengine.cfg", true},
+		{"consoleHistory.txt", true},
+		{"profile.zdict", true},
+		{"mods/piped.zpf", false},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove_all(userFolder);
+		fs::create_directories(userFolder / "mods");
+		const fs::path pipe = userFolder / c.name;
+		ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+		privateDisplay_t display;
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		const pid_t program = StartProgram(folder, Arguments({}), display.name);
+		const std::string warning = pipe.string() + " is a named pipe, not a file";
+		if (c.plays) {
+			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Game state: sign-in\n", kWaitSeconds))
+				<< ReadFile(folder / "stdout.capture");
+		}
+		// The profile is read once the player has signed in.
+		EXPECT_TRUE(WaitForText(folder / "stdout.capture", warning, c.plays ? 1 : kWaitSeconds) ||
+					PressUntil(folder, display.name, "Return", warning))
+			<< ReadFile(folder / "stdout.capture");
+		kill(program, SIGTERM);
+		const int status = WaitForExit(program, kWaitSeconds);
+		const std::string output = ReadFile(folder / "stdout.capture");
+		if (c.plays) {
+			EXPECT_EQ(status, 0) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");
+			ExpectInOrder(output, {"Termination signal 15 received", "Shutting down SDL\n"}, c.name);
+		} else {
+			EXPECT_NE(status, -1) << "it ended by itself:\n" << output;
+		}
+		EXPECT_FALSE(GroupLeftBehind(program));
+	}
 }

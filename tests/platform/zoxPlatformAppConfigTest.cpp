@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -278,14 +280,74 @@ TEST_F(PlatformAppConfig, ARefusedUserConfigurationIsKeptBeforeItIsReplaced) {
 	app.WriteConfigFile("zoxengine.cfg");
 	EXPECT_FALSE(fs::exists(kept));
 
-	// A refused file that cannot be kept is left as it is.
+	// Something under the kept name already: the next number keeps this one.
 	WriteFile(config, big);
 	EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
 	fs::create_directories(kept / "in-the-way");
+	app.WriteConfigFile("zoxengine.cfg");
+	EXPECT_EQ(ReadFile(kept.string() + ".2"), big);
+	EXPECT_TRUE(fs::exists(kept / "in-the-way"));
+
+	// A refused file that cannot be kept (every number taken) is left as it is.
+	for (int32_t number = 3; number <= zoxPlatformFile::MAX_REFUSED_COPIES; ++number) {
+		WriteFile(kept.string() + "." + std::to_string(number), "");
+	}
+	WriteFile(config, big);
+	EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
 	app.printed.clear();
 	app.WriteConfigFile("zoxengine.cfg");
 	EXPECT_EQ(ReadFile(config), big);
 	EXPECT_NE(app.printed.find("cannot be kept as " + kept.string()), std::string::npos) << app.printed;
+}
+
+// A second refusal keeps the first copy: each is the player's.
+TEST_F(PlatformAppConfig, EveryRefusedConfigurationIsKeptUnderItsOwnNumber) {
+	const fs::path config = root / "user" / "zoxengine.cfg";
+	const std::string kept = config.string() + ".refused";
+	const std::string utf16 = std::string("\xff\xfe") + std::string("b\0i\0n\0d\0", 8);
+	for (const char* suffix : {"", ".2", ".3"}) {
+		SCOPED_TRACE(suffix);
+		WriteFile(config, utf16 + suffix);
+		EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
+		app.WriteConfigFile("zoxengine.cfg");
+		EXPECT_EQ(ReadFile(kept + suffix), utf16 + suffix);
+	}
+	EXPECT_EQ(ReadFile(kept), utf16) << "the first copy stays";
+}
+
+// A folder or pipe under the configuration's name is no first start: it is
+// refused with a warning naming it, and moved aside when the settings are
+// written, so the next start reads them.
+TEST_F(PlatformAppConfig, WhatIsNoFileUnderTheConfigurationsNameIsRefusedAndMovedAside) {
+	const fs::path config = root / "user" / "zoxengine.cfg";
+	struct case_s {
+		const char* what;
+		bool folder; // else a named pipe
+		const char* said;
+	};
+	const case_s cases[] = {
+		{"a folder", true, "is a folder, not a file; not run"},
+		{"a named pipe", false, "is a named pipe, not a file; not run"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(root / "user");
+		fs::create_directories(root / "user");
+		if (c.folder) {
+			fs::create_directories(config / "inside");
+		} else {
+			ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+		}
+		app.printed.clear();
+		EXPECT_TRUE(app.UserConfigExists("zoxengine.cfg")) << "no first start";
+		EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
+		EXPECT_NE(app.printed.find(config.string() + " " + c.said), std::string::npos) << app.printed;
+		app.WriteConfigFile("zoxengine.cfg");
+		EXPECT_EQ(ReadFile(config), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");
+		EXPECT_EQ(fs::is_directory(config.string() + ".refused"), c.folder);
+		EXPECT_EQ(fs::is_fifo(config.string() + ".refused"), !c.folder);
+		EXPECT_TRUE(app.ReadConfigFile("zoxengine.cfg")) << "the next start reads the settings";
+	}
 }
 
 // A configuration saved as UTF-16 by an editor, or a file of other bytes

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +21,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -743,4 +749,222 @@ TEST_F(TempFolderTest, HandlePrintfOnSeveralThreadsKeepsEachFileItsOwn) {
 	}
 }
 
+}
+
+namespace {
+
+// What stands under a name that is to be read as a file.
+enum class nonFile_e { FIFO, FOLDER, SOCKET, DEVICE_LINK };
+
+void MakeNonFile(nonFile_e kind, const std::string& path) {
+	switch (kind) {
+	case nonFile_e::FIFO:
+		ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+		break;
+	case nonFile_e::FOLDER:
+		fs::create_directory(path);
+		break;
+	case nonFile_e::SOCKET: {
+		const int handle = socket(AF_UNIX, SOCK_STREAM, 0);
+		ASSERT_GE(handle, 0);
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		ASSERT_LT(path.size(), sizeof(address.sun_path));
+		std::strcpy(address.sun_path, path.c_str());
+		ASSERT_EQ(bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+		close(handle);
+		break;
+	}
+	case nonFile_e::DEVICE_LINK:
+		fs::create_symlink("/dev/zero", path);
+		break;
+	}
+}
+
+}
+
+// A pipe with no writer blocks a plain open for good, a device reads
+// without end: each read of a file refuses them at once, the pipe, socket
+// and device with one warning naming them.
+TEST_F(TempFolderTest, WhatIsNoRegularFileIsRefusedByEveryReadWithoutWaiting) {
+	struct case_s {
+		const char* what;
+		nonFile_e kind;
+		const char* named; // in the warning; null: none
+	};
+	const case_s cases[] = {
+		{"a named pipe", nonFile_e::FIFO, "is a named pipe, not a file"},
+		{"a folder", nonFile_e::FOLDER, nullptr},
+		{"a socket", nonFile_e::SOCKET, "is a socket, not a file"},
+		{"a link to a device", nonFile_e::DEVICE_LINK, "is a device, not a file"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		ScopedFakePlatformApp fake;
+		const std::string path = Path(std::string("thing") + std::to_string(static_cast<int>(c.kind)));
+		MakeNonFile(c.kind, path);
+		// On a thread: a read that blocks would hang the test, and the writer
+		// opened below lets it go.
+		struct answers_s {
+			bool exists = true;
+			uint64_t size = 1;
+			int64_t read = 0;
+			bool opened = true;
+			bool copied = true;
+			bool kind = false;
+		};
+		auto answer = std::async(std::launch::async, [&] {
+			answers_s a;
+			a.exists = Files().FileExists(path.c_str());
+			a.size = Files().FileSize(path.c_str());
+			unsigned char* buffer = nullptr;
+			a.read = Files().OpenAndReadToBuffer(path.c_str(), &buffer);
+			std::free(buffer);
+			std::unique_ptr<zoxFileHandle> handle(Files().OpenRead(path.c_str()));
+			a.opened = handle != nullptr;
+			a.copied = Files().CopyFile(Path("copy").c_str(), path.c_str());
+			a.kind = Files().NonFileKind(path.c_str()) != nullptr;
+			return a;
+		});
+		if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+			ADD_FAILURE() << "a read waits on it";
+			for (int i = 0; i < 8 && answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+				const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+				if (writer >= 0) {
+					close(writer);
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			}
+		}
+		const answers_s a = answer.get();
+		EXPECT_FALSE(a.exists);
+		EXPECT_EQ(a.size, 0u);
+		EXPECT_EQ(a.read, -1);
+		EXPECT_FALSE(a.opened);
+		EXPECT_FALSE(a.copied);
+		EXPECT_TRUE(a.kind);
+		EXPECT_FALSE(fs::exists(Path("copy")));
+		if (c.named) {
+			const std::string warning = path + " " + c.named;
+			EXPECT_NE(fake.app.printed.find(warning), std::string::npos) << fake.app.printed;
+			EXPECT_EQ(fake.app.printed.find(warning), fake.app.printed.rfind(warning)) << "once:\n" << fake.app.printed;
+		} else {
+			EXPECT_EQ(fake.app.printed, "") << "a folder is no file, quietly";
+		}
+	}
+	WriteFile("plain", "text");
+	EXPECT_EQ(Files().NonFileKind(Path("plain").c_str()), nullptr);
+	EXPECT_EQ(Files().NonFileKind(Path("missing").c_str()), nullptr);
+}
+
+// A player keeping the settings in a synced folder links to them: the
+// replacement goes through the link to the file, beside it, and the link
+// stays. No new file is more open than 0644.
+TEST_F(TempFolderTest, AReplacementWritesThroughLinksAndIsNeverMoreOpenThan0644) {
+	struct case_s {
+		const char* what;
+		const char* linkTo;   // the user file is a link to this (under the folder, or absolute); null: a file
+		int oldMode;          // of the file there before; -1: none
+		const char* written;  // the file that holds the new text afterwards (under the folder)
+		int mode;             // its permissions afterwards
+		bool linkStays;
+	};
+	const case_s cases[] = {
+		{"a link to a file in another folder", "synced/user.cfg", 0640, "synced/user.cfg", 0640, true},
+		{"a link to a link to a file", "chain.cfg", 0600, "synced/user.cfg", 0600, true},
+		{"a link to a file not made yet", "synced/new.cfg", -1, "synced/new.cfg", 0644, true},
+		{"a link to a device", "/dev/zero", -1, "user.cfg", 0644, false},
+		{"a file open to everyone", nullptr, 0666, "user.cfg", 0644, false},
+		{"a new file under an open umask", nullptr, -1, "user.cfg", 0644, false},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		ScopedFakePlatformApp fake;
+		fs::remove_all(m_root);
+		fs::create_directories(Path("synced"));
+		const std::string user = Path("user.cfg");
+		if (c.linkTo) {
+			const bool absolute = c.linkTo[0] == '/';
+			if (std::string(c.linkTo) == "chain.cfg") {
+				fs::create_symlink(Path("synced/user.cfg"), Path("chain.cfg"));
+			}
+			fs::create_symlink(absolute ? std::string(c.linkTo) : Path(c.linkTo), user);
+		}
+		if (c.oldMode >= 0) {
+			const std::string old = c.linkTo && c.linkTo[0] != '/' ? Path(c.written) : user;
+			WriteFile(fs::relative(old, m_root).string(), "old\n");
+			ASSERT_EQ(chmod(old.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+		}
+		const mode_t previous = umask(0);
+		std::unique_ptr<zoxFileHandle> file(Files().OpenReplace(user.c_str()));
+		umask(previous);
+		ASSERT_NE(file, nullptr);
+		ASSERT_TRUE(file->Write("new\n", 4));
+		ASSERT_TRUE(file->Finish());
+		file.reset();
+		EXPECT_EQ(ReadFile(c.written), "new\n");
+		EXPECT_EQ(ReadFile("user.cfg"), "new\n") << "read through the name as before";
+		EXPECT_EQ(static_cast<int>(fs::status(Path(c.written)).permissions() & fs::perms::all), c.mode);
+		EXPECT_EQ(fs::is_symlink(user), c.linkStays);
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_root)) {
+			EXPECT_EQ(entry.path().string().find(zoxPlatformFile::REPLACEMENT_MARK), std::string::npos) << entry.path();
+		}
+	}
+	EXPECT_TRUE(fs::is_character_file("/dev/zero")) << "the device is left alone";
+	fs::create_symlink(Path("loop1"), Path("loop2"));
+	fs::create_symlink(Path("loop2"), Path("loop1"));
+	EXPECT_EQ(Files().OpenReplace(Path("loop1").c_str()), nullptr) << "links in a circle lead nowhere";
+}
+
+TEST_F(TempFolderTest, WriteCreatesNewFilesNoMoreOpenThan0644) {
+	const mode_t previous = umask(0);
+	std::unique_ptr<zoxFileHandle> file(Files().OpenWrite(Path("shot.txt").c_str()));
+	umask(previous);
+	ASSERT_NE(file, nullptr);
+	file.reset();
+	EXPECT_EQ(static_cast<int>(fs::status(Path("shot.txt")).permissions() & fs::perms::all), 0644);
+}
+
+// A refused file is kept beside it, numbered after the first, so that no
+// earlier copy is lost; a folder or pipe moves aside whole.
+TEST_F(TempFolderTest, ARefusedFileIsKeptBesideUnderTheFirstFreeNumber) {
+	struct case_s {
+		const char* what;
+		std::vector<std::string> taken; // kept names there before
+		bool folder;
+		const char* keptAs;
+	};
+	const case_s cases[] = {
+		{"the first refusal", {}, false, "p.refused"},
+		{"a second refusal", {"p.refused"}, false, "p.refused.2"},
+		{"a gap is filled", {"p.refused", "p.refused.3"}, false, "p.refused.2"},
+		{"a folder", {"p.refused"}, true, "p.refused.2"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(m_root);
+		fs::create_directories(m_root);
+		for (const std::string& name : c.taken) {
+			WriteFile(name, "earlier " + name);
+		}
+		if (c.folder) {
+			fs::create_directory(Path("p"));
+			WriteFile("p/inside", "x");
+		} else {
+			WriteFile("p", "refused bytes");
+		}
+		zoxStr kept;
+		ASSERT_TRUE(Files().KeepRefused(Path("p").c_str(), kept));
+		EXPECT_EQ(std::string(kept.c_str()), Path(c.keptAs));
+		for (const std::string& name : c.taken) {
+			EXPECT_EQ(ReadFile(name), "earlier " + name) << "an earlier copy stays";
+		}
+		if (c.folder) {
+			EXPECT_FALSE(fs::exists(Path("p"))) << "moved out of the way";
+			EXPECT_EQ(ReadFile(std::string(c.keptAs) + "/inside"), "x");
+		} else {
+			EXPECT_EQ(ReadFile("p"), "refused bytes") << "the file stays until it is replaced";
+			EXPECT_EQ(ReadFile(c.keptAs), "refused bytes");
+		}
+	}
 }

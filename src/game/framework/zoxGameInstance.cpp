@@ -132,6 +132,31 @@ void MoveOldPauseBindings() {
 	}
 }
 
+// A configuration cut short (an editor, a sync tool) holds only some of the
+// bindings: what it does not mention, by key or by command, comes from the
+// default bindings rather than staying unbound.
+void TakeUnmentionedDefaultBindings(zoxPlatformApp* app) {
+	constexpr const char* DEFAULT_BINDINGS = "defaultBinds.cfg";
+	zoxInputAction* actions = zox::cActions;
+	zoxStr own;
+	actions->BindingsToString(own);
+	actions->ClearAllBinds();
+	const bool read = app->ReadConfigFile(DEFAULT_BINDINGS);
+	zoxStr defaults;
+	actions->BindingsToString(defaults);
+	actions->ClearAllBinds();
+	zox::cCommands->Execute(own.c_str());
+	if (!read) {
+		return;
+	}
+	const zoxStr missing = zoxInputAction::BindingsNotMentioned(own.c_str(), defaults.c_str());
+	if (missing.IsEmpty()) {
+		return;
+	}
+	zox::cCommands->Execute(missing.c_str());
+	zoxPlatform::Print("%s does not mention every binding: the rest are the defaults\n", zoxPlatformApp::USER_CONFIG);
+}
+
 // The statistics group "gamecore" and its counters, made together on first
 // use so their rows keep this order.
 struct gameCoreStats_s {
@@ -544,6 +569,8 @@ void zoxGameInstance::Init() {
 	zox::cPakFiles->LoadUserFiles();
 	if (!userConfigRun) {
 		app->ReadConfigFile("default.cfg");
+	} else {
+		TakeUnmentionedDefaultBindings(app);
 	}
 	zox::cCvars->InitParams();
 	zoxCommandLine::WarnOnce();

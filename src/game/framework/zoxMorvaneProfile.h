@@ -15,6 +15,8 @@
 
   Threads: game thread.
 */
+#include "framework/zoxStr.h"
+
 #include <cstdint>
 
 struct mapInfo_t;
@@ -24,8 +26,8 @@ public:
 	virtual ~zoxMorvaneProfile() = default;
 
 	// Virtual slots in this order.
-	// False when a profile file was found but held no profile: it is then
-	// never overwritten.
+	// False when a profile file was found that could not be read and could
+	// not be kept aside either: it is then never overwritten.
 	virtual bool Status() const = 0;
 	virtual void Reset() = 0;
 	virtual bool Save() = 0;
@@ -55,6 +57,10 @@ public:
 	virtual bool CollectCrystalFromNME(int level, unsigned id) = 0;
 	virtual bool IsCrystalCollectedFromPickup(int level, unsigned id) = 0;
 	virtual bool IsCrystalCollectedFromNME(int level, unsigned id) = 0;
+	// What the player is to be told once on screen about the last load (a
+	// profile that could not be read and was kept aside); empty when nothing.
+	// Taking it clears it.
+	virtual zoxStr TakeNotice() { return zoxStr(); }
 };
 
 namespace zoxGame {

@@ -19,6 +19,7 @@
 #include "social/zoxSocialAchievements.h"
 #include "social/zoxSocialSignIn.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -262,6 +263,60 @@ zoxStr zoxMorvaneProfileLocal::FilePath() {
 	return path;
 }
 
+namespace {
+
+bool IsBlank(char c) {
+	return c == ' ' || c == '\t' || c == '\r';
+}
+
+// One entry line ("key" then a quoted value) whose key is no name, or a
+// line holding a NUL byte, would throw the reader's pairing of keys and
+// values off for the rest of the file: the line is blanked, in place, so
+// it costs that entry only. notes receives the lines blanked.
+void BlankDamagedLines(char* text, size_t length, zoxStr& notes, uint32_t& blanked) {
+	size_t start = 0;
+	int32_t line = 1;
+	for (size_t i = 0; i <= length; ++i) {
+		if (i < length && text[i] != '\n') {
+			continue;
+		}
+		char* begin = text + start;
+		const size_t size = i - start;
+		const bool holdsNul = std::memchr(begin, '\0', size) != nullptr;
+		size_t key = 0;
+		while (key < size && IsBlank(begin[key])) {
+			++key;
+		}
+		size_t keyEnd = key;
+		while (keyEnd < size && !IsBlank(begin[keyEnd]) && begin[keyEnd] != '"') {
+			++keyEnd;
+		}
+		size_t value = keyEnd;
+		while (value < size && IsBlank(begin[value])) {
+			++value;
+		}
+		const bool entry = keyEnd > key && keyEnd < size && value < size && begin[value] == '"' &&
+						   std::strchr("{}\"/", begin[key]) == nullptr;
+		bool badKey = false;
+		if (entry && !holdsNul) {
+			const zoxStr name(begin + key, keyEnd - key);
+			badKey = !zoxMorvaneProfileLocal::IsProfileKey(name.c_str());
+		}
+		if (holdsNul || badKey) {
+			if (++blanked <= zoxMorvaneProfileLocal::MAX_NAMED_REFUSALS) {
+				const zoxStr shown = holdsNul ? zoxStr() : zoxStr(begin + key, std::min<size_t>(keyEnd - key, 64));
+				notes += zoxStr::Format("%sline %i %s%s", notes.IsEmpty() ? "" : ", ", line,
+					holdsNul ? "holds a NUL byte" : "names no entry: ", shown.c_str());
+			}
+			std::memset(begin, ' ', size);
+		}
+		start = i + 1;
+		++line;
+	}
+}
+
+}
+
 zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(const char* name,
 	const unsigned char* text, size_t length, zoxDict& out, zoxStr* error) {
 	// The profile is the user's file: a damaged one is reported, it must not
@@ -271,8 +326,12 @@ zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(c
 	int32_t column = 0;
 	zoxLexerCollectingOwner owner(message, line, column);
 	zoxDefManager definitions;
+	zoxStr blankedLines;
+	uint32_t blanked = 0;
 	{
-		zoxLexer lexer(name, zoxLexerCollectingOwner::CopyText(text, length), length);
+		char* copy = zoxLexerCollectingOwner::CopyText(text, length);
+		BlankDamagedLines(copy, length, blankedLines, blanked);
+		zoxLexer lexer(name, copy, length);
 		lexer.parser = &owner;
 		definitions.Parse(&lexer);
 	}
@@ -316,11 +375,21 @@ zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(c
 				entry.Key().c_str(), entry.Value().c_str());
 		}
 	}
-	if (refusedCount > 0 && error) {
-		*error = zoxStr::Format("%s%s is not a name and number the profile holds; %s", refused.c_str(),
+	zoxStr said;
+	if (blanked > 0) {
+		said = zoxStr::Format("%s%s: %s skipped", blankedLines.c_str(),
+			blanked > MAX_NAMED_REFUSALS ? zoxStr::Format(" and %u more", blanked - MAX_NAMED_REFUSALS) : "",
+			blanked == 1 ? "that entry is" : "those entries are");
+	}
+	if (refusedCount > 0) {
+		said += zoxStr::Format("%s%s%s is not a name and number the profile holds; %s", said.IsEmpty() ? "" : "; ",
+			refused.c_str(),
 			refusedCount > MAX_NAMED_REFUSALS ? zoxStr::Format(" and %u more", refusedCount - MAX_NAMED_REFUSALS)
 											  : "",
 			refusedCount == 1 ? "it reads as its default" : "they read as their defaults");
+	}
+	if (error && !said.IsEmpty()) {
+		*error = said;
 	}
 	return PROFILE_READ;
 }
@@ -351,7 +420,8 @@ bool zoxMorvaneProfileLocal::DoLoad() {
 	ApplyDefaults();
 	unsigned char* data = nullptr;
 	size_t length = 0;
-	if (CloudAvailable()) {
+	const bool cloud = CloudAvailable();
+	if (cloud) {
 		unsigned long size = 0;
 		if (!zoxSocial::cSignIn->ReadUserCloudData(0, zoxStr(FILE_NAME), &data, size)) {
 			std::free(data);
@@ -363,10 +433,15 @@ bool zoxMorvaneProfileLocal::DoLoad() {
 		const zoxStr path = FilePath();
 		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &data);
 		if (size < 0) {
+			std::free(data);
 			// No profile yet: it starts from the defaults and is written
-			// normally. One that is there but cannot be read is kept as it is.
+			// normally. Something there that is no file is kept aside first.
 			zoxPlatformFile* files = zoxPlatform::cFile;
-			m_bStatus = !files->FileExists(path.c_str()) && !files->DirectoryExists(path.c_str());
+			if (const char* kind = files->NonFileKind(path.c_str())) {
+				KeepRefused(zoxStr::Format("it is %s, not a file", kind), nullptr, 0);
+			} else {
+				m_bStatus = true;
+			}
 			return false;
 		}
 		length = static_cast<size_t>(size);
@@ -374,17 +449,59 @@ bool zoxMorvaneProfileLocal::DoLoad() {
 	zoxDict profile;
 	zoxStr error;
 	const profileRead_e result = ParseProfileText(FILE_NAME, data, length, profile, &error);
+	if (result != PROFILE_READ) {
+		// What could not be read may still be the player's achievements: it
+		// is kept aside, and a new profile is saved from then on.
+		KeepRefused(error.IsEmpty() ? zoxStr("it holds no profile") : error, data, cloud ? length : 0);
+		std::free(data);
+		return false;
+	}
 	std::free(data);
 	if (!error.IsEmpty()) {
 		zoxPlatform::Warn("zoxMorvaneProfileLocal: %s: %s\n", FILE_NAME, error.c_str());
 	}
-	if (result != PROFILE_READ) {
-		// A file that holds no profile is kept as it is: m_bStatus stays false.
-		return false;
-	}
 	m_dict = profile;
 	m_bStatus = true;
+	m_bRefusedKept = false;
 	return true;
+}
+
+void zoxMorvaneProfileLocal::KeepRefused(const zoxStr& why, const unsigned char* data, size_t cloudLength) {
+	// Loaded again before anything was saved: the file is the one already kept.
+	if (m_bRefusedKept) {
+		m_bStatus = true;
+		return;
+	}
+	zoxStr kept;
+	bool keptAside = false;
+	if (CloudAvailable()) {
+		kept = zoxStr(FILE_NAME) + zoxPlatformFile::REFUSED_SUFFIX;
+		keptAside = zoxSocial::cSignIn->WriteUserCloudData(0, kept, const_cast<unsigned char*>(data),
+			static_cast<unsigned long>(cloudLength));
+	} else {
+		keptAside = zoxPlatform::cFile->KeepRefused(FilePath().c_str(), kept);
+	}
+	if (!keptAside) {
+		// The only copy stays as it is: this run does not save over it.
+		zoxPlatform::Warn("zoxMorvaneProfileLocal: %s cannot be read (%s) nor kept aside; it is left as it is and "
+						  "the profile is not saved\n",
+			FILE_NAME, why.c_str());
+		return;
+	}
+	zoxPlatform::Warn("zoxMorvaneProfileLocal: %s cannot be read (%s); it is kept as %s and a new profile is saved "
+					  "from now on\n",
+		FILE_NAME, why.c_str(), kept.c_str());
+	const int32_t slash = kept.FindLastOf('/');
+	const zoxStr shown = slash >= 0 ? kept.Mid(static_cast<size_t>(slash) + 1) : kept;
+	m_notice = zoxStr::Format(PROFILE_REFUSED_NOTICE, shown.c_str());
+	m_bRefusedKept = true;
+	m_bStatus = true;
+}
+
+zoxStr zoxMorvaneProfileLocal::TakeNotice() {
+	zoxStr notice = m_notice;
+	m_notice = zoxStr();
+	return notice;
 }
 
 bool zoxMorvaneProfileLocal::Load() {
@@ -405,9 +522,11 @@ bool zoxMorvaneProfileLocal::Save() {
 	}
 	zoxStr text = ToText();
 	if (CloudAvailable()) {
-		return zoxSocial::cSignIn->WriteUserCloudData(0, zoxStr(FILE_NAME),
+		const bool written = zoxSocial::cSignIn->WriteUserCloudData(0, zoxStr(FILE_NAME),
 			reinterpret_cast<unsigned char*>(const_cast<char*>(text.c_str())),
 			static_cast<unsigned long>(text.Length()));
+		m_bRefusedKept = m_bRefusedKept && !written;
+		return written;
 	}
 	// Replaced whole or not at all: a program killed while writing keeps the old profile.
 	const zoxStr path = FilePath();
@@ -421,6 +540,8 @@ bool zoxMorvaneProfileLocal::Save() {
 	bool written = file->Write(text.c_str(), static_cast<int64_t>(text.Length()));
 	written = file->Finish() && written;
 	delete file;
+	// From now on the file is the one saved here.
+	m_bRefusedKept = m_bRefusedKept && !written;
 	return written;
 }
 

@@ -12,10 +12,15 @@
   Reading outside bytes: ParseProfileText is pure (text in, dictionary or
   the reason out) and never ends the program: a damaged text is reported,
   whatever it holds, and counts as no profile, since what was read of it
-  may be only part of the player's achievements; the file is then kept. An
-  entry whose key is no name or whose value is no number the game can add to
-  (not a number, infinite, past MAX_PROFILE_VALUE, text) is dropped with a
-  warning naming it, and reads as its default. The level files' crystal counters (CountCrystalPickups,
+  may be only part of the player's achievements. Such a file (or a folder
+  or pipe under its name) is kept aside as "profile.zdict.refused"
+  (numbered when taken), the player is told once (TakeNotice), and a new
+  profile is saved from then on; only when nothing can be kept is nothing
+  saved. An entry line whose key is no name, or a line holding a NUL byte,
+  is skipped; an entry whose key is no name or whose value is no number the
+  game can add to (not a number, infinite, past MAX_PROFILE_VALUE, text) is
+  dropped with a warning naming it, and reads as its default: one bad entry
+  costs that entry. The level files' crystal counters (CountCrystalPickups,
   CountCrystalEnemies) are pure as well and read only whole records inside
   the file; the enemies' count reads through the enemy file's own reader and
   counts only the enemies a level would place.
@@ -45,6 +50,10 @@ public:
 	static constexpr double MAX_PROFILE_VALUE = 1073741824.0;
 	// Entries refused by name in the one warning; the rest are counted.
 	static constexpr uint32_t MAX_NAMED_REFUSALS = 8;
+	// Told once on screen when the profile could not be read; %s is the name
+	// it is kept under.
+	static constexpr const char* PROFILE_REFUSED_NOTICE =
+		"Your profile could not be read. It is kept as %s and a new profile is saved from now on.";
 	// Pure: a key is a name of letters, digits, '.' and '_' starting with a
 	// letter; a value a finite number within MAX_PROFILE_VALUE either side.
 	static bool IsProfileKey(const char* key);
@@ -91,6 +100,7 @@ public:
 	bool CollectCrystalFromNME(int level, unsigned id) override;
 	bool IsCrystalCollectedFromPickup(int level, unsigned id) override;
 	bool IsCrystalCollectedFromNME(int level, unsigned id) override;
+	zoxStr TakeNotice() override;
 
 	bool DoLoad();
 	void CollectTotalCrystalAndSecretStats();
@@ -127,8 +137,16 @@ public:
 
 	zoxDict m_dict;
 	bool m_bStatus = false;
+	// The unreadable profile was kept aside and nothing was saved since.
+	bool m_bRefusedKept = false;
 
 private:
+	// Keeps the profile that could not be read (why) aside: the file, or in
+	// cloud storage the data's cloudLength bytes. Then the profile saves;
+	// when nothing could be kept it does not.
+	void KeepRefused(const zoxStr& why, const unsigned char* data, size_t cloudLength);
+	zoxStr m_notice;
+
 	void ApplyDefaults();
 	// "stat.<level name>.<field>"; empty when the level is undefined.
 	static zoxStr LevelKey(const mapInfo_t* level, const char* field);

@@ -31,6 +31,7 @@
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/framework/zoxMorvaneProfile.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/gameState/zoxMorvaneFrontEnd.h"
@@ -75,6 +76,8 @@ constexpr float MENU_FONT_SIZE = 36.0f;
 // The signed-in player's name beside the avatar.
 constexpr const char* SMALL_FONT = "fonts/Infinium Guardian.ttf";
 constexpr float SMALL_FONT_SIZE = 14.0f;
+// The notice over the title screen when the profile could not be read.
+constexpr const char* PROFILE_NOTICE_TITLE = "Profile";
 // The avatar's corner in a screen 1080 high, its side.
 constexpr float AVATAR_SCREEN_HEIGHT = 1080.0f;
 constexpr float AVATAR_SIDE = 64.0f;
@@ -851,6 +854,12 @@ void zoxTitleScreen::Start() {
 		title.stack.FlyToMenu(kCameraRight, "zoxUIIntermissionInstance");
 	} else {
 		title.stack.m_cCamera.MoveTo(kCameraCenter);
+		// A profile that could not be read is news the player must see, once.
+		const zoxStr notice = zoxGame::cProfile ? zoxGame::cProfile->TakeNotice() : zoxStr();
+		if (!notice.IsEmpty()) {
+			title.inNotify = true;
+			zoxGame::cMenuManager->Notify(PROFILE_NOTICE_TITLE, notice.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+		}
 	}
 	AimTitleView(title);
 	BuildDiscMatrices(title);

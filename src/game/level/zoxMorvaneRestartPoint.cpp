@@ -56,6 +56,16 @@ stpResult_e zoxMorvaneRestartPointFile::Read(const uint8_t* data, size_t size, c
 			records.Empty();
 			return STP_DAMAGED;
 		}
+		// The bike is turned by forward and up: with either of no length, or
+		// the two along one line, it faces nowhere.
+		const float forwardSq = record.forward.UnitSq();
+		const float upSq = record.up.UnitSq();
+		if (!(forwardSq > MIN_FACING_SQ && upSq > MIN_FACING_SQ &&
+				record.forward.Cross(record.up).UnitSq() > MIN_FACING_SQ * forwardSq * upSq)) {
+			in.Fail("forward and up give no facing (each needs a length, and the two must not lie along one line)");
+			records.Empty();
+			return STP_DAMAGED;
+		}
 		records.Add(record);
 	}
 	return STP_OK;

@@ -59,6 +59,9 @@ constexpr uint32_t VERSION = 1;
 constexpr size_t RECORD_SIZE = 40;
 // Counts are kept in signed 16-bit fields elsewhere.
 constexpr uint32_t MAX_COUNT = 0x7FFF;
+// Squared length below which forward or up (and their cross product, by
+// the product of theirs) is no direction to face.
+constexpr float MIN_FACING_SQ = 1e-6f;
 
 // One record in engine axes.
 struct record_s {

@@ -11,9 +11,12 @@
 #include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -59,6 +62,97 @@ public:
 private:
 	std::set<std::pair<dev_t, ino_t>> m_visited;
 };
+
+const char* KindOf(mode_t mode) {
+	if (S_ISREG(mode)) {
+		return nullptr;
+	}
+	if (S_ISDIR(mode)) {
+		return "a folder";
+	}
+	if (S_ISFIFO(mode)) {
+		return "a named pipe";
+	}
+	if (S_ISSOCK(mode)) {
+		return "a socket";
+	}
+	return "a device";
+}
+
+// A named pipe, device or socket where a file was to be read: said once per
+// path, as the readers probe a path more than once.
+void WarnNotAFile(const zoxStr& path, mode_t mode) {
+	// Made on first use: a read may come before this file's globals are.
+	static std::mutex lock;
+	static std::set<std::string> warned;
+	{
+		std::lock_guard<std::mutex> hold(lock);
+		if (!warned.insert(path.c_str()).second) {
+			return;
+		}
+	}
+	zoxPlatform::Warn("%s is %s, not a file; it is not read\n", path.c_str(), KindOf(mode));
+}
+
+// Opens a regular file for reading without waiting on it: a named pipe
+// with no writer would block the open for good, a device read without end.
+// -1 for anything else, a folder quietly, the rest with a warning.
+int OpenRegular(const zoxStr& path, bool allowWrite) {
+	const int descriptor = open(path.c_str(), (allowWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+	if (descriptor < 0) {
+		// A socket does not open at all.
+		const int error = errno;
+		struct stat info;
+		if (error == ENXIO && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+			WarnNotAFile(path, info.st_mode);
+		}
+		errno = error;
+		return -1;
+	}
+	struct stat info;
+	if (fstat(descriptor, &info) != 0) {
+		close(descriptor);
+		return -1;
+	}
+	if (!S_ISREG(info.st_mode)) {
+		if (!S_ISDIR(info.st_mode)) {
+			WarnNotAFile(path, info.st_mode);
+		}
+		close(descriptor);
+		errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+		return -1;
+	}
+	// Reads of a file never wait; the flag only mattered for the open.
+	fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+	return descriptor;
+}
+
+// Where a replacement of path goes: through symbolic links to the file they
+// lead to (which need not exist yet), so the player's link stays and keeps
+// leading to the settings. Empty when the links go round in a circle.
+zoxStr FollowLinks(const zoxStr& path) {
+	zoxStr current = path;
+	for (int32_t hop = 0; hop < zoxPlatformFileGeneric::MAX_LINK_HOPS; ++hop) {
+		struct stat info;
+		if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+			return current;
+		}
+		char target[PATH_MAX];
+		const ssize_t length = readlink(current.c_str(), target, sizeof(target) - 1);
+		if (length <= 0) {
+			return current;
+		}
+		target[length] = '\0';
+		if (target[0] == '/') {
+			current = zoxStr(target);
+		} else {
+			const int32_t slash = current.FindLastOf('/');
+			current = (slash >= 0 ? current.Left(static_cast<size_t>(slash) + 1) : zoxStr()) + target;
+		}
+	}
+	errno = ELOOP;
+	return zoxStr();
+}
 
 bool BeginsWith(const zoxStr& text, const char* prefix) {
 	const zoxStr start(prefix);
@@ -192,18 +286,32 @@ bool zoxFileHandleReplace::Finish() {
 // Files and folders
 
 bool zoxPlatformFileGeneric::FileExists(const char* path) {
-	const zoxStr name = Normalized(path);
-	// A folder opens for reading too, but it is no file.
-	struct stat info;
-	if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+	// A folder opens for reading too, but it is no file; nor is a pipe.
+	const int descriptor = OpenRegular(Normalized(path), false);
+	if (descriptor < 0) {
 		return false;
 	}
-	std::FILE* file = std::fopen(name.c_str(), "rb");
-	if (!file) {
-		return false;
-	}
-	std::fclose(file);
+	close(descriptor);
 	return true;
+}
+
+const char* zoxPlatformFileGeneric::NonFileKind(const char* path) {
+	struct stat info;
+	if (stat(Normalized(path).c_str(), &info) != 0) {
+		return nullptr;
+	}
+	return KindOf(info.st_mode);
+}
+
+bool zoxPlatformFileGeneric::KeepRefused(const char* path, zoxStr& keptAs) {
+	const zoxStr name = Normalized(path);
+	if (!NonFileKind(name.c_str())) {
+		return KeepRefusedCopy(name.c_str(), keptAs);
+	}
+	// A folder or pipe cannot be copied, and a new file cannot take its name
+	// while it is there: it moves aside whole.
+	keptAs = FreeRefusedName(name.c_str());
+	return !keptAs.IsEmpty() && std::rename(name.c_str(), keptAs.c_str()) == 0;
 }
 
 uint64_t zoxPlatformFileGeneric::FileSize(const char* path) {
@@ -254,15 +362,14 @@ zoxPlatformFile::fileInfo_s zoxPlatformFileGeneric::GetInfo(const char* path) {
 
 zoxFileHandle* zoxPlatformFileGeneric::OpenRead(const char* path, bool bAllowWrite) {
 	// With writing allowed the file is changed in place: it must exist, and
-	// nothing of it is cut.
-	std::FILE* stream = std::fopen(Normalized(path).c_str(), bAllowWrite ? "r+b" : "rb");
-	if (!stream) {
+	// nothing of it is cut. A folder or pipe is no file's content.
+	const int descriptor = OpenRegular(Normalized(path), bAllowWrite);
+	if (descriptor < 0) {
 		return nullptr;
 	}
-	// A folder opens too, but reads nothing that is a file's content.
-	struct stat info;
-	if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-		std::fclose(stream);
+	std::FILE* stream = fdopen(descriptor, bAllowWrite ? "r+b" : "rb");
+	if (!stream) {
+		close(descriptor);
 		return nullptr;
 	}
 	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleGeneric(stream);
@@ -274,8 +381,15 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenRead(const char* path, bool bAllowWri
 
 zoxFileHandle* zoxPlatformFileGeneric::OpenWrite(const char* path, bool append) {
 	// Appending keeps what the file holds: truncating first would lose it.
-	std::FILE* stream = std::fopen(Normalized(path).c_str(), append ? "ab" : "wb");
+	// A new file is no more open than NEW_FILE_MODE, whatever the umask.
+	const int descriptor = open(Normalized(path).c_str(),
+		O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), static_cast<mode_t>(NEW_FILE_MODE));
+	if (descriptor < 0) {
+		return nullptr;
+	}
+	std::FILE* stream = fdopen(descriptor, append ? "ab" : "wb");
 	if (!stream) {
+		close(descriptor);
 		return nullptr;
 	}
 	zoxFileHandle* handle = new (std::nothrow) zoxFileHandleGeneric(stream);
@@ -286,14 +400,25 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenWrite(const char* path, bool append) 
 }
 
 zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
-	const zoxStr target = Normalized(path);
-	if (target.IsEmpty()) {
+	const zoxStr named = Normalized(path);
+	if (named.IsEmpty()) {
 		errno = ENOENT;
 		return nullptr;
 	}
-	// A folder in the way can never be replaced: refuse before anything is written.
+	zoxStr target = FollowLinks(named);
+	if (target.IsEmpty()) {
+		return nullptr;
+	}
 	struct stat old;
-	const bool exists = stat(target.c_str(), &old) == 0;
+	bool exists = stat(target.c_str(), &old) == 0;
+	// A link to a pipe or a device is not written through (the temporary
+	// would go beside it, among the system's files): the link itself is
+	// replaced by a file.
+	if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode) && target != named) {
+		target = named;
+		exists = false;
+	}
+	// A folder in the way can never be replaced: refuse before anything is written.
 	if (exists && S_ISDIR(old.st_mode)) {
 		errno = EISDIR;
 		return nullptr;
@@ -303,9 +428,10 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	if (descriptor < 0) {
 		return nullptr;
 	}
-	// The new file keeps the permissions of the one it replaces; a new one
-	// gets what fopen would have given it.
-	fchmod(descriptor, exists ? (old.st_mode & 07777) : 0644);
+	// The new file keeps the permissions of the file it replaces, never more
+	// open than a new one gets: nobody else may write the player's files.
+	const mode_t mode = exists && S_ISREG(old.st_mode) ? (old.st_mode & NEW_FILE_MODE) : NEW_FILE_MODE;
+	fchmod(descriptor, mode);
 	std::FILE* stream = fdopen(descriptor, "wb");
 	if (!stream) {
 		// Kept for the caller's message past the clean-up's own calls.

@@ -90,6 +90,13 @@ public:
 		filematch_e mode) override;
 	void GetFilesInDirectory(zoxArray<zoxStr>& list, const char* subfolder, const char* base) override;
 	bool MoveFile(const char* from, const char* to) override;
+	const char* NonFileKind(const char* path) override;
+	bool KeepRefused(const char* path, zoxStr& keptAs) override;
+
+	// The most a new user file may be opened to.
+	static constexpr unsigned NEW_FILE_MODE = 0644;
+	// Links followed to the file they lead to before a replacement gives up.
+	static constexpr int32_t MAX_LINK_HOPS = 16;
 
 private:
 	// A folder still to visit in GetMatchingFiles.

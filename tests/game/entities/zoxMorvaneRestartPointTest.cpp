@@ -107,6 +107,14 @@ const restartReadCase_s restartReadCases[] = {
 	{"AnUpThatIsNotANumber", levelbuild::WriteSTP(RestartFile({Bent(RestartRecord(0, 0, 0, 0), [](auto& r) { r.up.y = kNaN; })})),
 		STP_DAMAGED,
 		"levels/rp/rp.stp: restart point 0 of 1: up (0, 0, nan) is not a direction (finite, within 40000 on an axis)", 0},
+	{"AZeroForward", levelbuild::WriteSTP(RestartFile({Bent(RestartRecord(0, 0, 0, 0), [](auto& r) { r.forward = {0, 0, 0}; })})),
+		STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 0 of 1: forward and up give no facing (each needs a length, and the two must "
+		"not lie along one line)", 0},
+	{"AnUpAlongTheForward", levelbuild::WriteSTP(RestartFile({Bent(RestartRecord(0, 0, 0, 0), [](auto& r) { r.up = r.forward; })})),
+		STP_DAMAGED,
+		"levels/rp/rp.stp: restart point 0 of 1: forward and up give no facing (each needs a length, and the two must "
+		"not lie along one line)", 0},
 };
 
 class RestartPointRead : public ::testing::TestWithParam<restartReadCase_s> {};

@@ -289,38 +289,125 @@ TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
 		<< "written on the way out; a profile already gone is not called";
 }
 
-TEST_F(ProfileTest, AFileWithoutAProfileIsNeverOverwritten) {
+namespace {
+
+std::string Utf16(const std::string& text, bool mark) {
+	std::string out = mark ? std::string("\xff\xfe") : std::string();
+	for (char c : text) {
+		out += c;
+		out += '\0';
+	}
+	return out;
+}
+
+}
+
+// A profile the game cannot read is kept beside it as it was, the player is
+// told once, and a new profile is saved from then on; one damaged entry
+// costs that entry only.
+TEST_F(ProfileTest, AProfileThatCannotBeReadIsKeptAsideAndANewOneIsSaved) {
+	const std::string whole = "profile\n{\n    stat.hangar.gold \"3\"\n    stat.tunnels.bUnlocked \"1\"\n}\n";
+	std::string binary;
+	for (int i = 0; i < 600; ++i) {
+		binary += static_cast<char>((i * 131 + 7) & 0xff);
+	}
 	struct case_s {
-		const char* name;
-		const char* text;
+		const char* what;
+		std::string text;
+		bool entryLost; // else the whole file is refused
 	};
 	const case_s cases[] = {
-		{"another block", "settings\n{\n    stat.skin_9 \"1\"\n}\n"},
-		{"no block", ""},
-		{"a name without a brace", "profile stat.skin_9 \"1\"\n"},
-		{"a string left open", "profile\n{\n    stat.skin_9 \"1\n"},
-		{"cut short between entries", "profile\n{\n    stat.skin_9 \"1\"\n"},
-		{"binary bytes", "\x01\x7f\xff{{}}\"\""},
+		{"empty", "", false},
+		{"cut inside an entry", "profile\n{\n    stat.hangar.gold \"3\"\n    stat.tunnels.bUnl", false},
+		{"cut before its closing brace", "profile\n{\n    stat.hangar.gold \"3\"\n", false},
+		{"another block", "settings\n{\n    stat.hangar.gold \"3\"\n}\n", false},
+		{"a name without a brace", "profile stat.hangar.gold \"3\"\n", false},
+		{"one entry named with format marks",
+			"profile\n{\n    stat.hangar.gold \"3\"\n    stat.%s%n%x.bUnlocked \"1\"\n    stat.tunnels.bUnlocked \"1\"\n}\n",
+			true},
+		{"one entry holding a NUL byte",
+			std::string("profile\n{\n    stat.hangar.gold \"3\"\n    stat.va") + '\0' +
+				"lt.gold \"9\"\n    stat.tunnels.bUnlocked \"1\"\n}\n",
+			true},
+		{"NUL bytes only", std::string(64, '\0'), false},
+		{"UTF-16 with its mark", Utf16(whole, true), false},
+		{"UTF-16 without a mark", Utf16(whole, false), false},
+		{"binary bytes", binary, false},
 	};
 	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove_all(app.folder);
+		std::filesystem::create_directories(app.folder);
+		app.printed.clear();
+		// The pure reader: a profile with the damaged entry left out, or none.
+		zoxDict read;
+		zoxStr error;
+		const auto result = zoxMorvaneProfileLocal::ParseProfileText("profile.zdict",
+			reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), read, &error);
+		EXPECT_EQ(result == zoxMorvaneProfileLocal::PROFILE_READ, c.entryLost) << error.c_str();
+		if (c.entryLost) {
+			EXPECT_TRUE(read.HasKey("stat.hangar.gold") && read.HasKey("stat.tunnels.bUnlocked"))
+				<< "the entries around it stay";
+			EXPECT_EQ(read.Count(), 2u);
+			EXPECT_NE(std::string(error.c_str()).find("line 4"), std::string::npos) << error.c_str();
+		}
+
+		// The save path.
 		WriteFileText(ProfilePath(), c.text);
-		profile.m_bStatus = true;
-		EXPECT_FALSE(profile.Load()) << c.name;
-		EXPECT_FALSE(profile.Status()) << c.name;
-		EXPECT_EQ(Value("stat.skin_1"), "1") << c.name << ": the defaults stay";
-		EXPECT_FALSE(profile.Save()) << c.name;
-		EXPECT_EQ(ReadFileText(ProfilePath()), c.text) << c.name << ": the file survives";
+		profile.m_bStatus = false;
+		EXPECT_EQ(profile.Load(), c.entryLost);
+		EXPECT_TRUE(profile.Status()) << "the profile saves again";
+		const std::string notice = profile.TakeNotice().c_str();
+		EXPECT_TRUE(profile.TakeNotice().IsEmpty()) << "told once";
+		if (c.entryLost) {
+			EXPECT_EQ(profile.GetIStat("stat.hangar.gold"), 3);
+			EXPECT_TRUE(profile.IsLevelUnlocked(1));
+			EXPECT_EQ(notice, "");
+			EXPECT_FALSE(std::filesystem::exists(ProfilePath() + ".refused"));
+		} else {
+			EXPECT_EQ(Value("stat.skin_1"), "1") << "a new profile from the defaults";
+			EXPECT_NE(notice.find("could not be read"), std::string::npos) << notice;
+			EXPECT_NE(notice.find("profile.zdict.refused"), std::string::npos) << notice;
+			EXPECT_EQ(ReadFileText(ProfilePath() + ".refused"), c.text) << "kept as it was";
+			EXPECT_NE(app.printed.find("kept as " + ProfilePath() + ".refused"), std::string::npos)
+				<< app.printed;
+		}
+		profile.UnlockLevel(levels.SinglePlayerLevel(2));
+		ASSERT_TRUE(profile.Save());
+		zoxMorvaneProfileLocal reader;
+		EXPECT_TRUE(reader.Load()) << "what was saved reads back";
+		EXPECT_TRUE(reader.IsLevelUnlocked(2)) << "progress after the refusal is saved";
+		EXPECT_EQ(reader.GetIStat("stat.hangar.gold"), c.entryLost ? 3 : 0);
 	}
 }
 
-TEST_F(ProfileTest, AProfileThatIsThereButCannotBeReadIsNeverOverwritten) {
-	std::filesystem::create_directory(ProfilePath());  // there, and never readable as a file
-	profile.m_bStatus = true;
+// A second refusal keeps the first copy; a folder under the profile's name
+// moves aside whole.
+TEST_F(ProfileTest, EveryRefusedProfileIsKeptUnderItsOwnNumber) {
+	WriteFileText(ProfilePath(), "first damaged");
 	EXPECT_FALSE(profile.Load());
-	EXPECT_FALSE(profile.Status()) << "unlike no file at all, which is a first start";
-	EXPECT_FALSE(profile.Save());
-	EXPECT_TRUE(std::filesystem::is_directory(ProfilePath())) << "what is there stays";
+	ASSERT_TRUE(profile.Save());
+	WriteFileText(ProfilePath(), "second damaged");
+	EXPECT_FALSE(profile.Load());
+	EXPECT_NE(std::string(profile.TakeNotice().c_str()).find("profile.zdict.refused.2"), std::string::npos);
+	ASSERT_TRUE(profile.Save());
+	EXPECT_EQ(ReadFileText(ProfilePath() + ".refused"), "first damaged");
+	EXPECT_EQ(ReadFileText(ProfilePath() + ".refused.2"), "second damaged");
+
+	// Loaded again before anything was saved: the same file is not kept twice.
+	WriteFileText(ProfilePath(), "third damaged");
+	EXPECT_FALSE(profile.Load());
+	EXPECT_FALSE(profile.Load());
+	EXPECT_FALSE(std::filesystem::exists(ProfilePath() + ".refused.4"));
+	ASSERT_TRUE(profile.Save());
+
 	std::filesystem::remove(ProfilePath());
+	std::filesystem::create_directory(ProfilePath());
+	EXPECT_FALSE(profile.Load());
+	EXPECT_TRUE(profile.Status());
+	EXPECT_TRUE(std::filesystem::is_directory(ProfilePath() + ".refused.4")) << "what was there stays, aside";
+	EXPECT_TRUE(profile.Save());
+	EXPECT_TRUE(std::filesystem::is_regular_file(ProfilePath()));
 }
 
 TEST_F(ProfileTest, AProfileCutShortAnywhereIsNeverTakenForAWholeOne) {

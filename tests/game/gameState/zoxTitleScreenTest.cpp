@@ -17,6 +17,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
+#include "game/framework/zoxMorvaneProfileLocal.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "game/player/zoxPlayer.h"
 #include "game/scene/zoxMorvaneScene.h"
@@ -369,6 +370,36 @@ TEST_F(TitleScreenTest, ThePauseKeyStepsBackUnlessItIsAlsoTheSelectKey) {
 		}
 		EXPECT_EQ(backs, c.backs);
 	}
+}
+
+// A profile that could not be read is news the player must see: over the
+// title's main menu, once, not again on the next visit.
+TEST_F(TitleScreenTest, AProfileThatCouldNotBeReadIsToldOnceOverTheTitle) {
+	class NoticeProfile final : public zoxMorvaneProfileLocal {
+	public:
+		zoxStr TakeNotice() override {
+			const zoxStr taken = notice;
+			notice = zoxStr();
+			return taken;
+		}
+		zoxStr notice;
+	};
+	NoticeProfile profile;
+	profile.notice = "Your profile could not be read.";
+	zoxMorvaneProfile* const previous = zoxGame::cProfile;
+	zoxGame::cProfile = &profile;
+	menus.menus.notices.clear();
+	for (int32_t visit = 0; visit < 2; ++visit) {
+		game.SetPendingGameState(GAMESTATE_CREDITS);
+		game.Tick();
+		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
+		game.Tick();
+		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
+	}
+	zoxGame::cProfile = previous;
+	ASSERT_EQ(menus.menus.notices.size(), 1u);
+	EXPECT_EQ(menus.menus.notices[0], "Profile\nYour profile could not be read.");
+	EXPECT_EQ(menus.menus.lastKind, UI_MENU_NOTIFY_OK);
 }
 
 TEST_F(TitleScreenTest, EveryVisitPlaysTheTitleMusicUnlessItStillPlays) {

@@ -1883,6 +1883,18 @@ damage_t PlaceNotANumber(float x, float y, float z) {
 	};
 }
 
+// The forward direction that follows the place in the file, all zero.
+damage_t FacingZeroed(float x, float y, float z) {
+	return [x, y, z](const fs::path& file) {
+		std::string bytes = ReadText(file);
+		const std::string place = FloatBytes(x * 256) + FloatBytes(z * 256) + FloatBytes(y * 256);
+		const size_t at = bytes.find(place);
+		ASSERT_NE(at, std::string::npos) << file << " holds no place " << x << "," << y << "," << z;
+		bytes.replace(at + place.size(), 12, std::string(12, '\0'));
+		WriteText(file, bytes);
+	};
+}
+
 damage_t Replaced(std::string bytes) {
 	return [bytes](const fs::path& file) { WriteText(file, bytes); };
 }
@@ -1949,6 +1961,7 @@ TEST_F(zoxLevelBuilderTest, VerifyRefusesEachDamagedFileOfALevelNamingIt) {
 	const verifyRow_s rows[] = {
 		{"start", "pair.mxv", PlaceNotANumber(1.5f, 2.5f, 1), 1, "pair.mxv"},
 		{"restart point", "pair.stp", PlaceNotANumber(6, 2.5f, 1), 1, "pair.stp"},
+		{"restart point facing nowhere", "pair.stp", FacingZeroed(6, 2.5f, 1), 1, "forward and up give no facing"},
 		{"pickup", "pair.pic", PlaceNotANumber(1, 1.5f, 0.5f), 1, "pair.pic"},
 		{"area", "pair.zon", PlaceNotANumber(2.5f, 3, 1), 1, "pair.zon"},
 		{"door", "pair.bgo", PlaceNotANumber(6, 3, 1), 1, "pair.bgo"},
