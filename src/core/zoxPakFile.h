@@ -71,6 +71,15 @@ public:
 	// a null buffer when the file is missing or unreadable. Any thread.
 	virtual uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const = 0;
 	virtual bool FileExists(const char* name) const = 0;
+	// OpenFile for a reader that takes at most most bytes: a longer file is
+	// refused (nosize, null buffer, a warning naming it) before any of it is
+	// read or inflated. The base form reads it first; a test's file system
+	// holds nothing large.
+	virtual uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const;
+	// The file's first bytes, at most length of them, into out (of length
+	// bytes): the count copied, nosize when the file is missing or cannot be
+	// read. Lets a reader check a header before the whole file is read.
+	virtual uint64_t ReadFileStart(const char* name, uint8_t* out, uint64_t length) const;
 	// How many copies of the name there are, and one of them by its place in
 	// the search order (0 the first); nosize and a null buffer for a copy
 	// that is missing or unreadable. Any thread. A file system without

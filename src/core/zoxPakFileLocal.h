@@ -97,6 +97,8 @@ public:
 	void LoadZipFile(const char* name, bool relativeToBase) override;
 	void LoadToRAM() override;
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;
+	uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const override;
+	uint64_t ReadFileStart(const char* name, uint8_t* out, uint64_t length) const override;
 	bool FileExists(const char* name) const override;
 	uint32_t CopyCount(const char* name) const override;
 	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override;
@@ -145,13 +147,14 @@ private:
 	bool HasLooseCopy(const char* name) const;
 	// Reads the archive's entry into a buffer from heap, under pMutex;
 	// nosize (with its warning) when it cannot be read.
+	// most: the longest entry the caller takes; a longer one is not inflated.
 	uint64_t ReadEntry(const char* name, const archive_t* archive, const file_t* file, uint8_t** out,
-		zoxTaggedMemBlock& heap) const;
+		zoxTaggedMemBlock& heap, uint64_t most = nosize) const;
 	// The base folder with the name joined by "/", slashes normalised.
 	static zoxStr LoosePath(const char* name);
 	// Reads a loose file into a buffer from heap (size + 1, zero-terminated).
 	// nosize when it does not exist or cannot be read whole.
-	static uint64_t ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap);
+	static uint64_t ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap, uint64_t most = nosize);
 
 	archive_t* archives = nullptr;
 	zoxHashData* archiveHash = nullptr;

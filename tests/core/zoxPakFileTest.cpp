@@ -566,6 +566,42 @@ TEST_F(zoxPakFileTest, ARefusedArchiveIsFatalWithItsReason) {
 		"text.zpf is refused: it is damaged or not a zip archive");
 }
 
+TEST_F(zoxPakFileTest, AnEntryLongerThanItsReaderTakesIsNeitherReadNorInflated) {
+	// 64 MB of zeros deflate to some 64 KB: the archive holds them cheaply.
+	ZipBuilder zip;
+	zip.Add("gfx/title.png", std::string(64u << 20, '\0'));
+	zip.entries.back().deflateLevel = 1;
+	zip.Add("gfx/small.png", "0123456789");
+	WriteArchive("Morvaneth.zpf", zip);
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+
+	uint8_t head[32];
+	std::memset(head, 0xAA, sizeof(head));
+	EXPECT_EQ(m_files.ReadFileStart("gfx/title.png", head, sizeof(head)), sizeof(head)) << "only the first bytes";
+	EXPECT_EQ(std::count(head, head + sizeof(head), 0), static_cast<std::ptrdiff_t>(sizeof(head)));
+	EXPECT_EQ(m_files.ReadFileStart("gfx/small.png", head, sizeof(head)), 10u) << "a shorter file, whole";
+	EXPECT_EQ(std::memcmp(head, "0123456789", 10), 0);
+	EXPECT_EQ(m_files.ReadFileStart("gfx/none.png", head, sizeof(head)), zoxPakFile::nosize);
+
+	uint8_t* buffer = reinterpret_cast<uint8_t*>(0x1);
+	EXPECT_EQ(m_files.OpenFileAtMost("gfx/title.png", 1u << 20, &buffer, hb_pakTest), zoxPakFile::nosize);
+	EXPECT_EQ(buffer, nullptr);
+	EXPECT_NE(Warnings().find("gfx/title.png in " + m_base.string() + "/Morvaneth.zpf is 67108864 bytes, more than "
+							  "its reader takes (1048576); it is not read"),
+		std::string::npos)
+		<< Warnings();
+	EXPECT_EQ(m_files.OpenFileAtMost("gfx/small.png", 10, &buffer, hb_pakTest), 10u) << "exactly the most";
+	zoxFree(buffer);
+
+	// Loose files in developer mode are held to the same.
+	developer.Force("1");
+	WriteLoose(m_base / "gfx" / "loose.png", std::string(100, 'x'));
+	EXPECT_EQ(m_files.OpenFileAtMost("gfx/loose.png", 99, &buffer, hb_pakTest), zoxPakFile::nosize);
+	EXPECT_EQ(m_files.ReadFileStart("gfx/loose.png", head, sizeof(head)), sizeof(head));
+	EXPECT_EQ(head[0], 'x');
+}
+
 TEST_F(zoxPakFileTest, AZip64RecordIsListedAndRefusedWhileTheRestIsRead) {
 	zipFixtureEntry_s big;
 	big.name = "big.bin";
