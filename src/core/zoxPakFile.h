@@ -8,7 +8,8 @@
   folder, then the user's archives (after "-file", relative to the base
   folder, or every ".zpf" argument at the path given), then every ".zpf"
   under a "mods/" folder of the base folder, then every ".zpf" under the
-  user folder's "mods/" (so the player's mods win over the program's). The
+  user folder's "mods/" (so the player's mods win over the program's); a
+  mod that cannot be mounted is skipped with a warning. The
   archive mounted last is searched first. With
   `developer` 1 a loose file under the base folder wins over every archive.
 
@@ -101,6 +102,9 @@ public:
 	virtual void WrapUp() = 0;
 	// The archive key as 40 lower-case hexadecimal digits; empty before WrapUp.
 	virtual const char* GetDigest() = 0;
+	// The mods that could not be mounted and were skipped, one line each
+	// naming the archive and why; empty when none was.
+	virtual void GetRefusedMods(zoxStr& /*out*/) const {}
 	// The file names of the mounted user archives in mounting order, joined by separator.
 	virtual void GetMods(zoxStr& out, char separator) = 0;
 	// Appends the names in folder and its subfolders.

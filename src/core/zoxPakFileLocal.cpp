@@ -369,6 +369,35 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	if (!name) {
 		return;
 	}
+	zoxStr reason;
+	int refusal = UNZ_OK;
+	const zoxStr path = ArchivePath(name, relativeToBase);
+	if (!MountArchive(path, reason, refusal)) {
+		if (refusal == UNZ_ERRNO) {
+			zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+		}
+		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: %s", reason.c_str());
+	}
+}
+
+bool zoxPakFileLocal::LoadModArchive(const char* name, bool relativeToBase) {
+	zoxStr reason;
+	int refusal = UNZ_OK;
+	const zoxStr path = ArchivePath(name, relativeToBase);
+	if (MountArchive(path, reason, refusal)) {
+		return true;
+	}
+	if (refusal == UNZ_ERRNO) {
+		reason = zoxStr::Format("Unable to find %s", path.c_str());
+	}
+	// One broken download must not stop the game: the mod is left out.
+	zoxPlatform::Warn("zoxPakFileLocal::LoadModsFolder: the mod is skipped: %s\n", reason.c_str());
+	const size_t used = std::strlen(m_refusedMods);
+	std::snprintf(m_refusedMods + used, sizeof(m_refusedMods) - used, "%s%s", used > 0 ? "\n" : "", reason.c_str());
+	return false;
+}
+
+zoxStr zoxPakFileLocal::ArchivePath(const char* name, bool relativeToBase) const {
 	zoxStr path;
 	if (relativeToBase) {
 		path = BaseFolder();
@@ -376,29 +405,33 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	}
 	path += name;
 	path.NormalizeSlashes();
+	return path;
+}
 
+bool zoxPakFileLocal::MountArchive(const zoxStr& path, zoxStr& reason, int& refusal) {
 	zoxPlatform::Print("zoxPakFileLocal::LoadZipFile: Loading %s\n", path.c_str());
+	refusal = UNZ_OK;
 	// The record keeps the path to reopen the archive by; one that does not
 	// fit is refused rather than cut.
 	if (static_cast<uint32_t>(path.Length()) >= MAX_NAME) {
 		// The file may well be there: say what is wrong with it.
-		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: the path of %s is %u bytes, longer than an archive's path may be (%u)",
-			path.c_str(), static_cast<unsigned>(path.Length()), MAX_NAME - 1);
+		reason = zoxStr::Format("the path of %s is %u bytes, longer than an archive's path may be (%u)", path.c_str(),
+			static_cast<unsigned>(path.Length()), MAX_NAME - 1);
+		return false;
 	}
-	int refusal = UNZ_OK;
 	unzFile handle = unzOpen(path.c_str(), false, &refusal);
 	if (!handle) {
-		if (refusal == UNZ_ERRNO) {
-			zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
-		}
-		const zoxStr reason = zoxZipFile::Reason(refusal, nullptr);
-		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: %s is refused: %s", path.c_str(),
-			reason.IsEmpty() ? "it is damaged or not a zip archive" : reason.c_str());
+		const zoxStr why = zoxZipFile::Reason(refusal, nullptr);
+		reason = zoxStr::Format("%s is refused: %s", path.c_str(),
+			why.IsEmpty() ? "it is damaged or not a zip archive" : why.c_str());
+		return false;
 	}
 	unz_global_info_s globalInfo;
 	if (unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK) {
 		unzClose(handle);
-		return;
+		refusal = UNZ_BADZIPFILE;
+		reason = zoxStr::Format("%s is refused: it is damaged or not a zip archive", path.c_str());
+		return false;
 	}
 	if (finished) {
 		unzClose(handle);
@@ -458,6 +491,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	}
 	IndexArchive(archive);
 	WarnIfNoDataFolder(*archive);
+	return true;
 }
 
 void zoxPakFileLocal::IndexArchive(archive_t* archive) {
@@ -543,12 +577,16 @@ void zoxPakFileLocal::LoadModsFolder(const zoxStr& folder, bool relativeToBase) 
 		if (!HasArchiveExtension(answer.c_str())) {
 			continue;
 		}
+		bool loaded = false;
 		if (relativeToBase) {
-			LoadZipFile(answer.c_str(), true);
+			loaded = LoadModArchive(answer.c_str(), true);
 		} else {
 			zoxStr path(folder);
 			path += answer;
-			LoadZipFile(path.c_str(), false);
+			loaded = LoadModArchive(path.c_str(), false);
+		}
+		if (!loaded) {
+			continue;
 		}
 		m_bModded = true;
 		names += mounted++ == 0 ? " (" : ", ";
@@ -572,6 +610,10 @@ void zoxPakFileLocal::WrapUp() {
 	std::free(digest);
 	finished = true;
 	zoxPlatform::Print("Archive key built %s\n", m_digest);
+}
+
+void zoxPakFileLocal::GetRefusedMods(zoxStr& out) const {
+	out = m_refusedMods;
 }
 
 const char* zoxPakFileLocal::GetDigest() {
@@ -611,6 +653,7 @@ void zoxPakFileLocal::Shutdown() {
 		}
 	}
 	archives = nullptr;
+	m_refusedMods[0] = '\0';
 	zoxTaggedMemory::Purge(hb_file, __FILE__, __LINE__);
 	ReleaseHashAndLock();
 	finished = false;
