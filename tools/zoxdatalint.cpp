@@ -114,6 +114,7 @@
 #include "framework/zoxArray.h"
 #include "framework/zoxException.h"
 #include "game/level/zoxMorvaneBGOFile.h"
+#include "game/framework/zoxDefinitionRanges.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
@@ -1005,6 +1006,24 @@ void CheckNumbersGivenOnce() {
 	}
 }
 
+// Every number of a named-block file within the range its table's reader
+// takes; the reader would refuse it and keep the default.
+void CheckDefinitionRanges() {
+	for (const definitionFileRanges_s& table : zoxDefinitions::NamedFileRanges()) {
+		for (const definitionBlock_s& block : g_namedBlocks[table.file]) {
+			for (const zoxHashKey& entry : *block.dict) {
+				const definitionRange_s* range = zoxDefinitions::FindRange(table.file, entry.m_key.c_str());
+				if (range != nullptr && !zoxDefinitions::IsWithin(*range, entry.m_value.c_str())) {
+					char limits[96];
+					std::snprintf(limits, sizeof(limits), " is not within %g to %g", range->lowest, range->highest);
+					Report(block.file, 0, "block " + Where(block) + ": " + entry.m_key.c_str() + " " +
+						entry.m_value.c_str() + limits);
+				}
+			}
+		}
+	}
+}
+
 void CheckReferences(const std::set<std::string>& packed) {
 	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
 	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
@@ -1842,6 +1861,7 @@ int main(int argc, char** argv) {
 	}
 	CheckLocalization(englishInPack);
 	CheckReferences(packed);
+	CheckDefinitionRanges();
 	CheckParticleReferences(packed);
 	CheckSoundNumbers(packed);
 	CheckTrailReferences(packed);

@@ -8,7 +8,8 @@
   folder, then the user's archives (after "-file", relative to the base
   folder, or every ".zpf" argument at the path given), then every ".zpf"
   under a "mods/" folder of the base folder, then every ".zpf" under the
-  user folder's "mods/" (so the player's mods win over the program's). The
+  user folder's "mods/" (so the player's mods win over the program's); a
+  mod that cannot be mounted is skipped with a warning. The
   archive mounted last is searched first. With
   `developer` 1 a loose file under the base folder wins over every archive.
 
@@ -71,6 +72,15 @@ public:
 	// a null buffer when the file is missing or unreadable. Any thread.
 	virtual uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const = 0;
 	virtual bool FileExists(const char* name) const = 0;
+	// OpenFile for a reader that takes at most most bytes: a longer file is
+	// refused (nosize, null buffer, a warning naming it) before any of it is
+	// read or inflated. The base form reads it first; a test's file system
+	// holds nothing large.
+	virtual uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const;
+	// The file's first bytes, at most length of them, into out (of length
+	// bytes): the count copied, nosize when the file is missing or cannot be
+	// read. Lets a reader check a header before the whole file is read.
+	virtual uint64_t ReadFileStart(const char* name, uint8_t* out, uint64_t length) const;
 	// How many copies of the name there are, and one of them by its place in
 	// the search order (0 the first); nosize and a null buffer for a copy
 	// that is missing or unreadable. Any thread. A file system without
@@ -92,6 +102,9 @@ public:
 	virtual void WrapUp() = 0;
 	// The archive key as 40 lower-case hexadecimal digits; empty before WrapUp.
 	virtual const char* GetDigest() = 0;
+	// The mods that could not be mounted and were skipped, one line each
+	// naming the archive and why; empty when none was.
+	virtual void GetRefusedMods(zoxStr& /*out*/) const {}
 	// The file names of the mounted user archives in mounting order, joined by separator.
 	virtual void GetMods(zoxStr& out, char separator) = 0;
 	// Appends the names in folder and its subfolders.

@@ -22,6 +22,32 @@ zoxCvar sys_zpfram("sys_zpfram", CVF_BOOL | CVF_CONFIG, "0", "Load all ZPF files
 
 bool zoxPakFile::m_bModded = false;
 
+uint64_t zoxPakFile::OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const {
+	const uint64_t size = OpenFile(name, out, heap);
+	if (size != nosize && size > most) {
+		zoxFree(*out);
+		*out = nullptr;
+		zoxPlatform::Warn("zoxPakFile::OpenFile: %s is %llu bytes, more than its reader takes (%llu); it is not read\n",
+			name, static_cast<unsigned long long>(size), static_cast<unsigned long long>(most));
+		return nosize;
+	}
+	return size;
+}
+
+uint64_t zoxPakFile::ReadFileStart(const char* name, uint8_t* out, uint64_t length) const {
+	uint8_t* whole = nullptr;
+	const uint64_t size = OpenFile(name, &whole, hb_static);
+	if (size == nosize || whole == nullptr) {
+		return nosize;
+	}
+	const uint64_t copied = size < length ? size : length;
+	if (out != nullptr && copied > 0) {
+		std::memcpy(out, whole, static_cast<size_t>(copied));
+	}
+	zoxFree(whole);
+	return copied;
+}
+
 namespace {
 
 constinit zoxPakFileLocal g_cPakFiles;
@@ -223,7 +249,7 @@ zoxStr zoxPakFileLocal::LoosePath(const char* name) {
 	return path;
 }
 
-uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap) {
+uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap, uint64_t most) {
 	if (!zoxPlatform::cFile || !zoxPlatform::cFile->FileExists(path)) {
 		return nosize;
 	}
@@ -240,6 +266,12 @@ uint64_t zoxPakFileLocal::ReadLooseFile(const char* path, uint8_t** out, zoxTagg
 	if (!FitsInBuffer(static_cast<uint64_t>(size))) {
 		delete handle;
 		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s is too large (%lld bytes)\n", path, static_cast<long long>(size));
+		return nosize;
+	}
+	if (static_cast<uint64_t>(size) > most) {
+		delete handle;
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s is %lld bytes, more than its reader takes (%llu); it is not "
+			"read\n", path, static_cast<long long>(size), static_cast<unsigned long long>(most));
 		return nosize;
 	}
 	uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(static_cast<size_t>(size) + 1, heap));
@@ -337,6 +369,35 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	if (!name) {
 		return;
 	}
+	zoxStr reason;
+	int refusal = UNZ_OK;
+	const zoxStr path = ArchivePath(name, relativeToBase);
+	if (!MountArchive(path, reason, refusal)) {
+		if (refusal == UNZ_ERRNO) {
+			zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+		}
+		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: %s", reason.c_str());
+	}
+}
+
+bool zoxPakFileLocal::LoadModArchive(const char* name, bool relativeToBase) {
+	zoxStr reason;
+	int refusal = UNZ_OK;
+	const zoxStr path = ArchivePath(name, relativeToBase);
+	if (MountArchive(path, reason, refusal)) {
+		return true;
+	}
+	if (refusal == UNZ_ERRNO) {
+		reason = zoxStr::Format("Unable to find %s", path.c_str());
+	}
+	// One broken download must not stop the game: the mod is left out.
+	zoxPlatform::Warn("zoxPakFileLocal::LoadModsFolder: the mod is skipped: %s\n", reason.c_str());
+	const size_t used = std::strlen(m_refusedMods);
+	std::snprintf(m_refusedMods + used, sizeof(m_refusedMods) - used, "%s%s", used > 0 ? "\n" : "", reason.c_str());
+	return false;
+}
+
+zoxStr zoxPakFileLocal::ArchivePath(const char* name, bool relativeToBase) const {
 	zoxStr path;
 	if (relativeToBase) {
 		path = BaseFolder();
@@ -344,29 +405,33 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	}
 	path += name;
 	path.NormalizeSlashes();
+	return path;
+}
 
+bool zoxPakFileLocal::MountArchive(const zoxStr& path, zoxStr& reason, int& refusal) {
 	zoxPlatform::Print("zoxPakFileLocal::LoadZipFile: Loading %s\n", path.c_str());
+	refusal = UNZ_OK;
 	// The record keeps the path to reopen the archive by; one that does not
 	// fit is refused rather than cut.
 	if (static_cast<uint32_t>(path.Length()) >= MAX_NAME) {
 		// The file may well be there: say what is wrong with it.
-		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: the path of %s is %u bytes, longer than an archive's path may be (%u)",
-			path.c_str(), static_cast<unsigned>(path.Length()), MAX_NAME - 1);
+		reason = zoxStr::Format("the path of %s is %u bytes, longer than an archive's path may be (%u)", path.c_str(),
+			static_cast<unsigned>(path.Length()), MAX_NAME - 1);
+		return false;
 	}
-	int refusal = UNZ_OK;
 	unzFile handle = unzOpen(path.c_str(), false, &refusal);
 	if (!handle) {
-		if (refusal == UNZ_ERRNO) {
-			zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
-		}
-		const zoxStr reason = zoxZipFile::Reason(refusal, nullptr);
-		zoxPlatform::Fatal("zoxPakFileLocal::LoadZipFile: %s is refused: %s", path.c_str(),
-			reason.IsEmpty() ? "it is damaged or not a zip archive" : reason.c_str());
+		const zoxStr why = zoxZipFile::Reason(refusal, nullptr);
+		reason = zoxStr::Format("%s is refused: %s", path.c_str(),
+			why.IsEmpty() ? "it is damaged or not a zip archive" : why.c_str());
+		return false;
 	}
 	unz_global_info_s globalInfo;
 	if (unzGetGlobalInfo(handle, &globalInfo) != UNZ_OK) {
 		unzClose(handle);
-		return;
+		refusal = UNZ_BADZIPFILE;
+		reason = zoxStr::Format("%s is refused: it is damaged or not a zip archive", path.c_str());
+		return false;
 	}
 	if (finished) {
 		unzClose(handle);
@@ -426,6 +491,7 @@ void zoxPakFileLocal::LoadZipFile(const char* name, bool relativeToBase) {
 	}
 	IndexArchive(archive);
 	WarnIfNoDataFolder(*archive);
+	return true;
 }
 
 void zoxPakFileLocal::IndexArchive(archive_t* archive) {
@@ -511,12 +577,16 @@ void zoxPakFileLocal::LoadModsFolder(const zoxStr& folder, bool relativeToBase) 
 		if (!HasArchiveExtension(answer.c_str())) {
 			continue;
 		}
+		bool loaded = false;
 		if (relativeToBase) {
-			LoadZipFile(answer.c_str(), true);
+			loaded = LoadModArchive(answer.c_str(), true);
 		} else {
 			zoxStr path(folder);
 			path += answer;
-			LoadZipFile(path.c_str(), false);
+			loaded = LoadModArchive(path.c_str(), false);
+		}
+		if (!loaded) {
+			continue;
 		}
 		m_bModded = true;
 		names += mounted++ == 0 ? " (" : ", ";
@@ -540,6 +610,10 @@ void zoxPakFileLocal::WrapUp() {
 	std::free(digest);
 	finished = true;
 	zoxPlatform::Print("Archive key built %s\n", m_digest);
+}
+
+void zoxPakFileLocal::GetRefusedMods(zoxStr& out) const {
+	out = m_refusedMods;
 }
 
 const char* zoxPakFileLocal::GetDigest() {
@@ -579,6 +653,7 @@ void zoxPakFileLocal::Shutdown() {
 		}
 	}
 	archives = nullptr;
+	m_refusedMods[0] = '\0';
 	zoxTaggedMemory::Purge(hb_file, __FILE__, __LINE__);
 	ReleaseHashAndLock();
 	finished = false;
@@ -602,6 +677,11 @@ void zoxPakFileLocal::ReleaseHashAndLock() {
 // Lookups
 
 uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const {
+	return OpenFileAtMost(name, nosize, out, heap);
+}
+
+uint64_t zoxPakFileLocal::OpenFileAtMost(const char* name, uint64_t most, uint8_t** out,
+	zoxTaggedMemBlock& heap) const {
 	if (out) {
 		*out = nullptr;
 	}
@@ -617,7 +697,7 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 	// A loose file that cannot be read is passed over (with its warning) for
 	// the archives' copy.
 	if (developer.GetBool() && name[0] != '\0' && IsSafeName(name)) {
-		const uint64_t size = ReadLooseFile(LoosePath(name).c_str(), out, heap);
+		const uint64_t size = ReadLooseFile(LoosePath(name).c_str(), out, heap, most);
 		if (size != nosize) {
 			return size;
 		}
@@ -628,7 +708,58 @@ uint64_t zoxPakFileLocal::OpenFile(const char* name, uint8_t** out, zoxTaggedMem
 	if (!file) {
 		return nosize;
 	}
-	return ReadEntry(name, archive, file, out, heap);
+	return ReadEntry(name, archive, file, out, heap, most);
+}
+
+uint64_t zoxPakFileLocal::ReadFileStart(const char* name, uint8_t* out, uint64_t length) const {
+	if (!name || !out || !pMutex) {
+		return nosize;
+	}
+	mutexGuard_t guard(pMutex);
+	if (developer.GetBool() && name[0] != '\0' && IsSafeName(name)) {
+		const zoxStr path = LoosePath(name);
+		if (zoxPlatform::cFile && zoxPlatform::cFile->FileExists(path.c_str())) {
+			zoxFileHandle* handle = zoxPlatform::cFile->OpenRead(path.c_str());
+			const int64_t size = handle ? handle->Size() : -1;
+			if (size >= 0 && handle->Seek(0)) {
+				const uint64_t wanted = static_cast<uint64_t>(size) < length ? static_cast<uint64_t>(size) : length;
+				const bool read = wanted == 0 || handle->Read(out, static_cast<int64_t>(wanted));
+				delete handle;
+				if (read) {
+					return wanted;
+				}
+			} else {
+				delete handle;
+			}
+		}
+	}
+	const archive_t* archive = nullptr;
+	const file_t* file = FindFile(name, &archive);
+	if (!file || zoxZipFile::EntryRefusal(file->info) != UNZ_OK) {
+		return nosize;
+	}
+	// Only the first bytes are inflated, however long the entry says it is.
+	zoxZipFile::SetCurrentEntry(archive->handle, file->centralPos, file->info, file->localHeaderOffset);
+	if (zoxZipFile::CheckCurrentEntry(archive->handle) != UNZ_OK || unzOpenCurrentFile(archive->handle) != UNZ_OK) {
+		return nosize;
+	}
+	uint64_t done = 0;
+	while (done < length) {
+		const uint64_t left = length - done;
+		const int got = unzReadCurrentFile(archive->handle, out + done,
+			static_cast<uint32_t>(left < (1u << 20) ? left : (1u << 20)));
+		if (got < 0) {
+			unzCloseCurrentFile(archive->handle);
+			return nosize;
+		}
+		if (got == 0) {
+			break;
+		}
+		done += static_cast<uint64_t>(got);
+	}
+	// A read stopped short is never checked against the CRC-32.
+	unzCloseCurrentFile(archive->handle);
+	return done;
 }
 
 uint32_t zoxPakFileLocal::CopyCount(const char* name) const {
@@ -663,7 +794,7 @@ uint64_t zoxPakFileLocal::OpenFileCopy(const char* name, uint32_t copy, uint8_t*
 }
 
 uint64_t zoxPakFileLocal::ReadEntry(const char* name, const archive_t* archive, const file_t* file, uint8_t** out,
-	zoxTaggedMemBlock& heap) const {
+	zoxTaggedMemBlock& heap, uint64_t most) const {
 	// What the archive holds but this reader does not read is named as such,
 	// not passed off as damage.
 	const int refusal = zoxZipFile::EntryRefusal(file->info);
@@ -673,6 +804,12 @@ uint64_t zoxPakFileLocal::ReadEntry(const char* name, const archive_t* archive, 
 		return nosize;
 	}
 	const uint64_t size = static_cast<uint64_t>(file->info.uncompressedSize);
+	if (size > most) {
+		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s is %llu bytes, more than its reader takes (%llu); it is "
+			"not read\n", name, archive->path, static_cast<unsigned long long>(size),
+			static_cast<unsigned long long>(most));
+		return nosize;
+	}
 	// The size is the archive's word: a hostile one must not reach the allocator.
 	if (!FitsInBuffer(size)) {
 		zoxPlatform::Warn("zoxPakFileLocal::OpenFile: %s in %s cannot be read (it declares %llu bytes, more than a "

@@ -23,7 +23,9 @@
   the archive key, which covers every entry of an archive).
 
   What the zip reader refuses is reported for what it is: a refused archive
-  is fatal naming the reason (ZIP64, 32768 entries or more, not a zip), an
+  is fatal naming the reason (ZIP64, 32768 entries or more, not a zip),
+  except under "mods/", where it is skipped with a warning naming it and
+  the reason (GetRefusedMods keeps them for the player's notice); an
   entry that is encrypted, uses ZIP64 or another compression than stored
   and deflate is indexed but opening it warns with the entry, the archive
   and the reason. An entry's size is checked against its own bytes (and the
@@ -95,8 +97,14 @@ public:
 	// paths, naming each in the log; folder ends with a slash.
 	void LoadModsFolder(const zoxStr& folder, bool relativeToBase);
 	void LoadZipFile(const char* name, bool relativeToBase) override;
+	// LoadZipFile for a mod: an archive that cannot be mounted is skipped
+	// with a warning naming it and why, kept for GetRefusedMods; false then.
+	bool LoadModArchive(const char* name, bool relativeToBase);
+	void GetRefusedMods(zoxStr& out) const override;
 	void LoadToRAM() override;
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;
+	uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const override;
+	uint64_t ReadFileStart(const char* name, uint8_t* out, uint64_t length) const override;
 	bool FileExists(const char* name) const override;
 	uint32_t CopyCount(const char* name) const override;
 	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override;
@@ -131,6 +139,11 @@ public:
 	const archive_t* Archives() const { return archives; }
 
 private:
+	// The archive's path as mounted: joined to the base folder when relative.
+	zoxStr ArchivePath(const char* name, bool relativeToBase) const;
+	// Opens and indexes the archive at path; false, with the reason (the
+	// path named in it) and the zip reader's code, when it cannot be.
+	bool MountArchive(const zoxStr& path, zoxStr& reason, int& refusal);
 	// Frees the archive key's hash and the lock, leaving both null.
 	void ReleaseHashAndLock();
 	// Lays out the hash table of the archive's indexed entries.
@@ -145,13 +158,14 @@ private:
 	bool HasLooseCopy(const char* name) const;
 	// Reads the archive's entry into a buffer from heap, under pMutex;
 	// nosize (with its warning) when it cannot be read.
+	// most: the longest entry the caller takes; a longer one is not inflated.
 	uint64_t ReadEntry(const char* name, const archive_t* archive, const file_t* file, uint8_t** out,
-		zoxTaggedMemBlock& heap) const;
+		zoxTaggedMemBlock& heap, uint64_t most = nosize) const;
 	// The base folder with the name joined by "/", slashes normalised.
 	static zoxStr LoosePath(const char* name);
 	// Reads a loose file into a buffer from heap (size + 1, zero-terminated).
 	// nosize when it does not exist or cannot be read whole.
-	static uint64_t ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap);
+	static uint64_t ReadLooseFile(const char* path, uint8_t** out, zoxTaggedMemBlock& heap, uint64_t most = nosize);
 
 	archive_t* archives = nullptr;
 	zoxHashData* archiveHash = nullptr;
@@ -159,4 +173,7 @@ private:
 	zoxPlatformThread::mutexHandle_t pMutex = nullptr;
 	// The key as text once finished.
 	char m_digest[41] = {};
+	// The mods refused while mounting, one line each (a fixed buffer: the
+	// file system is made before the program's first line runs).
+	char m_refusedMods[4096] = {};
 };

@@ -183,8 +183,20 @@ bool zoxImage::LoadFromFile(const char* name) {
 	if (zox::cPakFiles == nullptr) {
 		return false;
 	}
+	// The header first: a file that is no picture of its kind, or one larger
+	// than the game reads, is refused before the rest is read or inflated.
+	uint8_t header[zoxImageReader::HEADER_BYTES];
+	const uint64_t start = zox::cPakFiles->ReadFileStart(name, header, sizeof(header));
+	if (start == zoxPakFile::nosize) {
+		// Missing: the caller draws "_default"; no message.
+		return false;
+	}
+	imageDecoded_s refusal;
+	if (zoxImageReader::CheckHeader(header, static_cast<size_t>(start), m_szFileName, refusal) != IMAGE_READ_OK) {
+		return TakeDecoded(IMAGE_READ_DAMAGED, refusal);
+	}
 	uint8_t* file = nullptr;
-	const uint64_t size = zox::cPakFiles->OpenFile(name, &file, hb_static);
+	const uint64_t size = zox::cPakFiles->OpenFileAtMost(name, zoxImageReader::MAX_FILE_BYTES, &file, hb_static);
 	if (file == nullptr || size == zoxPakFile::nosize) {
 		// Missing: the caller draws "_default"; no message.
 		if (file != nullptr) {

@@ -81,10 +81,7 @@ imageReadResult_e Decode(png_structp png, png_infop info, pngRead_s* read, image
 	const int colorType = png_get_color_type(png, info);
 	const int bitDepth = png_get_bit_depth(png, info);
 	const int channels = png_get_channels(png, info);
-	if (width > static_cast<png_uint_32>(zoxImageReader::MAX_SIDE) ||
-		height > static_cast<png_uint_32>(zoxImageReader::MAX_SIDE)) {
-		std::snprintf(out->message, sizeof(out->message), "png (%s) is too large (%u x %u)\n", name,
-			static_cast<unsigned>(width), static_cast<unsigned>(height));
+	if (zoxImageReader::CheckSize("png", name, width, height, width, height, *out) != IMAGE_READ_OK) {
 		return IMAGE_READ_DAMAGED;
 	}
 	const uint64_t rawRow = (static_cast<uint64_t>(width) * channels * bitDepth + 7u) / 8u + 1u;

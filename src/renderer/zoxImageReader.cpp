@@ -78,6 +78,76 @@ imageFileFormat_e zoxImageReader::FormatFromName(const char* name) {
 	return IMAGE_FORMAT_UNKNOWN;
 }
 
+imageReadResult_e zoxImageReader::CheckSize(const char* kind, const char* name, int64_t width, int64_t height,
+	int64_t storedWidth, int64_t storedHeight, imageDecoded_s& out) {
+	const bool sides = width <= MAX_SIDE && height <= MAX_SIDE && storedWidth <= MAX_SIDE && storedHeight <= MAX_SIDE;
+	if (sides && static_cast<uint64_t>(storedWidth) * static_cast<uint64_t>(storedHeight) <= MAX_PIXELS) {
+		return IMAGE_READ_OK;
+	}
+	return Fail(out, "%s (%s) is too large (%lld x %lld); the game reads pictures of at most %d on a side and %llu "
+		"pixels\n", kind, name ? name : "", static_cast<long long>(width), static_cast<long long>(height), MAX_SIDE,
+		static_cast<unsigned long long>(MAX_PIXELS));
+}
+
+imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t length, const char* name,
+	imageDecoded_s& out) {
+	out.message[0] = '\0';
+	if (bytes == nullptr) {
+		return IMAGE_READ_OK;
+	}
+	switch (FormatFromName(name)) {
+	case IMAGE_FORMAT_PNG: {
+		static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+		const size_t compared = length < sizeof(signature) ? length : sizeof(signature);
+		if (std::memcmp(bytes, signature, compared) != 0) {
+			return Fail(out, "png (%s) is damaged: Not a PNG file\n", name);
+		}
+		// The first chunk is the header: its width and height, big-endian.
+		if (length < 24) {
+			return IMAGE_READ_OK;
+		}
+		const auto be32 = [](const uint8_t* p) {
+			return static_cast<int64_t>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+				(static_cast<uint32_t>(p[2]) << 8) | p[3]);
+		};
+		const int64_t width = be32(bytes + 16);
+		const int64_t height = be32(bytes + 20);
+		return CheckSize("png", name, width, height, width, height, out);
+	}
+	case IMAGE_FORMAT_TGA: {
+		if (length < 16) {
+			return IMAGE_READ_OK;
+		}
+		const int32_t width = static_cast<int16_t>(U16(bytes + 12));
+		const int32_t height = static_cast<int16_t>(U16(bytes + 14));
+		if (width < 0 || height < 0) {
+			return IMAGE_READ_OK;
+		}
+		return CheckSize("tga", name, width, height, zoxMath::RoundPowerOfTwo(width), zoxMath::RoundPowerOfTwo(height),
+			out);
+	}
+	case IMAGE_FORMAT_BMP: {
+		if (length >= 2 && (bytes[0] != 'B' || bytes[1] != 'M')) {
+			return Fail(out, "bitmap (%s) has unknown header ID ('BM' only supported\n", name);
+		}
+		if (length < 26) {
+			return IMAGE_READ_OK;
+		}
+		const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
+		const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
+		const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
+		const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+		if (width > MAX_SIDE || height > MAX_SIDE) {
+			return CheckSize("bitmap", name, width, height, width, height, out);
+		}
+		return CheckSize("bitmap", name, width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
+			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)), out);
+	}
+	default:
+		return IMAGE_READ_OK;
+	}
+}
+
 imageReadResult_e zoxImageReader::ReadByName(const uint8_t* bytes, size_t length, const char* name,
 	imageDecoded_s& out) {
 	switch (FormatFromName(name)) {
@@ -155,7 +225,11 @@ imageReadResult_e zoxImageReader::ReadTGA(const uint8_t* bytes, size_t length, c
 		return Fail(out, "tga (%s) has a negative size (%i x %i)\n", name, width, height);
 	}
 	if (width > MAX_SIDE || height > MAX_SIDE) {
-		return Fail(out, "tga (%s) is too large (%i x %i)\n", name, width, height);
+		return CheckSize("tga", name, width, height, width, height, out);
+	}
+	if (CheckSize("tga", name, width, height, zoxMath::RoundPowerOfTwo(width), zoxMath::RoundPowerOfTwo(height), out) !=
+		IMAGE_READ_OK) {
+		return IMAGE_READ_DAMAGED;
 	}
 
 	uint64_t offset = 18u + static_cast<uint64_t>(idLength);
@@ -241,8 +315,11 @@ imageReadResult_e zoxImageReader::ReadBMP(const uint8_t* bytes, size_t length, c
 	const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
 	const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
 	if (width > MAX_SIDE || height > MAX_SIDE) {
-		return Fail(out, "bitmap (%s) is too large (%lld x %lld)\n", name, static_cast<long long>(width),
-			static_cast<long long>(height));
+		return CheckSize("bitmap", name, width, height, width, height, out);
+	}
+	if (CheckSize("bitmap", name, width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
+			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)), out) != IMAGE_READ_OK) {
+		return IMAGE_READ_DAMAGED;
 	}
 
 	// The palette follows the information header, whatever its length; a

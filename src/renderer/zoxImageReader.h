@@ -7,8 +7,8 @@
 
   Rules:
   - Nothing is read outside [bytes, bytes + length). A size whose pixel data
-    cannot be in the file, or a side above MAX_SIDE, is refused before any
-    pixel memory is taken.
+    cannot be in the file, or one beyond MAX_SIDE or MAX_PIXELS (CheckSize),
+    is refused before any pixel memory is taken.
   - Pictures come out as 8-bit RGBA, top row first. TGA and BMP pictures sit
     in the top-left corner of a zero-filled buffer whose sides are powers of
     two; PNG buffers are exactly the picture's size.
@@ -61,9 +61,31 @@ struct imageDecoded_s {
 
 namespace zoxImageReader {
 
-// Larger sides are refused as damaged: no picture of the game comes near,
-// and a lying header must not make the loader reserve gigabytes.
-constexpr int32_t MAX_SIDE = 16384;
+// Larger pictures are refused as damaged: no texture of the game comes
+// near (the largest are 2048 on a side), and a paletted PNG of a few hundred
+// bytes must not make the loader reserve gigabytes. The pixel count is of
+// the buffer as stored (TGA and BMP sides rounded up to powers of two).
+constexpr int32_t MAX_SIDE = 8192;
+constexpr uint64_t MAX_PIXELS = 4096ull * 4096ull;
+// The longest file a reader takes: an uncompressed picture of MAX_PIXELS at
+// four bytes a pixel, with room for its headers and palette. The loader
+// refuses a longer file before reading (or inflating) any of it.
+constexpr uint64_t MAX_FILE_BYTES = MAX_PIXELS * 4u + (1u << 20);
+// The first bytes CheckHeader looks at.
+constexpr size_t HEADER_BYTES = 32;
+
+// The one size check of every reader: IMAGE_READ_OK when a picture of
+// width x height, stored as storedWidth x storedHeight, is within the limits
+// above, else IMAGE_READ_DAMAGED with a report naming the file and the size.
+// kind is the report's word for the format ("png", "tga" ...).
+imageReadResult_e CheckSize(const char* kind, const char* name, int64_t width, int64_t height, int64_t storedWidth,
+	int64_t storedHeight, imageDecoded_s& out);
+// The reader FormatFromName picks, shown only the file's first bytes (at
+// most HEADER_BYTES count): IMAGE_READ_DAMAGED with its report when they
+// already rule the file out (no signature of the format, a size beyond the
+// limits), so that the loader reads no more of it; IMAGE_READ_OK otherwise,
+// also when they are too few to tell.
+imageReadResult_e CheckHeader(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
 
 // The reader the loader picks for a name: the first of ".tga"/".TGA",
 // ".bmp"/".BMP", ".png"/".PNG" found anywhere in it. Mixed case is unknown.

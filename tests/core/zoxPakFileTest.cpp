@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -564,6 +565,106 @@ TEST_F(zoxPakFileTest, ARefusedArchiveIsFatalWithItsReason) {
 	}
 	EXPECT_EXIT(m_files.LoadZipFile("text.zpf", true), ::testing::ExitedWithCode(zoxPlatformApp::ERROR_EXIT_STATUS),
 		"text.zpf is refused: it is damaged or not a zip archive");
+}
+
+TEST_F(zoxPakFileTest, ADamagedModIsSkippedWithItsReasonAndTheGameStartsWithTheRest) {
+	struct damage_s {
+		const char* what;
+		// Writes the broken mod at path.
+		std::function<void(const fs::path&)> write;
+		const char* reason;
+	};
+	const auto zipWith = [](void (*spoil)(ZipBuilder&)) {
+		return [spoil](const fs::path& path) {
+			ZipBuilder zip;
+			zip.Add("defs/broken.txt", "never read");
+			spoil(zip);
+			zip.WriteTo(path.string());
+		};
+	};
+	const damage_s cases[] = {
+		{"32768 entries or more", zipWith([](ZipBuilder& zip) { zip.entryCountOverride = 0x8000; }),
+			"it has 32768 entries or more"},
+		{"ZIP64", zipWith([](ZipBuilder& zip) { zip.zip64EndRecord = true; }), "it uses ZIP64"},
+		{"not a zip", [](const fs::path& path) { WriteFileText(path, "a download cut off as an error page"); },
+			"it is damaged or not a zip archive"},
+		{"an empty file", [](const fs::path& path) { WriteFileText(path, ""); }, "it is damaged or not a zip archive"},
+		{"a directory that lies beyond the file",
+			[](const fs::path& path) {
+				ZipBuilder zip;
+				zip.Add("defs/broken.txt", "never read");
+				zip.WriteTo(path.string());
+				std::string bytes = ReadFileText(path);
+				// The end record's offset of the central directory.
+				const size_t at = bytes.size() - 22 + 16;
+				bytes[at] = bytes[at + 1] = bytes[at + 2] = '\x7f';
+				WriteFileText(path, bytes);
+			},
+			"it is damaged or not a zip archive"},
+	};
+	for (const damage_s& test : cases) {
+		SCOPED_TRACE(test.what);
+		WriteArchive("Morvaneth.zpf", {{"defs/base.txt", "base"}});
+		WriteArchive("mods/good.zpf", {{"defs/good.txt", "good"}});
+		const fs::path broken = m_base / "mods" / "broken.zpf";
+		test.write(broken);
+		m_prints.clear();
+		Init();
+		m_files.LoadZipFile("Morvaneth.zpf", true);
+		m_files.LoadUserFiles();
+		const std::string base = m_base.string() + "/";
+		EXPECT_EQ(Mounted(), (std::vector<std::string>{base + "mods/good.zpf", base + "Morvaneth.zpf"}));
+		EXPECT_EQ(Read("defs/good.txt"), "good");
+		EXPECT_EQ(Read("defs/base.txt"), "base");
+		EXPECT_EQ(Read("defs/broken.txt"), kMissing);
+		const std::string said = "the mod is skipped: " + base + "mods/broken.zpf is refused: " + test.reason;
+		EXPECT_NE(Warnings().find(said), std::string::npos) << Warnings();
+		EXPECT_NE(Printed().find("Mods in " + base + ": 1 mounted (mods/good.zpf)\n"), std::string::npos)
+			<< Printed();
+		zoxStr refused;
+		m_files.GetRefusedMods(refused);
+		EXPECT_EQ(std::string(refused.c_str()), base + "mods/broken.zpf is refused: " + test.reason)
+			<< "kept for the player's notice";
+		m_files.Shutdown();
+		m_initialised = false;
+		fs::remove(broken);
+	}
+}
+
+TEST_F(zoxPakFileTest, AnEntryLongerThanItsReaderTakesIsNeitherReadNorInflated) {
+	// 64 MB of zeros deflate to some 64 KB: the archive holds them cheaply.
+	ZipBuilder zip;
+	zip.Add("gfx/title.png", std::string(64u << 20, '\0'));
+	zip.entries.back().deflateLevel = 1;
+	zip.Add("gfx/small.png", "0123456789");
+	WriteArchive("Morvaneth.zpf", zip);
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+
+	uint8_t head[32];
+	std::memset(head, 0xAA, sizeof(head));
+	EXPECT_EQ(m_files.ReadFileStart("gfx/title.png", head, sizeof(head)), sizeof(head)) << "only the first bytes";
+	EXPECT_EQ(std::count(head, head + sizeof(head), 0), static_cast<std::ptrdiff_t>(sizeof(head)));
+	EXPECT_EQ(m_files.ReadFileStart("gfx/small.png", head, sizeof(head)), 10u) << "a shorter file, whole";
+	EXPECT_EQ(std::memcmp(head, "0123456789", 10), 0);
+	EXPECT_EQ(m_files.ReadFileStart("gfx/none.png", head, sizeof(head)), zoxPakFile::nosize);
+
+	uint8_t* buffer = reinterpret_cast<uint8_t*>(0x1);
+	EXPECT_EQ(m_files.OpenFileAtMost("gfx/title.png", 1u << 20, &buffer, hb_pakTest), zoxPakFile::nosize);
+	EXPECT_EQ(buffer, nullptr);
+	EXPECT_NE(Warnings().find("gfx/title.png in " + m_base.string() + "/Morvaneth.zpf is 67108864 bytes, more than "
+							  "its reader takes (1048576); it is not read"),
+		std::string::npos)
+		<< Warnings();
+	EXPECT_EQ(m_files.OpenFileAtMost("gfx/small.png", 10, &buffer, hb_pakTest), 10u) << "exactly the most";
+	zoxFree(buffer);
+
+	// Loose files in developer mode are held to the same.
+	developer.Force("1");
+	WriteLoose(m_base / "gfx" / "loose.png", std::string(100, 'x'));
+	EXPECT_EQ(m_files.OpenFileAtMost("gfx/loose.png", 99, &buffer, hb_pakTest), zoxPakFile::nosize);
+	EXPECT_EQ(m_files.ReadFileStart("gfx/loose.png", head, sizeof(head)), sizeof(head));
+	EXPECT_EQ(head[0], 'x');
 }
 
 TEST_F(zoxPakFileTest, AZip64RecordIsListedAndRefusedWhileTheRestIsRead) {

@@ -3,18 +3,22 @@
 // back, a library named "./"), built by levelbuild, packed by zpfpack into
 // the user folder's mods/, and played with "map" from autoexec.cfg. Every
 // step waits on what the tools and the program say.
+#include "main_pc/ProgramKeys.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace modProgram {
@@ -84,6 +88,99 @@ int RunTool(const std::string& command, const fs::path& said) {
 }
 
 class ModProgram : public ProgramFolderTest {};
+
+// One PNG chunk: length, type, data and the CRC-32 of type and data.
+void PutChunk(std::string& file, const char* type, const std::string& data) {
+	const uint32_t length = static_cast<uint32_t>(data.size());
+	const char size[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+	file.append(size, 4);
+	const std::string body = std::string(type, 4) + data;
+	file += body;
+	const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+	const char sum[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+	file.append(sum, 4);
+}
+
+// A whole, valid paletted 1-bit PNG of side x side: a few dozen kilobytes
+// that decode to side * side * 4 bytes.
+std::string PalettedPng(uint32_t side) {
+	std::string file("\x89PNG\r\n\x1a\n", 8);
+	const char header[13] = {char(side >> 24), char(side >> 16), char(side >> 8), char(side), char(side >> 24),
+		char(side >> 16), char(side >> 8), char(side), 1, 3, 0, 0, 0};
+	PutChunk(file, "IHDR", std::string(header, sizeof(header)));
+	PutChunk(file, "PLTE", std::string("\x00\x00\x00\xff\xff\xff", 6));
+	const std::string rows(static_cast<size_t>(side / 8 + 1) * side, '\0');
+	std::vector<Bytef> packed(compressBound(static_cast<uLong>(rows.size())));
+	uLongf packedSize = static_cast<uLongf>(packed.size());
+	compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()), 9);
+	PutChunk(file, "IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
+	PutChunk(file, "IEND", "");
+	return file;
+}
+
+// The program's peak resident memory in kilobytes, from its status; -1 when unreadable.
+long PeakKilobytes(pid_t program) {
+	const std::string status = ReadFile("/proc/" + std::to_string(program) + "/status");
+	const size_t at = status.find("VmHWM:");
+	return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+// A mod that replaces the title's picture with one a gigabyte large once
+// decoded: the picture is refused by its header and the game stays small.
+TEST_F(ModProgram, AModsPictureLargerThanTheGameReadsIsRefusedAndTheGameStaysSmall) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const fs::path stage = folder / "stage";
+	const fs::path said = folder / "tool.txt";
+	WriteFile(stage / "gfx" / "title.png", PalettedPng(16384));
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "bigtitle.zpf").string() +
+						  "' --root '" + stage.string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "png (gfx/title.png) is too large (16384 x 16384)", 180))
+		<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
+		<< LastLines(Output());
+	const long peak = PeakKilobytes(program);
+	std::printf("peak resident memory with the mod: %ld kB\n", peak);
+	EXPECT_GT(peak, 0);
+	EXPECT_LT(peak, 400L * 1024L) << "kB at the sign-in prompt";
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	program = -1;
+}
+
+// A damaged archive among the mods is left out with its reason; the game
+// starts with the others and tells the player on the title screen.
+TEST_F(ModProgram, ADamagedModIsSkippedAndTheGameStartsWithTheRest) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	WriteFile(userFolder / "mods" / "broken.zpf", "<html>the download was cut off</html>\n");
+	const fs::path stage = folder / "stage";
+	const fs::path said = folder / "tool.txt";
+	WriteFile(stage / "defs" / "note.txt", "// a mod that changes nothing\n");
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "good.zpf").string() +
+						  "' --root '" + stage.string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	// No configuration of its own: the first start's bindings take the keys.
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
+		<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	ExpectInOrder(Output(),
+		{"the mod is skipped: " + userFolder.string() + "/mods/broken.zpf is refused: it is damaged or not a zip "
+		 "archive\n",
+			"Mods in " + userFolder.string() + "/: 1 mounted (mods/good.zpf)\n"},
+		"the broken mod left out, the good one mounted");
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << LastLines(Output());
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "These mods could not be read and were left out:", 180))
+		<< LastLines(Output());
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	program = -1;
+}
 
 TEST_F(ModProgram, ALevelFromAnExportedObjPlaysFromTheUserFoldersMods) {
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -243,6 +244,20 @@ imageBytes_t PngClaiming(uint32_t width, uint32_t height) {
 	return file;
 }
 
+// A paletted 1-bit PNG of side x side whose image chunk is as long as the
+// rows would need at the format's best ratio (a few kilobytes in all).
+imageBytes_t PngPaletted1Bit(uint32_t side) {
+	imageBytes_t file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+	PutChunk(file, "IHDR",
+		{uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), uint8_t(side >> 24),
+			uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), 1, 3, 0, 0, 0});
+	PutChunk(file, "PLTE", {0, 0, 0, 255, 255, 255});
+	const uint64_t rows = (uint64_t(side) / 8 + 1) * side;
+	PutChunk(file, "IDAT", imageBytes_t(size_t(rows / 1000), 0));
+	PutChunk(file, "IEND", {});
+	return file;
+}
+
 std::vector<refusalCase_s> RefusalCases() {
 	const tgaHeader_s tga24{.type = 2, .width = 2, .height = 2, .depth = 24};
 	const imageBytes_t tgaPixels = Repeat(7, 12);
@@ -343,10 +358,29 @@ std::vector<refusalCase_s> RefusalCases() {
 		{"png with a damaged signature", zoxImageReader::ReadPNG, Corrupt(PngRgba4x4(), 1), IMAGE_READ_DAMAGED, ""},
 		{"png of 8 bytes", zoxImageReader::ReadPNG, Cut(PngRgba4x4(), 8), IMAGE_READ_DAMAGED, ""},
 		{"png of no bytes", zoxImageReader::ReadPNG, {}, IMAGE_READ_DAMAGED, ""},
-		{"png header claims 16384 x 16384 with no data", zoxImageReader::ReadPNG, PngClaiming(16384, 16384),
-			IMAGE_READ_DAMAGED, "png (x.png) is too short for its size (16384 x 16384)\n"},
+		{"png header claims 4096 x 4096 with no data", zoxImageReader::ReadPNG, PngClaiming(4096, 4096),
+			IMAGE_READ_DAMAGED, "png (x.png) is too short for its size (4096 x 4096)\n"},
 		{"png side above 16384", zoxImageReader::ReadPNG, PngClaiming(20000, 1), IMAGE_READ_DAMAGED,
-			"png (x.png) is too large (20000 x 1)\n"},
+			"png (x.png) is too large (20000 x 1); the game reads pictures of at most 8192 on a side and 16777216 "
+			"pixels\n"},
+		// A few kilobytes that would decode to a gigabyte: refused before any pixel memory.
+		{"png paletted 16384 x 16384 with data enough for its rows", zoxImageReader::ReadPNG, PngPaletted1Bit(16384),
+			IMAGE_READ_DAMAGED, "png (x.png) is too large (16384 x 16384); the game reads pictures of at most 8192 on "
+			"a side and 16777216 pixels\n"},
+		{"png side of 8193", zoxImageReader::ReadPNG, PngClaiming(8193, 1), IMAGE_READ_DAMAGED,
+			"png (x.png) is too large (8193 x 1); the game reads pictures of at most 8192 on a side and 16777216 "
+			"pixels\n"},
+		{"png of 4097 x 4096 pixels, each side within", zoxImageReader::ReadPNG, PngClaiming(4097, 4096),
+			IMAGE_READ_DAMAGED, "png (x.png) is too large (4097 x 4096); the game reads pictures of at most 8192 on a "
+			"side and 16777216 pixels\n"},
+		{"tga of 5000 x 4000 stored as 8192 x 4096", zoxImageReader::ReadTGA,
+			TgaFile({.type = 2, .width = 5000, .height = 4000, .depth = 24}, tgaPixels), IMAGE_READ_DAMAGED,
+			"tga (x.tga) is too large (5000 x 4000); the game reads pictures of at most 8192 on a side and 16777216 "
+			"pixels\n"},
+		{"bmp of 4097 x 4097 stored as 8192 x 8192", zoxImageReader::ReadBMP,
+			BmpFile({.width = 4097, .height = 4097}, {}, {}, Repeat(1, 64)), IMAGE_READ_DAMAGED,
+			"bitmap (x.bmp) is too large (4097 x 4097); the game reads pictures of at most 8192 on a side and "
+			"16777216 pixels\n"},
 	};
 	return cases;
 }
@@ -369,6 +403,42 @@ TEST(ImageReader, RefusesDamagedAndUnsupportedFiles) {
 		EXPECT_EQ(image.pixels.Length(), 0u) << c.what << ": a refused file leaves no pixels";
 		EXPECT_EQ(image.width, 0) << c.what;
 		EXPECT_EQ(image.texWidth, 0) << c.what;
+	}
+}
+
+// What the loader reads of a file before the rest: its first bytes.
+TEST(ImageReader, TheHeaderAloneRulesOutFilesOfTheWrongKindOrSize) {
+	const imageBytes_t zeros(zoxImageReader::HEADER_BYTES, 0);
+	const struct {
+		const char* what;
+		const char* name;
+		imageBytes_t head;
+		imageReadResult_e result;
+		const char* said;
+	} cases[] = {
+		{"a small png", "a.png", PngRgba4x4(), IMAGE_READ_OK, ""},
+		{"zeros named as a png", "gfx/title.png", zeros, IMAGE_READ_DAMAGED,
+			"png (gfx/title.png) is damaged: Not a PNG file\n"},
+		{"a png of 16384 x 16384", "gfx/title.png", PngPaletted1Bit(16384), IMAGE_READ_DAMAGED,
+			"png (gfx/title.png) is too large (16384 x 16384)"},
+		{"a png's signature alone", "a.png", Cut(PngRgba4x4(), 8), IMAGE_READ_OK, ""},
+		{"a tga of 20000 x 1", "a.tga", TgaFile({.type = 2, .width = 20000, .height = 1, .depth = 24}, {}),
+			IMAGE_READ_DAMAGED, "tga (a.tga) is too large (20000 x 1)"},
+		{"a small tga", "a.tga", TgaFile({.type = 2, .width = 2, .height = 2, .depth = 24}, Repeat(7, 12)),
+			IMAGE_READ_OK, ""},
+		{"zeros named as a bitmap", "a.bmp", zeros, IMAGE_READ_DAMAGED, "bitmap (a.bmp) has unknown header ID"},
+		{"a bitmap of 9000 x 2", "a.bmp", BmpFile({.width = 9000, .height = 2}, {}, {}, {}), IMAGE_READ_DAMAGED,
+			"bitmap (a.bmp) is too large (9000 x 2)"},
+		{"a name of no known format", "a.xyz", zeros, IMAGE_READ_OK, ""},
+	};
+	for (const auto& c : cases) {
+		const size_t length = std::min(c.head.size(), zoxImageReader::HEADER_BYTES);
+		imageDecoded_s report;
+		EXPECT_EQ(zoxImageReader::CheckHeader(c.head.data(), length, c.name, report), c.result) << c.what;
+		EXPECT_NE(std::string(report.message).find(c.said), std::string::npos) << c.what << ": " << report.message;
+		if (c.result == IMAGE_READ_OK) {
+			EXPECT_STREQ(report.message, "") << c.what;
+		}
 	}
 }
 

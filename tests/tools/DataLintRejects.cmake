@@ -170,6 +170,25 @@ expect_text_rejected(SourceKeyWithoutText "${twoKeys}" "${twoKeys}" ""
 
 expect_rejected(GunWithoutWeapon defs/enemyGuns.txt "turret { primaryWeaponDef laserOfOld }\n"
   "data/defs/enemyGuns.txt: error: block \"turret\": primaryWeaponDef \"laserOfOld\" names no primary weapon")
+# A number the game's reader would refuse, one file each.
+expect_rejected(GunTurnNotANumber defs/enemyGuns.txt "turret { maxSpeed.turn nan }\n"
+  "data/defs/enemyGuns.txt: error: block \"turret\": maxSpeed.turn nan is not within 0 to 100000")
+expect_rejected(AmmoPerShotOverflows defs/primaryWeaponInfo.txt "laser { ammoCount_level1 -2147483648 }\n"
+  "data/defs/primaryWeaponInfo.txt: error: block \"laser\": ammoCount_level1 -2147483648 is not within 0 to 1e\\+06")
+expect_rejected(SecondaryDamageHuge defs/secondaryWeaponInfo.txt "mine { damage \"1e30\" }\n"
+  "data/defs/secondaryWeaponInfo.txt: error: block \"mine\": damage 1e30 is not within")
+expect_rejected(AmmoPoolNegative defs/primaryAmmoInfo.txt "cells { perPod -1 }\n"
+  "data/defs/primaryAmmoInfo.txt: error: block \"cells\": perPod -1 is not within")
+expect_rejected(FirePositionNotANumber defs/firePos.txt "nose { pos_1 \"nan 0 0\" dir_1 \"0 0 1\" }\n"
+  "data/defs/firePos.txt: error: block \"nose\": pos_1 nan 0 0 is not within")
+expect_rejected(HandlingFactorHuge defs/bikeMods.txt "bike_default { maxSpeed.move \"1e30\" }\n"
+  "data/defs/bikeMods.txt: error: block \"bike_default\": maxSpeed.move 1e30 is not within 0 to 1000")
+expect_rejected(SkinStatNegative defs/playerSkins.txt "Skin_Didizorid { statID -2147483648 }\n"
+  "data/defs/playerSkins.txt: error: block \"Skin_Didizorid\": statID -2147483648 is not within -1 to 65535")
+expect_rejected(SequenceTimeNotANumber defs/animSeq.txt "walk { startTime_1 nan endTime_1 1 }\n"
+  "data/defs/animSeq.txt: error: block \"walk\": startTime_1 nan is not within 0 to 86400")
+expect_rejected(SplashRotationHuge defs/splashInfo.txt "attract { fixedRotation \"1e30 0 0 1\" }\n"
+  "data/defs/splashInfo.txt: error: block \"attract\": fixedRotation 1e30 0 0 1 is not within")
 expect_rejected(EnemyWithoutGun defs/enemies.txt "Enemy 4 { gun_1 nowhere }\n"
   "data/defs/enemies.txt: error: block 4: gun \"nowhere\" names no enemy gun")
 # A brain that cannot be made, or a first mode its class lacks (letter case counts).

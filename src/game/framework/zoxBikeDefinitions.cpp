@@ -2,6 +2,7 @@
 
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
+#include "game/framework/zoxDefinitionRanges.h"
 #include "game/framework/zoxDefinitionTable.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -38,10 +39,11 @@ zoxBikeModDefinition::zoxBikeModDefinition() = default;
 
 void zoxBikeModDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/bikeMods.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/bikeMods.txt", name, block);
 		bikeMod_t& mod = m_mods.FindAdd(name.c_str());
 		mod.name = name;
 		for (int32_t i = 0; i < bikeMod_t::FACTORS; ++i) {
-			block.GetFloat(bikeMod_t::factors[i].key, mod.value[i], 1.0f);
+			checked.GetFloat(bikeMod_t::factors[i].key, mod.value[i], 1.0f);
 		}
 		// The last factor is kept as written.
 		for (int32_t i = 0; i < bikeMod_t::FACTORS - 1; ++i) {
@@ -72,6 +74,7 @@ void zoxMorvanePlayerSkinDefinition::RewriteStory(zoxStr& story) {
 
 void zoxMorvanePlayerSkinDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/playerSkins.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/playerSkins.txt", name, block);
 		playerSkinInfo_s& skin = m_skins.FindAdd(name.c_str());
 		skin.name = name;
 		skin.bikeModPtr = nullptr;
@@ -86,7 +89,7 @@ void zoxMorvanePlayerSkinDefinition::OnGameStart() {
 		block.GetString("prettyName", skin.prettyName);
 		block.GetString("story", skin.story);
 		block.GetString("picture", skin.picture);
-		block.GetInt("statID", skin.statID, -1);
+		checked.GetInt("statID", skin.statID, -1);
 		RewriteStory(skin.story);
 	});
 }
@@ -124,11 +127,12 @@ zoxAnimSeqDefinition::zoxAnimSeqDefinition() = default;
 
 void zoxAnimSeqDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/animSeq.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/animSeq.txt", name, block);
 		animSeqSet_t& set = m_sets.FindAdd(name.c_str());
 		zoxArray<float> starts;
 		zoxArray<float> ends;
-		block.GetFloatList("startTime", starts);
-		block.GetFloatList("endTime", ends);
+		checked.GetFloatList("startTime", starts);
+		checked.GetFloatList("endTime", ends);
 		const uint32_t count = starts.Length() < ends.Length() ? starts.Length() : ends.Length();
 		set.Init(count);
 		for (uint32_t i = 0; i < count; ++i) {

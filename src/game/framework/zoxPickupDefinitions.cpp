@@ -4,6 +4,7 @@
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
+#include "game/framework/zoxDefinitionRanges.h"
 #include "game/framework/zoxDefinitionTable.h"
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
@@ -178,10 +179,11 @@ zoxSplashInfoDefinition::zoxSplashInfoDefinition() = default;
 
 void zoxSplashInfoDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/splashInfo.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/splashInfo.txt", name, block);
 		splashInfo_s& splash = m_splashes.FindAdd(name.c_str());
 		splash.name = name;
-		block.GetVector("fixedPosition", splash.fixedPosition);
-		block.GetQuaternion("fixedRotation", splash.fixedRotation);
+		checked.GetVector("fixedPosition", splash.fixedPosition);
+		checked.GetQuaternion("fixedRotation", splash.fixedRotation);
 		block.GetString("demoFile", splash.demoFile);
 		block.GetBool("bJumpToCredits", splash.bJumpToCredits, false);
 		block.GetString("nextSplashDemo", splash.nextSplashDemo);

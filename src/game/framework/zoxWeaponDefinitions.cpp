@@ -5,6 +5,7 @@
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
+#include "game/framework/zoxDefinitionRanges.h"
 #include "game/framework/zoxDefinitionTable.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -106,46 +107,48 @@ void zoxPrimaryWeaponDefinition::Clear() {
 
 void zoxPrimaryWeaponDefinition::InitPrimaryAmmoInfo() {
 	zoxDefinitions::ReadNamedBlocks("defs/primaryAmmoInfo.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/primaryAmmoInfo.txt", name, block);
 		primaryAmmoInfo_s& ammo = m_ammo.FindAdd(name.c_str());
 		ammo.name = name;
-		block.GetInt("max", ammo.maximum, 1000);
-		block.GetInt("perPod", ammo.perPod, 500);
+		checked.GetInt("max", ammo.maximum, 1000);
+		checked.GetInt("perPod", ammo.perPod, 500);
 	});
 }
 
 void zoxPrimaryWeaponDefinition::InitPrimaryWeaponInfo() {
 	zoxDefinitions::ReadNamedBlocks("defs/primaryWeaponInfo.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/primaryWeaponInfo.txt", name, block);
 		primaryWeaponInfo_s& weapon = m_weapons.FindAdd(name.c_str());
 		char key[64];
 		for (int32_t level = 1; level <= primaryWeaponInfo_s::LEVELS; ++level) {
 			const int32_t i = level - 1;
-			block.GetInt(LevelKey(key, "fireDelay", level), weapon.fireDelay[i], 0);
-			block.GetInt(LevelKey(key, "ammoCount", level), weapon.ammoCount[i], 0u);
-			block.GetFloat(LevelKey(key, "damage", level), weapon.damage[i], 0.0f);
-			block.GetFloat(LevelKey(key, "lookSpeed", level), weapon.lookSpeed[i], 0.0f);
-			block.GetInt(LevelKey(key, "fireType", level), weapon.fireType[i], 0);
+			checked.GetInt(LevelKey(key, "fireDelay", level), weapon.fireDelay[i], 0);
+			checked.GetInt(LevelKey(key, "ammoCount", level), weapon.ammoCount[i], 0u);
+			checked.GetFloat(LevelKey(key, "damage", level), weapon.damage[i], 0.0f);
+			checked.GetFloat(LevelKey(key, "lookSpeed", level), weapon.lookSpeed[i], 0.0f);
+			checked.GetInt(LevelKey(key, "fireType", level), weapon.fireType[i], 0);
 			block.GetString(LevelKey(key, "particle_1", level), weapon.particle1[i]);
 			block.GetString(LevelKey(key, "particle_2", level), weapon.particle2[i]);
-			block.GetFloat(LevelKey(key, "chargeFreq", level), weapon.chargeFreq[i], 0.0f);
-			block.GetFloat(LevelKey(key, "chargeRate", level), weapon.chargeRate[i], 0.0f);
+			checked.GetFloat(LevelKey(key, "chargeFreq", level), weapon.chargeFreq[i], 0.0f);
+			checked.GetFloat(LevelKey(key, "chargeRate", level), weapon.chargeRate[i], 0.0f);
 		}
 		weapon.ammo = nullptr;
-		block.GetInt("charge_sfx", weapon.chargeSfx, -1);
-		block.GetFloat("minAIDistance", weapon.minAIDistance, 0.0f);
-		block.GetFloat("accuracyAngle", weapon.accuracyAngle, 0.0f);
+		checked.GetInt("charge_sfx", weapon.chargeSfx, -1);
+		checked.GetFloat("minAIDistance", weapon.minAIDistance, 0.0f);
+		checked.GetFloat("accuracyAngle", weapon.accuracyAngle, 0.0f);
 		int collisionType = 0;
-		if (block.GetInt("collisionType", collisionType, 0)) {
+		if (checked.GetInt("collisionType", collisionType, 0)) {
 			weapon.collisionType = collisionType;
 		}
 		block.GetBool("bDefault", weapon.bDefault, false);
 		block.GetBool("bLaserBehavior", weapon.bLaserBehavior, false);
-		block.GetInt("weaponID", weapon.weaponID, 0u);
-		block.GetFloat("overheatAmount", weapon.overheatAmount, 0.0f);
-		block.GetFloat("cooldownSpeed", weapon.cooldownSpeed, 0.0f);
+		checked.GetInt("weaponID", weapon.weaponID, 0u);
+		checked.GetFloat("overheatAmount", weapon.overheatAmount, 0.0f);
+		checked.GetFloat("cooldownSpeed", weapon.cooldownSpeed, 0.0f);
 		block.GetString("bikeCompPrefix", weapon.bikeCompPrefix);
-		block.GetFloat("MPAmmoConsumptionFactor", weapon.mpAmmoConsumptionFactor, 1.0f);
-		block.GetFloat("collisionRadius", weapon.collisionRadius, 1.0f);
-		block.GetInt("selectSlot", weapon.selectSlot, -1);
+		checked.GetFloat("MPAmmoConsumptionFactor", weapon.mpAmmoConsumptionFactor, 1.0f);
+		checked.GetFloat("collisionRadius", weapon.collisionRadius, 1.0f);
+		checked.GetInt("selectSlot", weapon.selectSlot, -1);
 		block.GetString("cheatWeapon1", weapon.cheatWeapon1);
 		block.GetString("cheatWeapon2", weapon.cheatWeapon2);
 		if (!block.GetColor("superNashramColor", weapon.superNashramColor)) {
@@ -191,21 +194,22 @@ void zoxSecondaryWeaponDefinition::InitSecondaryWeaponInfo() {
 		{"bNoIncoming", SECONDARY_NO_INCOMING},
 	};
 	zoxDefinitions::ReadNamedBlocks("defs/secondaryWeaponInfo.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/secondaryWeaponInfo.txt", name, block);
 		secondaryWeaponInfo_s& weapon = m_weapons.FindAdd(name.c_str());
 		int value = 0;
-		if (block.GetInt("weaponClass", value, 0)) {
+		if (checked.GetInt("weaponClass", value, 0)) {
 			weapon.weaponClass = value;
 		}
-		if (block.GetInt("fireType", value, 0)) {
+		if (checked.GetInt("fireType", value, 0)) {
 			weapon.fireType = value;
 		}
-		block.GetFloat("size", weapon.size, 0.0f);
-		block.GetInt("fireDelay", weapon.fireDelay, 0);
-		block.GetInt("viewCone", weapon.viewCone, 0);
-		block.GetFloat("shield", weapon.shield, 0.0f);
-		block.GetFloat("damage", weapon.damage, 0.0f);
-		block.GetFloat("collideRadius", weapon.collideRadius, 0.0f);
-		block.GetFloat("lookSpeed", weapon.lookSpeed, 0.0f);
+		checked.GetFloat("size", weapon.size, 0.0f);
+		checked.GetInt("fireDelay", weapon.fireDelay, 0);
+		checked.GetInt("viewCone", weapon.viewCone, 0);
+		checked.GetFloat("shield", weapon.shield, 0.0f);
+		checked.GetFloat("damage", weapon.damage, 0.0f);
+		checked.GetFloat("collideRadius", weapon.collideRadius, 0.0f);
+		checked.GetFloat("lookSpeed", weapon.lookSpeed, 0.0f);
 		for (const auto& flag : flagKeys) {
 			bool on = false;
 			if (block.GetBool(flag.key, on, false)) {
@@ -214,14 +218,14 @@ void zoxSecondaryWeaponDefinition::InitSecondaryWeaponInfo() {
 		}
 		block.GetString("particle_1", weapon.particle1);
 		block.GetString("particle_2", weapon.particle2);
-		block.GetInt("maxAmmo", weapon.maxAmmo, 0);
-		block.GetInt("ammoConsumption", weapon.ammoConsumption, 0);
+		checked.GetInt("maxAmmo", weapon.maxAmmo, 0);
+		checked.GetInt("ammoConsumption", weapon.ammoConsumption, 0);
 		block.GetBool("bDefault", weapon.bDefault, false);
 		block.GetBool("bTargetingHud", weapon.bTargetingHud, false);
-		block.GetInt("initialAmmo", weapon.initialAmmo, 0);
-		block.GetInt("weaponID", weapon.weaponID, 0u);
+		checked.GetInt("initialAmmo", weapon.initialAmmo, 0);
+		checked.GetInt("weaponID", weapon.weaponID, 0u);
 		block.GetString("bikeCompPrefix", weapon.bikeCompPrefix);
-		block.GetInt("selectSlot", weapon.selectSlot, -1);
+		checked.GetInt("selectSlot", weapon.selectSlot, -1);
 		block.GetString("cheatWeapon1", weapon.cheatWeapon1);
 		block.GetString("cheatWeapon2", weapon.cheatWeapon2);
 		RegisterSlot(m_slots, m_highestSlot, weapon);
@@ -239,17 +243,18 @@ zoxEnemyGunDefinition::zoxEnemyGunDefinition() = default;
 
 void zoxEnemyGunDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/enemyGuns.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/enemyGuns.txt", name, block);
 		enemyGunInfo_s& gun = m_guns.FindAdd(name.c_str());
 		gun.name = name;
 		gun.primaryWeapon = nullptr;
 		gun.secondaryWeapon = nullptr;
 		gun.bResolved = false;
-		block.GetFloat("maxSpeed.turn", gun.maxSpeedTurn, 1.0f);
-		block.GetFloat("acceleration.turn", gun.accelerationTurn, 1.0f);
-		block.GetFloat("deacceleration.turn", gun.deaccelerationTurn, 1.0f);
-		block.GetFloat("reloadTime", gun.reloadTime, 0.0f);
-		block.GetFloat("burstMasterTime", gun.burstMasterTime, 0.0f);
-		block.GetInt("burstMasterCount", gun.burstMasterCount, 0);
+		checked.GetFloat("maxSpeed.turn", gun.maxSpeedTurn, 1.0f);
+		checked.GetFloat("acceleration.turn", gun.accelerationTurn, 1.0f);
+		checked.GetFloat("deacceleration.turn", gun.deaccelerationTurn, 1.0f);
+		checked.GetFloat("reloadTime", gun.reloadTime, 0.0f);
+		checked.GetFloat("burstMasterTime", gun.burstMasterTime, 0.0f);
+		checked.GetInt("burstMasterCount", gun.burstMasterCount, 0);
 		// A burst of fewer than no shots would leave the gun waiting on a
 		// burst that never starts: such a gun fires single shots instead.
 		if (gun.burstMasterCount < 0) {
@@ -257,15 +262,15 @@ void zoxEnemyGunDefinition::OnGameStart() {
 				name.c_str(), gun.burstMasterCount);
 			gun.burstMasterCount = 0;
 		}
-		block.GetFloat("burstAngle", gun.burstAngle, 0.0f);
-		block.GetFloat("xRotMin", gun.xRotMin, 0.0f);
-		block.GetFloat("xRotMax", gun.xRotMax, 0.0f);
-		block.GetFloat("yRotMin", gun.yRotMin, 0.0f);
-		block.GetFloat("yRotMax", gun.yRotMax, 0.0f);
-		block.GetFloat("baseAngleOffset", gun.baseAngleOffset, 0.0f);
-		block.GetFloat("turretAngleOffset", gun.turretAngleOffset, 0.0f);
-		block.GetFloat("range", gun.range, 0.0f);
-		block.GetInt("powerLevel", gun.powerLevel, 0);
+		checked.GetFloat("burstAngle", gun.burstAngle, 0.0f);
+		checked.GetFloat("xRotMin", gun.xRotMin, 0.0f);
+		checked.GetFloat("xRotMax", gun.xRotMax, 0.0f);
+		checked.GetFloat("yRotMin", gun.yRotMin, 0.0f);
+		checked.GetFloat("yRotMax", gun.yRotMax, 0.0f);
+		checked.GetFloat("baseAngleOffset", gun.baseAngleOffset, 0.0f);
+		checked.GetFloat("turretAngleOffset", gun.turretAngleOffset, 0.0f);
+		checked.GetFloat("range", gun.range, 0.0f);
+		checked.GetInt("powerLevel", gun.powerLevel, 0);
 		block.GetString("primaryWeaponDef", gun.primaryWeaponDef);
 		block.GetString("secondaryWeaponDef", gun.secondaryWeaponDef);
 		block.GetBool("bPreciseRotation", gun.bPreciseRotation, false);
@@ -281,11 +286,12 @@ zoxFirePositionDefinition::zoxFirePositionDefinition() = default;
 
 void zoxFirePositionDefinition::OnGameStart() {
 	zoxDefinitions::ReadNamedBlocks("defs/firePos.txt", [&](const zoxStr& name, const zoxDict& block) {
+		const zoxCheckedBlock checked("defs/firePos.txt", name, block);
 		firePositionSet_t& set = m_sets.FindAdd(name.c_str());
 		zoxArray<zoxVec3> positions;
 		zoxArray<zoxVec3> directions;
-		block.GetVec3List("pos", positions);
-		block.GetVec3List("dir", directions);
+		checked.GetVec3List("pos", positions);
+		checked.GetVec3List("dir", directions);
 		const uint32_t count = positions.Length() < directions.Length() ? positions.Length() : directions.Length();
 		set.Init(count);
 		for (uint32_t i = 0; i < count; ++i) {

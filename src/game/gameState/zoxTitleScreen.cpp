@@ -20,6 +20,7 @@
 #include "audio/zoxMusic.h"
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxPakFile.h"
 #include "core/zoxEngine.h"
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxDict.h"
@@ -889,6 +890,30 @@ void zoxTitleScreen::Stop() {
 	zoxRender::cCommands->FlushCommands();
 }
 
+namespace {
+
+// Mods the file system skipped are told once in a run, over the first title
+// screen that comes to rest with no menu open; the log has them too.
+bool s_refusedModsTold = false;
+
+void TellRefusedMods(titleScreen_s& title, bool menuOpen) {
+	if (s_refusedModsTold || menuOpen || !title.stackAtRest || zox::cPakFiles == nullptr) {
+		return;
+	}
+	s_refusedModsTold = true;
+	zoxStr refused;
+	zox::cPakFiles->GetRefusedMods(refused);
+	if (refused.IsEmpty()) {
+		return;
+	}
+	zoxStr text("These mods could not be read and were left out:\n");
+	text += refused;
+	title.inNotify = true;
+	zoxGame::cMenuManager->Notify("Mods skipped", text.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+}
+
+}
+
 void zoxTitleScreen::Tick() {
 	if (!m_pScreen.IsValid()) {
 		return;
@@ -936,6 +961,7 @@ void zoxTitleScreen::Tick() {
 		title.stackAtRest = true;
 		Say("Title stack at rest at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
+	TellRefusedMods(title, menuOpen);
 }
 
 void zoxTitleScreen::Draw() {

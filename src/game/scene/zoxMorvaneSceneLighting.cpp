@@ -662,7 +662,8 @@ zoxColor zoxMorvaneScene::FindNearestCellColor(const zoxVec3& position, uint32_t
 	uint32_t at[3];
 	for (int axis = 0; axis < 3; ++axis) {
 		const float offset = std::floor((position[axis] - grid.origin[axis]) / cells.cellSize);
-		at[axis] = offset <= 0.0f || counts[axis] == 0 ? 0u
+		// Written so that NaN (a position no number) takes the first cell too.
+		at[axis] = !(offset > 0.0f) || counts[axis] == 0 ? 0u
 				 : offset >= static_cast<float>(counts[axis] - 1) ? counts[axis] - 1
 															   : static_cast<uint32_t>(offset);
 	}

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -96,6 +98,7 @@ TEST(MorvaneSceneCells, TheNearestCellsColourAnswersAPointClampedToTheGrid) {
 		{"on a cell's lower edge", {0, 100, 150}, 0, cell(1, 1, 1)},
 		{"below and before the grid", {-900, -40, -300}, 0, cell(0, 0, 0)},
 		{"beyond the grid", {900, 900, 900}, 0, cell(1, 2, 1)},
+		{"a position no number takes the first cell", {std::nanf(""), 50, std::nanf("")}, 0, cell(0, 0, 0)},
 		{"a group without cells", {0, 0, 0}, 1, zoxColor(255, 255, 255, 255)},
 		{"a group the level lacks", {0, 0, 0}, 9, zoxColor(255, 255, 255, 255)},
 	};
