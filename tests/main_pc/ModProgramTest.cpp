@@ -118,7 +118,7 @@ TEST_F(ModProgram, ALevelFromAnExportedObjPlaysFromTheUserFoldersMods) {
 	const bool faded = WaitForText(folder / "stdout.capture", "zoxPlayLoop: the level has faded in\n", 180);
 	EXPECT_TRUE(faded) << LastLines(Output()) << ReadFile(folder / "stderr.txt");
 	ExpectInOrder(Output(),
-		{"Mods in " + userFolder.string() + "/: 1 mounted (mods/modlevel.zpf)\n", "Game state: change level\n",
+		{"Mods in " + userFolder.string() + "/mods/: 1 mounted (modlevel.zpf)\n", "Game state: change level\n",
 			"Game state: play loop\n"},
 		"the mod mounted, then its level played");
 	kill(program, SIGTERM);
