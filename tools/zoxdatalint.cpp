@@ -1746,6 +1746,10 @@ int main(int argc, char** argv) {
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
 	}
+	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+		std::printf("%s", USAGE);
+		return 0;
+	}
 	bool requireSoundRefs = false;
 	bool requireGuiFiles = false;
 	for (int i = 1; i < argc; ++i) {
@@ -1779,6 +1783,8 @@ int main(int argc, char** argv) {
 	if (!ReadEntries(g_pack, entries)) {
 		return 1;
 	}
+	// Where the mod's own files lie, before its base's join them.
+	CheckDataFolders(entries);
 	// A mod is checked as the game reads it: over its base pack, each name
 	// once, the mod's copy where it has one.
 	if (!g_base.empty()) {
@@ -1812,7 +1818,6 @@ int main(int argc, char** argv) {
 	}
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
-	CheckDataFolders(entries);
 	std::map<std::string, std::string> byLowerName;
 	std::set<std::string> packed;
 	packPlacements_s placed;

@@ -1160,6 +1160,8 @@ TEST_F(zoxLevelBuilderTest, TheToolsAnswerHelpOnStandardOutput) {
 	} rows[] = {
 		{ZOX_LEVELBUILD, "levelbuild rooms   <src.rooms> --out <src.obj>"},
 		{ZOX_ZPFPACK, "--root     the folder packed"},
+		{ZOX_LEVELPICGEN, "usage: levelpicgen NAME OUTPUT.png"},
+		{ZOX_DATALINT, "usage: zoxdatalint PACK [--base BASEPACK]"},
 	};
 	const fs::path said = fs::path(harness.Folder()) / "help.txt";
 	for (const auto& row : rows) {
