@@ -4,6 +4,7 @@
 #include "core/zoxModelObj.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "zoxCOBZones.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
@@ -564,9 +565,33 @@ bool CheckPictures(const std::string& folder, const std::string& objName, const 
 
 }
 
-// What to do about a model over a vertex limit: an object is one group.
-std::string SplitHint(const std::string& refusal) {
-	return refusal.find("vertices") != std::string::npos ? " (split the object into several 'o' objects)" : "";
+// What to do about a refused model: over a vertex limit, split it (an
+// object is one group); beyond the world, scale it, saying how far that is
+// in the units the modelling program shows.
+std::string SplitHint(const std::string& refusal, const modelBounds_s* bounds = nullptr) {
+	if (refusal.find("vertices") != std::string::npos) {
+		return " (split the object into several 'o' objects)";
+	}
+	if (refusal.find("outside the world") == std::string::npos) {
+		return "";
+	}
+	char hint[256];
+	const double limit = zoxMorvaneFieldCheck::WORLD_LIMIT / kUnits;
+	double farthest = 0;
+	for (int axis = 0; bounds != nullptr && axis < 3; ++axis) {
+		farthest = std::max({farthest, std::fabs(bounds->min[axis]), std::fabs(bounds->max[axis])});
+	}
+	if (bounds != nullptr && farthest > 0) {
+		std::snprintf(hint, sizeof(hint),
+			" (that is %g OBJ units from the origin on an axis, and the model reaches %g: scale it by %g or less, or "
+			"move it nearer the origin, in the modelling program)",
+			limit, farthest / kUnits, std::floor(zoxMorvaneFieldCheck::WORLD_LIMIT / farthest * 100) / 100);
+	} else {
+		std::snprintf(hint, sizeof(hint),
+			" (that is %g OBJ units from the origin on an axis: scale the model down, or move it nearer the origin, in "
+			"the modelling program)", limit);
+	}
+	return hint;
 }
 
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
@@ -841,7 +866,7 @@ int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s&
 	const std::string refusal = GameRefusal(out, bytes);
 	if (!refusal.empty()) {
 		diagnostics.Error(path.filename().string(), 0, "E-MODEL",
-			"the game would refuse the model built from it: " + refusal + SplitHint(refusal));
+			"the game would refuse the model built from it: " + refusal + SplitHint(refusal, &bounds));
 		return 1;
 	}
 	if (!WriteBytes(out, bytes)) {
@@ -1002,7 +1027,8 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		const std::string refusal = GameRefusal(output.name, output.bytes);
 		if (!refusal.empty()) {
 			diagnostics.Error(file, output.line, "E-MODEL",
-				"'" + output.name + "': the game would refuse it: " + refusal + SplitHint(refusal));
+				"'" + output.name + "': the game would refuse it: " + refusal +
+					SplitHint(refusal, built.count(output.name) ? &built[output.name] : nullptr));
 			ok = false;
 		}
 	}

@@ -291,7 +291,8 @@ modelShape_s ModelShape(const std::string& text) {
 // A face line whose corners name no texture coordinates, with coordinates
 // made for them: the face's places projected along its dominant normal axis
 // onto the model's box, the box's largest side one picture across. Made
-// coordinates are appended to madeLines, after the file's own, once each.
+// coordinates are added to madeLines once each, and a corner names its
+// made one as "@k", the k-th of them (see PlaceMadeCoordinates).
 std::string WithMadeCoordinates(const std::vector<std::string>& tokens, const int (&counts)[3],
 	const int (&readSoFar)[3], const modelShape_s& shape, std::map<std::string, int>& made, std::string& madeLines) {
 	struct corner_s {
@@ -338,13 +339,49 @@ std::string WithMadeCoordinates(const std::vector<std::string>& tokens, const in
 			(corner.place[down] - shape.min[down]) / size);
 		auto found = made.find(coordinates);
 		if (found == made.end()) {
-			found = made.emplace(coordinates, counts[1] + static_cast<int>(made.size()) + 1).first;
+			found = made.emplace(coordinates, static_cast<int>(made.size()) + 1).first;
 			madeLines += std::string("vt ") + coordinates + "\n";
 		}
-		line += " " + corner.position + "/" + std::to_string(found->second) +
+		line += " " + corner.position + "/@" + std::to_string(found->second) +
 			(corner.normal.empty() ? "" : "/" + corner.normal);
 	}
 	return line;
+}
+
+// The reader takes a coordinate's values as it reads its line, so made
+// coordinates come first in the file: a face's "@k" becomes k, and each
+// positive index to one of the file's own coordinates moves on by the
+// made ones' count (an index counting back still finds its line).
+std::string PlaceMadeCoordinates(const std::string& prepared, const std::string& madeLines, int madeCount) {
+	std::string out = madeLines;
+	std::istringstream lines(prepared);
+	std::string line;
+	while (std::getline(lines, line)) {
+		const std::vector<std::string> tokens = Words(line);
+		if (tokens.empty() || tokens[0] != "f") {
+			out += line + "\n";
+			continue;
+		}
+		std::string face = "f";
+		for (size_t i = 1; i < tokens.size(); ++i) {
+			const std::string& corner = tokens[i];
+			const size_t a = corner.find('/');
+			if (a == std::string::npos) {
+				face += " " + corner;
+				continue;
+			}
+			const size_t b = corner.find('/', a + 1);
+			std::string coordinate = corner.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+			if (!coordinate.empty() && coordinate[0] == '@') {
+				coordinate = coordinate.substr(1);
+			} else if (!coordinate.empty() && coordinate[0] != '-') {
+				coordinate = std::to_string(std::strtol(coordinate.c_str(), nullptr, 10) + madeCount);
+			}
+			face += " " + corner.substr(0, a) + "/" + coordinate + (b == std::string::npos ? "" : corner.substr(b));
+		}
+		out += face + "\n";
+	}
+	return out;
 }
 
 // Faults said once for the whole file, at their first line, with how many
@@ -404,6 +441,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	bool changed = false;
 	std::map<std::string, int> madeCoordinates;
 	std::string madeLines;
+	bool groupSaid = false;
 	while (std::getline(lines, line)) {
 		++number;
 		const std::vector<std::string> tokens = Words(line);
@@ -437,6 +475,10 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			if (model && tokens.size() > 1) {
 				joined = objectNames.Map(Spaced(tokens), number);
 				preparedLine = "o " + joined;
+			}
+			if (keyword == "g" && !groupSaid) {
+				groupSaid = true;
+				diagnostics.Note(file, number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
 			}
 			if (tokens.size() < 2 || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
 				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
@@ -545,7 +587,9 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	}
 	CheckSectionKeys(faces, file, diagnostics);
 	if (model && (changed || !madeLines.empty() || !out.preparedLibraries.empty())) {
-		out.prepared = prepared + madeLines;
+		out.prepared = madeLines.empty()
+			? prepared
+			: PlaceMadeCoordinates(prepared, madeLines, static_cast<int>(madeCoordinates.size()));
 	}
 	bool failed = false;
 	for (size_t i = before; i < diagnostics.items.size(); ++i) {

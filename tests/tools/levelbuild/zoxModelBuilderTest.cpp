@@ -670,7 +670,8 @@ TEST_F(zoxModelBuilderTest, AModelAsExportersWriteItBuildsSayingWhatWasMade) {
 		{"faces with places and normals", cube("mtllib m.mtl\no box\nusemtl skin\n", "", "//1"),
 			"newmtl skin\nmap_Kd skin.png\n", 1, {"m.obj:13: note[N-OBJ-TEXCOORDS]: 6 faces (the first here)"}, "skin.png"},
 		{"groups as objects, one written twice", cube("mtllib m.mtl\ng Body\nusemtl skin\n", "g Lid\n", "//1") +
-			"g Body\nf 1//1 2//1 3//1\n", "newmtl skin\nmap_Kd skin.png\n", 2, {}, "skin.png"},
+			"g Body\nf 1//1 2//1 3//1\n", "newmtl skin\nmap_Kd skin.png\n", 2,
+			{"m.obj:2: note[N-OBJ-OBJECT]: the file has no 'o' line: each 'g' group is an object"}, "skin.png"},
 		{"neither objects nor groups", cube("mtllib m.mtl\nusemtl skin\n", "", "//1"), "newmtl skin\nmap_Kd skin.png\n", 1,
 			{"m.obj:12: note[N-OBJ-OBJECT]: the file has no 'o' or 'g' line: its faces are one object, m"}, "skin.png"},
 		{"a modelling program's dotted names", cube("mtllib m.mtl\no Cube.001\nusemtl Material.001\n", "o Cube.002\n", "//1"),
@@ -735,6 +736,17 @@ TEST_F(zoxModelBuilderTest, AModelAsExportersWriteItBuildsSayingWhatWasMade) {
 			}
 		}
 		EXPECT_GE(triangles, 12u) << "every face of the cube drawn";
+		// Each face shows the picture across it, not one texel of it.
+		for (const mxFileGroup_s& group : file.groups) {
+			for (uint64_t t = 0; t + 2 < group.indices.Length(); t += 3) {
+				const mxVtx_s& a = group.vertices[group.indices[t]];
+				const mxVtx_s& b = group.vertices[group.indices[t + 1]];
+				const mxVtx_s& c = group.vertices[group.indices[t + 2]];
+				const float spread = std::max({std::fabs(a.u - b.u), std::fabs(a.u - c.u), std::fabs(a.v - b.v),
+					std::fabs(a.v - c.v)});
+				EXPECT_GT(spread, 0.4f) << "triangle " << t / 3 << " of a group";
+			}
+		}
 		// Made or not, the picture spans each face: the reader moves corners by half a texel at most.
 		EXPECT_LT(lowest, 0.05f);
 		EXPECT_GT(highest, 0.95f);
@@ -789,6 +801,46 @@ TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
 			<< c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/" + c.absent)) << c.name << ": nothing is written";
 	}
+}
+
+TEST_F(zoxModelBuilderTest, AModelBeyondTheWorldSaysHowFarThatIsInObjUnitsAndHowMuchToScaleIt) {
+	// A 200-unit plank: its far end 51,200 world units out, past the game's 40,000.
+	const std::string obj = "mtllib p.mtl\no plank\nusemtl skin\nv 0 0 0\nv 200 0 0\nv 200 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+							"f 1/1 2/2 3/3\n";
+	const std::string mtl = "newmtl skin\nmap_Kd skin.png\n";
+	ASSERT_TRUE(harness.WriteFile("src/p.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteFile("src/p.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+	levelbuild::diagnostics_s diagnostics;
+	EXPECT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/p.obj", harness.Folder() + "/p.mx", diagnostics), 1);
+	EXPECT_NE(diagnostics.Text().find("beyond 40000"), std::string::npos) << diagnostics.Text();
+	EXPECT_NE(diagnostics.Text().find("(that is 156.25 OBJ units from the origin on an axis, and the model reaches 200: "
+									  "scale it by 0.78 or less, or move it nearer the origin, in the modelling program)"),
+		std::string::npos)
+		<< diagnostics.Text();
+	EXPECT_FALSE(fs::exists(harness.Folder() + "/p.mx"));
+}
+
+// One sidecar makes a whole set: each cob line a componented model of its own.
+TEST_F(zoxModelBuilderTest, ASidecarMakesOneComponentedModelPerCobLine) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(Build("set.mdl",
+				  "mx levels/l/models/a.mx mesh=door\nmx levels/l/models/b.mx mesh=pickup\n"
+				  "cob levels/l/bgobjects/a.cob\npart slab mx=a.mx\nzone box auto\n"
+				  "cob levels/l/bgobjects/b.cob\npart slab mx=b.mx\nzone sphere r=1\n",
+				  diagnostics),
+		0)
+		<< diagnostics.Text();
+	for (const char* cob : {"levels/l/bgobjects/a.cob", "levels/l/bgobjects/b.cob"}) {
+		ModelOwner owner;
+		zoxMorvaneComponentedObject object;
+		EXPECT_TRUE(object.LoadFromFile(zoxStr(cob), zoxStr("levels/l/models/"), &owner)) << cob;
+		EXPECT_TRUE(object.m_bHasZones) << cob;
+	}
+	levelbuild::diagnostics_s twice;
+	EXPECT_EQ(Build("twice.mdl", "cob x.cob\npart a\ncob x.cob\npart b\n", twice), 1);
+	EXPECT_NE(twice.Text().find("twice.mdl:3: error[E-SIDECAR]: cob: 'FILE': 'x.cob' is made by an earlier 'cob' line"),
+		std::string::npos)
+		<< twice.Text();
 }
 
 TEST_F(zoxModelBuilderTest, AModelsObjThroughALinkOutOfTheFolderIsRefused) {
