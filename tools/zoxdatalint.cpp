@@ -20,7 +20,7 @@
 //   "autoexec.cfg" holds no command, since it runs after the "+" settings;
 // - "gameControllerDB.txt": SDL mapping lines (GUID of 32 hexadecimal digits,
 //   a name, "key:value" fields with a platform);
-// - images (.tga, .bmp, .png): decoded by the engine's own readers, which the
+// - images (.tga, .bmp, .png, .jpg): decoded by the engine's own readers, which the
 //   texture loader uses; a damaged or unsupported picture would draw as the
 //   checkerboard or end the program;
 // - sprite-sheet descriptions ("*_sprite.txt"): read by the sprite manager's

@@ -569,7 +569,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 				"with texture coordinates (UVs), so faces are written v/vt/vn or v/vt");
 	}
 	if (outsideObjects.count > 0) {
-		const std::string found = shape.objectLines ? "the file's 'o' lines come after them" : "the file has 'g' lines only";
+		const std::string found = shape.objectLines ? "the file's 'o' lines come after them" : "the file's 'g' groups come after them";
 		diagnostics.Error(file, outsideObjects.firstLine, "E-OBJ-NAME",
 			outsideObjects.Lines() + (scanFor == objScanFor_e::LEVEL
 					? " before any 'o' line, in no room: export with objects, one 'o' line per room"

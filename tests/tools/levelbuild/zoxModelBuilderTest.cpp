@@ -608,6 +608,11 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 			"newmtl skin\nmap_Kd skin.png\n",
 			"b.obj:7: error[E-OBJ-NAME]: 2 faces (the first here) before any 'o' line, in no object (the file's 'o' lines "
 			"come after them): export with objects ('o' lines)\n"},
+		{"faces before the file's groups", "mtllib b.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
+										   "f 1/1 2/1 3/1\ng late\nf 1/1 3/1 2/1\n",
+			"newmtl skin\nmap_Kd skin.png\n",
+			"b.obj:7: error[E-OBJ-NAME]: one face before any 'o' line, in no object (the file's 'g' groups come after "
+			"them): export with objects ('o' lines)\n"},
 		{"a picture the game cannot read", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
 										   "f 1/1 2/1 3/1\n",
 			"newmtl skin\nmap_Kd C:\\art\\skin.tif\n", "b.mtl:2: error[E-MAT-TEXTURE]: material 'skin': picture 'skin.tif' "
