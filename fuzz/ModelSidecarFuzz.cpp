@@ -24,16 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	// Every zone and track belongs to a part, every fire point to a model;
 	// no part hangs deeper than the game reads (the build walks the tree).
-	std::map<std::string, uint32_t> depths;
-	for (const levelbuild::modelSidecarPart_s& part : model.parts) {
-		if (part.name.empty()) {
-			__builtin_trap();
+	for (const levelbuild::modelSidecarCob_s& cob : model.cobs) {
+		std::map<std::string, uint32_t> depths;
+		for (const levelbuild::modelSidecarPart_s& part : cob.parts) {
+			if (part.name.empty()) {
+				__builtin_trap();
+			}
+			const uint32_t depth = depths.empty() ? 0 : part.parent.empty() ? 1 : depths.at(part.parent) + 1;
+			if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
+				__builtin_trap();
+			}
+			depths[part.name] = depth;
 		}
-		const uint32_t depth = depths.empty() ? 0 : part.parent.empty() ? 1 : depths.at(part.parent) + 1;
-		if (depth > zoxMorvaneCOBFile::MAX_DEPTH) {
-			__builtin_trap();
-		}
-		depths[part.name] = depth;
 	}
 	return 0;
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -42,8 +43,14 @@ void Hue(double hue, double (&rgb)[3]) {
 }
 
 int main(int argc, char** argv) {
+	constexpr const char* USAGE = "usage: levelpicgen NAME OUTPUT.png\n"
+								  "  draws the 16:9 picture of the level NAME (levels/NAME/NAME.png)\n";
+	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+		std::printf("%s", USAGE);
+		return 0;
+	}
 	if (argc != 3) {
-		std::fprintf(stderr, "usage: levelpicgen NAME OUTPUT.png\n");
+		std::fprintf(stderr, "%s", USAGE);
 		return 2;
 	}
 	const uint32_t seed = Seed(argv[1]);

@@ -20,7 +20,7 @@
 //   "autoexec.cfg" holds no command, since it runs after the "+" settings;
 // - "gameControllerDB.txt": SDL mapping lines (GUID of 32 hexadecimal digits,
 //   a name, "key:value" fields with a platform);
-// - images (.tga, .bmp, .png): decoded by the engine's own readers, which the
+// - images (.tga, .bmp, .png, .jpg): decoded by the engine's own readers, which the
 //   texture loader uses; a damaged or unsupported picture would draw as the
 //   checkerboard or end the program;
 // - sprite-sheet descriptions ("*_sprite.txt"): read by the sprite manager's
@@ -1765,6 +1765,10 @@ int main(int argc, char** argv) {
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
 	}
+	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+		std::printf("%s", USAGE);
+		return 0;
+	}
 	bool requireSoundRefs = false;
 	bool requireGuiFiles = false;
 	for (int i = 1; i < argc; ++i) {
@@ -1798,6 +1802,8 @@ int main(int argc, char** argv) {
 	if (!ReadEntries(g_pack, entries)) {
 		return 1;
 	}
+	// Where the mod's own files lie, before its base's join them.
+	CheckDataFolders(entries);
 	// A mod is checked as the game reads it: over its base pack, each name
 	// once, the mod's copy where it has one.
 	if (!g_base.empty()) {
@@ -1831,7 +1837,6 @@ int main(int argc, char** argv) {
 	}
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
-	CheckDataFolders(entries);
 	std::map<std::string, std::string> byLowerName;
 	std::set<std::string> packed;
 	packPlacements_s placed;

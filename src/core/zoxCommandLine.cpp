@@ -204,7 +204,12 @@ const char* zoxCommandLine::HelpText() {
 		   "($XDG_DATA_HOME/Quorrin Studios/Morvaneth, else\n"
 		   "~/.local/share/Quorrin Studios/Morvaneth);\n"
 		   "the program's log of warnings and errors goes to stderr.txt in the\n"
-		   "folder the program is started from.\n";
+		   "folder the program is started from.\n"
+		   "\n"
+		   "Mods: every .zpf under mods/ beside the program, then every .zpf under\n"
+		   "mods/ in the user folder, mounts after Morvaneth.zpf and the archives\n"
+		   "named here, each folder in byte order of the paths; a file mounted\n"
+		   "later wins. A mod moved out of mods/ is no longer mounted.\n";
 }
 
 void zoxCommandLine::Check(int32_t argc, const char* const* argv, nameQuery_t query, const char* configFolder,

@@ -562,11 +562,10 @@ void zoxPakFileLocal::LoadUserFiles() {
 
 void zoxPakFileLocal::LoadModsFolder(const zoxStr& folder, bool relativeToBase) {
 	zoxArray<zoxStr> found;
-	// The program's folder is searched for a "mods/" anywhere below it, as it
-	// always was; the user folder holds saves and settings too, so only its
-	// own "mods/" counts there.
-	zoxPlatform::cFile->GetMatchingFiles(found, "mods/", folder.c_str(),
-		relativeToBase ? zoxPlatformFile::FILEMATCH_CONTAINS : zoxPlatformFile::FILEMATCH_BEGINSWITH);
+	// Only the folder's own "mods/" holds mods: a player turns a mod off by
+	// moving it to a folder of another name ("disabled_mods/"), and the user
+	// folder's saves and settings are no mods either.
+	zoxPlatform::cFile->GetMatchingFiles(found, "mods/", folder.c_str(), zoxPlatformFile::FILEMATCH_BEGINSWITH);
 	// Directory order differs between file systems, and the archive key
 	// depends on the mounting order: mods mount in byte order of their paths.
 	std::sort(found.begin(), found.end(),
@@ -590,13 +589,14 @@ void zoxPakFileLocal::LoadModsFolder(const zoxStr& folder, bool relativeToBase) 
 		}
 		m_bModded = true;
 		names += mounted++ == 0 ? " (" : ", ";
-		names += answer;
+		// Named within the folder searched ("mods/" is five bytes).
+		names += answer.Mid(5);
 	}
 	if (mounted > 0) {
 		names += ")";
 	}
 	// Said even when there is none, so a player whose mod is not seen learns where the game looked.
-	zoxPlatform::Print("Mods in %s: %u mounted%s\n", folder.c_str(), mounted, names.c_str());
+	zoxPlatform::Print("Mods in %smods/: %u mounted%s\n", folder.c_str(), mounted, names.c_str());
 }
 
 void zoxPakFileLocal::WrapUp() {

@@ -216,6 +216,12 @@ bool zoxImage::LoadFromFile(const char* name) {
 	case IMAGE_FORMAT_PNG:
 		loaded = LoadFromPNG(file, static_cast<size_t>(size));
 		break;
+	case IMAGE_FORMAT_JPEG: {
+		// Through the shared entry: what it refuses for every format holds here.
+		imageDecoded_s decoded;
+		loaded = TakeDecoded(zoxImageReader::ReadByName(file, static_cast<size_t>(size), m_szFileName, decoded), decoded);
+		break;
+	}
 	default:
 		m_pData.Free();
 		zoxPlatform::Warn("zoxImage::LoadFromFile(%s) - Unknown file format\n", m_szFileName);

@@ -1,6 +1,7 @@
 #pragma once
 /*
-  zoxImageReader: the decoders of the game's picture files (TGA, BMP, PNG).
+  zoxImageReader: the decoders of the game's picture files (TGA, BMP, PNG,
+  JPEG).
   Each is a pure function: the file's bytes and length in, a decoded picture
   or a report out. zoxImage::LoadFromFile, the tests, the fuzzer and the data
   lint all go through these, so what one accepts the others accept.
@@ -11,7 +12,7 @@
     is refused before any pixel memory is taken.
   - Pictures come out as 8-bit RGBA, top row first. TGA and BMP pictures sit
     in the top-left corner of a zero-filled buffer whose sides are powers of
-    two; PNG buffers are exactly the picture's size.
+    two; PNG and JPEG buffers are exactly the picture's size.
   - TGA and BMP rows are always taken bottom row first, whatever the file's
     orientation bits say: the game's data is written that way.
   - Two kinds of failure. IMAGE_READ_UNSUPPORTED: a well-formed variant the
@@ -46,6 +47,7 @@ enum imageFileFormat_e : int32_t {
 	IMAGE_FORMAT_TGA = 1,
 	IMAGE_FORMAT_BMP = 2,
 	IMAGE_FORMAT_PNG = 3,
+	IMAGE_FORMAT_JPEG = 4,
 };
 
 struct imageDecoded_s {
@@ -88,12 +90,19 @@ imageReadResult_e CheckSize(const char* kind, const char* name, int64_t width, i
 imageReadResult_e CheckHeader(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
 
 // The reader the loader picks for a name: the first of ".tga"/".TGA",
-// ".bmp"/".BMP", ".png"/".PNG" found anywhere in it. Mixed case is unknown.
+// ".bmp"/".BMP", ".png"/".PNG", then ".jpg"/".JPG"/".jpeg"/".JPEG" found
+// anywhere in it. Mixed case is unknown.
 imageFileFormat_e FormatFromName(const char* name);
 
 imageReadResult_e ReadTGA(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
 imageReadResult_e ReadBMP(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
 imageReadResult_e ReadPNG(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+// Baseline and progressive, colour or grey, as R, G, B with alpha 255; every
+// failure is damage (a CMYK picture too), so a modder's picture never stops
+// the game.
+imageReadResult_e ReadJPEG(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+// The formats the game reads, as a message names them.
+constexpr const char* FORMAT_NAMES = "PNG, JPEG, TGA or BMP";
 // The reader FormatFromName picks; IMAGE_READ_DAMAGED for an unknown format.
 imageReadResult_e ReadByName(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
 

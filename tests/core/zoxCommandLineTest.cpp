@@ -173,6 +173,10 @@ TEST(zoxCommandLine, TheHelpListsWhatTheCheckLetsPass) {
 		EXPECT_EQ(Warnings(option.line), std::vector<std::string>{}) << option.shown;
 	}
 	EXPECT_NE(help.find("\n  --help, -h "), std::string::npos) << help;
+	// Where a player puts a mod, and which copy of a file wins.
+	EXPECT_NE(help.find("every .zpf under mods/ beside the program"), std::string::npos) << help;
+	EXPECT_NE(help.find("mods/ in the user folder"), std::string::npos) << help;
+	EXPECT_NE(help.find("later wins"), std::string::npos) << help;
 	EXPECT_EQ(help.back(), '\n');
 }
 

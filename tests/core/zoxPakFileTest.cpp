@@ -244,6 +244,9 @@ TEST_F(zoxPakFileTest, TheUserFoldersModsMountAfterTheProgramsSoThePlayersCopyWi
 	writeUserArchive("mods/deeper/b.zpf", "user mods/deeper/b");
 	// Only the user folder's own "mods/" holds mods: not a save that happens to be an archive.
 	writeUserArchive("saves/mods/c.zpf", "not a mod");
+	// Nor the program folder's: a mod moved aside to turn it off stays off.
+	WriteArchive("zz_disabled_mods/d.zpf", {{"mod.txt", "turned off"}, {"program.txt", "turned off"}});
+	WriteArchive("tools/mods/e.zpf", {{"mod.txt", "a tool's"}, {"program.txt", "a tool's"}});
 
 	struct userFolder_s {
 		const char* name;
@@ -257,7 +260,7 @@ TEST_F(zoxPakFileTest, TheUserFoldersModsMountAfterTheProgramsSoThePlayersCopyWi
 	const userFolder_s cases[] = {
 		{"a user folder of its own", user.string(),
 			{userSlash + "mods/deeper/b.zpf", userSlash + "mods/a.zpf", base + "mods/a.zpf", base + "Morvaneth.zpf"},
-			"user mods/deeper/b", "Mods in %s: 2 mounted (mods/a.zpf, mods/deeper/b.zpf)\n"},
+			"user mods/deeper/b", "Mods in %smods/: 2 mounted (a.zpf, deeper/b.zpf)\n"},
 		// A platform without a preference folder answers the base folder: its mods mount once.
 		{"the base folder as the user folder", base, {base + "mods/a.zpf", base + "Morvaneth.zpf"}, "program mods/a",
 			nullptr},
@@ -279,7 +282,7 @@ TEST_F(zoxPakFileTest, TheUserFoldersModsMountAfterTheProgramsSoThePlayersCopyWi
 		EXPECT_EQ(Mounted(), test.mounted);
 		EXPECT_EQ(Read("mod.txt"), test.modText);
 		EXPECT_EQ(Read("program.txt"), "program mods/a");
-		EXPECT_NE(Printed().find("Mods in " + base + ": 1 mounted (mods/a.zpf)\n"), std::string::npos) << Printed();
+		EXPECT_NE(Printed().find("Mods in " + base + "mods/: 1 mounted (a.zpf)\n"), std::string::npos) << Printed();
 		if (test.userLog) {
 			char line[1024];
 			std::snprintf(line, sizeof(line), test.userLog, userSlash.c_str());

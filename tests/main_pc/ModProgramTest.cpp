@@ -5,11 +5,14 @@
 // step waits on what the tools and the program say.
 #include "main_pc/ProgramKeys.h"
 #include "ProgramRun.h"
+#include "support/JpegFixture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <signal.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -215,9 +218,169 @@ TEST_F(ModProgram, ALevelFromAnExportedObjPlaysFromTheUserFoldersMods) {
 	const bool faded = WaitForText(folder / "stdout.capture", "zoxPlayLoop: the level has faded in\n", 180);
 	EXPECT_TRUE(faded) << LastLines(Output()) << ReadFile(folder / "stderr.txt");
 	ExpectInOrder(Output(),
-		{"Mods in " + userFolder.string() + "/: 1 mounted (mods/modlevel.zpf)\n", "Game state: change level\n",
+		{"Mods in " + userFolder.string() + "/mods/: 1 mounted (modlevel.zpf)\n", "Game state: change level\n",
 			"Game state: play loop\n"},
 		"the mod mounted, then its level played");
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	program = -1;
+}
+
+
+// Four models as modelling programs export them, each as shipped: one
+// without texture coordinates (a scan), one grouped by "g", one whose JPEG
+// pictures are named with Windows folders, one with Blender's dotted names.
+// Each is a cube of its own bright colour, so the scene's grey room shows it;
+// x and y its centre's.
+std::string Cube(double x, double y, const std::string& head, const std::string& between, const char* corner) {
+	std::string text = head;
+	for (int k = 0; k < 8; ++k) {
+		char line[96];
+		std::snprintf(line, sizeof(line), "v %.3f %.3f %.3f\n", x + ((k & 1) ? 0.6 : -0.6),
+			y + (((k >> 1) & 1) ? 0.6 : -0.6), (k & 4) ? 0.6 : -0.6);
+		text += line;
+	}
+	const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {2, 4, 8, 6}, {4, 3, 7, 8}, {3, 1, 5, 7}};
+	for (int q = 0; q < 6; ++q) {
+		text += q == 3 ? between : "";
+		text += "f";
+		for (int k = 0; k < 4; ++k) {
+			char part[32];
+			std::snprintf(part, sizeof(part), corner, quads[q][k], k + 1);
+			text += std::string(" ") + part;
+		}
+		text += "\n";
+	}
+	return text;
+}
+
+struct exportedModel_s {
+	const char* name;
+	std::string obj, mtl;
+	// What the model's pixels look like: their hue.
+	bool (*looksLike)(const unsigned char* rgb);
+};
+
+TEST_F(ModProgram, ModelsAsExportedBuildAsShippedAndShowInALevel) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const fs::path sources = folder / "sources";
+	const fs::path stage = folder / "stage";
+	const fs::path said = folder / "tool.txt";
+	const std::string uvs = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n";
+	const exportedModel_s models[] = {
+		{"scan", Cube(0, 0, "# a scanned mesh: places only\nmtllib scan.mtl\no scan\nusemtl skin\n", "", "%d"),
+			"newmtl skin\nmap_Kd magenta.png\n",
+			[](const unsigned char* p) { return p[0] > 90 && p[2] > 90 && p[1] * 2 < p[0] && p[1] * 2 < p[2]; }},
+		{"grouped", Cube(0, 0, "mtllib grouped.mtl\n" + uvs + "g Body\nusemtl skin\n", "g Lid\n", "%d/%d/1"),
+			"newmtl skin\nmap_Kd cyan.png\n",
+			[](const unsigned char* p) { return p[1] > 90 && p[2] > 90 && p[0] * 2 < p[1] && p[0] * 2 < p[2]; }},
+		{"spider", Cube(0, 0, "mtllib spider.mtl\n" + uvs + "o Spider\nusemtl Body\n", "usemtl Legs\n", "%d/%d/1"),
+			"newmtl Body\nmap_Kd .\\SpiderTex.jpg\nnewmtl Legs\nmap_Kd C:\\art\\wood.jpg\n",
+			[](const unsigned char* p) { return p[0] > 90 && p[1] * 2 < p[0] && p[2] * 2 < p[0]; }},
+		{"blender", Cube(0, 0, "# Blender 4.1.1\n# www.blender.org\nmtllib blender.mtl\n" + uvs +
+				"o Cube.001\ns 0\nusemtl Material.001\n", "", "%d/%d/1"),
+			"# Blender 4.1.1 MTL File: 'None'\nnewmtl Material.001\nNs 250.000000\nKd 0.8 0.8 0.8\nd 1.000000\n"
+			"illum 2\nmap_Kd Material.001.png\n",
+			[](const unsigned char* p) { return p[0] > 90 && p[1] > 90 && p[2] * 2 < p[0] && p[2] * 2 < p[1]; }},
+	};
+	std::string sidecar = "# Four exported models as static scenery.\n";
+	std::string scenery;
+	const double places[] = {1.4, 3.2, 4.8, 6.6};
+	for (size_t m = 0; m < 4; ++m) {
+		const std::string name = models[m].name;
+		WriteFile(sources / (name + ".obj"), models[m].obj);
+		WriteFile(sources / (name + ".mtl"), models[m].mtl);
+		sidecar += "mx levels/modlevel/models/" + name + ".mx obj=" + name + ".obj\n"
+			"cob levels/modlevel/bgobjects/" + name + ".cob\npart body mx=" + name + ".mx\nzone box auto\n";
+		char place[64];
+		std::snprintf(place, sizeof(place), "pos=6,%.1f,2", places[m]);
+		scenery += "scenery " + name + " kind=static model=" + name + ".cob " + place + " fwd=1,0,0 up=0,0,1\n";
+	}
+	WriteFile(sources / "scenery.mdl", sidecar);
+	// The pictures as a modeller has them: PNG from the tool, JPEG from a paint program.
+	const struct {
+		const char* file;
+		const char* colour;
+	} pictures[] = {{"magenta.png", "255,0,255"}, {"cyan.png", "0,255,255"}, {"Material.001.png", "255,255,0"}};
+	for (const auto& picture : pictures) {
+		ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' texture checker size=16 cell=4 color=" + picture.colour +
+							  " --out '" + (sources / picture.file).string() + "'",
+					  said),
+			0)
+			<< ReadFile(said);
+	}
+	ASSERT_TRUE(WriteJpegFile((sources / "SpiderTex.jpg").string(), JpegFile(JpegBlocks(8, 2, 2, {0xff2020}))));
+	ASSERT_TRUE(WriteJpegFile((sources / "wood.jpg").string(), JpegFile(JpegBlocks(8, 2, 2, {0xe01010, 0xff3030}))));
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' model --model '" + (sources / "scenery.mdl").string() +
+						  "' --out '" + stage.string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	const std::string modelSaid = ReadFile(said);
+	// What the tool said of each, for a person to read.
+	std::printf("levelbuild model said:\n%s", modelSaid.c_str());
+	for (const char* expected : {"note[N-OBJ-TEXCOORDS]", "note[N-OBJ-NAME]: object 'Cube.001' is read as Cube_001",
+			 "note[N-OBJ-NAME]: material 'Material.001' is read as Material_001",
+			 "picture '.\\SpiderTex.jpg' is read as SpiderTex.jpg", "picture 'C:\\art\\wood.jpg' is read as wood.jpg",
+			 "picture 'SpiderTex.jpg' is copied to levels/modlevel/textures/SpiderTex.jpg"}) {
+		EXPECT_NE(modelSaid.find(expected), std::string::npos) << expected << "\nin:\n" << modelSaid;
+	}
+	for (const char* copied : {"SpiderTex.jpg", "wood.jpg", "magenta.png", "cyan.png", "Material.001.png"}) {
+		EXPECT_TRUE(fs::exists(stage / "levels" / "modlevel" / "textures" / copied)) << copied << "\n" << modelSaid;
+	}
+
+	WriteFile(sources / "m.rooms", "room hall 0 0 0 10 8 4 floor=floor wall=wall ceil=ceil\n");
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' rooms '" + (sources / "m.rooms").string() + "' --out '" +
+						  (sources / "m.obj").string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	WriteFile(sources / "m.lvl", "level modlevel\ntitle \"Mod Level\"\ndesc \"Four exported models.\"\n"
+								 "texture floor.png checker color=110,110,110\ntexture wall.png grid color=120,120,120\n"
+								 "texture ceil.png stripes color=100,100,100\n"
+								 "start pos=1.5,4,2 fwd=1,0,0 up=0,0,1\nrestart pos=1.5,4,2 fwd=1,0,0 up=0,0,1\n"
+								 "var LEVEL_END 0\n" + scenery);
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' level '" + (sources / "m.obj").string() + "' --sidecar '" +
+						  (sources / "m.lvl").string() + "' --out '" + (stage / "levels" / "modlevel").string() + "/'",
+				  said),
+		0)
+		<< ReadFile(said);
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "modlevel.zpf").string() +
+						  "' --root '" + stage.string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nhud_show 0\nbind f5 screenshot\nmap modlevel\n");
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 180)) << LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	// Pictures until one shows every model: the first frames may still be coming in.
+	size_t seen[4] = {};
+	std::string shot;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	do {
+		shot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(shot.empty()) << LastLines(Output());
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+		ASSERT_FALSE(pixels.empty());
+		for (size_t m = 0; m < 4; ++m) {
+			seen[m] = 0;
+			for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+				seen[m] += models[m].looksLike(&pixels[i]) ? 1 : 0;
+			}
+		}
+	} while (std::min({seen[0], seen[1], seen[2], seen[3]}) < 200 && std::chrono::steady_clock::now() < deadline);
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
+		std::error_code ignored;
+		fs::copy_file(base / shot, fs::path(keep) / "ModExportedModels.png", fs::copy_options::overwrite_existing, ignored);
+	}
+	for (size_t m = 0; m < 4; ++m) {
+		EXPECT_GE(seen[m], 200u) << models[m].name << ": the model's pixels are in the picture " << shot;
+	}
+	EXPECT_EQ(ReadFile(folder / "stderr.txt").find("zoxImage"), std::string::npos) << ReadFile(folder / "stderr.txt");
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	program = -1;

@@ -3,6 +3,7 @@
 // files) reported with its kind instead of a crash or a read past the end.
 #include "renderer/zoxImageReader.h"
 #include "renderer/zoxImageTestFixtures.h"
+#include "support/JpegFixture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -451,6 +452,7 @@ TEST(ImageReader, EveryPrefixOfAValidFileIsRefusedWithoutReadingPastIt) {
 		{zoxImageReader::ReadBMP, BmpFile({.width = 2, .height = 2, .bits = 8, .colorsUsed = 2},
 			{1, 2, 3, 0, 4, 5, 6, 0}, {}, {0, 1, 0, 0, 1, 0, 0, 0})},
 		{zoxImageReader::ReadPNG, PngRgba4x4()},
+		{zoxImageReader::ReadJPEG, JpegFile(JpegBlocks(8, 2, 1, {0xff0000, 0x0000ff}))},
 	};
 	for (const auto& [read, file] : files) {
 		for (size_t length = 0; length < file.size(); ++length) {
@@ -479,7 +481,12 @@ TEST(ImageReader, ChoosesTheReaderByTheNamesExtension) {
 		{"gfx/A.PNG", IMAGE_FORMAT_PNG},
 		{"gfx/a.Tga", IMAGE_FORMAT_UNKNOWN},
 		{"gfx/a.tGA", IMAGE_FORMAT_UNKNOWN},
-		{"gfx/a.jpg", IMAGE_FORMAT_UNKNOWN},
+		{"gfx/a.jpg", IMAGE_FORMAT_JPEG},
+		{"gfx/A.JPG", IMAGE_FORMAT_JPEG},
+		{"gfx/a.jpeg", IMAGE_FORMAT_JPEG},
+		{"gfx/A.JPEG", IMAGE_FORMAT_JPEG},
+		{"gfx/a.Jpg", IMAGE_FORMAT_UNKNOWN},
+		{"gfx/a.jpg.png", IMAGE_FORMAT_PNG},
 		{"", IMAGE_FORMAT_UNKNOWN},
 		// Anywhere in the name, the first of tga, bmp, png that appears in this order wins.
 		{"gfx/a.png.tga", IMAGE_FORMAT_TGA},
@@ -493,4 +500,121 @@ TEST(ImageReader, ChoosesTheReaderByTheNamesExtension) {
 	EXPECT_EQ(zoxImageReader::FormatFromName(nullptr), IMAGE_FORMAT_UNKNOWN);
 }
 
+}
+
+namespace {
+
+// The SOF marker's height and width fields (big-endian) of a JPEG file.
+imageBytes_t WithJpegSize(imageBytes_t file, uint16_t width, uint16_t height) {
+	for (size_t i = 0; i + 8 < file.size(); ++i) {
+		if (file[i] == 0xff && (file[i + 1] == 0xc0 || file[i + 1] == 0xc2)) {
+			file[i + 5] = uint8_t(height >> 8);
+			file[i + 6] = uint8_t(height);
+			file[i + 7] = uint8_t(width >> 8);
+			file[i + 8] = uint8_t(width);
+			break;
+		}
+	}
+	return file;
+}
+
+// The SOF marker's sample precision.
+imageBytes_t WithJpegPrecision(imageBytes_t file, uint8_t bits) {
+	for (size_t i = 0; i + 4 < file.size(); ++i) {
+		if (file[i] == 0xff && (file[i + 1] == 0xc0 || file[i + 1] == 0xc2)) {
+			file[i + 4] = bits;
+			break;
+		}
+	}
+	return file;
+}
+
+bool Near(const rgba_s& got, uint32_t colour) {
+	const int expected[3] = {int(colour >> 16) & 0xff, int(colour >> 8) & 0xff, int(colour) & 0xff};
+	const int channels[3] = {got.r, got.g, got.b};
+	for (int i = 0; i < 3; ++i) {
+		if (std::abs(channels[i] - expected[i]) > 6) {
+			return false;
+		}
+	}
+	return got.a == 255;
+}
+
+}
+
+TEST(ImageReader, DecodesJpegPicturesNearTheirColoursTopRowFirst) {
+	jpegFixture_s grey;
+	grey.width = 16;
+	grey.height = 8;
+	grey.components = 1;
+	for (int y = 0; y < 8; ++y) {
+		for (int x = 0; x < 16; ++x) {
+			grey.samples.push_back(x < 8 ? 40 : 200);
+		}
+	}
+	jpegFixture_s progressive = JpegBlocks(16, 2, 2, {0xc03020, 0x20c030, 0x3020c0, 0xe0e0e0});
+	progressive.progressive = true;
+	const struct {
+		const char* what;
+		jpegFixture_s fixture;
+		// Block colours, across then down, of blockSize-pixel squares.
+		int blockSize, across;
+		std::vector<uint32_t> colours;
+	} cases[] = {
+		{"baseline colour, red above blue", JpegBlocks(8, 1, 2, {0xff0000, 0x0000ff}), 8, 1, {0xff0000, 0x0000ff}},
+		{"grey spreads to R, G and B", grey, 8, 2, {0x282828, 0xc8c8c8}},
+		{"progressive", progressive, 16, 2, {0xc03020, 0x20c030, 0x3020c0, 0xe0e0e0}},
+		{"a size that is no power of two, nor a whole number of blocks", JpegBlocks(24, 3, 1, {0x808000, 0x008080,
+			0x800080}), 24, 3, {0x808000, 0x008080, 0x800080}},
+	};
+	for (const auto& c : cases) {
+		const imageBytes_t file = JpegFile(c.fixture);
+		imageDecoded_s image;
+		ASSERT_EQ(zoxImageReader::ReadByName(file.data(), file.size(), "skins/a.jpg", image), IMAGE_READ_OK)
+			<< c.what << ": " << image.message;
+		ASSERT_EQ(image.width, c.fixture.width) << c.what;
+		ASSERT_EQ(image.height, c.fixture.height) << c.what;
+		EXPECT_EQ(image.texWidth, c.fixture.width) << c.what << ": exactly the picture's size, as PNG";
+		EXPECT_EQ(image.texHeight, c.fixture.height) << c.what;
+		ASSERT_EQ(image.pixels.Length(), uint64_t(image.width) * image.height * 4) << c.what;
+		// The centre of every block.
+		for (size_t b = 0; b < c.colours.size(); ++b) {
+			const int x = int(b % c.across) * c.blockSize + c.blockSize / 2;
+			const int y = int(b / c.across) * c.blockSize + c.blockSize / 2;
+			const rgba_s got = PixelAt(image.pixels.Data(), image.texWidth, x, y);
+			EXPECT_TRUE(Near(got, c.colours[b])) << c.what << ": block " << b << " is " << got;
+		}
+	}
+}
+
+TEST(ImageReader, RefusesDamagedJpegFilesAsDamageNamingTheFile) {
+	const imageBytes_t good = JpegFile(JpegBlocks(8, 4, 4, {0xff0000, 0x00ff00, 0x0000ff}));
+	jpegFixture_s cmyk;
+	cmyk.components = 4;
+	cmyk.samples.assign(8 * 8 * 4, 100);
+	const struct {
+		const char* what;
+		imageBytes_t file;
+		const char* said;
+	} cases[] = {
+		{"no JPEG at all", imageBytes_t{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "is damaged: Not a JPEG file"},
+		{"empty", imageBytes_t{}, "is truncated"},
+		{"cut inside its pixels", Cut(good, good.size() - 40), "is truncated"},
+		{"cut just before its end marker", Cut(good, good.size() - 2), "is truncated"},
+		{"sides beyond the largest picture", WithJpegSize(good, 20000, 32), "is too large (20000 x 32)"},
+		{"a size its few bytes cannot hold", WithJpegSize(good, 16000, 16000), "is too short for its size"},
+		{"printer's colours", JpegFile(cmyk), "is in CMYK colours, which the game does not read: save it as RGB"},
+		{"a precision the game's library does not take", WithJpegPrecision(good, 12), "is damaged: Unsupported JPEG data precision 12"},
+	};
+	for (const auto& c : cases) {
+		std::vector<uint8_t> copy(c.file);
+		imageDecoded_s image;
+		const imageReadResult_e result =
+			zoxImageReader::ReadJPEG(copy.empty() ? nullptr : copy.data(), copy.size(), "wood.jpg", image);
+		EXPECT_EQ(result, IMAGE_READ_DAMAGED) << c.what << ": " << image.message;
+		EXPECT_NE(std::string(image.message).find("jpeg (wood.jpg) " + std::string(c.said)), std::string::npos)
+			<< c.what << ": " << image.message;
+		EXPECT_EQ(image.pixels.Length(), 0u) << c.what;
+		EXPECT_EQ(image.width, 0) << c.what;
+	}
 }

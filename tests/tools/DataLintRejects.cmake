@@ -413,6 +413,19 @@ zip_and_lint(${dir} mymod)
 if(NOT errors MATCHES "pack.zpf: warning: no file is under a folder the game reads data from .*\\(\"mymod/\"\\)")
   set(failures "${failures}\nWrappedMod: expected the warning naming mymod/ in:\n${errors}")
 endif()
+# Checked over its base, as the walk for modders says, the mod is still
+# one zipped inside its folder: the base's files lie where they should.
+execute_process(COMMAND ${LINT} ${dir}/pack.zpf --base ${WORK}/ModOverBase/base.zpf
+  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT errors MATCHES "pack.zpf: warning: no file is under a folder the game reads data from .*\\(\"mymod/\"\\)")
+  set(failures "${failures}\nWrappedModOverBase: expected the warning naming mymod/ with --base in:\n${errors}")
+endif()
+
+# Asked for its usage, the lint gives it and succeeds.
+execute_process(COMMAND ${LINT} --help RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT said MATCHES "usage: zoxdatalint PACK")
+  set(failures "${failures}\nHelp: --help gave ${result}:\n${said}${errors}")
+endif()
 
 # Clean data passes.
 set(clean ${WORK}/Clean)

@@ -26,7 +26,7 @@ const char* const kUsage =
 	"usage:\n"
 	"  levelbuild --help  this text (docs/modding.md walks through making a level and a mod)\n"
 	"  levelbuild level   <src.obj> --sidecar <src.lvl> --out <levels/NAME/> [--defs <defs/>] [--werror]\n"
-	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--werror]\n"
+	"  levelbuild check   <src.obj> [--sidecar <src.lvl>] [--defs <defs/>] [--werror]\n"
 	"  levelbuild model   <src.obj> --out <file.mx>\n"
 	"  levelbuild model   --model <src.mdl> --out <folder/>\n"
 	"  levelbuild mesh    bike|pickup|drone|door|arrow [--texture NAME] --out <src.obj>\n"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
 
 	if (mode == "level" || mode == "check") {
 		if (positional.size() != 1 || (mode == "level" && (!options.count("--sidecar") || !options.count("--out"))) ||
-			(mode == "check" && (options.count("--out") || options.count("--defs")))) {
+			(mode == "check" && options.count("--out"))) {
 			return Usage(mode + ": wrong arguments");
 		}
 		levelbuild::levelBuildRequest_s request;

@@ -332,6 +332,26 @@ int VerifyStagedLevel(const levelBuildRequest_s& request, const std::string& nam
 // The last stage: every file of the level written into a staging folder,
 // loaded back through verify with what the level's folder already holds
 // (the scenery's models), and only then moved into the level's folder.
+// Every enemy's type is the number of an "Enemy N" block of the
+// definitions' enemies.txt: another spawns nothing the game can run.
+int CheckEnemyTypes(const levelSidecar_s& sidecar, const std::string& sidecarName, const std::string& defs,
+	diagnostics_s& diagnostics) {
+	std::set<uint32_t> types;
+	const std::string enemies = (fs::path(defs) / "enemies.txt").string();
+	if (!ReadEnemyTypes(enemies, types)) {
+		diagnostics.Error(enemies, 0, "E-IO", "cannot be read");
+		return 2;
+	}
+	for (const sidecarEnemy_s& enemy : sidecar.enemies) {
+		if (!types.count(enemy.type)) {
+			diagnostics.Error(sidecarName, enemy.line, "E-REF",
+				"enemy '" + enemy.name + "': type " + std::to_string(enemy.type) + " is no 'Enemy " +
+					std::to_string(enemy.type) + "' block of " + enemies);
+		}
+	}
+	return diagnostics.Failed() ? 1 : 0;
+}
+
 int WriteLevel(const levelBuildRequest_s& request, const levelSidecar_s& sidecar, const std::string& sidecarName,
 	const mxvFile& mxv, const levelEntityFiles_s& entities, const std::vector<nodRecord_s>& pathNodes,
 	const std::vector<camRecord_s>& cameras, const std::map<std::string, std::optional<std::string>>& pictures,
@@ -1384,7 +1404,9 @@ int BuildLevel(const levelBuildRequest_s& request, diagnostics_s& diagnostics) {
 		return 1;
 	}
 	if (!request.write) {
-		return 0;
+		// What the written level's check reads from the definitions, the
+		// check without outputs reads from the sidecar.
+		return request.defs.empty() ? 0 : CheckEnemyTypes(build.sidecar, build.sidecarName, request.defs, diagnostics);
 	}
 	return WriteLevel(request, build.sidecar, build.sidecarName, build.mxv, build.entities, build.pathNodes,
 		build.cameras, build.pictures, compiler, diagnostics);

@@ -3,7 +3,8 @@
   What the level tool reports, compiler-style: "file:line: error[CODE]:
   message". Every check of the sources adds to one list; the tool's exit
   status follows from it (0 clean, 1 errors or, with werror, warnings; 2 is
-  the host's for usage and I/O).
+  the host's for usage and I/O). Notes say what the tool did for a source
+  (a name it mapped, coordinates it made) and never fail a build.
 
   Threads: any; one list per build.
 */
@@ -21,13 +22,16 @@ struct diagnostic_s {
 	bool error = true;
 	std::string code;
 	std::string message;
+	// What the tool did for the source (not an error, nor a warning even with werror).
+	bool note = false;
 
+	std::string Kind() const { return error ? "error[" : note ? "note[" : "warning["; }
 	std::string Text() const {
 		std::string text = file;
 		if (line > 0) {
 			text += ":" + std::to_string(line);
 		}
-		return text + ": " + (error ? "error[" : "warning[") + code + "]: " + message;
+		return text + ": " + Kind() + code + "]: " + message;
 	}
 };
 
@@ -42,9 +46,12 @@ struct diagnostics_s {
 	void Warning(const std::string& file, int line, const std::string& code, const std::string& message) {
 		items.push_back(diagnostic_s{file, line, false, code, message});
 	}
+	void Note(const std::string& file, int line, const std::string& code, const std::string& message) {
+		items.push_back(diagnostic_s{file, line, false, code, message, true});
+	}
 	bool Failed() const {
 		for (const diagnostic_s& item : items) {
-			if (item.error || werror) {
+			if (item.error || (werror && !item.note)) {
 				return true;
 			}
 		}
@@ -64,10 +71,10 @@ struct diagnostics_s {
 
 	std::string Text() const {
 		std::string text;
-		std::map<std::tuple<std::string, std::string, bool>, int> seen;
-		std::vector<std::tuple<std::string, std::string, bool>> order;
+		std::map<std::tuple<std::string, std::string, std::string>, int> seen;
+		std::vector<std::tuple<std::string, std::string, std::string>> order;
 		for (const diagnostic_s& item : items) {
-			const auto kind = std::make_tuple(item.file, item.code, item.error);
+			const auto kind = std::make_tuple(item.file, item.code, item.Kind());
 			const int count = ++seen[kind];
 			if (count == 1) {
 				order.push_back(kind);
@@ -79,8 +86,8 @@ struct diagnostics_s {
 		for (const auto& kind : order) {
 			const int rest = seen[kind] - SHOWN_PER_KIND;
 			if (rest > 0) {
-				const auto& [file, code, error] = kind;
-				text += file + ": " + (error ? "error[" : "warning[") + code + "]: " + std::to_string(rest) + " more like " +
+				const auto& [file, code, kindText] = kind;
+				text += file + ": " + kindText + code + "]: " + std::to_string(rest) + " more like " +
 					(rest == 1 ? "this one" : "these") + " not shown\n";
 			}
 		}

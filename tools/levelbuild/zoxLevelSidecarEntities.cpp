@@ -466,7 +466,13 @@ void ParseEnemyLine(lineReader_s& in, const std::string& keyword, int line, leve
 	}
 	in.OnlyFlags(1, {});
 	in.Placed(enemy, true);
-	in.Whole("type", enemy.type, 0, 65535, true);
+	double type = 0;
+	if (in.Has("type") && !WholeNumber(in.keys["type"], 0, 65535, type)) {
+		in.Error("key 'type': '" + in.keys["type"] + "' is not a whole number in range: an enemy's type is the number N "
+			"of an 'Enemy N' block of defs/enemies.txt");
+	} else {
+		in.Whole("type", enemy.type, 0, 65535, true);
+	}
 	// No network and every one are what the game reads as the first.
 	in.Whole("mask", enemy.mask, 1, 4294967294.0);
 	in.Whole("drop", enemy.drop, 0, 32767);

@@ -51,8 +51,8 @@ private:
 	zoxPlatformApp* m_pPrevious;
 };
 
-// The numbers of the "Enemy <type>" lines of an enemy definitions file;
-// false when it cannot be read.
+}
+
 bool ReadEnemyTypes(const std::string& path, std::set<uint32_t>& types) {
 	std::string text;
 	if (!ReadText(path, text, nullptr)) {
@@ -75,6 +75,8 @@ bool ReadEnemyTypes(const std::string& path, std::set<uint32_t>& types) {
 	}
 	return true;
 }
+
+namespace {
 
 // The pickups' kinds, read from the harness's defs/pickups.txt while the
 // level is checked.
@@ -603,6 +605,17 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 	}
 	if (!app.printed.empty()) {
 		diagnostics.Error(where, 0, "E-VERIFY-WARNING", "the load printed: " + app.printed);
+		// Scenery names its model by file: a model not built yet is the likeliest cause.
+		const std::string missing = "Unable to locate ";
+		for (size_t at = app.printed.find(missing); at != std::string::npos; at = app.printed.find(missing, at + 1)) {
+			const size_t start = at + missing.size();
+			const std::string file = app.printed.substr(start, app.printed.find('\n', start) - start);
+			if (file.size() > 4 && file.compare(file.size() - 4, 4, ".cob") == 0) {
+				diagnostics.Error(where + ".bgo", 0, "E-VERIFY-MODEL",
+					"the scenery model " + file + " is not built: build its .mdl first (levelbuild model --model "
+					"<model.mdl> --out <stage>/), so that its 'cob' line makes " + file + ", then build the level");
+			}
+		}
 		if (defs.empty() && level.m_regenPoints.Length() != 0) {
 			diagnostics.Error(where + ".pic", 0, "E-VERIFY-DEFS",
 				"the level has pickups: their kinds come from the definitions folder (--defs <defs/>)");

@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ bool ReadLevelFolder(const std::string& folder, levelFiles_t& files, diagnostics
 // defs, when given, is the data's definitions folder: its pickups.txt
 // gives the pickups their kinds while the level loads (a level with
 // pickups warns of every one without it).
+// The numbers of the "Enemy <type>" lines of an enemy definitions file;
+// false when it cannot be read.
+bool ReadEnemyTypes(const std::string& path, std::set<uint32_t>& types);
+
 int VerifyLevel(const std::string& folder, diagnostics_s& diagnostics, const std::string& defs = std::string());
 
 // The same checks over files held in memory, as the level name's folder;

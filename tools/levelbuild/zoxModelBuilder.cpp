@@ -4,6 +4,7 @@
 #include "core/zoxModelObj.h"
 #include "game/model/zoxMorvaneCOBFile.h"
 #include "game/model/zoxMorvaneMXFile.h"
+#include "game/framework/zoxMorvaneFieldCheck.h"
 #include "zoxCOBZones.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
@@ -11,6 +12,8 @@
 #include "zoxObjScan.h"
 #include "zoxSidecarWords.h"
 #include "zoxTextureGen.h"
+
+#include "renderer/zoxImageReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,7 +376,12 @@ void ParseFramesLine(statement_s& s, int number, modelSidecar_s& out) {
 }
 
 // A part of the componented model, hung below a part named before it.
-void ParsePartLine(statement_s& s, int number, modelSidecar_s& out, std::map<std::string, uint32_t>& partDepths) {
+void ParsePartLine(statement_s& s, int number, modelSidecar_s& set, std::map<std::string, uint32_t>& partDepths) {
+	if (set.cobs.empty()) {
+		s.Error("part", "parts follow the 'cob' line of their model");
+		return;
+	}
+	modelSidecarCob_s& out = set.cobs.back();
 	modelSidecarPart_s part;
 	part.line = number;
 	if (!s.OnlyKeys({"mx", "parent"}) || !s.Positionals(1, "NAME")) {
@@ -412,9 +420,6 @@ void ParsePartLine(statement_s& s, int number, modelSidecar_s& out, std::map<std
 	partDepths[part.name] = depth;
 	if (!part.mx.empty() && !s.Path(part.mx, "mx")) {
 		return;
-	}
-	if (out.parts.empty() && out.cob.empty()) {
-		s.Error("part", "parts follow the 'cob' line of their model");
 	}
 	out.parts.push_back(part);
 }
@@ -468,32 +473,37 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 		} else if (s.keyword == "frames") {
 			ParseFramesLine(s, number, out);
 		} else if (s.keyword == "cob") {
-			if (!out.cob.empty()) {
-				s.Error("cob", "one componented model per sidecar");
-				continue;
-			}
 			if (s.OnlyKeys({}) && s.Positionals(1, "FILE") && s.Path(s.positional[0], "FILE")) {
-				out.cob = s.positional[0];
-				out.cobLine = number;
+				const std::string& cobFile = s.positional[0];
+				if (std::any_of(out.cobs.begin(), out.cobs.end(),
+						[&cobFile](const modelSidecarCob_s& cob) { return cob.file == cobFile; })) {
+					s.Error("FILE", "'" + cobFile + "' is made by an earlier 'cob' line");
+					continue;
+				}
+				// A model of its own: its part names start afresh.
+				out.cobs.push_back(modelSidecarCob_s{cobFile, number, {}});
+				partDepths.clear();
 			}
 		} else if (s.keyword == "part") {
 			ParsePartLine(s, number, out, partDepths);
 		} else if (s.keyword == "zone" || s.keyword == "track") {
-			if (out.parts.empty()) {
+			if (out.cobs.empty() || out.cobs.back().parts.empty()) {
 				s.Error(s.keyword, "follows the 'part' line it belongs to");
 				continue;
 			}
 			if (s.keyword == "zone") {
-				ParseZone(s, out.parts.back());
+				ParseZone(s, out.cobs.back().parts.back());
 			} else {
-				ParseTrack(s, out.parts.back());
+				ParseTrack(s, out.cobs.back().parts.back());
 			}
 		} else {
 			s.Error(s.keyword, "unknown keyword");
 		}
 	}
-	if (!out.cob.empty() && out.parts.empty()) {
-		diagnostics.Error(fileName, out.cobLine, "E-SIDECAR", "cob: 'part': a componented model has at least one part");
+	for (const modelSidecarCob_s& cob : out.cobs) {
+		if (cob.parts.empty()) {
+			diagnostics.Error(fileName, cob.line, "E-SIDECAR", "cob: 'part': a componented model has at least one part");
+		}
 	}
 	for (size_t i = before; i < diagnostics.items.size(); ++i) {
 		if (diagnostics.items[i].error) {
@@ -503,13 +513,90 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 	return true;
 }
 
-// What to do about a model over a vertex limit: an object is one group.
-std::string SplitHint(const std::string& refusal) {
-	return refusal.find("vertices") != std::string::npos ? " (split the object into several 'o' objects)" : "";
+namespace {
+
+// Each picture the model's materials name, as the game will read it: of a
+// format it reads and, when it lies beside the OBJ, a picture it can read.
+bool CheckPictures(const std::string& folder, const std::string& objName, const objScan_s& scan,
+	const std::map<std::string, std::string>& held, diagnostics_s& diagnostics, std::vector<modelPicture_s>* pictures) {
+	bool ok = true;
+	std::set<std::string> seen;
+	for (const auto& [material, picture] : scan.pictures) {
+		if (picture.empty() || !seen.insert(picture).second) {
+			continue;
+		}
+		const auto where = scan.pictureLines.find(material);
+		const std::string library = where == scan.pictureLines.end() ? objName : where->second.library;
+		const int line = where == scan.pictureLines.end() ? 0 : where->second.line;
+		if (zoxImageReader::FormatFromName(picture.c_str()) == IMAGE_FORMAT_UNKNOWN) {
+			diagnostics.Error(library, line, "E-MAT-TEXTURE", "material '" + material + "': picture '" + picture +
+				"' is not of a format the game reads (" + zoxImageReader::FORMAT_NAMES + "): convert it to one and name it so");
+			ok = false;
+			continue;
+		}
+		modelPicture_s found{picture, material, "", library, line};
+		std::string path, why, bytes;
+		std::error_code ignored;
+		if (!held.count(picture) && SourcePath(folder, picture, path, why) && fs::is_regular_file(path, ignored)) {
+			if (!ReadText(path, bytes, &why)) {
+				diagnostics.Error(library, line, "E-MAT-TEXTURE", "picture '" + picture + "' cannot be read: " + why);
+				ok = false;
+				continue;
+			}
+			imageDecoded_s decoded;
+			if (zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture.c_str(),
+					decoded) != IMAGE_READ_OK) {
+				std::string said = decoded.message;
+				while (!said.empty() && said.back() == '\n') {
+					said.pop_back();
+				}
+				diagnostics.Error(library, line, "E-MAT-TEXTURE", "picture '" + picture + "' is not one the game reads: " + said);
+				ok = false;
+				continue;
+			}
+			found.source = path;
+		}
+		if (pictures != nullptr) {
+			pictures->push_back(found);
+		}
+	}
+	return ok;
+}
+
+}
+
+// What to do about a refused model: over a vertex limit, split it (an
+// object is one group); beyond the world, scale it, saying how far that is
+// in the units the modelling program shows.
+std::string SplitHint(const std::string& refusal, const modelBounds_s* bounds = nullptr) {
+	if (refusal.find("vertices") != std::string::npos) {
+		return " (split the object into several 'o' objects)";
+	}
+	if (refusal.find("outside the world") == std::string::npos) {
+		return "";
+	}
+	char hint[256];
+	const double limit = zoxMorvaneFieldCheck::WORLD_LIMIT / kUnits;
+	double farthest = 0;
+	for (int axis = 0; bounds != nullptr && axis < 3; ++axis) {
+		farthest = std::max({farthest, std::fabs(bounds->min[axis]), std::fabs(bounds->max[axis])});
+	}
+	if (bounds != nullptr && farthest > 0) {
+		std::snprintf(hint, sizeof(hint),
+			" (that is %g OBJ units from the origin on an axis, and the model reaches %g: scale it by %g or less, or "
+			"move it nearer the origin, in the modelling program)",
+			limit, farthest / kUnits, std::floor(zoxMorvaneFieldCheck::WORLD_LIMIT / farthest * 100) / 100);
+	} else {
+		std::snprintf(hint, sizeof(hint),
+			" (that is %g OBJ units from the origin on an axis: scale the model down, or move it nearer the origin, in "
+			"the modelling program)", limit);
+	}
+	return hint;
 }
 
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
-	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics) {
+	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
+	std::vector<modelPicture_s>* pictures) {
 	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
 		const auto found = held.find(name);
 		if (found != held.end()) {
@@ -536,6 +623,16 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 	zoxFolderFiles files(folder);
 	for (const auto& [name, text] : held) {
 		files.Hold(name, text);
+	}
+	// The file as an exporter wrote it, made one the reader takes.
+	if (!scan.prepared.empty()) {
+		files.Hold(objName, scan.prepared);
+	}
+	for (const auto& [name, text] : scan.preparedLibraries) {
+		files.Hold(name, text);
+	}
+	if (textureOverride.empty() && !CheckPictures(folder, objName, scan, held, diagnostics, pictures)) {
+		return false;
 	}
 	// "./": a bare name would look for its library at "<obj><mtl>".
 	const zoxModelObj model(("./" + objName).c_str());
@@ -689,26 +786,94 @@ void AddScaleFrames(mxModel& model, const modelBounds_s& bounds, uint32_t count,
 	}
 }
 
+namespace {
+
+// Where the game looks for the pictures of the model at path (a path on
+// disk): the "textures" folder beside the last "models" folder of it, as
+// the game's reader has it; empty when the path has none.
+fs::path TexturesBeside(const fs::path& path) {
+	fs::path models;
+	fs::path walked;
+	for (const fs::path& part : path.parent_path()) {
+		walked /= part;
+		if (part == "models" || part == "Models") {
+			models = walked;
+		}
+	}
+	return models.empty() ? fs::path() : models.parent_path() / "textures";
+}
+
+struct pictureCopy_s {
+	fs::path from, to;
+};
+
+// The pictures of the model shown as shownAs (as a message names it), to
+// be copied into textures; a picture found nowhere is a warning saying
+// where it must go, unless made is to put it there.
+void PlacePictures(const std::vector<modelPicture_s>& pictures, const std::string& shownAs, const fs::path& textures,
+	const std::string& texturesShown, const std::set<fs::path>& made, std::vector<pictureCopy_s>& copies,
+	diagnostics_s& diagnostics) {
+	for (const modelPicture_s& picture : pictures) {
+		const fs::path to = textures.empty() ? fs::path() : textures / picture.name;
+		if (!to.empty() && made.count(to.lexically_normal())) {
+			continue;
+		}
+		if (picture.source.empty()) {
+			diagnostics.Warning(picture.library, picture.line, "W-MAT-TEXTURE", "material '" + picture.material +
+				"': picture '" + picture.name + "' is not beside the model: the game looks for it at " +
+				(texturesShown.empty() ? std::string("textures/ beside the models/ folder of ") + shownAs + " (levels/<level>/textures/ for levels/<level>/models/)"
+									 : texturesShown + "/" + picture.name) + ", so put it there");
+		} else if (to.empty()) {
+			diagnostics.Warning(picture.library, picture.line, "W-MAT-TEXTURE", "picture '" + picture.name +
+				"' is not copied: " + shownAs + " lies under no models/ folder; the game looks for it in textures/ "
+				"beside the models/ folder the model is packed under (levels/<level>/textures/ for levels/<level>/models/)");
+		} else {
+			diagnostics.Note(picture.library, picture.line, "N-MAT-PICTURE", "picture '" + picture.name + "' is copied to " +
+				texturesShown + "/" + picture.name + ", where the game looks for the pictures of " + shownAs);
+			copies.push_back(pictureCopy_s{picture.source, to});
+		}
+	}
+}
+
+// False (said) when one cannot be written.
+bool CopyPictures(const std::vector<pictureCopy_s>& copies, diagnostics_s& diagnostics) {
+	for (const pictureCopy_s& copy : copies) {
+		std::string bytes, why;
+		if (!ReadText(copy.from.string(), bytes, &why) ||
+			!WriteBytes(copy.to, std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+			diagnostics.Error(copy.to.string(), 0, "E-IO", "cannot be written" + (why.empty() ? "" : ": " + why));
+			return false;
+		}
+	}
+	return true;
+}
+
+}
+
 int BuildObjModel(const std::string& obj, const std::string& out, diagnostics_s& diagnostics) {
 	const fs::path path(obj);
 	const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
 	mxModel model;
 	modelBounds_s bounds;
-	if (!ObjToMX(folder, path.filename().string(), {}, "", model, bounds, diagnostics)) {
+	std::vector<modelPicture_s> pictures;
+	if (!ObjToMX(folder, path.filename().string(), {}, "", model, bounds, diagnostics, &pictures)) {
 		return diagnostics.Has("E-IO") ? 2 : 1;
 	}
+	const fs::path textures = TexturesBeside(out);
+	std::vector<pictureCopy_s> copies;
+	PlacePictures(pictures, out, textures, textures.string(), {}, copies, diagnostics);
 	const std::vector<uint8_t> bytes = WriteMX(model);
 	const std::string refusal = GameRefusal(out, bytes);
 	if (!refusal.empty()) {
 		diagnostics.Error(path.filename().string(), 0, "E-MODEL",
-			"the game would refuse the model built from it: " + refusal + SplitHint(refusal));
+			"the game would refuse the model built from it: " + refusal + SplitHint(refusal, &bounds));
 		return 1;
 	}
 	if (!WriteBytes(out, bytes)) {
 		diagnostics.Error(out, 0, "E-IO", "cannot be written");
 		return 2;
 	}
-	return 0;
+	return CopyPictures(copies, diagnostics) ? 0 : 2;
 }
 
 namespace {
@@ -770,6 +935,12 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 	};
 	std::vector<output_s> outputs;
 	std::map<std::string, modelBounds_s> built;
+	// The pictures this file's texture lines make, and the models' pictures to copy.
+	std::set<fs::path> madeTextures;
+	for (const modelSidecarTexture_s& texture : set.textures) {
+		madeTextures.insert((fs::path(out) / texture.file).lexically_normal());
+	}
+	std::vector<pictureCopy_s> copies;
 	for (const modelSidecarMx_s& mx : set.models) {
 		mxModel model;
 		modelBounds_s bounds;
@@ -780,7 +951,10 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			GenerateMesh(mx.mesh, mx.texture, stem + ".mtl", held[stem + ".obj"], held[stem + ".mtl"]);
 			made = ObjToMX(folder, stem + ".obj", held, "", model, bounds, diagnostics);
 		} else {
-			made = ObjToMX(folder, mx.obj, {}, mx.texture, model, bounds, diagnostics);
+			std::vector<modelPicture_s> pictures;
+			made = ObjToMX(folder, mx.obj, {}, mx.texture, model, bounds, diagnostics, &pictures);
+			const std::string texturesShown = zoxMorvaneMXFile::TextureFolder(zoxStr(mx.file.c_str())).c_str();
+			PlacePictures(pictures, mx.file, fs::path(out) / texturesShown, texturesShown, madeTextures, copies, diagnostics);
 		}
 		if (!made) {
 			diagnostics.Error(file, mx.line, "E-SIDECAR", "mx: '" + mx.file + "': its model cannot be built");
@@ -799,7 +973,8 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		built[mx.file] = bounds;
 	}
 
-	if (!set.cob.empty()) {
+	for (const modelSidecarCob_s& cobSource : set.cobs) {
+		const std::vector<modelSidecarPart_s>& parts = cobSource.parts;
 		cobModel cob;
 		std::map<std::string, int16_t> modelIndex;
 		const auto boundsOf = [&built](const std::string& name) -> const modelBounds_s* {
@@ -812,7 +987,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return nullptr;
 		};
 		std::function<cobComponent(size_t)> make = [&](size_t index) {
-			const modelSidecarPart_s& part = set.parts[index];
+			const modelSidecarPart_s& part = parts[index];
 			cobComponent component;
 			if (!part.mx.empty()) {
 				if (!modelIndex.count(part.mx)) {
@@ -836,8 +1011,8 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 				}
 				component.zones.push_back(written);
 			}
-			for (size_t child = index + 1; child < set.parts.size(); ++child) {
-				const std::string& parent = set.parts[child].parent;
+			for (size_t child = index + 1; child < parts.size(); ++child) {
+				const std::string& parent = parts[child].parent;
 				if (parent == part.name || (index == 0 && parent.empty())) {
 					component.children.push_back(make(child));
 				}
@@ -845,14 +1020,15 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return component;
 		};
 		cob.root = make(0);
-		outputs.push_back(output_s{set.cob, WriteCOB(cob), set.cobLine});
+		outputs.push_back(output_s{cobSource.file, WriteCOB(cob), cobSource.line});
 	}
 	// Nothing is written that the game's readers would refuse.
 	for (const output_s& output : outputs) {
 		const std::string refusal = GameRefusal(output.name, output.bytes);
 		if (!refusal.empty()) {
 			diagnostics.Error(file, output.line, "E-MODEL",
-				"'" + output.name + "': the game would refuse it: " + refusal + SplitHint(refusal));
+				"'" + output.name + "': the game would refuse it: " + refusal +
+					SplitHint(refusal, built.count(output.name) ? &built[output.name] : nullptr));
 			ok = false;
 		}
 	}
@@ -877,7 +1053,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return 2;
 		}
 	}
-	return 0;
+	return CopyPictures(copies, diagnostics) ? 0 : 2;
 }
 
 }

@@ -2,8 +2,9 @@
 /*
   `levelbuild model`: models for the game's MX and COB readers.
 
-  An OBJ model (faces as v/vt/vn, every face with a material whose library
-  gives its picture with map_Kd) becomes an MX file: one group per object,
+  An OBJ model (every face with a material whose library gives its picture
+  with map_Kd; faces in any corner form, coordinates made for those without,
+  as zoxObjScan.h says) becomes an MX file: one group per object,
   one list per material of the object, one section per list; vertices are
   shared only by faces of one plane (the reader gives each vertex the normal
   of its last triangle); triangles are written with their corners reversed
@@ -12,7 +13,9 @@
   The model sidecar ("<name>.mdl") says what the OBJ cannot, one statement a
   line, "#" to the end of a line a comment; vectors in engine axes and OBJ
   units (256 world units), times in seconds, damage per second; every path
-  is relative to the output folder, so one sidecar can make a whole set:
+  is relative to the output folder, so one sidecar can make a whole set, of
+  any number of mx and of cob models (each cob line starts a model of its
+  own, its parts, zones and tracks following it):
 
     texture FILE KIND [key=value...]          a picture (`levelbuild texture`)
     mx FILE mesh=KIND|obj=F [texture=T] [glow=A]
@@ -46,6 +49,12 @@
     track rotate START DUR axis=v pivot=v deg=D [local]
     track state VALUE START DUR
     track sound NAME START                    a track of the last part
+
+  A model's pictures are checked as the game will read them (PNG, JPEG, TGA
+  or BMP) and copied from beside the OBJ to the textures folder the game
+  looks in for the model (levels/<level>/textures/ for a model under
+  levels/<level>/models/); a picture found nowhere is a warning that says
+  where it must go, unless a texture line makes it there.
 
   Errors name the file, the line and the key; nothing is written while one
   stands, nor anything the game's MX and COB readers refuse (E-MODEL): each
@@ -109,12 +118,27 @@ struct modelSidecarPart_s {
 	std::vector<cobTrack> tracks;
 };
 
+struct modelSidecarCob_s {
+	std::string file;
+	int line = 0;
+	std::vector<modelSidecarPart_s> parts;
+};
+
 struct modelSidecar_s {
 	std::vector<modelSidecarTexture_s> textures;
 	std::vector<modelSidecarMx_s> models;
-	std::string cob;
-	int cobLine = 0;
-	std::vector<modelSidecarPart_s> parts;
+	std::vector<modelSidecarCob_s> cobs;
+};
+
+// A picture a model's materials name.
+struct modelPicture_s {
+	std::string name;
+	std::string material;
+	// The file beside the OBJ; empty when there is none.
+	std::string source;
+	// Its map_Kd line.
+	std::string library;
+	int line = 0;
 };
 
 // False (with diagnostics naming the line and key) when a line is damaged.
@@ -122,9 +146,12 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 	diagnostics_s& diagnostics);
 
 // The OBJ objName, read from folder (texts held in memory come first), as an
-// MX model with its box; file names the OBJ in diagnostics.
+// MX model with its box; file names the OBJ in diagnostics. With pictures,
+// the pictures its materials name (none with a textureOverride), each one
+// beside the OBJ checked as the game reads it.
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
-	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics);
+	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
+	std::vector<modelPicture_s>* pictures = nullptr);
 
 // Gives model count frames, frame f scaling every vertex the reader lets a
 // frame move about the centre of bounds (world units, engine axes) by

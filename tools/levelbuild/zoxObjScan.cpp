@@ -1,9 +1,11 @@
 #include "zoxObjScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -127,30 +129,259 @@ faceForm_s CheckFaceCorners(const std::vector<std::string>& tokens, const int (&
 	return form;
 }
 
+// A name as a message quotes it: bytes outside printable ASCII as \xNN.
+std::string Quoted(const std::string& name) {
+	std::string quoted = "'";
+	for (const char c : name) {
+		const unsigned char byte = static_cast<unsigned char>(c);
+		if (byte < 0x20 || byte > 0x7e) {
+			char escape[8];
+			std::snprintf(escape, sizeof(escape), "\\x%02X", byte);
+			quoted += escape;
+		} else {
+			quoted += c;
+		}
+	}
+	return quoted + "'";
+}
+
+// The words after the keyword, as the line writes them (one space between).
+std::string Spaced(const std::vector<std::string>& tokens) {
+	std::string name;
+	for (size_t i = 1; i < tokens.size(); ++i) {
+		name += (i > 1 ? " " : "") + tokens[i];
+	}
+	return name;
+}
+
+// The names a model's objects or materials are read under: a name of the
+// format stays, another has each byte outside it (a space, a point, a
+// Latin-1 letter) made "_", and a name taken already by another gets
+// "_2", "_3"... Each mapping is said once.
+class nameMap_s {
+public:
+	nameMap_s(const char* what, const std::string& file, diagnostics_s& diagnostics)
+		: m_what(what), m_file(file), m_diagnostics(diagnostics) {}
+
+	// line (of where, the model's file when empty) is where the name is first written.
+	std::string Map(const std::string& written, int line, const std::string& where = std::string()) {
+		const auto found = m_mapped.find(written);
+		if (found != m_mapped.end()) {
+			return found->second;
+		}
+		std::string name = written;
+		if (!ObjName(name)) {
+			for (char& c : name) {
+				if (!(std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) && c != '_') {
+					c = '_';
+				}
+			}
+		}
+		const std::string base = name;
+		for (int n = 2; m_taken.count(name); ++n) {
+			name = base + "_" + std::to_string(n);
+		}
+		m_taken.insert(name);
+		m_mapped[written] = name;
+		if (name != written) {
+			m_diagnostics.Note(where.empty() ? m_file : where, line, "N-OBJ-NAME",
+				m_what + " " + Quoted(written) + " is read as " + name + " (names are one word of A-Z, a-z, 0-9 and _)");
+		}
+		return name;
+	}
+
+private:
+	std::string m_what;
+	std::string m_file;
+	diagnostics_s& m_diagnostics;
+	std::map<std::string, std::string> m_mapped;
+	std::set<std::string> m_taken;
+};
+
+// The picture file a map_Kd line names: its last word (options come
+// first), without folders, Windows' or others: the picture lies beside the model.
+std::string PictureName(const std::vector<std::string>& tokens) {
+	const std::string& path = tokens.back();
+	const size_t slash = path.find_last_of("/\\");
+	return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // A material library: its materials, and the line of each one's picture.
+// With names (a model), the library is also written as the reader is to
+// read it, into prepared, with the materials' names mapped.
 void ReadMaterialLibrary(const std::string& name, const std::string& library, std::set<std::string>& libraryMaterials,
-	objScan_s& out) {
+	objScan_s& out, nameMap_s* names, diagnostics_s& diagnostics) {
 	std::istringstream libraryLines(library);
 	std::string libraryLine;
 	int libraryNumber = 0;
 	std::string libraryMaterial;
+	std::string prepared;
+	bool changed = false;
 	while (std::getline(libraryLines, libraryLine)) {
 		++libraryNumber;
 		const std::vector<std::string> tokens = Words(libraryLine);
-		if (tokens.empty()) {
-			continue;
-		}
-		if (tokens[0] == "newmtl") {
+		std::string preparedLine = libraryLine;
+		if (!tokens.empty() && tokens[0] == "newmtl") {
 			std::string materialName;
 			for (size_t i = 1; i < tokens.size(); ++i) {
 				materialName += tokens[i];
 			}
+			if (names != nullptr && tokens.size() > 1) {
+				materialName = names->Map(Spaced(tokens), libraryNumber, name);
+				preparedLine = "newmtl " + materialName;
+			}
 			libraryMaterials.insert(materialName);
 			libraryMaterial = materialName;
-		} else if (tokens[0] == "map_Kd" && !libraryMaterial.empty()) {
+		} else if (!tokens.empty() && tokens[0] == "map_Kd" && !libraryMaterial.empty()) {
 			out.pictureLines[libraryMaterial] = libraryLine_s{name, libraryNumber};
+			if (names != nullptr && tokens.size() > 1) {
+				const std::string picture = PictureName(tokens);
+				if (tokens.back().find('\\') != std::string::npos) {
+					diagnostics.Note(name, libraryNumber, "N-MAT-PICTURE",
+						"picture " + Quoted(tokens.back()) + " is read as " + picture + ", beside the model");
+				}
+				preparedLine = "map_Kd " + picture;
+				out.pictures[libraryMaterial] = picture;
+			}
 		}
+		changed |= preparedLine != libraryLine;
+		prepared += preparedLine + "\n";
 	}
+	if (names != nullptr && changed) {
+		out.preparedLibraries[name] = prepared;
+	}
+}
+
+// What a model's coordinates are made from: its places and their box, and
+// whether it has "o" and "g" lines.
+struct modelShape_s {
+	bool objectLines = false;
+	bool groupLines = false;
+	std::vector<std::array<double, 3>> positions;
+	std::array<double, 3> min{0, 0, 0}, max{0, 0, 0};
+};
+
+modelShape_s ModelShape(const std::string& text) {
+	modelShape_s shape;
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		const std::vector<std::string> tokens = Words(line);
+		if (tokens.empty()) {
+			continue;
+		}
+		shape.objectLines |= tokens[0] == "o";
+		shape.groupLines |= tokens[0] == "g";
+		if (tokens[0] != "v") {
+			continue;
+		}
+		std::array<double, 3> position{0, 0, 0};
+		for (size_t k = 0; k < 3 && k + 1 < tokens.size(); ++k) {
+			position[k] = IsNumber(tokens[k + 1]) ? std::strtod(tokens[k + 1].c_str(), nullptr) : 0.0;
+		}
+		for (int k = 0; k < 3; ++k) {
+			shape.min[k] = shape.positions.empty() ? position[k] : std::min(shape.min[k], position[k]);
+			shape.max[k] = shape.positions.empty() ? position[k] : std::max(shape.max[k], position[k]);
+		}
+		shape.positions.push_back(position);
+	}
+	return shape;
+}
+
+// A face line whose corners name no texture coordinates, with coordinates
+// made for them: the face's places projected along its dominant normal axis
+// onto the model's box, the box's largest side one picture across. Made
+// coordinates are added to madeLines once each, and a corner names its
+// made one as "@k", the k-th of them (see PlaceMadeCoordinates).
+std::string WithMadeCoordinates(const std::vector<std::string>& tokens, const int (&counts)[3],
+	const int (&readSoFar)[3], const modelShape_s& shape, std::map<std::string, int>& made, std::string& madeLines) {
+	struct corner_s {
+		std::string position, normal;
+		std::array<double, 3> place{0, 0, 0};
+	};
+	std::vector<corner_s> corners;
+	for (size_t i = 1; i < tokens.size(); ++i) {
+		const std::string& text = tokens[i];
+		const size_t a = text.find('/');
+		corner_s corner;
+		corner.position = text.substr(0, a);
+		if (a != std::string::npos && text.find('/', a + 1) != std::string::npos) {
+			corner.normal = text.substr(text.find('/', a + 1) + 1);
+		}
+		const long written = std::strtol(corner.position.c_str(), nullptr, 10);
+		const long index = written < 0 ? readSoFar[0] + written + 1 : written;
+		if (index >= 1 && static_cast<size_t>(index) <= shape.positions.size()) {
+			corner.place = shape.positions[static_cast<size_t>(index - 1)];
+		}
+		corners.push_back(corner);
+	}
+	std::array<double, 3> normal{0, 0, 0};
+	for (size_t k = 0; k < corners.size(); ++k) {
+		const std::array<double, 3>& p = corners[k].place;
+		const std::array<double, 3>& q = corners[(k + 1) % corners.size()].place;
+		normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+		normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+		normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+	}
+	const int axis = std::fabs(normal[0]) >= std::fabs(normal[1]) && std::fabs(normal[0]) >= std::fabs(normal[2]) ? 0
+		: std::fabs(normal[1]) >= std::fabs(normal[2])                                                         ? 1
+																												: 2;
+	const int across = axis == 0 ? 1 : 0, down = axis == 2 ? 1 : 2;
+	double size = 0;
+	for (int k = 0; k < 3; ++k) {
+		size = std::max(size, shape.max[k] - shape.min[k]);
+	}
+	size = size > 0 ? size : 1;
+	std::string line = "f";
+	for (const corner_s& corner : corners) {
+		char coordinates[64];
+		std::snprintf(coordinates, sizeof(coordinates), "%.6f %.6f", (corner.place[across] - shape.min[across]) / size,
+			(corner.place[down] - shape.min[down]) / size);
+		auto found = made.find(coordinates);
+		if (found == made.end()) {
+			found = made.emplace(coordinates, static_cast<int>(made.size()) + 1).first;
+			madeLines += std::string("vt ") + coordinates + "\n";
+		}
+		line += " " + corner.position + "/@" + std::to_string(found->second) +
+			(corner.normal.empty() ? "" : "/" + corner.normal);
+	}
+	return line;
+}
+
+// The reader takes a coordinate's values as it reads its line, so made
+// coordinates come first in the file: a face's "@k" becomes k, and each
+// positive index to one of the file's own coordinates moves on by the
+// made ones' count (an index counting back still finds its line).
+std::string PlaceMadeCoordinates(const std::string& prepared, const std::string& madeLines, int madeCount) {
+	std::string out = madeLines;
+	std::istringstream lines(prepared);
+	std::string line;
+	while (std::getline(lines, line)) {
+		const std::vector<std::string> tokens = Words(line);
+		if (tokens.empty() || tokens[0] != "f") {
+			out += line + "\n";
+			continue;
+		}
+		std::string face = "f";
+		for (size_t i = 1; i < tokens.size(); ++i) {
+			const std::string& corner = tokens[i];
+			const size_t a = corner.find('/');
+			if (a == std::string::npos) {
+				face += " " + corner;
+				continue;
+			}
+			const size_t b = corner.find('/', a + 1);
+			std::string coordinate = corner.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+			if (!coordinate.empty() && coordinate[0] == '@') {
+				coordinate = coordinate.substr(1);
+			} else if (!coordinate.empty() && coordinate[0] != '-') {
+				coordinate = std::to_string(std::strtol(coordinate.c_str(), nullptr, 10) + madeCount);
+			}
+			face += " " + corner.substr(0, a) + "/" + coordinate + (b == std::string::npos ? "" : corner.substr(b));
+		}
+		out += face + "\n";
+	}
+	return out;
 }
 
 // Faults said once for the whole file, at their first line, with how many
@@ -187,12 +418,17 @@ void CheckSectionKeys(const std::vector<scannedFace_s>& faces, const std::string
 bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
 	diagnostics_s& diagnostics, objScanFor_e scanFor) {
 	const size_t before = diagnostics.items.size();
+	const bool model = scanFor == objScanFor_e::MODEL;
 	std::vector<scannedFace_s>& faces = out.faces;
 	std::map<std::string, int>& objectLines = out.objectLines;
 	std::set<std::string> libraryMaterials;
 	std::vector<std::pair<int, std::string>> used;  // usemtl lines
 	int counts[3] = {0, 0, 0};
 	CountVertexLines(text, counts);
+	const modelShape_s shape = model ? ModelShape(text) : modelShape_s();
+	// A model whose file has no "o" line takes its "g" groups as objects.
+	const bool groupsAreObjects = model && !shape.objectLines;
+	nameMap_s objectNames("object", file, diagnostics), materialNames("material", file, diagnostics);
 	int readSoFar[3] = {0, 0, 0};
 	onceFault_s untextured, outsideObjects, withoutMaterial;
 	std::istringstream lines(text);
@@ -200,10 +436,18 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	int number = 0;
 	std::string object, material;
 	std::set<std::string> objects;
+	// The model's text for the reader, and the coordinates made for it.
+	std::string prepared;
+	bool changed = false;
+	std::map<std::string, int> madeCoordinates;
+	std::string madeLines;
+	bool groupSaid = false;
 	while (std::getline(lines, line)) {
 		++number;
 		const std::vector<std::string> tokens = Words(line);
+		std::string preparedLine = line;
 		if (tokens.empty()) {
+			prepared += line + "\n";
 			continue;
 		}
 		const std::string& keyword = tokens[0];
@@ -223,47 +467,76 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 				error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(least) + " numbers" +
 					(kind == 2 ? "" : " (-12.5, 1.5e-05)"));
 			}
-		} else if (keyword == "o") {
+		} else if (keyword == "o" || (keyword == "g" && groupsAreObjects)) {
 			std::string joined;
 			for (size_t i = 1; i < tokens.size(); ++i) {
 				joined += tokens[i];
 			}
-			if (tokens.size() != 2 || !ObjName(joined)) {
-				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _");
-			} else if (!objects.insert(joined).second) {
-				error("E-OBJ-NAME", "object " + joined + " is named twice (" +
+			if (model && tokens.size() > 1) {
+				joined = objectNames.Map(Spaced(tokens), number);
+				preparedLine = "o " + joined;
+			}
+			if (keyword == "g" && !groupSaid) {
+				groupSaid = true;
+				diagnostics.Note(file, number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
+			}
+			if (tokens.size() < 2 || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
+				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
+					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
+			} else if (!objects.insert(joined).second && keyword == "o") {
+				error("E-OBJ-NAME", "object " + Quoted(joined) + " is named twice (" +
 					(scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
 			}
-			object = joined;
-			objectLines.emplace(joined, number);
+			// A nameless object is refused once, not again for each of its faces.
+			object = tokens.size() < 2 ? "o" : joined;
+			objectLines.emplace(object, number);
 		} else if (keyword == "usemtl") {
-			if (tokens.size() != 2 || !ObjName(tokens[1])) {
-				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _");
-			}
 			material = tokens.size() > 1 ? tokens[1] : "";
+			if (model && tokens.size() > 1) {
+				material = materialNames.Map(Spaced(tokens), number);
+				preparedLine = "usemtl " + material;
+			} else if (tokens.size() != 2 || !ObjName(tokens[1])) {
+				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _; 'usemtl' names " +
+					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
+			}
 			used.emplace_back(number, material);
 		} else if (keyword == "f") {
 			const faceForm_s form = CheckFaceCorners(tokens, counts, readSoFar, error);
 			if (!form.formed) {
 				if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
+					prepared += line + "\n";
 					continue;
 				}
-				error("E-OBJ-FACEFORM", "faces are written with three or more corners as v/vt/vn or v/vt");
+				error("E-OBJ-FACEFORM", model ? "faces are written with three or more corners as v/vt/vn, v/vt, v//vn or v"
+											   : "faces are written with three or more corners as v/vt/vn or v/vt");
+				prepared += line + "\n";
 				continue;
 			}
 			if (!form.textured) {
 				untextured.Add(number);
-				continue;
+				if (!model) {
+					prepared += line + "\n";
+					continue;
+				}
+				preparedLine = WithMadeCoordinates(tokens, counts, readSoFar, shape, madeCoordinates, madeLines);
+			}
+			if (object.empty() && model && !shape.objectLines && !shape.groupLines) {
+				// One object, named after the file.
+				std::string stem = file.substr(file.find_last_of("/\\") + 1);
+				stem = stem.substr(0, stem.rfind('.'));
+				object = objectNames.Map(stem.empty() ? std::string("model") : stem, 0);
+				objectLines.emplace(object, number);
+				preparedLine = "o " + object + "\n" + preparedLine;
+				diagnostics.Note(file, number, "N-OBJ-OBJECT",
+					"the file has no 'o' or 'g' line: its faces are one object, " + object);
 			}
 			if (object.empty()) {
 				outsideObjects.Add(number);
-				continue;
-			}
-			if (material.empty()) {
+			} else if (material.empty()) {
 				withoutMaterial.Add(number);
-				continue;
+			} else {
+				faces.push_back(scannedFace_s{number, object, material});
 			}
-			faces.push_back(scannedFace_s{number, object, material});
 		} else if (keyword == "mtllib") {
 			std::string name;
 			for (size_t i = 1; i < tokens.size(); ++i) {
@@ -276,24 +549,31 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			std::string library, why;
 			if (name.empty() || !readLibrary(name, library, why)) {
 				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
-				continue;
+			} else {
+				ReadMaterialLibrary(name, library, libraryMaterials, out, model ? &materialNames : nullptr, diagnostics);
 			}
-			ReadMaterialLibrary(name, library, libraryMaterials, out);
 		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
 		} else {
 			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
 		}
+		changed |= preparedLine != line;
+		prepared += preparedLine + "\n";
 	}
-	if (untextured.count > 0) {
+	if (untextured.count > 0 && model) {
+		diagnostics.Note(file, untextured.firstLine, "N-OBJ-TEXCOORDS",
+			untextured.Lines() + " without texture coordinates: coordinates are made for them, each face's picture "
+				"projected along its normal onto the model's box, one picture across its largest side");
+	} else if (untextured.count > 0) {
 		diagnostics.Error(file, untextured.firstLine, "E-OBJ-FACEFORM",
 			untextured.Lines() + " without texture coordinates: the game draws every face with a picture; export "
 				"with texture coordinates (UVs), so faces are written v/vt/vn or v/vt");
 	}
 	if (outsideObjects.count > 0) {
+		const std::string found = shape.objectLines ? "the file's 'o' lines come after them" : "the file's 'g' groups come after them";
 		diagnostics.Error(file, outsideObjects.firstLine, "E-OBJ-NAME",
 			outsideObjects.Lines() + (scanFor == objScanFor_e::LEVEL
 					? " before any 'o' line, in no room: export with objects, one 'o' line per room"
-					: " before any 'o' line, in no object: export with objects ('o' lines)"));
+					: " before any 'o' line, in no object (" + found + "): export with objects ('o' lines)"));
 	}
 	if (withoutMaterial.count > 0) {
 		diagnostics.Error(file, withoutMaterial.firstLine, "E-OBJ-MATERIAL",
@@ -302,10 +582,15 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	}
 	for (const auto& [usedLine, name] : used) {
 		if (!name.empty() && !libraryMaterials.count(name)) {
-			diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + name + " is in no material library");
+			diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
 		}
 	}
 	CheckSectionKeys(faces, file, diagnostics);
+	if (model && (changed || !madeLines.empty() || !out.preparedLibraries.empty())) {
+		out.prepared = madeLines.empty()
+			? prepared
+			: PlaceMadeCoordinates(prepared, madeLines, static_cast<int>(madeCoordinates.size()));
+	}
 	bool failed = false;
 	for (size_t i = before; i < diagnostics.items.size(); ++i) {
 		failed |= diagnostics.items[i].error;

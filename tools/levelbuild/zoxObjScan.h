@@ -11,6 +11,18 @@
   objects, materials) is said once per file, with what to export. What it
   accepts, the reader reads whole.
 
+  For a model the scan also takes a file as modelling programs export it,
+  and gives the text the reader is to read instead (prepared), each change
+  said once in a note: faces without texture coordinates get coordinates
+  projected onto the model's box along each face's normal, one picture
+  across the model's largest side; "g" groups are objects when the file has
+  no "o" line, and a file with neither is one object named after the file;
+  object and material names outside A-Z, a-z, 0-9 and _ ("Cube.001", "Wood
+  Dark") are mapped to names that are, each mapping named; a picture given
+  with Windows folders (".\skin.jpg", "C:\art\wood.png") is the file
+  of that name beside the model. A room of a level is still authored as
+  the level's rules say.
+
   Threads: any; pure (libraries come through the caller's reader).
 */
 #include "zoxLevelDiagnostics.h"
@@ -40,6 +52,13 @@ struct objScan_s {
 	std::map<std::string, int> objectLines;
 	// Each material's "map_Kd" line.
 	std::map<std::string, libraryLine_s> pictureLines;
+	// Each material's picture (as the reader reads it) by the reader's name of the material.
+	std::map<std::string, std::string> pictures;
+	// For a model, what the reader is to read in place of the file and of
+	// the libraries (by the name the scan reads them under); empty when the
+	// file is read as it is.
+	std::string prepared;
+	std::map<std::string, std::string> preparedLibraries;
 };
 
 // Reads the library a "mtllib" line names (as written); false, with why

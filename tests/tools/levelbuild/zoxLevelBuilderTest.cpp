@@ -1160,6 +1160,8 @@ TEST_F(zoxLevelBuilderTest, TheToolsAnswerHelpOnStandardOutput) {
 	} rows[] = {
 		{ZOX_LEVELBUILD, "levelbuild rooms   <src.rooms> --out <src.obj>"},
 		{ZOX_ZPFPACK, "--root     the folder packed"},
+		{ZOX_LEVELPICGEN, "usage: levelpicgen NAME OUTPUT.png"},
+		{ZOX_DATALINT, "usage: zoxdatalint PACK [--base BASEPACK]"},
 	};
 	const fs::path said = fs::path(harness.Folder()) / "help.txt";
 	for (const auto& row : rows) {
@@ -1296,6 +1298,8 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 	WriteText(folder / "unused.lvl", std::string(kBoxSidecar) + "material glass alpha=128\n");
 	WriteText(folder / "door.lvl", std::string(kBoxSidecar) + "door d model=door.cob pos=2,2,1 fwd=0,1,0 up=0,0,1\n");
 	WriteText(folder / "pickup.lvl", std::string(kBoxSidecar) + "pickup p type=0 pos=2,2,1\n");
+	WriteText(folder / "enemy99.lvl", std::string(kBoxSidecar) + "node n pos=2,3,1\nenemy e type=99 pos=2,2,1 fwd=0,1,0 up=0,0,1\n");
+	WriteText(folder / "wasp.lvl", std::string(kBoxSidecar) + "enemy e type=wasp pos=2,2,1 fwd=0,1,0 up=0,0,1\n");
 	sources_s flipped{Lines(obj), {}, {}, {}, {}, {}};
 	flipped.Flip(flipped.Face("m", "floor"));
 	WriteText(folder / "flipped.obj", Join(flipped.obj));
@@ -1342,6 +1346,15 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 		{"a level whose door has no model yet", "level %s/box.obj --sidecar %s/door.lvl --out %s/levels/box", 1,
 			"error[E-VERIFY-WARNING]: the load printed: zoxMorvaneComponentedObject::LoadFromFile - Unable to locate "
 			"levels/box/bgobjects/door.cob", "levels/box/box.mxv"},
+		{"a level whose door's model is not built says what to build first",
+			"level %s/box.obj --sidecar %s/door.lvl --out %s/levels/box", 1,
+			"error[E-VERIFY-MODEL]: the scenery model levels/box/bgobjects/door.cob is not built: build its .mdl first",
+			"levels/box/box.mxv"},
+		{"an enemy of a type the definitions lack", "check %s/box.obj --sidecar %s/enemy99.lvl --defs %d", 1,
+			"enemy99.lvl:8: error[E-REF]: enemy 'e': type 99 is no 'Enemy 99' block of", nullptr},
+		{"an enemy type that is no number", "check %s/box.obj --sidecar %s/wasp.lvl", 1,
+			"'wasp' is not a whole number in range: an enemy's type is the number N of an 'Enemy N' block of "
+			"defs/enemies.txt", nullptr},
 		{"a level with pickups and no kinds for them", "level %s/box.obj --sidecar %s/pickup.lvl --out %s/levels/box", 1,
 			"error[E-VERIFY-DEFS]", "levels/box/box.pic"},
 		{"a level in a folder the game does not look in", "level %s/box.obj --sidecar %s/box.lvl --out %s/levels/other", 1,

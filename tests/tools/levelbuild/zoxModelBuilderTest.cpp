@@ -15,10 +15,12 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/JpegFixture.h"
 #include "support/NullRenderState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -348,25 +350,24 @@ TEST_F(zoxModelBuilderTest, TheSampleModelsBuildAndLoadWithoutAWarning) {
 			}
 			++models;
 		}
-		if (set.cob.empty()) {
-			continue;
+		for (const levelbuild::modelSidecarCob_s& cobSource : set.cobs) {
+			// Scenery names its models under the level's models folder, enemies under models/.
+			const std::string cob = cobSource.file;
+			const std::string prefix = cob.rfind("levels/", 0) == 0
+				? cob.substr(0, cob.find('/', std::string("levels/").size()) + 1) + "models/"
+				: "models/";
+			printed.clear();
+			ModelOwner owner;
+			zoxMorvaneComponentedObject object;
+			ASSERT_TRUE(object.LoadFromFile(zoxStr(cob.c_str()), zoxStr(prefix.c_str()), &owner)) << cob;
+			for (uint64_t m = 0; m < object.m_models.Length(); ++m) {
+				object.m_models[m]->OnRHIInit();
+				EXPECT_GT(object.m_models[m]->m_groups.Length(), 0u) << cob << ": model " << m;
+			}
+			EXPECT_TRUE(printed.lines().empty()) << cob << ": " << (printed.lines().empty() ? "" : printed.lines()[0].text);
+			EXPECT_TRUE(object.m_bHasZones) << cob;
+			++componented;
 		}
-		// Scenery names its models under the level's models folder, enemies under models/.
-		const std::string cob = set.cob;
-		const std::string prefix = cob.rfind("levels/", 0) == 0
-			? cob.substr(0, cob.find('/', std::string("levels/").size()) + 1) + "models/"
-			: "models/";
-		printed.clear();
-		ModelOwner owner;
-		zoxMorvaneComponentedObject object;
-		ASSERT_TRUE(object.LoadFromFile(zoxStr(cob.c_str()), zoxStr(prefix.c_str()), &owner)) << cob;
-		for (uint64_t m = 0; m < object.m_models.Length(); ++m) {
-			object.m_models[m]->OnRHIInit();
-			EXPECT_GT(object.m_models[m]->m_groups.Length(), 0u) << cob << ": model " << m;
-		}
-		EXPECT_TRUE(printed.lines().empty()) << cob << ": " << (printed.lines().empty() ? "" : printed.lines()[0].text);
-		EXPECT_TRUE(object.m_bHasZones) << cob;
-		++componented;
 	}
 	EXPECT_EQ(models, 9u + 26u + 10u + 7u + 7u + 1u + 9u + 2u)
 		<< "the skins' bikes, the pickups, ten enemies, the turrets' bases and barrels, the seven levels' doors, the "
@@ -596,21 +597,33 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		{"a material without a picture", "mtllib b.mtl\no thing\nusemtl bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
 										  "f 1/1/1 2/1/1 3/1/1\n",
 			"newmtl bare\n", "b.obj:9: error[E-MAT-TEXTURE]: material 'bare' names no picture (map_Kd)"},
-		{"a face without texture coordinates and normals", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
-															"f 1 2 3\n",
-			"newmtl skin\nmap_Kd skin.png\n", "b.obj:7: error[E-OBJ-FACEFORM]"},
-		// A model's objects are its parts, not rooms.
-		{"faces before any object", "mtllib b.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
-									"f 1/1 2/1 3/1\nf 3/1 2/1 1/1\n",
+		// A name that must be refused is quoted.
+		{"an object line without a name", "mtllib b.mtl\no\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
+										"f 1/1 2/1 3/1\n",
+			"newmtl skin\nmap_Kd skin.png\n", "b.obj:2: error[E-OBJ-NAME]: object names are one word of A-Z, a-z, 0-9 and _; "
+			"'o' names none"},
+		// Faces before the first of the file's objects: the message says what it found.
+		{"faces before the file's objects", "mtllib b.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
+									"f 1/1 2/1 3/1\nf 3/1 2/1 1/1\no late\nf 1/1 3/1 2/1\n",
 			"newmtl skin\nmap_Kd skin.png\n",
-			"b.obj:7: error[E-OBJ-NAME]: 2 faces (the first here) before any 'o' line, in no object: export with objects "
-			"('o' lines)\n"},
-		{"faces written position and normal, said once for the file", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\n"
-			"v 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nf 3//1 2//1 1//1\nf 1//1 3//1 2//1\n",
+			"b.obj:7: error[E-OBJ-NAME]: 2 faces (the first here) before any 'o' line, in no object (the file's 'o' lines "
+			"come after them): export with objects ('o' lines)\n"},
+		{"faces before the file's groups", "mtllib b.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
+										   "f 1/1 2/1 3/1\ng late\nf 1/1 3/1 2/1\n",
 			"newmtl skin\nmap_Kd skin.png\n",
-			"b.obj:8: error[E-OBJ-FACEFORM]: 3 faces (the first here) without texture coordinates: the game draws every "
-			"face with a picture; export with texture coordinates (UVs), so faces are written v/vt/vn or v/vt\n"},
+			"b.obj:7: error[E-OBJ-NAME]: one face before any 'o' line, in no object (the file's 'g' groups come after "
+			"them): export with objects ('o' lines)\n"},
+		{"a picture the game cannot read", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
+										   "f 1/1 2/1 3/1\n",
+			"newmtl skin\nmap_Kd C:\\art\\skin.tif\n", "b.mtl:2: error[E-MAT-TEXTURE]: material 'skin': picture 'skin.tif' "
+			"is not of a format the game reads (PNG, JPEG, TGA or BMP)"},
+		{"a JPEG beside the model that is none", "mtllib b.mtl\no thing\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+												 "vt 0 0\nf 1/1 2/1 3/1\n",
+			"newmtl skin\nmap_Kd broken.jpg\n", "b.mtl:2: error[E-MAT-TEXTURE]: picture 'broken.jpg' is not one the game "
+			"reads: jpeg (broken.jpg) is damaged: Not a JPEG file"},
 	};
+	const std::string notPicture = "GIF89a, not a JPEG";
+	ASSERT_TRUE(harness.WriteFile("src/broken.jpg", std::vector<uint8_t>(notPicture.begin(), notPicture.end())));
 	for (const auto& c : cases) {
 		const std::string obj = c.obj, mtl = c.mtl;
 		ASSERT_TRUE(harness.WriteFile("src/b.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
@@ -619,9 +632,129 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		EXPECT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/b.obj", harness.Folder() + "/b.mx", diagnostics), 1)
 			<< c.name;
 		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
-		EXPECT_EQ(diagnostics.items.size(), 1u) << c.name << ": one fault, said once:\n" << diagnostics.Text();
+		EXPECT_EQ(std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+					  [](const levelbuild::diagnostic_s& item) { return item.error; }),
+			1)
+			<< c.name << ": one fault, said once:\n" << diagnostics.Text();
 		EXPECT_EQ(diagnostics.Text().find("no room"), std::string::npos) << c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/b.mx")) << c.name;
+	}
+}
+
+// Models as modelling programs export them build as they are, each thing
+// the tool did for them said in a note: coordinates made for faces without
+// them, "g" groups as objects, one object named after a file with neither,
+// names mapped to the format's, Windows folders taken off a picture.
+TEST_F(zoxModelBuilderTest, AModelAsExportersWriteItBuildsSayingWhatWasMade) {
+	// A unit cube's six quads, counter-clockwise from outside; {N} stands for a corner's suffix.
+	const auto cube = [](const std::string& head, const std::string& between, const std::string& corner) {
+		const int quads[6][4] = {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}};
+		std::string text = head + "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nv 0 0 2\nv 2 0 2\nv 2 2 2\nv 0 2 2\nvn 0 0 1\n";
+		for (int q = 0; q < 6; ++q) {
+			text += q == 3 ? between : "";
+			text += "f";
+			for (int k = 0; k < 4; ++k) {
+				text += " " + std::to_string(quads[q][k]) + corner;
+			}
+			text += "\n";
+		}
+		return text;
+	};
+	const std::string latin1 = "Caf\xe9";
+	const struct {
+		const char* name;
+		std::string obj, mtl;
+		size_t groups;
+		std::vector<std::string> notes;
+		const char* texture;
+	} cases[] = {
+		{"faces with places only", cube("mtllib m.mtl\no box\nusemtl skin\n", "", ""), "newmtl skin\nmap_Kd skin.png\n", 1,
+			{"m.obj:13: note[N-OBJ-TEXCOORDS]: 6 faces (the first here) without texture coordinates: coordinates are "
+			 "made for them"},
+			"skin.png"},
+		{"faces with places and normals", cube("mtllib m.mtl\no box\nusemtl skin\n", "", "//1"),
+			"newmtl skin\nmap_Kd skin.png\n", 1, {"m.obj:13: note[N-OBJ-TEXCOORDS]: 6 faces (the first here)"}, "skin.png"},
+		{"groups as objects, one written twice", cube("mtllib m.mtl\ng Body\nusemtl skin\n", "g Lid\n", "//1") +
+			"g Body\nf 1//1 2//1 3//1\n", "newmtl skin\nmap_Kd skin.png\n", 2,
+			{"m.obj:2: note[N-OBJ-OBJECT]: the file has no 'o' line: each 'g' group is an object"}, "skin.png"},
+		{"neither objects nor groups", cube("mtllib m.mtl\nusemtl skin\n", "", "//1"), "newmtl skin\nmap_Kd skin.png\n", 1,
+			{"m.obj:12: note[N-OBJ-OBJECT]: the file has no 'o' or 'g' line: its faces are one object, m"}, "skin.png"},
+		{"a modelling program's dotted names", cube("mtllib m.mtl\no Cube.001\nusemtl Material.001\n", "o Cube.002\n", "//1"),
+			"newmtl Material.001\nmap_Kd Material.001.png\n", 2,
+			{"m.obj:2: note[N-OBJ-NAME]: object 'Cube.001' is read as Cube_001 (names are one word of A-Z, a-z, 0-9 and _)",
+				"m.obj:16: note[N-OBJ-NAME]: object 'Cube.002' is read as Cube_002",
+				"m.mtl:1: note[N-OBJ-NAME]: material 'Material.001' is read as Material_001"},
+			"Material.001.png"},
+		{"names with a space and a Latin-1 byte", cube("mtllib m.mtl\no Wood Dark\nusemtl " + latin1 + "\n", "", "//1"),
+			"newmtl " + latin1 + "\nmap_Kd wood.png\n", 1,
+			{"m.obj:2: note[N-OBJ-NAME]: object 'Wood Dark' is read as Wood_Dark",
+				"m.mtl:1: note[N-OBJ-NAME]: material 'Caf\\xE9' is read as Caf_"},
+			"wood.png"},
+		{"a picture given with Windows folders", cube("mtllib m.mtl\no box\nusemtl skin\n", "", "//1"),
+			"newmtl skin\nmap_Kd .\\SpiderTex.jpg\n", 1,
+			{"m.mtl:2: note[N-MAT-PICTURE]: picture '.\\SpiderTex.jpg' is read as SpiderTex.jpg, beside the model"},
+			"SpiderTex.jpg"},
+	};
+	// The pictures beside the model, a JPEG among them.
+	for (const char* picture : {"skin.png", "Material.001.png", "wood.png"}) {
+		ASSERT_TRUE(harness.WriteTexture(std::string("src/") + picture, 8, 8, 200, 60, 60));
+	}
+	ASSERT_TRUE(WriteJpegFile(harness.Folder() + "/src/SpiderTex.jpg", JpegFile(JpegBlocks(8, 2, 2, {0x30c030}))));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(harness.WriteFile("src/m.obj", std::vector<uint8_t>(c.obj.begin(), c.obj.end())));
+		ASSERT_TRUE(harness.WriteFile("src/m.mtl", std::vector<uint8_t>(c.mtl.begin(), c.mtl.end())));
+		fs::remove_all(harness.Folder() + "/models");
+		fs::remove_all(harness.Folder() + "/textures");
+		levelbuild::diagnostics_s diagnostics;
+		diagnostics.werror = true;
+		ASSERT_EQ(
+			levelbuild::BuildObjModel(harness.Folder() + "/src/m.obj", harness.Folder() + "/models/m.mx", diagnostics), 0)
+			<< diagnostics.Text();
+		EXPECT_FALSE(diagnostics.Failed()) << "notes fail no build, even with warnings as errors:\n" << diagnostics.Text();
+		// Where the game looks for the pictures of models/m.mx.
+		EXPECT_EQ(Text(harness.Folder() + "/textures/" + c.texture), Text(harness.Folder() + "/src/" + c.texture))
+			<< "the picture is copied to textures/";
+		EXPECT_NE(diagnostics.Text().find("note[N-MAT-PICTURE]: picture '" + std::string(c.texture) + "' is copied to "),
+			std::string::npos) << diagnostics.Text();
+		for (const std::string& note : c.notes) {
+			EXPECT_NE(diagnostics.Text().find(note), std::string::npos) << note << "\nin:\n" << diagnostics.Text();
+		}
+		EXPECT_EQ(diagnostics.Text().find("error["), std::string::npos) << diagnostics.Text();
+		const std::string bytes = Text(harness.Folder() + "/models/m.mx");
+		mxFileContents_s file;
+		zoxStr error;
+		ASSERT_EQ(zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "m.mx", nullptr,
+					  file, error),
+			MX_OK)
+			<< error.c_str();
+		ASSERT_EQ(file.groups.size(), c.groups) << "one group per object";
+		ASSERT_EQ(file.textureNames.size(), 1u);
+		EXPECT_EQ(std::string(file.textureNames[0].c_str()), c.texture);
+		size_t triangles = 0;
+		float lowest = 1e9f, highest = -1e9f;
+		for (const mxFileGroup_s& group : file.groups) {
+			triangles += group.indices.Length() / 3;
+			for (uint64_t v = 0; v < group.vertices.Length(); ++v) {
+				lowest = std::min({lowest, group.vertices[v].u, group.vertices[v].v});
+				highest = std::max({highest, group.vertices[v].u, group.vertices[v].v});
+			}
+		}
+		EXPECT_GE(triangles, 12u) << "every face of the cube drawn";
+		// Each face shows the picture across it, not one texel of it.
+		for (const mxFileGroup_s& group : file.groups) {
+			for (uint64_t t = 0; t + 2 < group.indices.Length(); t += 3) {
+				const mxVtx_s& a = group.vertices[group.indices[t]];
+				const mxVtx_s& b = group.vertices[group.indices[t + 1]];
+				const mxVtx_s& c = group.vertices[group.indices[t + 2]];
+				const float spread = std::max({std::fabs(a.u - b.u), std::fabs(a.u - c.u), std::fabs(a.v - b.v),
+					std::fabs(a.v - c.v)});
+				EXPECT_GT(spread, 0.4f) << "triangle " << t / 3 << " of a group";
+			}
+		}
+		// Made or not, the picture spans each face: the reader moves corners by half a texel at most.
+		EXPECT_LT(lowest, 0.05f);
+		EXPECT_GT(highest, 0.95f);
 	}
 }
 
@@ -673,6 +806,46 @@ TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
 			<< c.name << ":\n" << diagnostics.Text();
 		EXPECT_FALSE(fs::exists(harness.Folder() + "/" + c.absent)) << c.name << ": nothing is written";
 	}
+}
+
+TEST_F(zoxModelBuilderTest, AModelBeyondTheWorldSaysHowFarThatIsInObjUnitsAndHowMuchToScaleIt) {
+	// A 200-unit plank: its far end 51,200 world units out, past the game's 40,000.
+	const std::string obj = "mtllib p.mtl\no plank\nusemtl skin\nv 0 0 0\nv 200 0 0\nv 200 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+							"f 1/1 2/2 3/3\n";
+	const std::string mtl = "newmtl skin\nmap_Kd skin.png\n";
+	ASSERT_TRUE(harness.WriteFile("src/p.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteFile("src/p.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+	levelbuild::diagnostics_s diagnostics;
+	EXPECT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/p.obj", harness.Folder() + "/p.mx", diagnostics), 1);
+	EXPECT_NE(diagnostics.Text().find("beyond 40000"), std::string::npos) << diagnostics.Text();
+	EXPECT_NE(diagnostics.Text().find("(that is 156.25 OBJ units from the origin on an axis, and the model reaches 200: "
+									  "scale it by 0.78 or less, or move it nearer the origin, in the modelling program)"),
+		std::string::npos)
+		<< diagnostics.Text();
+	EXPECT_FALSE(fs::exists(harness.Folder() + "/p.mx"));
+}
+
+// One sidecar makes a whole set: each cob line a componented model of its own.
+TEST_F(zoxModelBuilderTest, ASidecarMakesOneComponentedModelPerCobLine) {
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(Build("set.mdl",
+				  "mx levels/l/models/a.mx mesh=door\nmx levels/l/models/b.mx mesh=pickup\n"
+				  "cob levels/l/bgobjects/a.cob\npart slab mx=a.mx\nzone box auto\n"
+				  "cob levels/l/bgobjects/b.cob\npart slab mx=b.mx\nzone sphere r=1\n",
+				  diagnostics),
+		0)
+		<< diagnostics.Text();
+	for (const char* cob : {"levels/l/bgobjects/a.cob", "levels/l/bgobjects/b.cob"}) {
+		ModelOwner owner;
+		zoxMorvaneComponentedObject object;
+		EXPECT_TRUE(object.LoadFromFile(zoxStr(cob), zoxStr("levels/l/models/"), &owner)) << cob;
+		EXPECT_TRUE(object.m_bHasZones) << cob;
+	}
+	levelbuild::diagnostics_s twice;
+	EXPECT_EQ(Build("twice.mdl", "cob x.cob\npart a\ncob x.cob\npart b\n", twice), 1);
+	EXPECT_NE(twice.Text().find("twice.mdl:3: error[E-SIDECAR]: cob: 'FILE': 'x.cob' is made by an earlier 'cob' line"),
+		std::string::npos)
+		<< twice.Text();
 }
 
 TEST_F(zoxModelBuilderTest, AModelsObjThroughALinkOutOfTheFolderIsRefused) {
