@@ -90,10 +90,8 @@ imageReadResult_e Decompress(jpeg_decompress_struct* info, jpegRead_s* read, con
 	jpeg_read_header(info, TRUE);
 	const JDIMENSION width = info->image_width;
 	const JDIMENSION height = info->image_height;
-	if (width > static_cast<JDIMENSION>(zoxImageReader::MAX_SIDE) ||
-		height > static_cast<JDIMENSION>(zoxImageReader::MAX_SIDE)) {
-		std::snprintf(out->message, sizeof(out->message), "jpeg (%s) is too large (%u x %u)\n", name,
-			static_cast<unsigned>(width), static_cast<unsigned>(height));
+	// The same limits as every other format, before a pixel is decoded.
+	if (zoxImageReader::CheckSize("jpeg", name, width, height, width, height, *out) != IMAGE_READ_OK) {
 		return IMAGE_READ_DAMAGED;
 	}
 	if (static_cast<uint64_t>(width) * height > static_cast<uint64_t>(length) * JPEG_MAX_PIXELS_PER_BYTE) {

@@ -602,7 +602,9 @@ TEST(ImageReader, RefusesDamagedJpegFilesAsDamageNamingTheFile) {
 		{"cut inside its pixels", Cut(good, good.size() - 40), "is truncated"},
 		{"cut just before its end marker", Cut(good, good.size() - 2), "is truncated"},
 		{"sides beyond the largest picture", WithJpegSize(good, 20000, 32), "is too large (20000 x 32)"},
-		{"a size its few bytes cannot hold", WithJpegSize(good, 16000, 16000), "is too short for its size"},
+		{"within the sides but more pixels than a picture may have", WithJpegSize(good, 8000, 4000),
+			"is too large (8000 x 4000); the game reads pictures of at most 8192 on a side and 16777216 pixels"},
+		{"a size its few bytes cannot hold", WithJpegSize(good, 4096, 4096), "is too short for its size"},
 		{"printer's colours", JpegFile(cmyk), "is in CMYK colours, which the game does not read: save it as RGB"},
 		{"a precision the game's library does not take", WithJpegPrecision(good, 12), "is damaged: Unsupported JPEG data precision 12"},
 	};
