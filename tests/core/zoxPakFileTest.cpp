@@ -622,7 +622,7 @@ TEST_F(zoxPakFileTest, ADamagedModIsSkippedWithItsReasonAndTheGameStartsWithTheR
 		EXPECT_EQ(Read("defs/broken.txt"), kMissing);
 		const std::string said = "the mod is skipped: " + base + "mods/broken.zpf is refused: " + test.reason;
 		EXPECT_NE(Warnings().find(said), std::string::npos) << Warnings();
-		EXPECT_NE(Printed().find("Mods in " + base + ": 1 mounted (mods/good.zpf)\n"), std::string::npos)
+		EXPECT_NE(Printed().find("Mods in " + base + "mods/: 1 mounted (good.zpf)\n"), std::string::npos)
 			<< Printed();
 		zoxStr refused;
 		m_files.GetRefusedMods(refused);

@@ -175,7 +175,7 @@ TEST_F(ModProgram, ADamagedModIsSkippedAndTheGameStartsWithTheRest) {
 	ExpectInOrder(Output(),
 		{"the mod is skipped: " + userFolder.string() + "/mods/broken.zpf is refused: it is damaged or not a zip "
 		 "archive\n",
-			"Mods in " + userFolder.string() + "/: 1 mounted (mods/good.zpf)\n"},
+			"Mods in " + userFolder.string() + "/mods/: 1 mounted (good.zpf)\n"},
 		"the broken mod left out, the good one mounted");
 	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << LastLines(Output());
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "These mods could not be read and were left out:", 180))
