@@ -12,6 +12,7 @@
 // exit status is the test's (128 + the signal when a signal ended it).
 // Killed itself, it takes the test along.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +42,19 @@ void Forward(int number) {
 	}
 }
 
+// "/proc/<pid>/stat", empty once the process is gone (a read of one that
+// just went fails, which a C++ stream would throw for).
+std::string StatOf(const char* pid) {
+	char text[1024];
+	const int file = open((std::string("/proc/") + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0) {
+		return std::string();
+	}
+	const ssize_t got = read(file, text, sizeof(text) - 1);
+	close(file);
+	return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+}
+
 // The processes whose parent is this one (the test's orphans, the test
 // itself while it runs).
 std::vector<process_s> Children() {
@@ -57,8 +70,7 @@ std::vector<process_s> Children() {
 		if (*end || pid <= 0) {
 			continue;
 		}
-		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-		std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+		const std::string text = StatOf(entry->d_name);
 		// "pid (command) state ppid ...": the command may hold spaces and parentheses.
 		const size_t close = text.rfind(')');
 		const size_t open = text.find('(');

@@ -9,15 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +31,16 @@ const char* const kShellWithTool = "sleep 1000 & echo \"TOOL $!\"; read -r done"
 bool Ended(pid_t pid) {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ChildProgram::WAIT_MS);
 	for (;;) {
-		std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-		const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-		const size_t close = text.rfind(')');
-		if (!stat || close == std::string::npos || text.compare(close, 3, ") Z") == 0) {
+		// Read plainly: a read of one that just went fails, which a C++ stream throws for.
+		char stat[1024];
+		const int file = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+		const ssize_t got = file < 0 ? -1 : read(file, stat, sizeof(stat) - 1);
+		if (file >= 0) {
+			close(file);
+		}
+		const std::string text = got > 0 ? std::string(stat, static_cast<size_t>(got)) : std::string();
+		const size_t end = text.rfind(')');
+		if (end == std::string::npos || text.compare(end, 3, ") Z") == 0) {
 			return true;
 		}
 		if (std::chrono::steady_clock::now() > deadline) {
