@@ -164,6 +164,9 @@ function(zox_add_tests)
     endif()
     zox_link_engine(${target} ${ARG_LIBS} ${ZOX_TEST_SUPPORT_LIBS})
     set_property(GLOBAL APPEND PROPERTY ZOX_BUILT_TEST_SOURCES ${found})
+    # Each run (and the listing of its tests) under the test guard.
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${ZOX_TEST_GUARD})
+    add_dependencies(${target} zoxtestguard)
     if(ARG_EACH OR ZOX_TEST_EACH OR dir IN_LIST ARG_APART)
       gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST

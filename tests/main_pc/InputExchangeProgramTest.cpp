@@ -145,7 +145,7 @@ protected:
 
 		relay = std::make_unique<ChildProgram>(ZOX_NETRELAY,
 			std::vector<std::string>{"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed", "5029", "--c2s",
-				"drop=0.05", "--s2c", "drop=0.05"});
+				"drop=0.05", "--s2c", "drop=0.05", "--exit-with-parent", "--run-limit", "600"});
 		const std::string listening = relay->WaitFor("RELAY listen=");
 		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
 		const size_t from = std::strlen("RELAY listen=");

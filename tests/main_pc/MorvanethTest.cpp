@@ -64,8 +64,12 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 	command.insert(command.end(), {ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1]});
 	command.insert(command.end(), arguments.begin(), arguments.end());
 
+	// xvfb-run's display is in the program's group: a run that does not end
+	// is ended with both.
 	const pid_t child = fork();
 	if (child == 0) {
+		setpgid(0, 0);
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		if (chdir(folder.c_str()) != 0) {
 			_exit(126);
 		}
@@ -85,13 +89,21 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
+	if (child > 0) {
+		setpgid(child, child);
+		StartedProcessGroups::Add(child);
+	}
 	run_s run;
 	int status = 0;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	bool fatalSeen = false;
 	for (;;) {
-		const pid_t done = waitpid(child, &status, WNOHANG);
-		if (done == child) {
+		siginfo_t ended{};
+		if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child) {
+			// What xvfb-run started goes with it, while its number is still ours.
+			kill(-child, SIGKILL);
+			waitpid(child, &status, 0);
+			StartedProcessGroups::Forget(child);
 			break;
 		}
 		// A fatal error waits on its box: nobody will click it here, so the
@@ -103,8 +115,7 @@ run_s RunProgram(const fs::path& folder, const std::vector<std::string>& argumen
 			kill(child, SIGTERM);
 		}
 		if (std::chrono::steady_clock::now() > deadline) {
-			kill(child, SIGKILL);
-			waitpid(child, &status, 0);
+			StartedProcessGroups::End(child);
 			ADD_FAILURE() << "the program did not end within " << kWaitSeconds << " s";
 			break;
 		}
@@ -1536,6 +1547,7 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 		const pid_t program = fork();
 		if (program == 0) {
 			setpgid(0, 0);
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
 			if (chdir(folder.c_str()) != 0) {
 				_exit(126);
 			}
@@ -1562,6 +1574,7 @@ TEST_F(MorvanethProgram, WithoutADisplayTheStartEndsSayingSoUnlessOffScreenDrawi
 			_exit(127);
 		}
 		setpgid(program, program);
+		StartedProcessGroups::Add(program);
 		const int status = WaitForExit(program, kWaitSeconds);
 		const std::string output = ReadFile(folder / "stdout.capture");
 		EXPECT_EQ(status, c.status) << output << "\nstderr.txt:\n" << ReadFile(folder / "stderr.txt");

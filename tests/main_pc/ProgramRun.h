@@ -1,7 +1,11 @@
 #pragma once
 // Running the program as a user runs it, for the program tests: its files,
 // a virtual display of its own, the program started on it and waited for,
-// and its screenshots read back.
+// and its screenshots read back. Each program and display started here
+// leads a process group that the test's guard ends however the test ends
+// (support/StartedProcessGroups.h).
+#include "support/StartedProcessGroups.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -128,6 +132,7 @@ public:
 		if (m_server > 0) {
 			kill(m_server, SIGTERM);
 			waitpid(m_server, nullptr, 0);
+			StartedProcessGroups::Forget(m_server);
 			m_server = -1;
 		}
 	}
@@ -142,6 +147,8 @@ private:
 		}
 		m_server = fork();
 		if (m_server == 0) {
+			setpgid(0, 0);
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
 			close(numberPipe[0]);
 			const int quiet = open("/dev/null", O_WRONLY);
 			dup2(quiet, STDERR_FILENO);
@@ -151,6 +158,10 @@ private:
 			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
 				"-noreset", static_cast<char*>(nullptr));
 			_exit(127);
+		}
+		if (m_server > 0) {
+			setpgid(m_server, m_server);
+			StartedProcessGroups::Add(m_server);
 		}
 		close(numberPipe[1]);
 		// The server writes the number, then a line break: closing the pipe
@@ -170,6 +181,7 @@ private:
 	bool Answers() {
 		for (int tries = 0; tries < 50; ++tries) {
 			if (waitpid(m_server, nullptr, WNOHANG) != 0) {
+				StartedProcessGroups::Forget(m_server);
 				m_server = -1;
 				return false;
 			}
@@ -218,7 +230,10 @@ private:
 inline const char* const kLoopbackOnly[2] = {"+net_lanDiscovery", "loopback"};
 
 // The program started in folder on display, leading a process group of its
-// own so that anything it leaves behind can be found. With obeyModes it
+// own so that anything it leaves behind can be found, and ended with it by
+// the test's guard. Its standard output goes to "stdout.capture", its
+// standard error (the starting terminal's copy of a fatal error) to
+// "stderr.capture", never to the test's own. With obeyModes it
 // obeys the modes of files and folders even when started by root (which
 // otherwise passes over them), as a user's program does.
 inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& display,
@@ -229,6 +244,7 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
 	const pid_t child = fork();
 	if (child == 0) {
 		setpgid(0, 0);
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		if (obeyModes) {
 			prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
 			prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
@@ -242,6 +258,8 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
 		setenv("SDL_VIDEODRIVER", "x11", 1);
 		const int output = open((folder / "stdout.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(output, STDOUT_FILENO);
+		const int errors = open((folder / "stderr.capture").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(errors, STDERR_FILENO);
 		std::vector<std::string> command = {ZOX_PROGRAM, kLoopbackOnly[0], kLoopbackOnly[1]};
 		command.insert(command.end(), arguments.begin(), arguments.end());
 		std::vector<char*> argv;
@@ -252,7 +270,10 @@ inline pid_t StartProgram(const fs::path& folder, const std::vector<std::string>
 		execv(argv[0], argv.data());
 		_exit(127);
 	}
-	setpgid(child, child);
+	if (child > 0) {
+		setpgid(child, child);
+		StartedProcessGroups::Add(child);
+	}
 	return child;
 }
 
@@ -290,12 +311,12 @@ inline int WaitForExit(pid_t program, int seconds) {
 	while (waitpid(program, &status, WNOHANG) != program) {
 		if (std::chrono::steady_clock::now() > deadline) {
 			PrintThreads(program, seconds);
-			kill(-program, SIGKILL);
-			waitpid(program, &status, 0);
+			StartedProcessGroups::End(program);
 			return -1;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
+	StartedProcessGroups::Forget(program);
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -6,22 +6,23 @@
 //
 // Prints "RELAY listen=127.0.0.1:R seed=S" once it listens. Standard input
 // takes "set c2s|s2c|both SPEC", "blackhole on|off", "stats" and "quit";
-// "stats" and the end print the counts of both directions. Ends on "quit",
-// after RUN_LIMIT_MS, or when its parent goes.
+// "stats" and the end print the counts of both directions. A host's game
+// goes through it for as long as it lasts: it ends on "quit", SIGINT or
+// SIGTERM, or on the bounds a test run gives it (zoxToolRun.h), saying why.
 #include "zoxNetRelay.h"
+#include "zoxToolRun.h"
 
 #include <arpa/inet.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int64_t RUN_LIMIT_MS = 300000;
 constexpr int WAIT_MS = 50;
 
 // Carries out one input line; false on "quit".
@@ -52,16 +53,28 @@ bool Command(zoxNetRelay& relay, const std::string& line) {
 }
 
 int main(int argc, char** argv) {
-	prctl(PR_SET_PDEATHSIG, SIGTERM);
-	const pid_t parent = getppid();
+	// The run's own options first; the rest are the relay's.
+	zoxToolRun run;
+	std::vector<const char*> relayArguments = {argv[0]};
+	for (int i = 1; i < argc; ++i) {
+		const zoxToolRun::option_e runOption = run.Option(argc, argv, i);
+		if (runOption == zoxToolRun::option_e::BAD) {
+			std::fprintf(stderr, "zoxnetrelay: %s: needs a whole number of seconds\n", argv[i]);
+			return 2;
+		}
+		if (runOption == zoxToolRun::option_e::NOT_MINE) {
+			relayArguments.push_back(argv[i]);
+		}
+	}
 	netRelayOptions_s options;
 	std::string error;
-	if (!ParseRelayArguments(argc, argv, &options, &error)) {
+	if (!ParseRelayArguments(static_cast<int>(relayArguments.size()), relayArguments.data(), &options, &error)) {
 		std::fprintf(stderr, "zoxnetrelay: %s\n", error.c_str());
 		return 2;
 	}
 	if (options.help) {
-		std::fputs(RELAY_USAGE, stdout);
+		std::printf("%s%s", RELAY_USAGE, zoxToolRun::OPTIONS_HELP);
+		std::fputs("Runs until \"quit\", SIGINT or SIGTERM unless a bound above is given.\n", stdout);
 		return 0;
 	}
 	zoxNetRelay relay;
@@ -76,22 +89,23 @@ int main(int argc, char** argv) {
 	std::printf("RELAY listen=%s:%u seed=%llu\n", dotted, relay.ListenPort(), static_cast<unsigned long long>(options.seed));
 	std::fflush(stdout);
 
+	run.Install();
 	const auto start = std::chrono::steady_clock::now();
 	bool reading = true;
 	std::string pending;
-	for (;;) {
+	while (run.KeepRunning("RELAY")) {
 		const int64_t now =
 			std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-		if (now >= RUN_LIMIT_MS || getppid() != parent) {
-			break;
-		}
 		if (!relay.Pump(now, WAIT_MS, reading ? STDIN_FILENO : -1)) {
 			continue;
 		}
 		char chunk[512];
 		const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+		if (got < 0 && errno == EINTR) {
+			continue;
+		}
 		if (got <= 0) {
-			// Input closed: the relay runs on until its time or its parent ends.
+			// Input closed: the relay runs on until it is stopped.
 			reading = false;
 			continue;
 		}

@@ -501,7 +501,8 @@ protected:
 			"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
 
 		ChildProgram relay(ZOX_NETRELAY, {"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed",
-			std::to_string(relayed.seed), "--c2s", relayed.impairment, "--s2c", relayed.impairment});
+			std::to_string(relayed.seed), "--c2s", relayed.impairment, "--s2c", relayed.impairment, "--exit-with-parent",
+			"--run-limit", "600"});
 		const std::string listening = relay.WaitFor("RELAY listen=");
 		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
 		const size_t from = std::strlen("RELAY listen=");

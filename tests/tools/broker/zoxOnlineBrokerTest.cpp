@@ -5,6 +5,7 @@
 // answers, never as a crash or a wait without end.
 #include "social/online/zoxOnline.h"
 #include "social/online/zoxOnlineBroker.h"
+#include "support/ChildProgram.h"
 #include "support/TestFiles.h"
 #include "support/WarningRecordingApp.h"
 
@@ -81,52 +82,20 @@ bool PumpUntil(zoxOnline::IApi& api, const std::function<bool()>& done) {
 	return false;
 }
 
+// The broker program, ended with the test (support/ChildProgram.h).
 class BrokerProcess {
 public:
-	BrokerProcess() {
-		int out[2];
-		int in[2];
-		if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
-			return;
-		}
-		m_pid = fork();
-		if (m_pid == 0) {
-			dup2(in[0], STDIN_FILENO);
-			dup2(out[1], STDOUT_FILENO);
-			execl(ZOX_BROKER, ZOX_BROKER, "--port", "0", "--exit-with-parent", "--run-limit", "600", static_cast<char*>(nullptr));
-			_exit(127);
-		}
-		close(out[1]);
-		close(in[0]);
-		m_input = in[1];
-		m_output = out[0];
-		std::string text;
-		pollfd entry{m_output, POLLIN, 0};
-		char chunk[256];
-		ssize_t got = 0;
-		while (text.find('\n') == std::string::npos && poll(&entry, 1, SERVICE_WAIT_MS) == 1 &&
-			   (got = read(m_output, chunk, sizeof(chunk))) > 0) {
-			text.append(chunk, static_cast<size_t>(got));
-		}
+	BrokerProcess() : m_broker(ZOX_BROKER, {"--port", "0", "--exit-with-parent", "--run-limit", "600"}) {
 		const std::string prefix = "BROKER listening ";
-		if (text.rfind(prefix, 0) == 0) {
-			m_address = text.substr(prefix.size(), text.find('\n') - prefix.size());
+		const std::string line = m_broker.Line();
+		if (line.rfind(prefix, 0) == 0) {
+			m_address = line.substr(prefix.size());
 		}
-	}
-	~BrokerProcess() {
-		if (m_pid > 0) {
-			kill(m_pid, SIGKILL);
-			waitpid(m_pid, nullptr, 0);
-		}
-		close(m_input);
-		close(m_output);
 	}
 	const std::string& Address() const { return m_address; }
 
 private:
-	pid_t m_pid = -1;
-	int m_input = -1;
-	int m_output = -1;
+	ChildProgram m_broker;
 	std::string m_address;
 };
 

@@ -30,10 +30,31 @@ struct tool_s {
 
 const tool_s kTools[] = {{ZOX_MASTER, "MASTER"}, {ZOX_BROKER, "BROKER"}};
 
+std::string ListeningPrefix(const tool_s& tool) { return std::string(tool.name) + " listening 127.0.0.1:"; }
+
 uint16_t ListeningPort(ChildProgram& program, const tool_s& tool) {
-	const std::string prefix = std::string(tool.name) + " listening 127.0.0.1:";
-	const std::string line = program.WaitFor(prefix);
-	return line.empty() ? 0 : static_cast<uint16_t>(std::atoi(line.c_str() + prefix.size()));
+	const std::string line = program.WaitFor(ListeningPrefix(tool));
+	return line.empty() ? 0 : static_cast<uint16_t>(std::atoi(line.c_str() + ListeningPrefix(tool).size()));
+}
+
+// What a shell that started a tool in the background shows: the tool's pid
+// (the shell's "PID" line) and the port it listens on. The two come from
+// two processes, so in either order.
+struct started_s {
+	pid_t pid = 0;
+	uint16_t port = 0;
+};
+
+started_s StartedTool(ChildProgram& starter, const tool_s& tool) {
+	const std::vector<std::string> lines = starter.WaitForEach({"PID ", ListeningPrefix(tool)});
+	started_s started;
+	if (!lines[0].empty()) {
+		started.pid = static_cast<pid_t>(std::atoi(lines[0].c_str() + 4));
+	}
+	if (!lines[1].empty()) {
+		started.port = static_cast<uint16_t>(std::atoi(lines[1].c_str() + ListeningPrefix(tool).size()));
+	}
+	return started;
 }
 
 sockaddr_in Loopback(uint16_t port) {
@@ -107,6 +128,28 @@ TEST(ToolRunProgram, BothServePastAnyTimeUntilASignalOrTheLimitAskedForEndsThemW
 	}
 }
 
+TEST(ToolRunProgram, TheStartersLinesAreReadInWhicheverOrderTheyCome) {
+	// A busy machine lets the tool say it listens before the shell says its pid.
+	struct {
+		const char* name;
+		const char* script;
+	} const orders[] = {
+		{"pid first", "echo 'PID 4321'; echo 'MASTER listening 127.0.0.1:5029'; read -r done"},
+		{"listening first", "echo 'MASTER listening 127.0.0.1:5029'; echo 'PID 4321'; read -r done"},
+		{"other lines between", "echo 'MASTER ignored 7 bytes'; echo 'MASTER listening 127.0.0.1:5029'; echo x; "
+								"echo 'PID 4321'; read -r done"},
+	};
+	for (const auto& order : orders) {
+		SCOPED_TRACE(order.name);
+		ChildProgram starter("/bin/sh", {"-c", order.script});
+		const started_s started = StartedTool(starter, kTools[0]);
+		EXPECT_EQ(started.pid, 4321) << starter.Seen();
+		EXPECT_EQ(started.port, 5029) << starter.Seen();
+		starter.Write("end\n");
+		EXPECT_EQ(starter.Status(), 0);
+	}
+}
+
 TEST(ToolRunProgram, BothOutliveTheProcessThatStartedThemUnlessTiedToIt) {
 	for (const tool_s& tool : kTools) {
 		for (const bool tied : {false, true}) {
@@ -118,11 +161,13 @@ TEST(ToolRunProgram, BothOutliveTheProcessThatStartedThemUnlessTiedToIt) {
 			if (tied) {
 				arguments.push_back("--exit-with-parent");
 			}
+			// The tool stays in the shell's process group, which the starter's
+			// guard ends however this test ends.
 			ChildProgram starter("/bin/sh", arguments);
-			const std::string pidLine = starter.WaitFor("PID ");
-			ASSERT_FALSE(pidLine.empty()) << starter.Seen();
-			const pid_t toolPid = static_cast<pid_t>(std::atoi(pidLine.c_str() + 4));
-			const uint16_t port = ListeningPort(starter, tool);
+			const started_s started = StartedTool(starter, tool);
+			ASSERT_NE(started.pid, 0) << starter.Seen();
+			const pid_t toolPid = started.pid;
+			const uint16_t port = started.port;
 			starter.Write("end\n");
 			EXPECT_EQ(starter.Status(), 0);
 			if (tied) {

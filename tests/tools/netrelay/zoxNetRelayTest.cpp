@@ -315,6 +315,49 @@ TEST(zoxNetRelayProgram, CarriesBothWaysObeysItsInputAndReportsItsCounts) {
 	EXPECT_EQ(program.Status(), 0);
 }
 
+// A game played through the relay lasts as long as its players like: the
+// relay serves on past any span until SIGINT or SIGTERM, which it answers
+// with a line and its counts; a test run's limit ends it only when asked
+// for. The run's clock is started past the span rather than waited for.
+TEST(zoxNetRelayProgram, ServesPastAnySpanUntilASignalOrTheLimitAskedForEndsItWithALine) {
+	struct {
+		const char* name;
+		std::vector<std::string> arguments;
+		// 0: ends on its own.
+		int signal;
+		const char* line;
+	} const rows[] = {
+		{"SIGTERM ends a run past 300 s", {"--clock-start", "301"}, SIGTERM, "RELAY stopping on SIGTERM"},
+		{"and SIGINT one of a day", {"--clock-start", "86400"}, SIGINT, "RELAY stopping on SIGINT"},
+		{"a test run's limit ends it when reached", {"--clock-start", "601", "--run-limit", "600"}, 0,
+			"RELAY stopping: its run limit of 600 s is reached"},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		RawEnd server;
+		RawEnd client;
+		std::vector<std::string> arguments = {"--listen", "127.0.0.1:0", "--upstream",
+			"127.0.0.1:" + std::to_string(server.Port())};
+		arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+		RelayProgram program(arguments);
+		const std::string prefix = "RELAY listen=127.0.0.1:";
+		const std::string listening = program.WaitFor(prefix);
+		ASSERT_FALSE(listening.empty()) << program.Seen() << program.Errors();
+		if (row.signal != 0) {
+			// Still carrying datagrams.
+			client.Send(static_cast<uint16_t>(std::stoi(listening.substr(prefix.size()))), 7);
+			uint32_t number = 0;
+			ASSERT_TRUE(server.WaitReadable());
+			ASSERT_TRUE(server.Take(&number));
+			EXPECT_EQ(number, 7u);
+			program.Signal(row.signal);
+		}
+		EXPECT_EQ(program.WaitFor("RELAY stopping"), row.line) << program.Seen();
+		EXPECT_EQ(program.WaitFor("RELAY s2c").rfind("RELAY s2c in=", 0), 0u) << program.Seen();
+		EXPECT_EQ(program.Status(), 0);
+	}
+}
+
 TEST(zoxNetRelayProgram, HelpDescribesEachOptionAndTheInputAndEndsWell) {
 	for (const std::vector<std::string>& arguments :
 		{std::vector<std::string>{"--help"}, std::vector<std::string>{"--listen", "127.0.0.1:0", "--help"}}) {
@@ -324,7 +367,8 @@ TEST(zoxNetRelayProgram, HelpDescribesEachOptionAndTheInputAndEndsWell) {
 			text += line + "\n";
 		}
 		EXPECT_EQ(help.Status(), 0) << arguments.size() << " arguments:\n" << text;
-		for (const char* shown : {"--listen", "--upstream", "--seed", "--c2s", "--s2c", "drop=P", "blackhole on|off"}) {
+		for (const char* shown : {"--listen", "--upstream", "--seed", "--c2s", "--s2c", "drop=P", "blackhole on|off",
+				 "--run-limit", "--exit-with-parent", "--clock-start", "SIGTERM"}) {
 			EXPECT_NE(text.find(shown), std::string::npos) << shown << " missing from:\n" << text;
 		}
 	}
