@@ -128,6 +128,7 @@ void zoxPlayerCommandBuffer::KeepPlace(const zoxVec3& where) {
 void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
 	if (m_cmdBuffers.Length() >= MAX_QUEUED) {
 		m_cmdBuffers.RemoveAt(0, 1);
+		++m_dwDroppedCommands;
 		if (developer.GetBool()) {
 			zoxPlatform::Warn("zoxPlayerCommandBuffer::BufferInput: player %d sends more than it plays; its oldest "
 							  "command is dropped\n",
