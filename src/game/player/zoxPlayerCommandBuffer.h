@@ -24,8 +24,8 @@
   - once the server's flight stood for a command (a placement of an older
     epoch, none at all, a new epoch), within PLACEMENT_TICKS and the slack
     of a place the server sent the client since (SentPlace, the last
-    PLACES_KEPT of them), as the client adopting an epoch starts from one
-    of those. The reach never grows while the client withholds the epoch:
+    PLACES_KEPT different ones), as the client adopting an epoch starts
+    from one of those. The reach never grows while the client withholds the epoch:
     however long it waits, it can only come back near the server's flight.
   A client that has not heard the server's epoch since it last entered play
   (a join, a rejoin, a new round) sends no placement, and adopts the first
@@ -88,10 +88,10 @@ public:
 	static constexpr float PLACEMENT_TICKS = 2.0f;
 	static constexpr float PLACEMENT_SLACK = 1.0f;
 	// The places sent while the server's flight stands, kept for the
-	// client's answer: four seconds of ticks, past any round trip a game
-	// survives on a lossy link (its reliable messages go again within a
-	// second of being lost).
-	static constexpr uint32_t PLACES_KEPT = 256;
+	// client's answer, each once however long the bike stands there: on a
+	// line losing half its datagrams the channel holds a command for ten
+	// seconds at times, while the server flies what it queued before.
+	static constexpr uint32_t PLACES_KEPT = 1024;
 	// Commands between two warnings about refused placements of one player.
 	static constexpr int32_t WARNING_HOLD = 30;
 

@@ -1101,6 +1101,9 @@ TEST_F(ReachExchangeTest, AnHonestClientsBurstsAreKeptAndNeverRefusedAndTheServe
 		{"clean, 100 ms, dead for 8 s", 0.0, 6, 0, 700, 480, 0},
 		{"clean, 100 ms, dead 3 s of every 4", 0.0, 6, 0, 700, 180, 240},
 		{"20 % lost, 100-150 ms, dead for 6 s", 0.20, 6, 3, 2000, 360, 0},
+		// A burst still being replayed as the server respawns the rider, and
+		// the line dead again from then for longer than the places it keeps.
+		{"clean, 100 ms, dead 5 s of every 6.7 s across a respawn", 0.0, 6, 0, 1100, 300, 400},
 	};
 	// A respawn far away every 25 s; 110 s of play, then a stop.
 	constexpr int32_t ROUND_TICKS = 1500;
