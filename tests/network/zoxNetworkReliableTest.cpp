@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -829,6 +830,54 @@ TEST_F(Channel, ALossyLinkKeepsTheSessionAndADeadOneTimesOut) {
 			EXPECT_GE(clientGame.numbers.size() + 300, down);
 		}
 		EXPECT_TRUE(serverGame.faults.empty() && clientGame.faults.empty());
+	}
+}
+
+// A client's command stream, a small message a frame as the game's input,
+// over 110 s of a lossy, late line: it arrives whole and in order however
+// long the channel holds a lost slot, and the session stays up. The longest
+// hold is printed: the server can have a remote rider's commands no sooner.
+TEST_F(Channel, ACommandAFrameArrivesWholeAndInOrderOverALossyLateLine) {
+	struct {
+		const char* name;
+		double drop;
+	} cases[] = {
+		{"20% lost, 100-150 ms each way", 0.2},
+		{"50% lost, 100-150 ms each way", 0.5},
+	};
+	constexpr uint32_t FRAMES = 6600;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CleanLine();
+		Reconnect();
+		netImpairmentSpec_s line;
+		line.drop = c.drop;
+		line.delay = 6;
+		line.jitter = 3;
+		Impair(line);
+		std::vector<int32_t> madeIn;
+		size_t arrived = 0;
+		int32_t longest = 0;
+		for (int32_t frame = 0; frame < static_cast<int32_t>(2 * FRAMES) && client.IsClient() &&
+			 serverGame.numbers.size() < FRAMES;
+			 ++frame) {
+			Frame([&] {
+				if (madeIn.size() < FRAMES) {
+					ClientSends(static_cast<uint32_t>(madeIn.size()), 30);
+					madeIn.push_back(frame);
+				}
+			});
+			for (; arrived < serverGame.numbers.size(); ++arrived) {
+				longest = std::max(longest, frame - madeIn[arrived]);
+			}
+		}
+		std::printf("[ figures  ] %s: the longest a command waited on the channel %d frames\n", c.name, longest);
+		ASSERT_EQ(serverGame.numbers.size(), FRAMES);
+		for (uint32_t i = 0; i < FRAMES; ++i) {
+			ASSERT_EQ(serverGame.numbers[i], i) << "in order, each once";
+		}
+		EXPECT_TRUE(client.IsClient());
+		EXPECT_TRUE(serverGame.faults.empty());
 	}
 }
 

@@ -13,6 +13,7 @@
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -85,6 +86,18 @@ void Record(Closure&& closure) {
 
 bool HasDevice() {
 	return zoxRHI::cState != nullptr;
+}
+
+float s_textScale = 1.0f;
+
+// A text's scale in the current view; the fonts take 0 (or near it) as 1.
+float Floored(float scale) {
+	return (scale > 0.01f ? scale : 1.0f) * s_textScale;
+}
+
+// Pixels per unit of the aspect-keeping HUD space over a rectangle.
+float HudPixels(int32_t width, int32_t height) {
+	return std::min(static_cast<float>(width) / zoxHudCanvas::WIDTH, static_cast<float>(height) / zoxHudCanvas::HEIGHT);
 }
 
 // Window pixels over the current viewport, y downwards, with the scissor off;
@@ -246,7 +259,7 @@ public:
 		if (!font || !font->loaded || !text || !*text) {
 			return;
 		}
-		Record([font, held = HoldText(text), x, y, scale, centre, top, bottom] {
+		Record([font, held = HoldText(text), x, y, scale = Floored(scale), centre, top, bottom] {
 			if (HasDevice()) {
 				font->DrawString(held, x, y, scale, centre, top, bottom);
 			}
@@ -258,7 +271,7 @@ public:
 		if (!font || !font->loaded || !text || !*text) {
 			return;
 		}
-		Record([font, held = HoldText(text), x, y, scale, centre, shadowX, shadowY, top, bottom] {
+		Record([font, held = HoldText(text), x, y, scale = Floored(scale), centre, shadowX, shadowY, top, bottom] {
 			if (HasDevice()) {
 				font->DrawShadowedString(held, x, y, scale, centre, shadowX, shadowY, top, bottom);
 			}
@@ -315,7 +328,8 @@ public:
 		if (!font || !font->loaded || !text || !*text) {
 			return;
 		}
-		Record([font, held = HoldText(text), x, y, offsetY, scale, centre, shadowX, shadowY, top, bottom] {
+		Record([font, held = HoldText(text), x, y, offsetY, scale = Floored(scale), centre, shadowX, shadowY, top,
+				   bottom] {
 			if (!HasDevice()) {
 				return;
 			}
@@ -353,6 +367,22 @@ public:
 zoxHudCanvasRender s_renderCanvas;
 zoxHudCanvas* s_pCanvas = nullptr;
 
+}
+
+float zoxHudCanvas::TextScaleFor(int32_t viewWidth, int32_t viewHeight, int32_t windowWidth, int32_t windowHeight) {
+	if (viewWidth <= 0 || viewHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) {
+		return 1.0f;
+	}
+	const float wanted = TEXT_FLOOR * HudPixels(windowWidth, windowHeight) / HudPixels(viewWidth, viewHeight);
+	return std::clamp(wanted, 1.0f, TEXT_GROWTH);
+}
+
+float zoxHudCanvas::TextScale() {
+	return s_textScale;
+}
+
+void zoxHudCanvas::SetTextScale(float scale) {
+	s_textScale = scale > 0.0f ? scale : 1.0f;
 }
 
 zoxHudCanvas& zoxHudCanvas::Current() {

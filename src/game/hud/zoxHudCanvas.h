@@ -29,6 +29,13 @@
     bottom), blended additively; the blend goes back afterwards.
   - A null font or texture draws nothing (a missing picture is the texture
     manager's fallback, never null).
+  - Texts of a view are drawn TextScale() times as large as asked. The HUD
+    keeps its aspect, so in a split-screen view its space takes far fewer
+    pixels than over the whole window, and its texts would shrink with it
+    to a few pixels; they are floored at TEXT_FLOOR of the size the whole
+    window gives them, growing by at most TEXT_GROWTH so that lines laid
+    out apart stay apart. The HUD sets it for each view it draws and puts
+    1 back after the last; the renderer's canvas applies it.
 
   Threads: game thread.
 */
@@ -83,6 +90,16 @@ public:
 		bool centre, float shadowX, float shadowY, const zoxColor& top, const zoxColor& bottom) = 0;
 	virtual void Flash(const zoxColor& colour) = 0;
 	virtual void Brackets(zoxTextureRenderResource* texture, float x, float y, float spread, const zoxColor& colour) {}
+
+	static constexpr float TEXT_FLOOR = 0.75f;
+	static constexpr float TEXT_GROWTH = 1.3f;
+	// How much larger than asked a view's texts are drawn: 1 where the view
+	// gives the HUD space at least TEXT_FLOOR of the pixels the window does
+	// (or nothing has a size), else up to that floor, at most TEXT_GROWTH.
+	static float TextScaleFor(int32_t viewWidth, int32_t viewHeight, int32_t windowWidth, int32_t windowHeight);
+	// The current view's (1 outside the HUD's views).
+	static float TextScale();
+	static void SetTextScale(float scale);
 
 	// The canvas in use: the renderer's unless one is installed.
 	static zoxHudCanvas& Current();

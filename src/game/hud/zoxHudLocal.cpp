@@ -230,6 +230,7 @@ void zoxHudLocal::DisplayViews(bool underMenus) {
 		int32_t x = 0, y = 0, width = windowWidth, height = windowHeight;
 		zoxMorvaneHudPlayerView::ViewRect(view.m_pPlayer, windowWidth, windowHeight, x, y, width, height);
 		canvas.BeginView(x, y, width, height, windowHeight);
+		zoxHudCanvas::SetTextScale(zoxHudCanvas::TextScaleFor(width, height, windowWidth, windowHeight));
 		drew = true;
 		for (uint32_t i = 0; i < widgets.Length(); ++i) {
 			zoxHudWidget* widget = widgets[i].Get();
@@ -249,6 +250,7 @@ void zoxHudLocal::DisplayViews(bool underMenus) {
 	}
 	if (drew) {
 		canvas.EndViews(windowWidth, windowHeight);
+		zoxHudCanvas::SetTextScale(1.0f);
 	}
 }
 

@@ -87,9 +87,10 @@ public:
 		}
 		canvas.Texture(white, x, m_y + 2.0f, f * inner, 8.0f, fill);
 		const char* label = m_labelText.Get(m_label);
+		// Measured as large as the view draws it, so it ends clear of the bar.
 		const float labelX = m_bFillFromLeft
 			? m_x + m_length + 4.0f
-			: m_x - ((m_pFont ? m_pFont->StringWidth(label, 1.0f, 0) : 0.0f) + 8.0f);
+			: m_x - ((m_pFont ? m_pFont->StringWidth(label, zoxHudCanvas::TextScale(), 0) : 0.0f) + 8.0f);
 		canvas.Text(m_pFont, label, labelX, m_y - 2.0f, 1.0f, false, zoxColor::green, zoxColor::green);
 	}
 

@@ -118,6 +118,12 @@ void zoxPlayerCommandBuffer::Unfollow(const zoxVec3& where) {
 }
 
 void zoxPlayerCommandBuffer::KeepPlace(const zoxVec3& where) {
+	// A bike standing still (nothing of the client's to replay while its
+	// line is dead) would fill the ring with one place and push out those
+	// the client may have adopted before it.
+	if (m_dwSentCount > 0 && m_sentPlaces[(m_dwSentNext + PLACES_KEPT - 1) % PLACES_KEPT] == where) {
+		return;
+	}
 	m_sentPlaces[m_dwSentNext] = where;
 	m_dwSentNext = (m_dwSentNext + 1) % PLACES_KEPT;
 	if (m_dwSentCount < PLACES_KEPT) {
@@ -128,6 +134,7 @@ void zoxPlayerCommandBuffer::KeepPlace(const zoxVec3& where) {
 void zoxPlayerCommandBuffer::BufferInput(const cmdBuff_S& record) {
 	if (m_cmdBuffers.Length() >= MAX_QUEUED) {
 		m_cmdBuffers.RemoveAt(0, 1);
+		++m_dwDroppedCommands;
 		if (developer.GetBool()) {
 			zoxPlatform::Warn("zoxPlayerCommandBuffer::BufferInput: player %d sends more than it plays; its oldest "
 							  "command is dropped\n",

@@ -24,8 +24,8 @@
   - once the server's flight stood for a command (a placement of an older
     epoch, none at all, a new epoch), within PLACEMENT_TICKS and the slack
     of a place the server sent the client since (SentPlace, the last
-    PLACES_KEPT of them), as the client adopting an epoch starts from one
-    of those. The reach never grows while the client withholds the epoch:
+    PLACES_KEPT different ones), as the client adopting an epoch starts
+    from one of those. The reach never grows while the client withholds the epoch:
     however long it waits, it can only come back near the server's flight.
   A client that has not heard the server's epoch since it last entered play
   (a join, a rejoin, a new round) sends no placement, and adopts the first
@@ -49,8 +49,14 @@
   (state 2 or 3) wait until it is.
 
   The queue is bounded: a machine that sends faster than the replay for long
-  would otherwise grow it without end. At MAX_QUEUED the oldest command is
-  dropped, with a developer warning naming the player.
+  would otherwise grow it without end. An honest one never comes near it:
+  its commands travel on the reliable channel, which holds at most a window
+  of 1024 of them unacknowledged, so the burst a lossy line delivers after
+  a gap is at most that window, and MAX_QUEUED takes a whole one on top of
+  another still being replayed. Dropping one of a client that is followed
+  would put its next placement past the reach counted from its last one,
+  and the client would be refused and put back. At MAX_QUEUED the oldest
+  command is dropped, with a developer warning naming the player.
 
   Outside data: ReadPlayerInput is the pure reader of one player's part of
   message 26 (bytes in, record or error out), shared by the server, the
@@ -75,17 +81,17 @@ class zoxPlayerCommandBuffer {
 public:
 	// Replayed per player and tick at most.
 	static constexpr int32_t MAX_INPUTS_PER_TICK = 3;
-	// Four seconds of commands at the game's rate.
-	static constexpr uint32_t MAX_QUEUED = 240;
+	// Two windows of the reliable channel (RING_SLOTS), a command a tick.
+	static constexpr uint32_t MAX_QUEUED = 2048;
 	static constexpr uint32_t GRANULARITY = 64;
 	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
 	static constexpr float PLACEMENT_TICKS = 2.0f;
 	static constexpr float PLACEMENT_SLACK = 1.0f;
 	// The places sent while the server's flight stands, kept for the
-	// client's answer: four seconds of ticks, past any round trip a game
-	// survives on a lossy link (its reliable messages go again within a
-	// second of being lost).
-	static constexpr uint32_t PLACES_KEPT = 256;
+	// client's answer, each once however long the bike stands there: on a
+	// line losing half its datagrams the channel holds a command for ten
+	// seconds at times, while the server flies what it queued before.
+	static constexpr uint32_t PLACES_KEPT = 1024;
 	// Commands between two warnings about refused placements of one player.
 	static constexpr int32_t WARNING_HOLD = 30;
 
@@ -177,6 +183,8 @@ public:
 	int32_t m_iWarningHold = 0;
 	uint32_t m_dwHeldWarnings = 0;
 	uint32_t m_dwRefusedPlacements = 0;
+	// Commands lost to a full queue, over the buffer's life.
+	uint32_t m_dwDroppedCommands = 0;
 	zoxPlayer* m_pPlayer;
 
 private:

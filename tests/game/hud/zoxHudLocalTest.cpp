@@ -291,6 +291,69 @@ TEST_F(HudLocal, EachSplitScreenViewLandsInItsCell) {
 	}
 }
 
+// The scale the canvas gives this view's texts, as the widget draws.
+class TextScaleWidget : public zoxHudWidget {
+public:
+	void Draw() override { seen.push_back(zoxHudCanvas::TextScale()); }
+	std::vector<float> seen;
+};
+
+// The HUD keeps its aspect, so a split-screen view gives its 640 x 480
+// space fewer pixels than the window does; the texts of each view are
+// floored at three quarters of their size over the whole window (growing
+// at most by TEXT_GROWTH, so lines laid out apart stay apart), and every
+// other drawing goes on at 1.
+TEST_F(HudLocal, EachSplitScreenViewsTextsKeepAFloorOfTheirSizeOverTheWindow) {
+	const struct {
+		int32_t players;
+		float scale;
+	} rows[] = {
+		{1, 1.0f},
+		// 1280 x 480 views: one pixel a unit where the window gives two;
+		// the growth stops short of the floor.
+		{2, zoxHudCanvas::TEXT_GROWTH},
+		{4, zoxHudCanvas::TEXT_GROWTH},
+		{8, zoxHudCanvas::TEXT_GROWTH},
+	};
+	for (const auto& row : rows) {
+		zoxGame::cHud->Reset();
+		SetLocalPlayers(row.players);
+		std::vector<TextScaleWidget*> widgets;
+		for (int32_t view = 0; view < row.players; ++view) {
+			widgets.push_back(new TextScaleWidget());
+			zoxHud::AddWidget(view, zoxHudWidgetPtr(widgets.back()));
+		}
+		zoxGame::cHud->Display();
+		for (int32_t view = 0; view < row.players; ++view) {
+			ASSERT_EQ(widgets[view]->seen.size(), 1u) << row.players << "/" << view;
+			EXPECT_FLOAT_EQ(widgets[view]->seen[0], row.scale) << row.players << "/" << view;
+		}
+		EXPECT_EQ(zoxHudCanvas::TextScale(), 1.0f) << row.players << ": nothing drawn after the views grows";
+	}
+}
+
+TEST(HudTextScale, AViewsTextsAreFlooredAtAShareOfTheWindowsAndGrowAtMostByTheirCap) {
+	const struct {
+		const char* name;
+		int32_t viewWidth, viewHeight, windowWidth, windowHeight;
+		float scale;
+	} rows[] = {
+		{"the whole window", 1280, 1024, 1280, 1024, 1.0f},
+		{"a view a little below the floor", 1280, 640, 1280, 1024, 0.75f * 2.0f / (640.0f / 480.0f)},
+		{"two riders, 1280 x 1024", 1280, 512, 1280, 1024, 1.3f},
+		{"two riders, 1920 x 1080", 1920, 540, 1920, 1080, 1.3f},
+		{"a view above the floor", 1280, 800, 1280, 1024, 1.0f},
+		{"nine cells", 426, 341, 1280, 1024, 1.3f},
+		{"no view yet", 0, 0, 1280, 1024, 1.0f},
+		{"no window yet", 640, 480, 0, 0, 1.0f},
+	};
+	for (const auto& row : rows) {
+		const float scale =
+			zoxHudCanvas::TextScaleFor(row.viewWidth, row.viewHeight, row.windowWidth, row.windowHeight);
+		EXPECT_FLOAT_EQ(scale, row.scale) << row.name;
+	}
+}
+
 TEST_F(HudLocal, OnlyActiveViewsUpdate) {
 	SetLocalPlayers(2);
 	Add(0, "zero");

@@ -370,6 +370,8 @@ TEST_F(HudWidgets, ABarShowsItsShareAndItsLabelOrNothingWhenEmpty) {
 		size_t steps;
 		float fillX, fillW;
 		float labelX;
+		// The view's texts drawn larger (a split-screen view).
+		float textScale = 1.0f;
 	};
 	const case_s cases[] = {
 		{0.0f, true, 0, 0, 0, 0, 0},
@@ -377,12 +379,17 @@ TEST_F(HudWidgets, ABarShowsItsShareAndItsLabelOrNothingWhenEmpty) {
 		{50.0f, false, 0, 3, 164.0f, 62.0f, 100.0f - (5 * GLYPH_WIDTH + 8.0f)},
 		{50.0f, true, 0, 3, 102.0f, 62.0f, 232.0f},
 		{0.0f, true, 0x100, 3, 102.0f, 124.0f, 232.0f},
+		// A label left of its bar still ends clear of it.
+		{50.0f, false, 0, 3, 164.0f, 62.0f, 100.0f - (1.25f * 5 * GLYPH_WIDTH + 8.0f), 1.25f},
+		{50.0f, true, 0, 3, 102.0f, 62.0f, 232.0f, 1.25f},
 	};
 	for (const case_s& c : cases) {
 		canvas.steps.clear();
 		uint32_t flags = c.flags;
 		std::unique_ptr<zoxMorvaneHudBar<float>> bar(MakeBar(&c.value, c.fromLeft, &flags));
+		zoxHudCanvas::SetTextScale(c.textScale);
 		bar->Draw();
+		zoxHudCanvas::SetTextScale(1.0f);
 		ASSERT_EQ(canvas.steps.size(), c.steps) << c.value;
 		if (c.steps == 0) {
 			continue;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -788,9 +789,13 @@ protected:
 		for (int32_t i = 0; i < count; ++i) {
 			const cmdBuff_S& record = buffer.GrabNextInput();
 			bike->m_vOrigin += Flight(record.cmd.m_tick, step, stop);
+			replayed = record.cmd.m_tick;
 			buffer.PopInput();
 		}
 	}
+
+	// The client's tick of the last command replayed.
+	uint32_t replayed = 0;
 };
 
 // An honest client on a lossy, late link: the server puts its bike four
@@ -1024,6 +1029,173 @@ TEST_F(ReachExchangeTest, AnHonestClientIsNeverRefusedAcrossNewRoundsLateLoadsAn
 		EXPECT_EQ(bike->m_vOrigin, clientAt) << row.name << ": the client's last placement was taken";
 	}
 	EXPECT_EQ(refusedInAll, 0u) << "refused over " << std::size(rows) << " rounds of " << END << " ticks";
+}
+
+namespace {
+
+// The reliable channel's fate of one client slot on a lossy, late line, as
+// the channel resends: the slot goes when made and once more with the next
+// cycle, then again each time its wait runs out, the wait doubling from the
+// third resend on up to a second. It arrives with the first sending that
+// gets through and never before a slot made earlier. A gap loses every
+// sending within it, as a link that goes dead for a while.
+struct reliableLine_s {
+	link_s line;
+	// Ticks: the round trip and its variation, as the channel measures them.
+	int32_t wait = 24;
+	int32_t gapFrom = 0;
+	int32_t gapTicks = 0;
+	int32_t gapEvery = 0;
+	int32_t lastDue = 0;
+	int32_t longest = 0;
+
+	bool LostAt(int32_t sent) {
+		const bool lost = line.Lost();
+		if (gapTicks == 0 || sent < gapFrom) {
+			return lost;
+		}
+		const int32_t into = gapEvery > 0 ? (sent - gapFrom) % gapEvery : sent - gapFrom;
+		return lost || into < gapTicks;
+	}
+	int32_t Due(int32_t made) {
+		int32_t sent = made;
+		int32_t resends = 0;
+		for (bool first = true; LostAt(sent); first = false) {
+			if (first) {
+				sent += 1;
+				continue;
+			}
+			sent += std::min(std::max(wait, 2) << std::clamp(resends - 2, 0, 4), 60);
+			++resends;
+		}
+		const int32_t due = std::max(sent + line.Delay(), lastDue);
+		lastDue = due;
+		longest = std::max(longest, due - made);
+		return due;
+	}
+};
+
+}
+
+// Long rounds of an honest client at top speed on a lossy, late line, its
+// commands on the reliable channel and the server's datagrams unreliable,
+// and on clean lines that go dead for seconds: whatever burst the channel
+// delivers after a gap, the server keeps every command, refuses no
+// placement, never puts the client back but where it respawns it, trails
+// it only by the commands the line still holds, and ends where it is.
+TEST_F(ReachExchangeTest, AnHonestClientsBurstsAreKeptAndNeverRefusedAndTheServerCatchesUp) {
+	Ride();
+	const float step = bike->MaxStepPerTick();
+	const struct {
+		const char* name;
+		double loss;
+		int32_t latency;
+		int32_t jitter;
+		int32_t gapFrom;
+		int32_t gapTicks;
+		int32_t gapEvery;
+	} rows[] = {
+		{"20 % lost, 100-150 ms", 0.20, 6, 3, 0, 0, 0},
+		{"50 % lost, 100-150 ms", 0.50, 6, 3, 0, 0, 0},
+		{"clean, 100 ms, dead for 5 s", 0.0, 6, 0, 700, 300, 0},
+		{"clean, 100 ms, dead for 8 s", 0.0, 6, 0, 700, 480, 0},
+		{"clean, 100 ms, dead 3 s of every 4", 0.0, 6, 0, 700, 180, 240},
+		{"20 % lost, 100-150 ms, dead for 6 s", 0.20, 6, 3, 2000, 360, 0},
+		// A burst still being replayed as the server respawns the rider, and
+		// the line dead again from then for longer than the places it keeps.
+		{"clean, 100 ms, dead 5 s of every 6.7 s across a respawn", 0.0, 6, 0, 1100, 300, 400},
+	};
+	// A respawn far away every 25 s; 110 s of play, then a stop.
+	constexpr int32_t ROUND_TICKS = 1500;
+	constexpr uint32_t STOP = 6600;
+	constexpr int32_t END = 7600;
+	zoxPlayerCommandBuffer& buffer = remote->m_cmdBuffer;
+	for (const auto& row : rows) {
+		link_s down{row.loss, row.latency, row.jitter, std::mt19937(29)};
+		reliableLine_s up;
+		up.line = link_s{row.loss, row.latency, row.jitter, std::mt19937(31)};
+		up.gapFrom = row.gapFrom;
+		up.gapTicks = row.gapTicks;
+		up.gapEvery = row.gapEvery;
+		std::vector<heard_s> toClient;
+		std::vector<sending_s> toServer;
+		bike->m_vOrigin = START;
+		buffer.ClearInputs();
+		buffer.NewPlacement(START);
+		std::vector<uint8_t> respawns = {buffer.m_epoch};
+		uint8_t clientEpoch = static_cast<uint8_t>(buffer.m_epoch - 1);
+		zoxVec3 clientAt = START;
+		bool heardAny = false;
+		int32_t heardTick = 0;
+		const uint32_t refusals = buffer.m_dwRefusedPlacements;
+		const uint32_t drops = buffer.m_dwDroppedCommands;
+		float divergence = 0.0f;
+		uint32_t trail = 0;
+		replayed = 0;
+		float snap = 0.0f;
+		for (int32_t tick = 1; tick <= END; ++tick) {
+			game.m_iTickCount = tick;
+			const heard_s sent = ServerSends();
+			if (!down.Lost()) {
+				toClient.push_back(sent);
+				toClient.back().due = tick + down.Delay();
+			}
+			for (auto at = toServer.begin(); at != toServer.end() && at->due <= tick;) {
+				buffer.BufferInput(at->record);
+				at = toServer.erase(at);
+			}
+			ServerReplays(step, STOP);
+			if (tick % ROUND_TICKS == 0) {
+				bike->m_vOrigin = START + zoxVec3(0.0f, 5000.0f * static_cast<float>(tick / ROUND_TICKS), 0.0f);
+				buffer.NewPlacement(bike->m_vOrigin);
+				respawns.push_back(buffer.m_epoch);
+			}
+			for (auto at = toClient.begin(); at != toClient.end();) {
+				if (at->due > tick) {
+					++at;
+					continue;
+				}
+				if (!heardAny || zoxInputDatagram::Newer(at->tick, heardTick)) {
+					heardAny = true;
+					heardTick = at->tick;
+					if (at->epoch != clientEpoch) {
+						clientEpoch = at->epoch;
+						// Put back by the server other than for a respawn.
+						if (std::find(respawns.begin(), respawns.end(), at->epoch) == respawns.end()) {
+							snap = std::max(snap, std::sqrt((at->origin - clientAt).UnitSq()));
+						}
+						clientAt = at->origin;
+					}
+				}
+				at = toClient.erase(at);
+			}
+			sending_s command;
+			command.record.changed = zoxPlayerCommandBuffer::CHANGED_PLACEMENT;
+			command.record.epoch = clientEpoch;
+			command.record.origin = clientAt;
+			command.record.cmd.m_tick = static_cast<uint32_t>(tick);
+			command.due = up.Due(tick);
+			toServer.push_back(command);
+			clientAt += Flight(static_cast<uint32_t>(tick), step, STOP);
+			// Both sides' bike after the tick, away from the respawns.
+			if (clientEpoch == buffer.m_epoch) {
+				divergence = std::max(divergence, std::sqrt((bike->m_vOrigin - clientAt).UnitSq()));
+			}
+			trail = std::max(trail, static_cast<uint32_t>(tick) - replayed);
+		}
+		const uint32_t refused = buffer.m_dwRefusedPlacements - refusals;
+		const uint32_t dropped = buffer.m_dwDroppedCommands - drops;
+		std::printf("[ figures  ] %s: largest divergence %.0f units, the server %u commands behind at most, longest "
+					"wait on the line %d ticks, %u commands dropped, %u placements refused, largest snap back %.0f "
+					"units\n",
+			row.name, divergence, trail, up.longest, dropped, refused, snap);
+		EXPECT_EQ(dropped, 0u) << row.name;
+		EXPECT_EQ(refused, 0u) << row.name;
+		EXPECT_EQ(snap, 0.0f) << row.name;
+		// Behind by no more than what the line held back.
+		EXPECT_LE(trail, static_cast<uint32_t>(up.longest)) << row.name;
+		EXPECT_EQ(bike->m_vOrigin, clientAt) << row.name << ": the client's last placement was taken";
+	}
 }
 
 // The remote player's commands are cleared (the level left, its slot taken
