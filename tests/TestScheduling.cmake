@@ -9,6 +9,7 @@
 # at the end of the run. A build that has run its tests once uses its own
 # timings instead.
 set(zox_test_costs
+  NetworkRoundsProgram.ALobbyStaysConnectedThroughThreeTimedRoundsWithIdleMinutesBetween 430
   SinglePlayerWalk.ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits 107
   SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice 89
   TeamModesProgram.TheBountyHeldTwentySecondsIsTwoPointsAndTheLimitInBothBountyGames 72
