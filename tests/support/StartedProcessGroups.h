@@ -81,6 +81,12 @@ private:
 			for (startedGroup_s& entry : s_entries) {
 				const pid_t group = entry.group.load();
 				if (group != 0 && entry.inTest) {
+					// A leader the test reaped itself is no longer ours to end or name.
+					siginfo_t info{};
+					if (waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+						Forget(group);
+						continue;
+					}
 					std::fprintf(stderr, "%s.%s left process group %d running: it is ended\n", test.test_suite_name(),
 						test.name(), static_cast<int>(group));
 					End(group);
