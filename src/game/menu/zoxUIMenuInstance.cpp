@@ -244,8 +244,10 @@ void NavigatorKeyDown(AG_Event* event) {
 void NavigatorMouseDown(AG_Event* event) {
 	zoxUIMenuInstance* menu = static_cast<zoxUIMenuInstance*>(AG_PTR(1));
 	const menuNavigator_t* nav = static_cast<const menuNavigator_t*>(AG_PTR(2));
-	ag_box* box = static_cast<ag_box*>(AG_SELF());
-	if (AG_INT(3) == 1 && AG_ZoxHotBoxHighlighted(box)) {
+	// The click itself picks the entry: the pointer's motion onto it may
+	// reach the menus only after the button (a pointer placed, not moved).
+	if (AG_INT(3) == 1) {
+		menu->Navigation().SetPos(nav->col, nav->row);
 		menu->ActivateNavigator(nav);
 	}
 }

@@ -620,6 +620,31 @@ TEST_F(zoxUIMenuInstanceTest, NavigatorEntriesOpenTheirScreenAndCallTheirFunctio
 	Click(r.x1 + 2, r.y1 + 2);
 	EXPECT_EQ(s_callbacks, 2);
 
+	// And over one not lit yet, no motion told first: one click opens it.
+	ASSERT_FALSE(AG_ZoxHotBoxHighlighted(first));
+	const AG_Rect2& f = first->wid.rView;
+	Click(f.x1 + 2, f.y1 + 2);
+	EXPECT_EQ(stack.menus.pushed, (std::vector<std::string>{"mtPlayScreen", "mtPlayScreen"}));
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(first));
+	EXPECT_FALSE(AG_ZoxHotBoxHighlighted(second));
+	EXPECT_EQ(menu->m_pActiveNavigator, &entries[0]);
+}
+
+// A heading is no setting: the pointer passing over it leaves the lit row lit.
+TEST_F(zoxUIMenuInstanceTest, ThePointerOverAHeadingLightsNothing) {
+	rows = EveryKind();
+	Open(rows);
+	menu->Navigation().SetPos(0, BUTTON_ROW);
+	const AG_Rect2& heading = BoxOf(LABEL_ROW)->wid.rView;
+	Motion(heading.x1 + 4, heading.y1 + 4);
+	Advance();
+	EXPECT_FALSE(AG_ZoxHotBoxHighlighted(BoxOf(LABEL_ROW)));
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(BUTTON_ROW)));
+	// Any other row lights under it.
+	const AG_Rect2& toggle = BoxOf(CHECKBOX_ROW)->wid.rView;
+	Motion(toggle.x1 + 4, toggle.y1 + 4);
+	Advance();
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(CHECKBOX_ROW)));
 }
 
 TEST_F(zoxUIMenuInstanceTest, ARecreatedScreenReopensOnItsRememberedRow) {
