@@ -132,4 +132,66 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 																					  << Output();
 }
 
+// The campaign's end in one run: Reactor ended, its intermission's continue
+// plays the ending demo and the credits, then the Crystal Vault ended earns
+// the bonus levels' achievement. The game's own ending is no cheat: the
+// achievements stay on after it.
+TEST_F(AchievementsProgram, TheCampaignsEndingKeepsTheAchievementsOnForTheCrystalVault) {
+	ChildProgram broker(ZOX_BROKER, {"--port", "0", "--exit-with-parent", "--run-limit", "600"});
+	const std::string listening = broker.WaitFor("BROKER listening 127.0.0.1:");
+	ASSERT_FALSE(listening.empty()) << broker.Seen();
+
+	// The campaign played up to Reactor; the Crystal Vault unlocked, not played.
+	std::string profile = "profile\n{\n";
+	for (const char* level : {"deepshaft", "ironworks", "floodgate", "cinderhold"}) {
+		const std::string key = std::string("\t\"stat.") + level;
+		profile += key + ".bUnlocked\" \"1\"\n" + key + ".bPlayed\" \"1\"\n";
+	}
+	profile += "\t\"stat.reactor.bUnlocked\" \"1\"\n\t\"stat.crystalvault.bUnlocked\" \"1\"\n";
+	WriteFile(userFolder / "profile.zdict", profile + "}\n");
+	// Unlocked levels cost nothing from the console; the exits in game units.
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys +
+											   "bind f5 \"map reactor\"\n"
+											   "bind f6 \"bugitgo 0 17408 512 0 0 0 0\"\n"   // reactor's exit
+											   "bind f7 \"map crystalvault\"\n"
+											   "bind f8 \"bugitgo 0 18944 512 0 0 0 0\"\n"); // the vault's exit
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	setenv("ZOX_ONLINE", ("broker:" + listening.substr(std::strlen("BROKER listening "))).c_str(), 1);
+	setenv("ZOX_ONLINE_USER", "alice", 1);
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
+	unsetenv("ZOX_ONLINE");
+	unsetenv("ZOX_ONLINE_USER");
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Online: statistics and achievements read\n", kWaitSeconds))
+		<< Output();
+
+	const std::string ended = "zoxGameModeSP::LevelEnded: ";
+	const std::string intermission = "Title screen opens zoxUIIntermissionInstance";
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", kFadedIn)) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", ended)) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, intermission, 0)) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu closed: zoxUIIntermissionInstance")) << Output();
+	// The ending plays to its end and leads to the credits, which the back key leaves.
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Game state: credits\n", 0)) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Game state: title screen\n", 3)) << Output();
+
+	const size_t fadedIn = TimesSaid(folder, kFadedIn);
+	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F8", ended)) << Output();
+	const std::string bonus = "Unlocked achievement: mv_bonuslevels\n";
+	EXPECT_TRUE(WaitUntilSaidMore(folder, bonus, 0)) << Output();
+	EXPECT_TRUE(StatsHold("ach mv_bonuslevels ")) << Stats();
+	ExpectInOrder(Output(),
+		{ended, "Game state: play loop\n", "Game state: credits\n", "Game state: title screen\n", ended, bonus},
+		"reactor, its ending, the credits, the vault");
+	EXPECT_EQ(Output().find("All achievements will be disabled"), std::string::npos) << "no cheat was used:\n"
+																					  << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	program = -1;
+}
+
 }

@@ -122,3 +122,127 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
+
+namespace {
+
+// Every campaign level's briefing, as its level file words it.
+const char* const kBriefings[][2] = {
+	{"Deep Shaft", "Crystals glint in the rock: collect them all."},
+	{"Ironworks", "The conveyor in the casting hall pushes hard: ride with it, not against it."},
+	{"Floodgate", "The pumps in the bay beside the first lock can drain it."},
+	{"Cinderhold", "The forge floor is molten: keep off it."},
+	{"Reactor", "The coolant in the tank beside the turbines burns."},
+	{"Crystal Vault", "The ram charges down the hangar: meet it from the side."},
+};
+
+struct briefingSize_s {
+	int width;
+	int height;
+	bool keepShots;
+};
+
+const briefingSize_s kBriefingSizes[] = {
+	{640, 480, true},
+	{1024, 640, true},
+	{1280, 720, false},
+	{1280, 1024, false},
+};
+
+// The text with each run of spaces and line breaks as one space.
+std::string OneLine(const std::string& text) {
+	std::string out;
+	for (char c : text) {
+		const bool space = c == ' ' || c == '\n' || c == '\r';
+		if (space && (out.empty() || out.back() == ' ')) {
+			continue;
+		}
+		out += space ? ' ' : c;
+	}
+	return out;
+}
+
+class LevelBriefingProgram : public ProgramFolderTest, public ::testing::WithParamInterface<briefingSize_s> {};
+
+}
+
+// Each level's description shows its briefing whole, its last sentence
+// included, at every window size a player may choose: the briefing is
+// fitted to its box, and a box measured too short cut whole lines without
+// a word. The screen says what its labels hold (developer 1); a picture of
+// each description is kept at the two smallest sizes.
+TEST_P(LevelBriefingProgram, EveryLevelsBriefingIsShownWhole) {
+	const briefingSize_s size = GetParam();
+	std::string profile = "profile\n{\n";
+	for (const char* level : {"deepshaft", "ironworks", "floodgate", "cinderhold", "reactor", "crystalvault"}) {
+		profile += std::string("\t\"stat.") + level + ".bUnlocked\" \"1\"\n";
+	}
+	WriteFile(userFolder / "profile.zdict", profile + "}\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 \"menu_push zoxUILevelSelectInstance\"\n");
+	// The console's one line of history, brought back by Up over the screens.
+	WriteFile(userFolder / "consoleHistory.txt", "screenshotonprint Level briefing fitted\r\n");
+	const fs::path base = BaseFolderWithPack(folder / "briefingBase");
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	program = StartProgram(folder,
+		{"-window", "-width", std::to_string(size.width), "-height", std::to_string(size.height), "+g_showintromovie",
+			"0", "+developer", "1", "-basepath", base.string()},
+		display.name);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Level select lists 6: ")) << Output();
+
+	const std::string opened = "Menu opened: zoxUILevelDescriptionInstance\n";
+	const std::string fitted = "Level briefing fitted to ";
+	const std::string armed = "A screenshot waits for a line holding";
+	const std::string saved = "Saved Screenshot ";
+	for (size_t level = 0; level < std::size(kBriefings); ++level) {
+		SCOPED_TRACE(kBriefings[level][0]);
+		// A picture of the description as soon as its briefing is fitted,
+		// armed from the console over the level list.
+		const size_t arms = TimesSaid(folder, armed);
+		PressKeys(display.name, {"grave", "Up", "Return"});
+		ASSERT_TRUE(WaitUntilSaidMore(folder, armed, arms)) << Output();
+		PressKeys(display.name, {"grave"});
+		const size_t shots = TimesSaid(folder, saved);
+		const size_t openings = TimesSaid(folder, opened);
+		// Again until taken: the console closing may still take the first.
+		ASSERT_TRUE(PressUntil(folder, display.name, "Return", opened, openings + 1)) << Output();
+		ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
+		// What the briefing's box showed last when the picture was taken.
+		const std::string text = Output();
+		const size_t line = text.rfind(saved);
+		const size_t at = text.rfind(fitted, line);
+		ASSERT_NE(at, std::string::npos) << text;
+		ASSERT_GT(at, text.rfind(armed)) << "fitted before this screen was asked for";
+		const std::string shown = OneLine(text.substr(at, text.rfind(saved) - at));
+		EXPECT_NE(shown.find(kBriefings[level][1]), std::string::npos)
+			<< size.width << "x" << size.height << " cut the briefing: " << shown;
+		const fs::path shot = text.substr(line + saved.size(), text.find('\n', line) - line - saved.size());
+		int width = 0, height = 0;
+		EXPECT_FALSE(ReadPngPixels(shot, width, height).empty()) << shot;
+		EXPECT_EQ(width, size.width) << shot;
+		if (size.keepShots) {
+			const std::string name = "briefing-" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+				"-" + std::to_string(level) + ".png";
+			KeepShot(shot, name.c_str());
+		}
+		// Back to the list, on to the next level.
+		const size_t lists = TimesSaid(folder, "Menu opened: zoxUILevelSelectInstance\n");
+		ASSERT_TRUE(PressKeys(display.name, {"Escape"}));
+		ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu opened: zoxUILevelSelectInstance\n", lists)) << Output();
+		if (level + 1 < std::size(kBriefings)) {
+			const std::string next = "Menu cursor: 0, " + std::to_string(level + 1) + "\n";
+			const size_t moves = TimesSaid(folder, next);
+			ASSERT_TRUE(PressKeys(display.name, {"Down"}));
+			ASSERT_TRUE(WaitUntilSaidMore(folder, next, moves)) << Output();
+		}
+	}
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LevelBriefingProgram, ::testing::ValuesIn(kBriefingSizes),
+	[](const ::testing::TestParamInfo<briefingSize_s>& info) {
+		return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+	});

@@ -169,12 +169,22 @@ TEST_F(MenuStackProgram, TheOptionsStepAVolumeByAFractionAndKeepEachPagesRowAndS
 	const int scrolled = LastNumber("Option page left: " + bindings + " at ");
 	EXPECT_GT(scrolled, 0) << Output();
 
-	// The volume, one step to the right: a twentieth of its range. The back
-	// key ends the editing and closes the options; with no menu open the
-	// volume's key answers.
+	// The volume lit: Left steps it down a twentieth of its range at once,
+	// the cursor staying on it (Down then moves it within the page). After
+	// Enter, Right twice steps it up; one back key ends the editing and keeps
+	// the page, a second closes the options; with no menu open the volume's
+	// key answers. (Keys bound to commands do not answer while a menu is
+	// open: each step waits on the cursor.)
 	ASSERT_TRUE(Step("Right", "Menu cursor: 1, ")) << Output();
 	ASSERT_TRUE(MoveRow(1, 0)) << Output();
-	PressKeys(display.name, {"Return", "Right"});
+	PressKeys(display.name, {"Left"});
+	ASSERT_TRUE(Step("Down", "Menu cursor: ")) << Output();
+	EXPECT_EQ(LastNumber("Menu cursor: "), 1) << "Left on a lit slider left its column:\n" << After("Menu cursor: 1, 0");
+	ASSERT_TRUE(MoveRow(1, 0)) << Output();
+	PressKeys(display.name, {"Return", "Right", "Right", "Escape"});
+	ASSERT_TRUE(Step("Down", "Menu cursor: 1, 1\n")) << "one back key closed the page:\n" << After("Menu cursor: 1, 0");
+	EXPECT_EQ(TimesSaid(folder, "Menu closed: " + audio + "\n"), 0u) << Output();
+	ASSERT_TRUE(Step("Up", "Menu cursor: 1, 0\n")) << Output();
 	ASSERT_TRUE(Step("Escape", "Menu closed: " + audio + "\n")) << Output();
 	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "snd_volume: ")) << Output();
 	EXPECT_NE(After("snd_volume: ").find("snd_volume: 0.55"), std::string::npos) << After("snd_volume: ");
@@ -186,7 +196,9 @@ TEST_F(MenuStackProgram, TheOptionsStepAVolumeByAFractionAndKeepEachPagesRowAndS
 																			<< After("Menu opened: " + audio);
 
 	// And the bindings page as it was left: scrolled down its rows, the
-	// cursor on the audio entry it was left by.
+	// cursor on the audio entry it was left by. (Left on the lit volume
+	// moves the volume: the tabs are left from the check box below it.)
+	ASSERT_TRUE(MoveRow(1, 4)) << Output();
 	ASSERT_TRUE(Step("Left", "Menu cursor: 0, ")) << Output();
 	ASSERT_TRUE(MoveRow(0, 1)) << Output();
 	const size_t onEntry = TimesSaid(folder, "Menu cursor: 0, 5\n");

@@ -113,6 +113,18 @@ inline std::vector<unsigned char> ReadPngPixels(const fs::path& path, int& width
 	return pixels;
 }
 
+#ifdef ZOX_KEPT_SHOTS_DIR
+// Keeps a picture for a person to look at after the run: under
+// ZOX_TEST_SHOTS when that is set, else under the build's tests/shots.
+inline void KeepShot(const fs::path& shot, const char* name) {
+	const char* keep = std::getenv("ZOX_TEST_SHOTS");
+	const fs::path folder = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
+	std::error_code ignored;
+	fs::create_directories(folder, ignored);
+	fs::copy_file(shot, folder / name, fs::copy_options::overwrite_existing, ignored);
+}
+#endif
+
 // A virtual display of its own; gone with the object.
 class privateDisplay_t {
 public:

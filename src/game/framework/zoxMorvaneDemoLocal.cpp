@@ -17,6 +17,7 @@
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
+#include "social/zoxSocialManager.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -71,6 +72,7 @@ void PlaybackDemoCommand() {
 		return;
 	}
 	g_cDemo.StartPlayback(zox::cCommands->GetArgv(1));
+	g_cDemo.CountPlaybackAsCheat();
 }
 
 void PlaybackSplashDemoCommand() {
@@ -83,6 +85,7 @@ void PlaybackSplashDemoCommand() {
 		return;
 	}
 	g_cDemo.StartSplashDemo(zox::cCommands->GetArgv(1));
+	g_cDemo.CountPlaybackAsCheat();
 }
 
 // demohash 0|1|2: with 1, playback prints a hash of the game's objects every
@@ -255,9 +258,34 @@ void zoxMorvaneDemoLocal::StartPlayback(const char* fileName) {
 		m_iPlayerDifficulty = difficulty->GetInt();
 		difficulty->Force(header.difficulty);
 	}
-	zoxMorvaneGame::DisableAchievements();
+	HoldAchievements();
 	zoxMorvaneGame::StartSinglePlayerLevel(name.c_str());
 	m_bPassOverStop = askedDuringPlay;
+}
+
+void zoxMorvaneDemoLocal::HoldAchievements() {
+	zoxSocialManager* social = zoxSocial::cManager;
+	if (social && !social->AchievementsDisabled()) {
+		social->SetAchievementsDisabled(true);
+		m_bHoldsAchievements = true;
+	}
+}
+
+void zoxMorvaneDemoLocal::GiveAchievementsBack() {
+	if (m_bHoldsAchievements) {
+		m_bHoldsAchievements = false;
+		if (zoxSocialManager* social = zoxSocial::cManager) {
+			social->SetAchievementsDisabled(false);
+		}
+	}
+}
+
+void zoxMorvaneDemoLocal::CountPlaybackAsCheat() {
+	if (!m_bPlayingBack) {
+		return;
+	}
+	GiveAchievementsBack();
+	zoxMorvaneGame::DisableAchievements();
 }
 
 void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
@@ -368,6 +396,7 @@ void zoxMorvaneDemoLocal::EndDemo() {
 		m_bEndReached = false;
 		m_pActiveSplash = nullptr;
 	}
+	GiveAchievementsBack();
 	if (m_iPlayerDifficulty >= 0) {
 		if (zoxCvar* difficulty = zox::cCvars ? zox::cCvars->Get("g_difficulty") : nullptr) {
 			difficulty->Force(m_iPlayerDifficulty);

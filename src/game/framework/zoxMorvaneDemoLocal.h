@@ -55,12 +55,19 @@ public:
 	// 0 off, 1 the hash, 2 the hash and each object's values after it.
 	void SetHashing(int32_t level) { m_iHashing = level < 0 ? 0 : (level > 2 ? 2 : level); }
 	int32_t Hashing() const { return m_iHashing; }
+	// A playback the player asked for at the console counts as a cheat: the
+	// achievements stay off for the rest of the run.
+	void CountPlaybackAsCheat();
 
 private:
 	// The level ends once; every later command is empty.
 	void EndPlayback(zoxPlayerCmd& command);
 	// Finishes a recording and drops a playback, whatever level they wait for.
 	void EndDemo();
+	// A recorded run earns the player nothing while it plays; achievements
+	// come back with its end unless something else had turned them off.
+	void HoldAchievements();
+	void GiveAchievementsBack();
 
 	zoxBufferStreamFileWrite m_writer;
 	size_t m_dwReadOffset = 0;
@@ -80,5 +87,7 @@ private:
 	// one to come next, does not stop it. Any other stop does, even before
 	// the demo's level has started (a level that cannot be played).
 	bool m_bPassOverStop = false;
+	// The playback turned the achievements off and gives them back at its end.
+	bool m_bHoldsAchievements = false;
 	splashInfo_s* m_pActiveSplash = nullptr;
 };

@@ -257,6 +257,7 @@ void zoxTitleDiscStack::FirstStart() {
 	m_currentMenu = &kMainMenuList;
 	m_pendingMenu = nullptr;
 	m_cHistory.Empty();
+	m_cHistoryRows.Empty();
 	m_iSelected = 0;
 	m_rEffects.LayoutLabels();
 }
@@ -329,14 +330,20 @@ void zoxTitleDiscStack::AdvanceSequence(int32_t language) {
 	// Half-way through the spin the discs turn their backs: the labels change.
 	if (m_pendingMenu && (m_eventFlags & SPINNING) && std::fabs(m_cDiscs[0].position) < zoxAngle::PI) {
 		const bool goingBack = !m_cHistory.IsEmpty() && m_cHistory.Last() == m_pendingMenu;
+		int8_t selected = static_cast<int8_t>(m_pendingMenu->defaultEntry);
 		if (goingBack) {
 			m_cHistory.RemoveAt(m_cHistory.Length() - 1, 1);
+			if (!m_cHistoryRows.IsEmpty()) {
+				selected = m_cHistoryRows.Last();
+				m_cHistoryRows.RemoveAt(m_cHistoryRows.Length() - 1, 1);
+			}
 		} else if (m_currentMenu) {
 			m_cHistory.Add(m_currentMenu);
+			m_cHistoryRows.Add(m_iChosenRow >= 0 ? m_iChosenRow : m_iSelected);
 		}
 		m_currentMenu = m_pendingMenu;
 		m_pendingMenu = nullptr;
-		m_iSelected = static_cast<int8_t>(m_currentMenu->defaultEntry);
+		m_iSelected = selected;
 		m_labelLanguage = shown;
 		m_rEffects.LayoutLabels();
 	}
@@ -435,6 +442,7 @@ bool zoxTitleDiscStack::DoDiscAction(int32_t index) {
 			return false;
 		}
 		m_pendingMenu = entry.menu;
+		m_iChosenRow = static_cast<int8_t>(index);
 		StartMenuChange();
 		return true;
 	default:

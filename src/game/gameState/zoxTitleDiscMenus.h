@@ -218,6 +218,10 @@ public:
 	const discMenuList_s* m_currentMenu = nullptr;
 	const discMenuList_s* m_pendingMenu = nullptr;
 	zoxArray<const discMenuList_s*> m_cHistory{64};
+	// The disc chosen in each menu of the history, lit again on the way back.
+	zoxArray<int8_t> m_cHistoryRows{64};
+	// The disc that asked for the pending menu.
+	int8_t m_iChosenRow = -1;
 	int8_t m_iSelected = -1;
 	bool m_highlightedByMouse = false;
 	int32_t m_labelLanguage = 0;

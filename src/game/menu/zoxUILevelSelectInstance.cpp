@@ -277,7 +277,9 @@ void zoxUILevelDescriptionInstance::CreateWindow() {
 	AG_BoxSetSpacing(column, height >= 768 ? 32 : height / 24);
 	ag_box* pictureBox = AG_BoxNewHoriz(column, AG_BOX_HFILL);
 	AG_BoxSetHorizAlign(pictureBox, AG_BOX_CENTER);
-	GetSPLevelImage(pictureBox, path, 0.6f);
+	// The picture shrinks with short windows too: at 640 x 480 its full size
+	// left the briefing two lines and cut the rest.
+	GetSPLevelImage(pictureBox, path, height >= 768 ? 0.6f : 0.6f * static_cast<float>(height) / 768.0f);
 	ag_zox_label* name =
 		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, GetSPLevelName(path).c_str(), GetFont(1.3f));
 	AG_ZoxLabelJustify(name, AG_TEXT_CENTER);
@@ -297,13 +299,41 @@ void zoxUILevelDescriptionInstance::CreateWindow() {
 	AG_WindowShow(m_pWindow);
 	zoxFilePath missionPath(path);
 	missionPath.SetExtension("mis");
-	zoxStr description = LevelText(zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(missionPath)->description.c_str());
-	if (body->font != nullptr && !description.IsEmpty()) {
-		const AG_Rect2& r = textBox->wid.rView;
-		body->font->FitTextToRect(description, static_cast<float>(r.x1), static_cast<float>(r.y1),
+	m_briefing = LevelText(zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(missionPath)->description.c_str());
+	m_pBriefingBox = textBox;
+	m_pBriefing = body;
+	FitBriefing();
+}
+
+void zoxUILevelDescriptionInstance::FitBriefing() {
+	const AG_Rect2& r = m_pBriefingBox->wid.rView;
+	m_fittedTo[0] = r.x1;
+	m_fittedTo[1] = r.y1;
+	m_fittedTo[2] = r.x2;
+	m_fittedTo[3] = r.y2;
+	zoxStr fitted = m_briefing;
+	if (m_pBriefing->font != nullptr && !fitted.IsEmpty()) {
+		m_pBriefing->font->FitTextToRect(fitted, static_cast<float>(r.x1), static_cast<float>(r.y1),
 			static_cast<float>(r.x2), static_cast<float>(r.y2), 1.0f);
 	}
-	AG_ZoxLabelSetText(body, description.c_str());
+	AG_ZoxLabelSetText(m_pBriefing, fitted.c_str());
+	if (zoxPlatform::cApp != nullptr) {
+		// With developer 1, for tests to read what the box shows.
+		zoxPlatform::cApp->DPrintf("Level briefing fitted to %i x %i: %s\n", r.x2 - r.x1, r.y2 - r.y1, fitted.c_str());
+	}
+}
+
+void zoxUILevelDescriptionInstance::Tick() {
+	zoxUIMenuInstance::Tick();
+	if (m_pBriefingBox == nullptr || m_pBriefing == nullptr) {
+		return;
+	}
+	// The window's layout settles after the screen is built: the box first
+	// measured was not the one drawn, and the briefing lost its end.
+	const AG_Rect2& r = m_pBriefingBox->wid.rView;
+	if (r.x1 != m_fittedTo[0] || r.y1 != m_fittedTo[1] || r.x2 != m_fittedTo[2] || r.y2 != m_fittedTo[3]) {
+		FitBriefing();
+	}
 }
 
 void OnSelect(zoxUIMenuInstance*) {

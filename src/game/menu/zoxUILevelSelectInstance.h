@@ -67,6 +67,17 @@ class zoxUILevelDescriptionInstance : public zoxUIMenuInstance {
 
 public:
 	void CreateWindow() override;
+	// Fits the briefing again whenever its box has moved or changed size.
+	void Tick() override;
+
+private:
+	// The briefing wrapped and cut to the box's place, as last measured.
+	void FitBriefing();
+
+	ag_box* m_pBriefingBox = nullptr;
+	ag_zox_label* m_pBriefing = nullptr;
+	zoxStr m_briefing;
+	int m_fittedTo[4] = {0, 0, 0, 0};
 };
 
 class zoxUIIntermissionInstance : public zoxUIMenuInstance {

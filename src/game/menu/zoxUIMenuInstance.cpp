@@ -244,8 +244,10 @@ void NavigatorKeyDown(AG_Event* event) {
 void NavigatorMouseDown(AG_Event* event) {
 	zoxUIMenuInstance* menu = static_cast<zoxUIMenuInstance*>(AG_PTR(1));
 	const menuNavigator_t* nav = static_cast<const menuNavigator_t*>(AG_PTR(2));
-	ag_box* box = static_cast<ag_box*>(AG_SELF());
-	if (AG_INT(3) == 1 && AG_ZoxHotBoxHighlighted(box)) {
+	// The click itself picks the entry: the pointer's motion onto it may
+	// reach the menus only after the button (a pointer placed, not moved).
+	if (AG_INT(3) == 1) {
+		menu->Navigation().SetPos(nav->col, nav->row);
 		menu->ActivateNavigator(nav);
 	}
 }
@@ -689,9 +691,14 @@ void zoxUIMenuInstance::NewBinding(ag_box* parent, uiMenuControl_t& row) {
 
 void zoxUIMenuInstance::RowKeyDown(uiMenuControl_t& row, ag_box* box, int agarKey) {
 	const int key = zoxUI::ZoxKeyForAgarKey(agarKey);
+	if (m_pKeyTakenBy == box) {
+		// A new key: the one this row used has been delivered.
+		m_pKeyTakenBy = nullptr;
+	}
 	if ((box->flags & AG_ZOX_HOTBOX_EDITING) != 0) {
 		if (Bound(key, MENU_BACK) || Bound(key, MENU_SELECT) || Bound(key, MENU_ACTIVATE)) {
 			box->flags &= ~static_cast<unsigned>(AG_ZOX_HOTBOX_EDITING);
+			m_pKeyTakenBy = box;
 			return;
 		}
 		if (row.widget == nullptr) {
@@ -712,9 +719,15 @@ void zoxUIMenuInstance::RowKeyDown(uiMenuControl_t& row, ag_box* box, int agarKe
 	if (!AG_ZoxHotBoxHighlighted(box)) {
 		return;
 	}
-	// A lit cycle box steps at once: its arrows say Left and Right change it.
-	if (row.type == UI_MENU_CYCLEBOX && row.widget != nullptr && (Bound(key, MENU_LEFT) || Bound(key, MENU_RIGHT))) {
-		AG_ZoxCycleBoxCycle(static_cast<ag_zox_cycleBox*>(row.widget), Bound(key, MENU_RIGHT));
+	// A lit cycle box or slider steps at once: Left and Right change it.
+	if (row.widget != nullptr && (Bound(key, MENU_LEFT) || Bound(key, MENU_RIGHT))) {
+		if (row.type == UI_MENU_CYCLEBOX) {
+			AG_ZoxCycleBoxCycle(static_cast<ag_zox_cycleBox*>(row.widget), Bound(key, MENU_RIGHT));
+			m_pKeyTakenBy = box;
+		} else if (row.type == UI_MENU_SLIDER) {
+			AG_PostEvent(nullptr, row.widget, agEvents::KeyDown, agarKey, 0, 0);
+			m_pKeyTakenBy = box;
+		}
 		return;
 	}
 	if (!Bound(key, MENU_SELECT)) {
@@ -765,6 +778,10 @@ void zoxUIMenuInstance::ActivateNavigator(const menuNavigator_t* nav) {
 
 void zoxUIMenuInstance::WindowKeyDown(int agarKey) {
 	const int key = zoxUI::ZoxKeyForAgarKey(agarKey);
+	if (m_pKeyTakenBy != nullptr) {
+		m_pKeyTakenBy = nullptr;
+		return;
+	}
 	if (OnKeyDown(agarKey, key)) {
 		return;
 	}

@@ -216,6 +216,10 @@ private:
 	// key already being delivered may still reach them.
 	std::vector<ag_box*> m_handledBoxes;
 	std::vector<std::unique_ptr<uiMenuSliderRange_t>> m_ownedRanges;
+	// The row that used the key being delivered (a lit slider or cycle box
+	// stepped, an edit ended): the window's handler, which gets the same key
+	// after the rows, neither moves the cursor nor closes the screen with it.
+	ag_box* m_pKeyTakenBy = nullptr;
 };
 
 // Gamepad button pictures, by the input layer's key names ("Gamepad A",

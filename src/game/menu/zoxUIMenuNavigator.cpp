@@ -4,6 +4,7 @@
 #include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/zoxUIMenuControls.h"
 #include "math/zoxVec3.h"
 #include "platform/zoxPlatformApp.h"
 #include "ui/toolkit/variable.h"
@@ -206,6 +207,11 @@ void zoxUIMenuNavigatorPimpl::MouseMotion(ag_event* event) {
 	const int y = AG_INT(4);
 	// A row stays lit when the pointer leaves it for no other row: the keys
 	// (Enter) still act on it, as they do on a screen just opened.
+	// A heading is no setting: the pointer over it lights nothing.
+	const uiMenuControl_t* row = ControlOf(box);
+	if (row != nullptr && row->type == UI_MENU_LABEL) {
+		return;
+	}
 	if (x > 0 && y > 0 && x < box->wid.w && y < box->wid.h) {
 		navigator->ClearHighlights();
 		AG_ZoxHotBoxSetFrame(box, true);

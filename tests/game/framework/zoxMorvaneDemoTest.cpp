@@ -460,6 +460,46 @@ TEST_F(DemoTest, RefusedPlaybacksWarnAndLeaveTheGameAlone) {
 	}
 }
 
+// The campaign's ending and the attract demos are the game's own: nothing
+// is earned while they play, and the achievements are on again after them.
+// Only a playback asked for at the console counts as a cheat.
+TEST_F(DemoTest, OnlyAPlaybackAskedForAtTheConsoleTurnsTheAchievementsOffForTheRun) {
+	Record({1, 2});
+	DefinitionTexts::Load({{"defs/splashInfo.txt", "ending { demoFile \"output.demo\" bJumpToCredits 1 }\n"}});
+	skins.emplace();
+	const std::string cheat = "Cheats have been enabled. All achievements will be disabled.";
+	struct start_s {
+		const char* name;
+		const char* line; // a console line, else the game starts the ending itself
+		bool offBefore;	  // a cheat had already turned them off
+		bool offAfter;
+	} cases[] = {
+		{"the game's ending", nullptr, false, false},
+		{"the game's ending after a cheat", nullptr, true, true},
+		{"playbacksplashdemo", "playbacksplashdemo ending", false, true},
+		{"playbackdemo", "playbackdemo output.demo", false, true},
+	};
+	for (const start_s& c : cases) {
+		SCOPED_TRACE(c.name);
+		zoxSocial::cManager->SetAchievementsDisabled(c.offBefore);
+		printed.clear();
+		if (c.line) {
+			Run(c.line);
+		} else {
+			Demo().StartSplashDemo("ending");
+		}
+		ASSERT_TRUE(Demo().IsPlayingBack());
+		EnterLevel();
+		game.Tick();
+		EXPECT_TRUE(zoxSocial::cManager->AchievementsDisabled()) << "earned while a recorded run plays";
+		LeaveLevel();
+		ASSERT_FALSE(Demo().IsPlayingBack());
+		EXPECT_EQ(zoxSocial::cManager->AchievementsDisabled(), c.offAfter);
+		EXPECT_EQ(Printed(cheat), c.line != nullptr);
+	}
+	zoxSocial::cManager->SetAchievementsDisabled(false);
+}
+
 TEST_F(DemoTest, ADemoThatIsThereButCannotBeReadIsNotCalledMissing) {
 	// What the file system answers for a 2 GB demo: there, but not handed
 	// over (it has said why itself).

@@ -289,6 +289,53 @@ TEST_F(TitleDiscMenusTest, BackRemovesTheMenuFromTheHistoryInsteadOfAddingOne) {
 	EXPECT_EQ(stack.m_iSelected, 0);
 }
 
+// Each way back lights the disc the player left the menu by, not the
+// menu's first one: from Extras or Exit game Up would otherwise wrap round.
+TEST_F(TitleDiscMenusTest, GoingBackLightsTheDiscThatWasChosen) {
+	struct {
+		const char* name;
+		std::vector<int32_t> chosen; // the discs chosen on the way in
+		bool backKey;				 // the back key, else each menu's back disc
+		std::vector<int32_t> lit;	 // the disc lit after each step back
+	} cases[] = {
+		{"extras by its back disc", {2}, false, {2}},
+		{"exit game by the back key", {5}, true, {5}},
+		{"a difficulty, twice back", {0, 1}, true, {1, 0}},
+		{"a difficulty by the back discs", {0, 1}, false, {1, 0}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		stack.FirstStart();
+		stack.Restart();
+		SettleCamera();
+		for (int32_t entry : c.chosen) {
+			Choose(entry);
+			TicksUntilIdle();
+		}
+		for (int32_t lit : c.lit) {
+			if (c.backKey) {
+				ASSERT_TRUE(Press(zoxTitleDiscStack::INPUT_BACK));
+			} else {
+				int32_t backDisc = -1;
+				for (int32_t i = 0; i < discMenuList_s::DISC_COUNT; ++i) {
+					if (stack.m_currentMenu->entries[i].kind == DISC_BACK) {
+						backDisc = i;
+					}
+				}
+				ASSERT_GE(backDisc, 0);
+				Choose(backDisc);
+			}
+			TicksUntilIdle();
+			EXPECT_EQ(static_cast<int32_t>(stack.m_iSelected), lit);
+		}
+		EXPECT_EQ(stack.m_currentMenu, &kMainMenuList);
+		// A menu chosen again afresh opens on its default disc.
+		Choose(c.chosen[0]);
+		TicksUntilIdle();
+		EXPECT_EQ(static_cast<int32_t>(stack.m_iSelected), static_cast<int32_t>(stack.m_currentMenu->defaultEntry));
+	}
+}
+
 TEST_F(TitleDiscMenusTest, ChoicesThatDoNothingAreNotTaken) {
 	struct {
 		const char* name;

@@ -489,7 +489,41 @@ TEST_F(zoxUIMenuInstanceTest, AKeyPressMovesAFloatSliderByAboutATwentiethOfItsRa
 	EXPECT_NEAR(mt_level.GetFloat(), 0.75f, 1e-4f) << "five presses move a quarter of the range, not 0.05";
 }
 
-TEST_F(zoxUIMenuInstanceTest, TheBackKeyWhileEditingEndsTheEditingAndClosesTheScreen) {
+// A lit slider answers the arrows as a lit cycle box does, without Enter.
+TEST_F(zoxUIMenuInstanceTest, TheArrowsMoveALitSliderWithoutEditingIt) {
+	struct press_s {
+		const char* what;
+		std::vector<int> keys;
+		int value;
+	} cases[] = {
+		{"right", {AG_KEY_RIGHT}, 7},
+		{"left", {AG_KEY_LEFT}, 3},
+		{"right twice, then left", {AG_KEY_RIGHT, AG_KEY_RIGHT, AG_KEY_LEFT}, 7},
+	};
+	uiMenuSliderStep_t two = {0, 2, 0.0f};
+	for (const press_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		mt_count.Set(5);
+		rows = EveryKind();
+		rows[SLIDER_ROW].cvar = "mt_count";
+		rows[SLIDER_ROW].step = &two;
+		Open(rows);
+		menu->Navigation().SetPos(0, SLIDER_ROW);
+		Advance();
+		for (int key : c.keys) {
+			Key(key);
+		}
+		EXPECT_EQ(mt_count.GetInt(), c.value);
+		EXPECT_FALSE(Editing(SLIDER_ROW));
+		EXPECT_EQ(Cursor(), (std::pair<int, int>{0, SLIDER_ROW}));
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+}
+
+// One back key is one step back: out of the editing, not the screen too.
+TEST_F(zoxUIMenuInstanceTest, TheBackKeyWhileEditingEndsOnlyTheEditingAndASecondClosesTheScreen) {
 	rows = EveryKind();
 	Open(rows);
 	menu->Navigation().SetPos(0, CYCLE_ROW);
@@ -497,6 +531,8 @@ TEST_F(zoxUIMenuInstanceTest, TheBackKeyWhileEditingEndsTheEditingAndClosesTheSc
 	ASSERT_TRUE(Editing(CYCLE_ROW));
 	Key(AG_KEY_ESCAPE);
 	EXPECT_FALSE(Editing(CYCLE_ROW));
+	EXPECT_EQ(stack.menus.pops, 0) << "the back key that ended the editing closed the screen";
+	Key(AG_KEY_ESCAPE);
 	EXPECT_EQ(stack.menus.pops, 1);
 	menu->m_bAllowBack = false;
 	Key(AG_KEY_ESCAPE);
@@ -583,6 +619,32 @@ TEST_F(zoxUIMenuInstanceTest, NavigatorEntriesOpenTheirScreenAndCallTheirFunctio
 	const AG_Rect2& r = second->wid.rView;
 	Click(r.x1 + 2, r.y1 + 2);
 	EXPECT_EQ(s_callbacks, 2);
+
+	// And over one not lit yet, no motion told first: one click opens it.
+	ASSERT_FALSE(AG_ZoxHotBoxHighlighted(first));
+	const AG_Rect2& f = first->wid.rView;
+	Click(f.x1 + 2, f.y1 + 2);
+	EXPECT_EQ(stack.menus.pushed, (std::vector<std::string>{"mtPlayScreen", "mtPlayScreen"}));
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(first));
+	EXPECT_FALSE(AG_ZoxHotBoxHighlighted(second));
+	EXPECT_EQ(menu->m_pActiveNavigator, &entries[0]);
+}
+
+// A heading is no setting: the pointer passing over it leaves the lit row lit.
+TEST_F(zoxUIMenuInstanceTest, ThePointerOverAHeadingLightsNothing) {
+	rows = EveryKind();
+	Open(rows);
+	menu->Navigation().SetPos(0, BUTTON_ROW);
+	const AG_Rect2& heading = BoxOf(LABEL_ROW)->wid.rView;
+	Motion(heading.x1 + 4, heading.y1 + 4);
+	Advance();
+	EXPECT_FALSE(AG_ZoxHotBoxHighlighted(BoxOf(LABEL_ROW)));
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(BUTTON_ROW)));
+	// Any other row lights under it.
+	const AG_Rect2& toggle = BoxOf(CHECKBOX_ROW)->wid.rView;
+	Motion(toggle.x1 + 4, toggle.y1 + 4);
+	Advance();
+	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(CHECKBOX_ROW)));
 }
 
 TEST_F(zoxUIMenuInstanceTest, ARecreatedScreenReopensOnItsRememberedRow) {

@@ -717,6 +717,8 @@ TEST_F(zoxUIOptionMenuInstanceTest, OpenGoToAudioStepTheVolumeCloseAndReopenOnTh
 	Key(AG_KEY_RIGHT);
 	EXPECT_FLOAT_EQ(snd_volume.GetFloat(), 0.55f);
 	Key(AG_KEY_ESCAPE);
+	EXPECT_EQ(stack.menus.pops, 0) << "the first back key only ends the editing";
+	Key(AG_KEY_ESCAPE);
 	EXPECT_EQ(stack.menus.pops, 1) << "back closes the options";
 	menu->SavePosition();
 	menu->OnExit();

@@ -95,16 +95,6 @@ size_t UnlitLabelPixels(const fs::path& shot, double share = 1.0) {
 // Where the labels are looked for under a screen.
 constexpr double kLabelColumns = 0.55;
 
-// Keeps a picture for a person to look at after the run: under
-// ZOX_TEST_SHOTS when that is set, else under the build's tests/shots.
-void KeepShot(const fs::path& shot, const char* name) {
-	const char* keep = std::getenv("ZOX_TEST_SHOTS");
-	const fs::path folder = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
-	std::error_code ignored;
-	fs::create_directories(folder, ignored);
-	fs::copy_file(shot, folder / name, fs::copy_options::overwrite_existing, ignored);
-}
-
 // What the title says (developer 1) each time the words it draws over the
 // room change.
 const std::string kTitleWords = "Title words drawn: ";
