@@ -60,6 +60,21 @@ bool IsTgaDepth(int depth) {
 	return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
 
+// A bitmap's sides from its information header (a negative height is a
+// top-down picture), checked as the buffer the reader would allocate.
+imageReadResult_e CheckBitmapSize(const uint8_t* bytes, const char* name, imageDecoded_s& out) {
+	const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
+	const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
+	const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
+	const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+	if (width > zoxImageReader::MAX_SIDE || height > zoxImageReader::MAX_SIDE) {
+		return zoxImageReader::CheckSize("bitmap", name, width, height, width, height, out);
+	}
+	return zoxImageReader::CheckSize("bitmap", name, width, height,
+		zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)), zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)),
+		out);
+}
+
 }
 
 imageFileFormat_e zoxImageReader::FormatFromName(const char* name) {
@@ -137,15 +152,7 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		if (length < 26) {
 			return IMAGE_READ_OK;
 		}
-		const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
-		const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
-		const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
-		const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-		if (width > MAX_SIDE || height > MAX_SIDE) {
-			return CheckSize("bitmap", name, width, height, width, height, out);
-		}
-		return CheckSize("bitmap", name, width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
-			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)), out);
+		return CheckBitmapSize(bytes, name, out);
 	}
 	default:
 		return IMAGE_READ_OK;
@@ -316,17 +323,13 @@ imageReadResult_e zoxImageReader::ReadBMP(const uint8_t* bytes, size_t length, c
 		return Fail(out, "bitmap (%s) has unknown pixel format (%i)\n", name, bits);
 	}
 
+	if (CheckBitmapSize(bytes, name, out) != IMAGE_READ_OK) {
+		return IMAGE_READ_DAMAGED;
+	}
 	const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
 	const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
 	const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
 	const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-	if (width > MAX_SIDE || height > MAX_SIDE) {
-		return CheckSize("bitmap", name, width, height, width, height, out);
-	}
-	if (CheckSize("bitmap", name, width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
-			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)), out) != IMAGE_READ_OK) {
-		return IMAGE_READ_DAMAGED;
-	}
 
 	// The palette follows the information header, whatever its length; a
 	// header shorter than 40 bytes is read as 40.

@@ -35,6 +35,19 @@ protected:
 	std::string Stats() { return ReadFile(userFolder / "onlinestats.txt"); }
 	// Waits for the service's file to hold the line.
 	bool StatsHold(const std::string& line) { return WaitForText(userFolder / "onlinestats.txt", line, kWaitSeconds); }
+	// The game started as alice on the broker that printed listening, signed
+	// in and at the title screen.
+	void StartSignedInOnTheBroker(const std::string& listening) {
+		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+		setenv("ZOX_ONLINE", ("broker:" + listening.substr(std::strlen("BROKER listening "))).c_str(), 1);
+		setenv("ZOX_ONLINE_USER", "alice", 1);
+		program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
+		unsetenv("ZOX_ONLINE");
+		unsetenv("ZOX_ONLINE_USER");
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds))
+			<< Output();
+		ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	}
 	// From the title screen through start game, single player and normal to
 	// deep shaft's description, then into the level.
 	void StartDeepShaft() {
@@ -77,14 +90,10 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 											   "bind f7 \"bugitgo -4096 3328 -3328 0 0 0 0\"\n"   // the second
 											   "bind f8 \"bugitgo -1280 8960 256 0 0 0 0\"\n"     // the third, at the exit
 											   "bind f9 \"bugitgo 2048 13824 512 0 0 0 0\"\n");   // ironworks' exit
-	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	setenv("ZOX_ONLINE", ("broker:" + listening.substr(std::strlen("BROKER listening "))).c_str(), 1);
-	setenv("ZOX_ONLINE_USER", "alice", 1);
-	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
-	unsetenv("ZOX_ONLINE");
-	unsetenv("ZOX_ONLINE_USER");
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	StartSignedInOnTheBroker(listening);
+	if (HasFatalFailure()) {
+		return;
+	}
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Online: statistics and achievements read\n", kWaitSeconds))
 		<< Output();
@@ -155,14 +164,10 @@ TEST_F(AchievementsProgram, TheCampaignsEndingKeepsTheAchievementsOnForTheCrysta
 											   "bind f6 \"bugitgo 0 17408 512 0 0 0 0\"\n"   // reactor's exit
 											   "bind f7 \"map crystalvault\"\n"
 											   "bind f8 \"bugitgo 0 18944 512 0 0 0 0\"\n"); // the vault's exit
-	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-	setenv("ZOX_ONLINE", ("broker:" + listening.substr(std::strlen("BROKER listening "))).c_str(), 1);
-	setenv("ZOX_ONLINE_USER", "alice", 1);
-	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
-	unsetenv("ZOX_ONLINE");
-	unsetenv("ZOX_ONLINE_USER");
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	StartSignedInOnTheBroker(listening);
+	if (HasFatalFailure()) {
+		return;
+	}
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Online: statistics and achievements read\n", kWaitSeconds))
 		<< Output();
 

@@ -136,14 +136,7 @@ TEST_F(FrontEndProgram, TheSignInPictureFillsTheWindowWhateverItsShape) {
 		ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneSignIn: the prompt shows after ", 0)) << Output();
 		const std::string shot = TakeShot(folder, display.name, "F12", base);
 		ASSERT_FALSE(shot.empty()) << Output();
-		{
-			// Kept for a person to look at: under ZOX_TEST_SHOTS, else the build's tests/shots.
-			const char* keep = std::getenv("ZOX_TEST_SHOTS");
-			const fs::path kept = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
-			std::error_code ignored;
-			fs::create_directories(kept, ignored);
-			fs::copy_file(base / shot, kept / ("sign-in-" + size + ".png"), fs::copy_options::overwrite_existing, ignored);
-		}
+		KeepShot(base / shot, ("sign-in-" + size + ".png").c_str());
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
 		ASSERT_FALSE(pixels.empty()) << shot;

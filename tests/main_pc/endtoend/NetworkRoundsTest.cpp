@@ -774,34 +774,11 @@ protected:
 // match for both.
 TEST_F(NetworkRoundsProgram, AGameHostedFromTheMenusIsJoinedByItsAddress) {
 	roundSide_s server;
-	server.folder = root / "menuhost";
-	server.display = &serverDisplay;
-	server.StartAs("alice", "lan:" + std::to_string(FreeUdpPort()), "developer 1\nbind u menu_down\n");
 	roundSide_s client;
-	client.folder = root / "addressjoiner";
-	client.display = &clientDisplay;
-	client.StartAs("bob", "lan:" + std::to_string(FreeUdpPort()), "developer 1\n");
-	ASSERT_TRUE(server.SignIn()) << server.Said();
-	ASSERT_TRUE(client.SignIn()) << client.Said();
-	ASSERT_TRUE(server.OpenMultiplayerFromTitle()) << server.Said();
-	ASSERT_TRUE(server.PressAndWait("Return", "Menu opened: zoxUILobbyInstance\n")) << server.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), kServerPort, kWaitSeconds)) << server.Said();
-	const std::string said = server.Said();
-	const std::string address =
-		"127.0.0.1:" + std::to_string(std::atoi(said.c_str() + said.find(kServerPort) + std::strlen(kServerPort)));
-
-	ASSERT_TRUE(client.OpenMultiplayerFromTitle()) << client.Said();
-	ASSERT_TRUE(client.PressAndWait("Up", "Menu cursor: 0, 3\n")) << client.Said();
-	ASSERT_TRUE(client.PressAndWait("Return", "Menu opened: zoxUIJoinAddressInstance\n")) << client.Said();
-	std::string typed;
-	for (const char c : address) {
-		const std::string key = c == '.' ? "period" : c == ':' ? "semicolon" : std::string(1, c);
-		typed += c;
-		ASSERT_TRUE(client.PressAndWait(key.c_str(), "Join by address: typed \"" + typed + "\"\n")) << client.Said();
+	HostAndJoinByAddress(server, client, "menu", "developer 1\nbind u menu_down\n", "developer 1\n");
+	if (HasFatalFailure()) {
+		return;
 	}
-	ASSERT_TRUE(PressKeys(clientDisplay.name, {"Return"}));
-	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
-	ASSERT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << server.Said();
 	ASSERT_TRUE(WaitForText(server.Output(), "Lobby row 1: ", kWaitSeconds)) << server.Said();
 
 	ASSERT_TRUE(PressKeys(serverDisplay.name, {"Down", "u"}));

@@ -50,14 +50,6 @@ int ArrowRowsAt(const std::vector<unsigned char>& pixels, int width, int height,
 	return rows;
 }
 
-void KeepPointerShot(const fs::path& shot, const char* name) {
-	const char* keep = std::getenv("ZOX_TEST_SHOTS");
-	const fs::path folder = keep && *keep ? fs::path(keep) : fs::path(ZOX_KEPT_SHOTS_DIR);
-	std::error_code ignored;
-	fs::create_directories(folder, ignored);
-	fs::copy_file(shot, folder / name, fs::copy_options::overwrite_existing, ignored);
-}
-
 TEST_F(ParkedPointerProgram, ThePointerParkedInTheMiddleHidesNoChoiceUntilTheMouseMoves) {
 	WriteFile(userFolder / "autoexec.cfg",
 		kAnswerKeys + "developer 1\nbind f8 \"screenshotonprint Menu opened: zoxUIConfirmMenuInstance\"\nmap alpha\n");
@@ -86,7 +78,7 @@ TEST_F(ParkedPointerProgram, ThePointerParkedInTheMiddleHidesNoChoiceUntilTheMou
 		return fs::path(text.substr(line, text.find('\n', line) - line));
 	};
 	const fs::path parked = lastShot();
-	KeepPointerShot(parked, "pointer-parked-end-game.png");
+	KeepShot(parked, "pointer-parked-end-game.png");
 
 	// The mouse moved to the lower left, off every choice: the pointer shows
 	// there. Its picture through the console (its panel is drawn under the
@@ -101,7 +93,7 @@ TEST_F(ParkedPointerProgram, ThePointerParkedInTheMiddleHidesNoChoiceUntilTheMou
 	ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
 	PressKeys(display.name, {"grave"});
 	const fs::path moved = lastShot();
-	KeepPointerShot(moved, "pointer-moved-end-game.png");
+	KeepShot(moved, "pointer-moved-end-game.png");
 	int movedWidth = 0, movedHeight = 0;
 	const std::vector<unsigned char> movedPixels = ReadPngPixels(moved, movedWidth, movedHeight);
 	ASSERT_FALSE(movedPixels.empty()) << moved;
