@@ -90,8 +90,20 @@ imageReadResult_e zoxImageReader::CheckSize(const char* kind, const char* name, 
 }
 
 imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t length, const char* name,
-	imageDecoded_s& out) {
+	imageDecoded_s& out, uint64_t* decodedBytes) {
 	out.message[0] = '\0';
+	if (decodedBytes != nullptr) {
+		*decodedBytes = 0;
+	}
+	// The buffer a reader would fill: four bytes a pixel as stored.
+	const auto sized = [&](const char* kind, int64_t width, int64_t height, int64_t storedWidth,
+						   int64_t storedHeight) {
+		const imageReadResult_e result = CheckSize(kind, name, width, height, storedWidth, storedHeight, out);
+		if (result == IMAGE_READ_OK && decodedBytes != nullptr) {
+			*decodedBytes = static_cast<uint64_t>(storedWidth) * static_cast<uint64_t>(storedHeight) * 4u;
+		}
+		return result;
+	};
 	if (bytes == nullptr) {
 		return IMAGE_READ_OK;
 	}
@@ -112,7 +124,7 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		};
 		const int64_t width = be32(bytes + 16);
 		const int64_t height = be32(bytes + 20);
-		return CheckSize("png", name, width, height, width, height, out);
+		return sized("png", width, height, width, height);
 	}
 	case IMAGE_FORMAT_TGA: {
 		if (length < 16) {
@@ -123,8 +135,7 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		if (width < 0 || height < 0) {
 			return IMAGE_READ_OK;
 		}
-		return CheckSize("tga", name, width, height, zoxMath::RoundPowerOfTwo(width), zoxMath::RoundPowerOfTwo(height),
-			out);
+		return sized("tga", width, height, zoxMath::RoundPowerOfTwo(width), zoxMath::RoundPowerOfTwo(height));
 	}
 	case IMAGE_FORMAT_BMP: {
 		if (length >= 2 && (bytes[0] != 'B' || bytes[1] != 'M')) {
@@ -140,8 +151,8 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		if (width > MAX_SIDE || height > MAX_SIDE) {
 			return CheckSize("bitmap", name, width, height, width, height, out);
 		}
-		return CheckSize("bitmap", name, width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
-			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)), out);
+		return sized("bitmap", width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
+			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)));
 	}
 	default:
 		return IMAGE_READ_OK;
