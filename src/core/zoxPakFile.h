@@ -81,6 +81,24 @@ public:
 	// bytes): the count copied, nosize when the file is missing or cannot be
 	// read. Lets a reader check a header before the whole file is read.
 	virtual uint64_t ReadFileStart(const char* name, uint8_t* out, uint64_t length) const;
+
+	// Where OpenFile reads a name from when an archive serves it: the
+	// archive's path as mounted, the entry's name as the archive spells it
+	// (one entry answers to every spelling of its name), and whether the
+	// archive is the player's (a mod, or one named on the command line)
+	// rather than the base pack. The texts live until Shutdown.
+	struct fileSource_s {
+		const char* archive = nullptr;
+		const char* entry = nullptr;
+		bool userArchive = false;
+	};
+	// False (and an empty source) when no archive serves the name: missing,
+	// a loose file (developer 1), or a file system without archives. Any
+	// thread.
+	virtual bool FindSource(const char* /*name*/, fileSource_s& out) const {
+		out = fileSource_s{};
+		return false;
+	}
 	// How many copies of the name there are, and one of them by its place in
 	// the search order (0 the first); nosize and a null buffer for a copy
 	// that is missing or unreadable. Any thread. A file system without

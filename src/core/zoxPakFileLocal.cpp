@@ -385,6 +385,7 @@ bool zoxPakFileLocal::LoadModArchive(const char* name, bool relativeToBase) {
 	int refusal = UNZ_OK;
 	const zoxStr path = ArchivePath(name, relativeToBase);
 	if (MountArchive(path, reason, refusal)) {
+		archives->userArchive = true;
 		return true;
 	}
 	if (refusal == UNZ_ERRNO) {
@@ -524,12 +525,15 @@ void zoxPakFileLocal::LoadUserFiles() {
 	if (fileIndex > 0) {
 		for (int32_t i = fileIndex + 1; i < argc && argv[i] && argv[i][0] != '-'; ++i) {
 			LoadZipFile(argv[i], true);
+			// Mounting failed fatally otherwise: the newest record is this one.
+			archives->userArchive = true;
 			m_bModded = true;
 		}
 	} else {
 		for (int32_t i = 1; i < argc; ++i) {
 			if (argv[i] && HasArchiveExtension(argv[i])) {
 				LoadZipFile(argv[i], false);
+				archives->userArchive = true;
 				m_bModded = true;
 			}
 		}
@@ -760,6 +764,23 @@ uint64_t zoxPakFileLocal::ReadFileStart(const char* name, uint8_t* out, uint64_t
 	// A read stopped short is never checked against the CRC-32.
 	unzCloseCurrentFile(archive->handle);
 	return done;
+}
+
+bool zoxPakFileLocal::FindSource(const char* name, fileSource_s& out) const {
+	out = fileSource_s{};
+	// The loose file wins where there is one: no archive serves it.
+	if (!name || HasLooseCopy(name)) {
+		return false;
+	}
+	const archive_t* archive = nullptr;
+	const file_t* file = FindFile(name, &archive);
+	if (!file) {
+		return false;
+	}
+	out.archive = archive->path;
+	out.entry = file->name;
+	out.userArchive = archive->userArchive;
+	return true;
 }
 
 uint32_t zoxPakFileLocal::CopyCount(const char* name) const {

@@ -82,6 +82,9 @@ public:
 		archive_t* next;
 		// Entries actually indexed (numFiles less the refused names).
 		uint32_t indexedFiles;
+		// Mounted by LoadUserFiles (a mod, or named on the command line),
+		// not as the base pack.
+		bool userArchive;
 	};
 
 	zoxPakFileLocal() = default;
@@ -105,6 +108,7 @@ public:
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;
 	uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const override;
 	uint64_t ReadFileStart(const char* name, uint8_t* out, uint64_t length) const override;
+	bool FindSource(const char* name, fileSource_s& out) const override;
 	bool FileExists(const char* name) const override;
 	uint32_t CopyCount(const char* name) const override;
 	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override;

@@ -4,8 +4,10 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxBufferStream.h"
+#include "framework/zoxStr.h"
 #include "math/zoxMath.h"
 #include "platform/zoxPlatformApp.h"
+#include "renderer/zoxImageBudget.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIState.h"
@@ -33,6 +35,19 @@ void BlitPixel(uint8_t* to, int32_t targetPixel, const uint8_t* from, bool sourc
 			to[3] = alpha;
 		}
 	}
+}
+
+// The report for a picture its archive has no room left for.
+void OverBudget(imageDecoded_s& out, const char* name, const zoxPakFile::fileSource_s& source, uint64_t bytes) {
+	const zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
+	// A long path is cut at the report's end: the file is named first.
+	zoxStr::Strncpy(out.message,
+		zoxStr::Format("zoxImage::LoadFromFile(%s) - refused: it decodes to %llu bytes, and the pictures of %s would "
+					   "pass the %llu bytes one mod's pictures may take (%llu taken)\n",
+			name, static_cast<unsigned long long>(bytes), source.archive,
+			static_cast<unsigned long long>(budget.Limit()),
+			static_cast<unsigned long long>(budget.Total(source.archive))),
+		sizeof(out.message));
 }
 
 }
@@ -192,7 +207,18 @@ bool zoxImage::LoadFromFile(const char* name) {
 		return false;
 	}
 	imageDecoded_s refusal;
-	if (zoxImageReader::CheckHeader(header, static_cast<size_t>(start), m_szFileName, refusal) != IMAGE_READ_OK) {
+	uint64_t decodedBytes = 0;
+	if (zoxImageReader::CheckHeader(header, static_cast<size_t>(start), m_szFileName, refusal, &decodedBytes) !=
+		IMAGE_READ_OK) {
+		return TakeDecoded(IMAGE_READ_DAMAGED, refusal);
+	}
+	// A player's archive answers for its pictures' memory; the base pack's
+	// are the game's own. One past the budget is refused before it is read.
+	zoxPakFile::fileSource_s source;
+	const bool charged = zox::cPakFiles->FindSource(name, source) && source.userArchive;
+	zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
+	if (charged && !budget.Admits(source.archive, source.entry, decodedBytes)) {
+		OverBudget(refusal, m_szFileName, source, decodedBytes);
 		return TakeDecoded(IMAGE_READ_DAMAGED, refusal);
 	}
 	uint8_t* file = nullptr;
@@ -228,6 +254,12 @@ bool zoxImage::LoadFromFile(const char* name) {
 		break;
 	}
 	zoxFree(file);
+	// What the picture took decoded is what counts: two loaders may have
+	// passed the check above together.
+	if (loaded && charged && !budget.Charge(source.archive, source.entry, m_pData.Length())) {
+		OverBudget(refusal, m_szFileName, source, m_pData.Length());
+		return TakeDecoded(IMAGE_READ_DAMAGED, refusal);
+	}
 	return loaded;
 }
 

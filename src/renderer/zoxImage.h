@@ -18,6 +18,9 @@
     compressed BMP ...) ends the program with the reader's
     report, so such data never ships. The readers themselves live in
     zoxImageReader.
+  - A picture from one of the player's archives counts against that
+    archive's budget (zoxImageBudget, once per picture); one past it warns
+    and leaves the image empty, as a damaged one does.
   - Blit and MapXY serve the font atlas: y of a blit counts upward from the
     bottom row, and MapXY reserves rectangles by the lowest skyline.
 

@@ -60,21 +60,6 @@ bool IsTgaDepth(int depth) {
 	return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
 
-// A bitmap's sides from its information header (a negative height is a
-// top-down picture), checked as the buffer the reader would allocate.
-imageReadResult_e CheckBitmapSize(const uint8_t* bytes, const char* name, imageDecoded_s& out) {
-	const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
-	const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
-	const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
-	const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
-	if (width > zoxImageReader::MAX_SIDE || height > zoxImageReader::MAX_SIDE) {
-		return zoxImageReader::CheckSize("bitmap", name, width, height, width, height, out);
-	}
-	return zoxImageReader::CheckSize("bitmap", name, width, height,
-		zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)), zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)),
-		out);
-}
-
 }
 
 imageFileFormat_e zoxImageReader::FormatFromName(const char* name) {
@@ -89,10 +74,6 @@ imageFileFormat_e zoxImageReader::FormatFromName(const char* name) {
 	}
 	if (std::strstr(name, ".png") || std::strstr(name, ".PNG")) {
 		return IMAGE_FORMAT_PNG;
-	}
-	if (std::strstr(name, ".jpg") || std::strstr(name, ".JPG") || std::strstr(name, ".jpeg") ||
-		std::strstr(name, ".JPEG")) {
-		return IMAGE_FORMAT_JPEG;
 	}
 	return IMAGE_FORMAT_UNKNOWN;
 }
@@ -109,8 +90,20 @@ imageReadResult_e zoxImageReader::CheckSize(const char* kind, const char* name, 
 }
 
 imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t length, const char* name,
-	imageDecoded_s& out) {
+	imageDecoded_s& out, uint64_t* decodedBytes) {
 	out.message[0] = '\0';
+	if (decodedBytes != nullptr) {
+		*decodedBytes = 0;
+	}
+	// The buffer a reader would fill: four bytes a pixel as stored.
+	const auto sized = [&](const char* kind, int64_t width, int64_t height, int64_t storedWidth,
+						   int64_t storedHeight) {
+		const imageReadResult_e result = CheckSize(kind, name, width, height, storedWidth, storedHeight, out);
+		if (result == IMAGE_READ_OK && decodedBytes != nullptr) {
+			*decodedBytes = static_cast<uint64_t>(storedWidth) * static_cast<uint64_t>(storedHeight) * 4u;
+		}
+		return result;
+	};
 	if (bytes == nullptr) {
 		return IMAGE_READ_OK;
 	}
@@ -131,7 +124,7 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		};
 		const int64_t width = be32(bytes + 16);
 		const int64_t height = be32(bytes + 20);
-		return CheckSize("png", name, width, height, width, height, out);
+		return sized("png", width, height, width, height);
 	}
 	case IMAGE_FORMAT_TGA: {
 		if (length < 16) {
@@ -142,8 +135,7 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		if (width < 0 || height < 0) {
 			return IMAGE_READ_OK;
 		}
-		return CheckSize("tga", name, width, height, zoxMath::RoundPowerOfTwo(width), zoxMath::RoundPowerOfTwo(height),
-			out);
+		return sized("tga", width, height, zoxMath::RoundPowerOfTwo(width), zoxMath::RoundPowerOfTwo(height));
 	}
 	case IMAGE_FORMAT_BMP: {
 		if (length >= 2 && (bytes[0] != 'B' || bytes[1] != 'M')) {
@@ -152,7 +144,15 @@ imageReadResult_e zoxImageReader::CheckHeader(const uint8_t* bytes, size_t lengt
 		if (length < 26) {
 			return IMAGE_READ_OK;
 		}
-		return CheckBitmapSize(bytes, name, out);
+		const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
+		const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
+		const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
+		const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+		if (width > MAX_SIDE || height > MAX_SIDE) {
+			return CheckSize("bitmap", name, width, height, width, height, out);
+		}
+		return sized("bitmap", width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
+			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)));
 	}
 	default:
 		return IMAGE_READ_OK;
@@ -168,8 +168,6 @@ imageReadResult_e zoxImageReader::ReadByName(const uint8_t* bytes, size_t length
 		return ReadBMP(bytes, length, name, out);
 	case IMAGE_FORMAT_PNG:
 		return ReadPNG(bytes, length, name, out);
-	case IMAGE_FORMAT_JPEG:
-		return ReadJPEG(bytes, length, name, out);
 	default:
 		return Fail(out, "zoxImage::LoadFromFile(%s) - Unknown file format\n", name ? name : "");
 	}
@@ -323,13 +321,17 @@ imageReadResult_e zoxImageReader::ReadBMP(const uint8_t* bytes, size_t length, c
 		return Fail(out, "bitmap (%s) has unknown pixel format (%i)\n", name, bits);
 	}
 
-	if (CheckBitmapSize(bytes, name, out) != IMAGE_READ_OK) {
-		return IMAGE_READ_DAMAGED;
-	}
 	const int64_t signedWidth = static_cast<int32_t>(U32(bytes + 18));
 	const int64_t signedHeight = static_cast<int32_t>(U32(bytes + 22));
 	const int64_t width = signedWidth < 0 ? -signedWidth : signedWidth;
 	const int64_t height = signedHeight < 0 ? -signedHeight : signedHeight;
+	if (width > MAX_SIDE || height > MAX_SIDE) {
+		return CheckSize("bitmap", name, width, height, width, height, out);
+	}
+	if (CheckSize("bitmap", name, width, height, zoxMath::RoundPowerOfTwo(static_cast<int32_t>(width)),
+			zoxMath::RoundPowerOfTwo(static_cast<int32_t>(height)), out) != IMAGE_READ_OK) {
+		return IMAGE_READ_DAMAGED;
+	}
 
 	// The palette follows the information header, whatever its length; a
 	// header shorter than 40 bytes is read as 40.

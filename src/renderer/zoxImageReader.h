@@ -86,8 +86,11 @@ imageReadResult_e CheckSize(const char* kind, const char* name, int64_t width, i
 // most HEADER_BYTES count): IMAGE_READ_DAMAGED with its report when they
 // already rule the file out (no signature of the format, a size beyond the
 // limits), so that the loader reads no more of it; IMAGE_READ_OK otherwise,
-// also when they are too few to tell.
-imageReadResult_e CheckHeader(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out);
+// also when they are too few to tell. decodedBytes, when given, receives
+// the bytes of the buffer the reader would fill (0 when the bytes do not
+// tell the size).
+imageReadResult_e CheckHeader(const uint8_t* bytes, size_t length, const char* name, imageDecoded_s& out,
+	uint64_t* decodedBytes = nullptr);
 
 // The reader the loader picks for a name: the first of ".tga"/".TGA",
 // ".bmp"/".BMP", ".png"/".PNG", then ".jpg"/".JPG"/".jpeg"/".JPEG" found

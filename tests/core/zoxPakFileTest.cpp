@@ -328,6 +328,48 @@ TEST_F(zoxPakFileTest, EveryCopyOfANameIsReadableInSearchOrder) {
 	}
 }
 
+// What a reader charging a picture to its archive learns of the name.
+TEST_F(zoxPakFileTest, TheSourceOfANameIsTheArchiveAndEntryOpenFileReads) {
+	WriteArchive("Morvaneth.zpf", {{"gfx/base.png", "base"}, {"gfx/mod.png", "base"}, {"gfx/loose.png", "base"}});
+	WriteArchive("u1.zpf", {{"gfx/user.png", "u1"}});
+	WriteArchive("mods/a.zpf", {{"gfx/Mod.png", "mods/a"}, {"gfx/MOD.PNG", "mods/a again"}});
+	WriteLoose(m_base / "gfx" / "loose.png", "loose file");
+	SetArgs({"-file", "u1.zpf"});
+	Init();
+	m_files.LoadZipFile("Morvaneth.zpf", true);
+	m_files.LoadUserFiles();
+
+	const std::string base = m_base.string() + "/";
+	struct source_s {
+		const char* name;
+		bool developerMode;
+		bool found;
+		std::string archive;
+		const char* entry;
+		bool userArchive;
+	};
+	const source_s cases[] = {
+		{"gfx/base.png", false, true, base + "Morvaneth.zpf", "gfx/base.png", false},
+		{"gfx/user.png", false, true, base + "u1.zpf", "gfx/user.png", true},
+		// Every spelling of a name is the one entry the archive lists first.
+		{"gfx/mod.png", false, true, base + "mods/a.zpf", "gfx/Mod.png", true},
+		{"GFX/MOD.PNG", false, true, base + "mods/a.zpf", "gfx/Mod.png", true},
+		{"gfx/loose.png", false, true, base + "Morvaneth.zpf", "gfx/loose.png", false},
+		{"gfx/loose.png", true, false, "", "", false},
+		{"gfx/missing.png", false, false, "", "", false},
+	};
+	for (const source_s& test : cases) {
+		SCOPED_TRACE(std::string(test.name) + (test.developerMode ? " (developer)" : ""));
+		developer.Force(test.developerMode ? "1" : "0");
+		zoxPakFile::fileSource_s source;
+		source.archive = "stale";
+		ASSERT_EQ(m_files.FindSource(test.name, source), test.found);
+		EXPECT_EQ(std::string(source.archive ? source.archive : ""), test.archive);
+		EXPECT_EQ(std::string(source.entry ? source.entry : ""), test.entry);
+		EXPECT_EQ(source.userArchive, test.userArchive);
+	}
+}
+
 TEST_F(zoxPakFileTest, WithoutFileEveryZpfArgumentMountsAtThePathGiven) {
 	const fs::path outside = m_root / "elsewhere" / "extra.zpf";
 	fs::create_directories(outside.parent_path());
@@ -341,6 +383,9 @@ TEST_F(zoxPakFileTest, WithoutFileEveryZpfArgumentMountsAtThePathGiven) {
 	EXPECT_EQ(Mounted(), std::vector<std::string>{outside.string()});
 	EXPECT_TRUE(zoxPakFile::m_bModded);
 	EXPECT_EQ(Read("extra.txt"), "extra");
+	zoxPakFile::fileSource_s source;
+	ASSERT_TRUE(m_files.FindSource("extra.txt", source));
+	EXPECT_TRUE(source.userArchive) << "an archive named on the command line is the player's";
 }
 
 TEST_F(zoxPakFileTest, BucketCountIsTheNextPowerOfTwoUpToThirtyTwoThousand) {

@@ -155,6 +155,41 @@ TEST_F(ModProgram, AModsPictureLargerThanTheGameReadsIsRefusedAndTheGameStaysSma
 	program = -1;
 }
 
+// A mod of several pictures each within the readers' limits: those past
+// the mod's budget are refused, and the game stays small all the same.
+TEST_F(ModProgram, AModsPicturesPastItsBudgetAreRefusedAndTheGameStaysSmall) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const fs::path stage = folder / "stage";
+	const fs::path said = folder / "tool.txt";
+	// 4096 x 4096 decodes to 64 MiB: the pictures the game shows first, past two of which the budget is spent.
+	const std::string largest = PalettedPng(4096);
+	for (const char* name : {"title.png", "title2.png", "loading.png", "cursor.png", "brightnessSetting.png"}) {
+		WriteFile(stage / "gfx" / name, largest);
+	}
+	const fs::path mod = userFolder / "mods" / "bigpictures.zpf";
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + mod.string() + "' --root '" + stage.string() +
+						  "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
+	EXPECT_TRUE(WaitForText(folder / "stdout.capture",
+		"refused: it decodes to 67108864 bytes, and the pictures of " + mod.string() +
+			" would pass the 134217728 bytes one mod's pictures may take (134217728 taken)\n",
+		180))
+		<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
+		<< LastLines(Output());
+	const long peak = PeakKilobytes(program);
+	std::printf("peak resident memory with the mod: %ld kB\n", peak);
+	EXPECT_GT(peak, 0);
+	EXPECT_LT(peak, 400L * 1024L) << "kB at the sign-in prompt";
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	program = -1;
+}
+
 // A damaged archive among the mods is left out with its reason; the game
 // starts with the others and tells the player on the title screen.
 TEST_F(ModProgram, ADamagedModIsSkippedAndTheGameStartsWithTheRest) {

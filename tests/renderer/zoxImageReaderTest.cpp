@@ -410,35 +410,50 @@ TEST(ImageReader, RefusesDamagedAndUnsupportedFiles) {
 // What the loader reads of a file before the rest: its first bytes.
 TEST(ImageReader, TheHeaderAloneRulesOutFilesOfTheWrongKindOrSize) {
 	const imageBytes_t zeros(zoxImageReader::HEADER_BYTES, 0);
+	// decoded: the buffer the header says the reader fills (0: it cannot tell).
 	const struct {
 		const char* what;
 		const char* name;
 		imageBytes_t head;
 		imageReadResult_e result;
 		const char* said;
+		uint64_t decoded;
 	} cases[] = {
-		{"a small png", "a.png", PngRgba4x4(), IMAGE_READ_OK, ""},
+		{"a small png", "a.png", PngRgba4x4(), IMAGE_READ_OK, "", 64},
 		{"zeros named as a png", "gfx/title.png", zeros, IMAGE_READ_DAMAGED,
-			"png (gfx/title.png) is damaged: Not a PNG file\n"},
+			"png (gfx/title.png) is damaged: Not a PNG file\n", 0},
 		{"a png of 16384 x 16384", "gfx/title.png", PngPaletted1Bit(16384), IMAGE_READ_DAMAGED,
-			"png (gfx/title.png) is too large (16384 x 16384)"},
-		{"a png's signature alone", "a.png", Cut(PngRgba4x4(), 8), IMAGE_READ_OK, ""},
+			"png (gfx/title.png) is too large (16384 x 16384)", 0},
+		{"a png's signature alone", "a.png", Cut(PngRgba4x4(), 8), IMAGE_READ_OK, "", 0},
 		{"a tga of 20000 x 1", "a.tga", TgaFile({.type = 2, .width = 20000, .height = 1, .depth = 24}, {}),
-			IMAGE_READ_DAMAGED, "tga (a.tga) is too large (20000 x 1)"},
+			IMAGE_READ_DAMAGED, "tga (a.tga) is too large (20000 x 1)", 0},
 		{"a small tga", "a.tga", TgaFile({.type = 2, .width = 2, .height = 2, .depth = 24}, Repeat(7, 12)),
-			IMAGE_READ_OK, ""},
-		{"zeros named as a bitmap", "a.bmp", zeros, IMAGE_READ_DAMAGED, "bitmap (a.bmp) has unknown header ID"},
+			IMAGE_READ_OK, "", 16},
+		{"a tga of 3 x 5, stored as 4 x 8", "a.tga",
+			TgaFile({.type = 2, .width = 3, .height = 5, .depth = 24}, Repeat(7, 45)), IMAGE_READ_OK, "", 128},
+		{"zeros named as a bitmap", "a.bmp", zeros, IMAGE_READ_DAMAGED, "bitmap (a.bmp) has unknown header ID", 0},
 		{"a bitmap of 9000 x 2", "a.bmp", BmpFile({.width = 9000, .height = 2}, {}, {}, {}), IMAGE_READ_DAMAGED,
-			"bitmap (a.bmp) is too large (9000 x 2)"},
-		{"a name of no known format", "a.xyz", zeros, IMAGE_READ_OK, ""},
+			"bitmap (a.bmp) is too large (9000 x 2)", 0},
+		{"a bitmap of 3 x 3, stored as 4 x 4", "a.bmp", BmpFile({.width = 3, .height = 3}, {}, {}, Repeat(1, 36)),
+			IMAGE_READ_OK, "", 64},
+		{"a name of no known format", "a.xyz", zeros, IMAGE_READ_OK, "", 0},
 	};
 	for (const auto& c : cases) {
 		const size_t length = std::min(c.head.size(), zoxImageReader::HEADER_BYTES);
 		imageDecoded_s report;
-		EXPECT_EQ(zoxImageReader::CheckHeader(c.head.data(), length, c.name, report), c.result) << c.what;
+		uint64_t decoded = 99;
+		EXPECT_EQ(zoxImageReader::CheckHeader(c.head.data(), length, c.name, report, &decoded), c.result) << c.what;
 		EXPECT_NE(std::string(report.message).find(c.said), std::string::npos) << c.what << ": " << report.message;
+		EXPECT_EQ(decoded, c.decoded) << c.what;
 		if (c.result == IMAGE_READ_OK) {
 			EXPECT_STREQ(report.message, "") << c.what;
+		}
+		// What the header promises is what the reader takes.
+		if (c.decoded != 0) {
+			imageDecoded_s read;
+			ASSERT_EQ(zoxImageReader::ReadByName(c.head.data(), c.head.size(), c.name, read), IMAGE_READ_OK)
+				<< c.what << ": " << read.message;
+			EXPECT_EQ(read.pixels.Length(), c.decoded) << c.what;
 		}
 	}
 }

@@ -4,6 +4,7 @@
 // packer.
 #include "support/NullRenderState.h"
 #include "renderer/zoxImage.h"
+#include "renderer/zoxImageBudget.h"
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
@@ -35,6 +36,9 @@ namespace {
 class MemoryPakFile : public zoxPakFile {
 public:
 	std::map<std::string, imageBytes_t> files;
+	std::map<std::string, std::string> playerArchives;
+	// Files read whole, past their first bytes.
+	mutable int wholeReads = 0;
 
 	void Shutdown() override {}
 	void LoadUserFiles() override {}
@@ -55,6 +59,23 @@ public:
 		*out = buffer;
 		return bytes.size();
 	}
+	uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const override {
+		++wholeReads;
+		return zoxPakFile::OpenFileAtMost(name, most, out, heap);
+	}
+	// A name of playerArchives comes from that archive, any other from the base pack.
+	bool FindSource(const char* name, fileSource_s& out) const override {
+		out = fileSource_s{};
+		const auto file = files.find(name);
+		if (file == files.end()) {
+			return false;
+		}
+		const auto player = playerArchives.find(name);
+		out.archive = player != playerArchives.end() ? player->second.c_str() : "Morvaneth.zpf";
+		out.entry = file->first.c_str();
+		out.userArchive = player != playerArchives.end();
+		return true;
+	}
 	bool FileExists(const char* name) const override { return files.count(name) != 0; }
 	void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) override {}
 	void Init() override {}
@@ -69,8 +90,13 @@ protected:
 	void SetUp() override {
 		m_pPrevious = zox::cPakFiles;
 		zox::cPakFiles = &pak;
+		zoxImageBudget::ForPlayerArchives().Clear();
 	}
-	void TearDown() override { zox::cPakFiles = m_pPrevious; }
+	void TearDown() override {
+		zox::cPakFiles = m_pPrevious;
+		zoxImageBudget::ForPlayerArchives().Clear();
+		zoxImageBudget::ForPlayerArchives().SetLimit(zoxImageBudget::ARCHIVE_PICTURE_BYTES);
+	}
 
 	std::string Warnings() const {
 		std::string text;
@@ -237,6 +263,67 @@ TEST_F(ImageFiles, DamagedFilesWarnAndLeaveTheImageEmpty) {
 		ASSERT_FALSE(console.lines().empty());
 		EXPECT_EQ(console.lines()[0].colour.r, zoxColor::yellow.r) << "printed as a warning";
 	}
+}
+
+// An RGBA PNG of width x height, decoding to width * height * 4 bytes.
+imageBytes_t PngOfSize(uint32_t width, uint32_t height) {
+	return PngFile({.width = width, .height = height, .rows = imageBytes_t(size_t(width) * height * 4, 9)});
+}
+
+TEST_F(ImageFiles, AModsPicturesPastItsBudgetAreRefusedAndEachPictureCountsOnce) {
+	zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
+	budget.SetLimit(256);
+	// 4 x 4 decodes to 64 bytes, 8 x 8 to 256; the TGA's buffer is of the same sides.
+	pak.files["gfx/base.png"] = PngOfSize(8, 8);
+	pak.files["gfx/a1.png"] = PngOfSize(4, 4);
+	pak.files["gfx/a2.tga"] = TgaFile({.type = 2, .width = 4, .height = 4, .depth = 32}, imageBytes_t(64, 5));
+	pak.files["gfx/a3.png"] = PngOfSize(8, 8);
+	pak.files["gfx/a4.png"] = PngOfSize(4, 4);
+	pak.files["gfx/a5.png"] = PngOfSize(4, 4);
+	pak.files["gfx/a6.png"] = PngOfSize(1, 1);
+	pak.files["gfx/b1.png"] = PngOfSize(8, 8);
+	for (const char* name : {"gfx/a1.png", "gfx/a2.tga", "gfx/a3.png", "gfx/a4.png", "gfx/a5.png", "gfx/a6.png"}) {
+		pak.playerArchives[name] = "mods/a.zpf";
+	}
+	pak.playerArchives["gfx/b1.png"] = "mods/b.zpf";
+
+	const struct {
+		const char* what;
+		const char* name;
+		bool loaded;
+		bool read;
+		uint64_t totalA;
+		const char* said;
+	} steps[] = {
+		{"the base pack's pictures are not counted", "gfx/base.png", true, true, 0, ""},
+		{"nor are they when loaded again", "gfx/base.png", true, true, 0, ""},
+		{"a mod's picture counts", "gfx/a1.png", true, true, 64, ""},
+		{"loaded again (a level reloaded), it counts once", "gfx/a1.png", true, true, 64, ""},
+		{"a TGA counts its stored buffer", "gfx/a2.tga", true, true, 128, ""},
+		{"one that would pass the budget is refused before it is read", "gfx/a3.png", false, false, 128,
+			"zoxImage::LoadFromFile(gfx/a3.png) - refused: it decodes to 256 bytes, and the pictures of mods/a.zpf "
+			"would pass the 256 bytes one mod's pictures may take (128 taken)\n"},
+		{"another mod has a budget of its own", "gfx/b1.png", true, true, 128, ""},
+		{"the refused one took nothing: smaller ones still fit", "gfx/a4.png", true, true, 192, ""},
+		{"up to the budget exactly", "gfx/a5.png", true, true, 256, ""},
+		{"a counted picture loads again at a full budget", "gfx/a1.png", true, true, 256, ""},
+		{"and the least new one is refused", "gfx/a6.png", false, false, 256,
+			"zoxImage::LoadFromFile(gfx/a6.png) - refused: it decodes to 4 bytes, and the pictures of mods/a.zpf "
+			"would pass the 256 bytes one mod's pictures may take (256 taken)\n"},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.what);
+		console.clear();
+		const int readsBefore = pak.wholeReads;
+		zoxImage image(2, 2, TCM_RGBA);
+		EXPECT_EQ(image.LoadFromFile(step.name), step.loaded) << step.name;
+		EXPECT_EQ(image.HasData(), step.loaded) << "a refused picture draws as the default texture";
+		EXPECT_EQ(pak.wholeReads - readsBefore, step.read ? 1 : 0) << "whether the file was read past its header";
+		EXPECT_EQ(budget.Total("mods/a.zpf"), step.totalA);
+		EXPECT_EQ(Warnings(), step.said);
+	}
+	EXPECT_EQ(budget.Total("mods/b.zpf"), 256u);
+	EXPECT_EQ(budget.Total("Morvaneth.zpf"), 0u);
 }
 
 TEST_F(ImageFiles, LongNamesAreCutTo511Characters) {
