@@ -75,6 +75,10 @@ imageFileFormat_e zoxImageReader::FormatFromName(const char* name) {
 	if (std::strstr(name, ".png") || std::strstr(name, ".PNG")) {
 		return IMAGE_FORMAT_PNG;
 	}
+	if (std::strstr(name, ".jpg") || std::strstr(name, ".JPG") || std::strstr(name, ".jpeg") ||
+		std::strstr(name, ".JPEG")) {
+		return IMAGE_FORMAT_JPEG;
+	}
 	return IMAGE_FORMAT_UNKNOWN;
 }
 
@@ -168,6 +172,8 @@ imageReadResult_e zoxImageReader::ReadByName(const uint8_t* bytes, size_t length
 		return ReadBMP(bytes, length, name, out);
 	case IMAGE_FORMAT_PNG:
 		return ReadPNG(bytes, length, name, out);
+	case IMAGE_FORMAT_JPEG:
+		return ReadJPEG(bytes, length, name, out);
 	default:
 		return Fail(out, "zoxImage::LoadFromFile(%s) - Unknown file format\n", name ? name : "");
 	}
