@@ -149,7 +149,7 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object) {
 	return archive;
 }
 
-void zoxAddObjectForms(zoxArchive& archive, zoxObject* const* objects, size_t count) {
+void AddObjectForms(zoxArchive& archive, zoxObject* const* objects, size_t count) {
 	std::vector<unsigned char> bytes;
 	std::vector<size_t> starts;
 	std::vector<int> sizes;

@@ -1454,7 +1454,7 @@ void zoxGameInstance::Serialize(zoxArchive& archive) {
 		}
 		saved.push_back(object);
 	}
-	zoxAddObjectForms(objects, saved.data(), saved.size());
+	AddObjectForms(objects, saved.data(), saved.size());
 	AddNested(game, objects);
 	AddNested(archive, game);
 }

@@ -212,7 +212,7 @@ TEST_P(ActorForms, LaidOutTogetherAreTheBytesOfOneByOne) {
 	zoxArchive together;
 	together.Init();
 	together.AddValue(int32_t(7));
-	zoxAddObjectForms(together, objects.data(), objects.size());
+	AddObjectForms(together, objects.data(), objects.size());
 	ASSERT_EQ(together.GetTotalSize(), oneByOne.GetTotalSize());
 	EXPECT_EQ(std::memcmp(together.m_pData, oneByOne.m_pData, size_t(oneByOne.GetTotalSize())), 0);
 }
