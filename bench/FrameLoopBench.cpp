@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace FrameLoopBench {
 
@@ -151,6 +152,88 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 	zoxRHI::cShaders = previousShaders;
 }
 BENCHMARK(BM_IdleFrameLoop)->Arg(60)->Arg(144)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A game whose frames take long to draw (software rendering on a small
+// share of the machine): its ticks count, its drawing waits.
+class slowGame_t : public idleGame_t {
+public:
+	explicit slowGame_t(int64_t drawMs) : m_drawMs(drawMs) {}
+	void Draw() override { std::this_thread::sleep_for(std::chrono::milliseconds(m_drawMs)); }
+	void Tick() override { ++ticks; }
+	int64_t ticks = 0;
+
+private:
+	int64_t m_drawMs;
+};
+
+// Arg: the milliseconds each frame takes to draw. The game's time keeps up
+// with the clock as long as a frame's ticks (at most cl_maxlatetics, 16 by
+// default: 267 ms at 60 Hz) cover it; past that the ticks cut are dropped,
+// so 400 ms frames run 40 ticks a second. ticks_vs_rate is the game ticks
+// run per second of wall time against cl_engineHZ, 1.0 when the game keeps
+// real time.
+void BM_SlowFrameLoop(benchmark::State& state) {
+	const int64_t drawMs = state.range(0);
+	if (const char* leftover = LeftToDraw()) {
+		state.SkipWithError(leftover);
+		return;
+	}
+	quietApp_t app;
+	idleInput_t input;
+	slowGame_t game(drawMs);
+	NullRenderState renderState;
+	zoxPlatformApp* previousApp = zoxPlatform::cApp;
+	zoxPlatformInput* previousInput = zoxPlatform::cInput;
+	zoxGameLoop* previousGame = zox::cGame;
+	zoxEngine* previousEngine = zox::cEngine;
+	zoxRHIState* previousState = zoxRHI::cState;
+	zoxRHIShaderManager* previousShaders = zoxRHI::cShaders;
+	zoxRHI::cShaders = nullptr;
+	zoxPlatform::cApp = &app;
+	zoxPlatform::cInput = &input;
+	zox::cGame = &game;
+	zoxRHI::cState = &renderState;
+	zoxRender::cCommands->Init();
+	cl_engineFPS.Force("30");
+	cl_engineNoSleep.Force("0");
+
+	double ticksPerSecond = 0.0;
+	double framesPerSecond = 0.0;
+	{
+		idleEngine_t engine;
+		zox::cEngine = &engine;
+		engine.BeginRunGame();
+		while (engine.m_iFrameCount < 3) {
+			engine.RunFramePass();
+		}
+		for (auto _ : state) {
+			const int32_t firstFrame = engine.m_iFrameCount;
+			const int64_t firstTick = game.ticks;
+			const auto start = std::chrono::steady_clock::now();
+			double wall = 0.0;
+			while (wall < 2.0) {
+				engine.RunFramePass();
+				wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			}
+			ticksPerSecond = static_cast<double>(game.ticks - firstTick) / wall;
+			framesPerSecond = static_cast<double>(engine.m_iFrameCount - firstFrame) / wall;
+		}
+		engine.GameThread()->StopGameThread(true);
+		zoxRender::cCommands->ClearCommands();
+	}
+	state.counters["frames_per_second"] = framesPerSecond;
+	state.counters["ticks_per_second"] = ticksPerSecond;
+	state.counters["ticks_vs_rate"] = ticksPerSecond / static_cast<double>(zoxEngineLocal::EngineHz());
+
+	cl_engineFPS.Force(cl_engineFPS.GetDefault());
+	zoxPlatform::cApp = previousApp;
+	zoxPlatform::cInput = previousInput;
+	zox::cGame = previousGame;
+	zox::cEngine = previousEngine;
+	zoxRHI::cState = previousState;
+	zoxRHI::cShaders = previousShaders;
+}
+BENCHMARK(BM_SlowFrameLoop)->Arg(20)->Arg(80)->Arg(200)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
 

@@ -1,7 +1,11 @@
-// Ticking 10,000 live particles that fly without collision against a bare
-// loop over plain records doing the same float updates (delay, active
-// countdown, spin, growth with its limits, drag and gravity, the move, the
-// life and its end test). The particle tick allocates nothing.
+// Ticking 1,000, 10,000 and 100,000 live particles that fly without collision
+// against a bare loop over plain records doing the same float updates (delay,
+// active countdown, spin, growth with its limits, drag and gravity, the move,
+// the life and its end test). The particles are taken from a pool that play
+// has churned, so the live list's order is not their order in memory. Each
+// row gives its cost per particle against the 1,000 row of the same side
+// (x_1k): the tick stays linear when that holds near 1. The particle tick
+// allocates nothing.
 #include "BenchHelpers.h"
 
 #include "game/effects/particles/zoxParticle.h"
@@ -12,13 +16,33 @@
 #include "support/MemoryPakFiles.h"
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace ParticleTickBench {
 
 namespace {
 
-constexpr int COUNT = 10000;
+constexpr int SMALLEST = 1000;
+
+// The cost per particle of each side's 1,000 row, which the larger rows are read against.
+std::map<std::string, double>& SmallestCost() {
+	static std::map<std::string, double> costs;
+	return costs;
+}
+
+void ReportCost(benchmark::State& state, const char* side, int count, double nsPerParticle) {
+	state.counters["ns/particle"] = nsPerParticle;
+	double& smallest = SmallestCost()[side];
+	if (count == SMALLEST) {
+		smallest = nsPerParticle;
+	}
+	if (smallest > 0.0) {
+		state.counters["x_1k"] = nsPerParticle / smallest;
+	}
+}
 
 // Projectiles (no cap on live ones) that live for the whole run.
 const char* const kFile = "fx [ 1 ] = { typeID = 13\n"
@@ -33,16 +57,27 @@ void TickLive(zoxParticleManager&) {
 	zoxGame::cLocal->UpdateGameObjects();
 }
 
+void SpawnAll(zoxParticleManager& manager, const zoxStr& name, int count) {
+	for (int i = 0; i < count; ++i) {
+		manager.SpawnParticle(name, nullptr, zoxVec3(), zoxVec3(float(i % 100), float(i / 100), 0), zoxQuat(0, 0, 0, 1),
+			0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
+	}
+}
+
 void BM_ParticleTick(benchmark::State& state) {
+	const int COUNT = static_cast<int>(state.range(0));
 	MemoryPakFiles files;
 	files.Set("particles/benchtick.prt", kFile);
 	zoxMorvaneGame::GetLevel().Reset();
 	zoxParticleManager& manager = *zoxGame::cParticleManager;
 	const zoxStr name("particles/benchtick.prt");
-	for (int i = 0; i < COUNT; ++i) {
-		manager.SpawnParticle(name, nullptr, zoxVec3(), zoxVec3(float(i % 100), float(i / 100), 0), zoxQuat(0, 0, 0, 1),
-			0, nullptr, -1, 0, zoxColor::white, PRT_NETSPAWN_NEVER);
-	}
+	// A pool after a while of play: particles made once, ended and handed out
+	// again in whatever order they ended.
+	SpawnAll(manager, name, COUNT);
+	manager.KillAll();
+	zoxGame::cLocal->UpdateGameObjects();
+	std::shuffle(g_cParticlePool.begin(), g_cParticlePool.end(), std::mt19937(1234));
+	SpawnAll(manager, name, COUNT);
 	if (manager.LiveCount() != COUNT) {
 		state.SkipWithError("the particles did not spawn");
 		return;
@@ -84,7 +119,7 @@ void BM_ParticleTick(benchmark::State& state) {
 		return;
 	}
 	const double ticks = double(state.iterations()) * COUNT;
-	state.counters["ns/particle"] = seconds * 1e9 / ticks;
+	ReportCost(state, "particle", COUNT, seconds * 1e9 / ticks);
 	state.counters["allocs/tick"] = double(allocations) / double(state.iterations());
 }
 
@@ -106,6 +141,7 @@ struct bareParticle_s {
 };
 
 void BM_ReferenceBareTick(benchmark::State& state) {
+	const int COUNT = static_cast<int>(state.range(0));
 	std::vector<bareParticle_s> particles(COUNT);
 	for (int i = 0; i < COUNT; ++i) {
 		bareParticle_s& p = particles[size_t(i)];
@@ -155,12 +191,12 @@ void BM_ReferenceBareTick(benchmark::State& state) {
 		seconds += ThreadSeconds() - start;
 		benchmark::DoNotOptimize(particles.data());
 	}
-	state.counters["ns/particle"] = seconds * 1e9 / (double(state.iterations()) * COUNT);
+	ReportCost(state, "bare", COUNT, seconds * 1e9 / (double(state.iterations()) * COUNT));
 }
 
 }
 
-BENCHMARK(BM_ParticleTick);
-BENCHMARK(BM_ReferenceBareTick);
+BENCHMARK(BM_ParticleTick)->Arg(SMALLEST)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ReferenceBareTick)->Arg(SMALLEST)->Arg(10000)->Arg(100000);
 
 } // namespace ParticleTickBench

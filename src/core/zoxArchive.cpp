@@ -460,9 +460,9 @@ int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 	const int64_t shift = newHeader - oldHeader;
 	if (shift != 0) {
 		std::memmove(blob + newHeader, blob + oldHeader, payload);
-	}
-	for (int32_t i = 0; i <= count; ++i) {
-		StoreInt32(blob + 4 + 4 * i, OffsetAt(blob, i) + static_cast<int32_t>(shift));
+		for (int32_t i = 0; i <= count; ++i) {
+			StoreInt32(blob + 4 + 4 * i, OffsetAt(blob, i) + static_cast<int32_t>(shift));
+		}
 	}
 	StoreInt32(blob + 4 + 4 * (int64_t(count) + 1), static_cast<int32_t>(total));
 	const int64_t offsetsEnd = 4 * (int64_t(count) + 3);
@@ -476,6 +476,66 @@ int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 		m_pData = grown;
 		m_iCapacity = capacity;
 	}
+	return count;
+}
+
+void zoxArchive::Reserve(int64_t capacity) {
+	if (m_pData == nullptr || !m_bAllocated || capacity <= m_iCapacity || capacity > INT32_MAX) {
+		return;
+	}
+	unsigned char* grown = new unsigned char[capacity];
+	const int64_t total = OffsetAt(m_pData, LoadInt32(m_pData));
+	std::memcpy(grown, m_pData, total);
+	delete[] m_pData;
+	m_pData = grown;
+	m_iCapacity = capacity;
+}
+
+int32_t zoxArchive::AddChunks(const unsigned char* const* chunks, const int* sizes, int32_t added) {
+	bool usable = m_pData != nullptr && m_bAllocated && added >= 0;
+	zoxAssert(usable);
+	int64_t chunkBytes = 0;
+	for (int32_t i = 0; usable && i < added; ++i) {
+		usable = chunks[i] != nullptr && sizes[i] >= 0;
+		chunkBytes += usable ? RoundUp64(sizes[i]) : 0;
+	}
+	zoxAssert(usable);
+	if (!usable) {
+		return -1;
+	}
+	const int32_t count = LoadInt32(m_pData);
+	const int64_t oldHeader = HeaderSize(count);
+	const int64_t newHeader = HeaderSize(int64_t(count) + added);
+	const int64_t payload = OffsetAt(m_pData, count) - oldHeader;
+	const int64_t total = newHeader + payload + chunkBytes;
+	const bool fitsFormat = total <= INT32_MAX;
+	zoxAssert(fitsFormat);
+	if (!fitsFormat) {
+		return -1;
+	}
+	// Always a new blob: the chunks may lie in this one.
+	const int64_t capacity = std::max<int64_t>(total, m_iCapacity);
+	unsigned char* blob = new unsigned char[capacity];
+	const int64_t shift = newHeader - oldHeader;
+	std::memcpy(blob + newHeader, m_pData + oldHeader, payload);
+	for (int32_t i = 0; i <= count; ++i) {
+		StoreInt32(blob + 4 + 4 * i, OffsetAt(m_pData, i) + static_cast<int32_t>(shift));
+	}
+	int64_t at = newHeader + payload;
+	for (int32_t i = 0; i < added; ++i) {
+		std::memcpy(blob + at, chunks[i], sizes[i]);
+		const int64_t padded = RoundUp64(sizes[i]);
+		std::memset(blob + at + sizes[i], 0, padded - sizes[i]);
+		at += padded;
+		StoreInt32(blob + 4 + 4 * (int64_t(count) + 1 + i), static_cast<int32_t>(at));
+	}
+	const int64_t offsetsEnd = 4 * (int64_t(count) + added + 2);
+	std::memset(blob + offsetsEnd, 0, newHeader - offsetsEnd);
+	std::memset(blob + total, 0, capacity - total);
+	StoreInt32(blob, count + added);
+	delete[] m_pData;
+	m_pData = blob;
+	m_iCapacity = capacity;
 	return count;
 }
 

@@ -147,6 +147,13 @@ public:
 	// Appends a chunk; answers its index. Only on an owned blob (after Init).
 	// -1 when the blob would outgrow the format's 32-bit sizes.
 	int32_t AddChunk(const unsigned char* chunk, int size);
+	// Room for a blob of capacity bytes without growing (an owned blob only):
+	// a record whose size is known roughly is built without regrowing.
+	void Reserve(int64_t capacity);
+	// Appends count chunks, the same bytes as AddChunk of each in turn, laid
+	// out once: a record of many chunks is not moved along at each one.
+	// Answers the first one's index (-1 as AddChunk does; nothing is added then).
+	int32_t AddChunks(const unsigned char* const* chunks, const int* sizes, int32_t count);
 	// Appends nested's whole blob as one chunk, the form OpenNextChunk reads
 	// back as a nested archive; answers its index as AddChunk does.
 	int32_t AddArchive(zoxArchive& nested);

@@ -7,6 +7,8 @@
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <vector>
+
 // Constant-initialised: valid before any constructor of any file runs, so the
 // first registration can link the root's record ahead of its own.
 constinit zoxRTTI zoxObject::info{
@@ -121,18 +123,54 @@ zoxStr zoxObject::SuperNameAsString() const {
 	return name ? zoxStr(name) : zoxStr();
 }
 
+namespace {
+
+// Most objects' forms fit: the form is built without regrowing.
+constexpr int64_t FORM_ROOM = 512;
+
+void BuildObjectForm(zoxArchive& state, zoxObject& object) {
+	state.Init();
+	state.Reserve(FORM_ROOM);
+	state.AddString(object.ClassName());
+	const int32_t typeId = object.GetInfo()->TypeId();
+	state.AddValue(typeId);
+	object.Serialize(state);
+}
+
+}
+
 zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object) {
 	if (object == nullptr) {
 		return archive;
 	}
 	zoxArchive state;
-	state.Init();
-	state.AddString(object->ClassName());
-	const int32_t typeId = object->GetInfo()->TypeId();
-	state.AddValue(typeId);
-	object->Serialize(state);
+	BuildObjectForm(state, *object);
 	archive.AddChunk(state.m_pData, state.GetTotalSize());
 	return archive;
+}
+
+void AddObjectForms(zoxArchive& archive, zoxObject* const* objects, size_t count) {
+	std::vector<unsigned char> bytes;
+	std::vector<size_t> starts;
+	std::vector<int> sizes;
+	starts.reserve(count);
+	sizes.reserve(count);
+	for (size_t i = 0; i < count; ++i) {
+		if (objects[i] == nullptr) {
+			continue;
+		}
+		zoxArchive state;
+		BuildObjectForm(state, *objects[i]);
+		const int size = state.GetTotalSize();
+		starts.push_back(bytes.size());
+		sizes.push_back(size);
+		bytes.insert(bytes.end(), state.m_pData, state.m_pData + size);
+	}
+	std::vector<const unsigned char*> chunks(starts.size());
+	for (size_t i = 0; i < starts.size(); ++i) {
+		chunks[i] = bytes.data() + starts[i];
+	}
+	archive.AddChunks(chunks.data(), sizes.data(), static_cast<int32_t>(chunks.size()));
 }
 
 bool operator>>=(zoxObject*& object, zoxArchive& archive) {

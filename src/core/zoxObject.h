@@ -87,6 +87,9 @@ public:
 };
 
 // Writes a non-null object as one chunk (a null object adds nothing).
+// Appends the forms of the objects (null ones left out), the same bytes as
+// <<= of each in turn, with the archive laid out once for them all.
+void AddObjectForms(zoxArchive& archive, zoxObject* const* objects, size_t count);
 zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object);
 // Reads the next chunk back into a new object; false, with object null, when
 // the chunk is missing or broken, or names no class that can be made.

@@ -2,6 +2,7 @@
 
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxAsyncImage.h"
+#include "renderer/zoxRenderCommandList.h"
 #include "renderer/zoxLoadFrameTimes.h"
 #include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
@@ -31,6 +32,12 @@ void zoxRenderLoading::Begin(double now) {
 	m_bFrameBooked = false;
 	m_bDropped = false;
 	m_bActive.store(true, std::memory_order_release);
+	// The main thread may already have looked and gone to sleep until the
+	// game thread's pass is done, which now waits on it for the uploads:
+	// it is woken to draw the loading frames and run them.
+	if (zoxRender::cCommands) {
+		zoxRender::cCommands->WakeMainThread();
+	}
 }
 
 void zoxRenderLoading::End() {

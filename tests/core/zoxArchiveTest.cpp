@@ -175,6 +175,69 @@ TEST(ArchiveTest, ChunksCopiedFromTheArchiveItselfArriveWhole) {
 	EXPECT_EQ(BlobOf(archive), BlobOf(Build(expected))) << "self-copied chunks differ from independent ones";
 }
 
+// Chunks added together are the bytes of the same chunks added one by one,
+// onto archives of odd and even counts, padded sizes and none.
+struct addChunksCase_s {
+	const char* name;
+	int before;     // chunks already there
+	int added;
+	int sizeStep;   // the i-th added chunk holds (i * sizeStep) % 23 bytes
+	bool fromItself; // the added chunks are the archive's own
+};
+
+const addChunksCase_s kAddChunksCases[] = {
+	{"NoneOntoNone", 0, 0, 1, false},
+	{"OneOntoNone", 0, 1, 5, false},
+	{"ThreeOntoOne", 1, 3, 7, false},
+	{"ManyOntoTwo", 2, 1000, 3, false},
+	{"EmptyAndPaddedSizes", 3, 40, 8, false},
+	{"ItsOwnChunks", 5, 5, 1, true},
+};
+
+class ArchiveAddChunksTest : public testing::TestWithParam<addChunksCase_s> {};
+
+TEST_P(ArchiveAddChunksTest, AreTheBytesOfAddingEachInTurn) {
+	const addChunksCase_s& c = GetParam();
+	std::vector<bytes_t> first;
+	for (int i = 0; i < c.before; ++i) {
+		first.push_back(bytes_t(static_cast<size_t>(i + 3), static_cast<unsigned char>('a' + i)));
+	}
+	zoxArchive together = Build(first);
+	std::vector<bytes_t> added;
+	for (int i = 0; i < c.added; ++i) {
+		if (c.fromItself) {
+			int size = 0;
+			const unsigned char* chunk = together.GetChunk(i % c.before, &size);
+			added.push_back(bytes_t(chunk, chunk + size));
+		} else {
+			added.push_back(bytes_t(static_cast<size_t>((i * c.sizeStep) % 23), static_cast<unsigned char>(i)));
+		}
+	}
+	zoxArchive oneByOne = Build(first);
+	static const unsigned char none = 0;
+	for (const bytes_t& chunk : added) {
+		oneByOne.AddChunk(chunk.empty() ? &none : chunk.data(), static_cast<int>(chunk.size()));
+	}
+	std::vector<const unsigned char*> chunks;
+	std::vector<int> sizes;
+	for (int i = 0; i < c.added; ++i) {
+		const bytes_t& chunk = added[static_cast<size_t>(i)];
+		// Its own chunks are passed where they lie in the blob.
+		chunks.push_back(c.fromItself ? together.GetChunk(i % c.before, nullptr)
+									  : (chunk.empty() ? &none : chunk.data()));
+		sizes.push_back(static_cast<int>(chunk.size()));
+	}
+	EXPECT_EQ(together.AddChunks(chunks.data(), sizes.data(), c.added), c.before);
+	EXPECT_EQ(BlobOf(together), BlobOf(oneByOne));
+	// And it keeps growing as before.
+	together.AddChunk(reinterpret_cast<const unsigned char*>("z"), 1);
+	oneByOne.AddChunk(reinterpret_cast<const unsigned char*>("z"), 1);
+	EXPECT_EQ(BlobOf(together), BlobOf(oneByOne));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveAddChunksTest, testing::ValuesIn(kAddChunksCases),
+	[](const testing::TestParamInfo<addChunksCase_s>& info) { return std::string(info.param.name); });
+
 TEST(ArchiveTest, SequentialReadingFollowsTheCursor) {
 	zoxArchive archive = Build({Literal("0"), Literal("1"), Literal("2"), Literal("3"), Literal("4")});
 	EXPECT_EQ(archive.m_nCurrentBlock, -1);

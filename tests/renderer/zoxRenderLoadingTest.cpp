@@ -1,5 +1,7 @@
 #include "renderer/zoxRenderLoading.h"
 
+#include "renderer/zoxRenderCommandList.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -53,6 +55,16 @@ TEST_F(RenderLoading, LoadingFramesAreDueAFrameLengthApartOnlyBetweenBeginAndEnd
 	}
 	loading.End();
 	EXPECT_FALSE(loading.DueFrame(20.0, frame)) << "no loading frame after End";
+}
+
+// The main thread may be asleep on the wake count, waiting for the game
+// thread's pass, when that pass starts a load: the load's uploads and steps
+// run only once it wakes, and the end of the load waits for them.
+TEST_F(RenderLoading, BeginWakesTheMainThreadToDrawTheLoad) {
+	const uint32_t seen = zoxRender::cCommands->WakeCount();
+	loading.Begin(10.0);
+	EXPECT_NE(zoxRender::cCommands->WakeCount(), seen) << "a main thread asleep on the count would sleep through the load";
+	loading.End();
 }
 
 TEST_F(RenderLoading, StepsAreTakenOnlyWhileLoadingAndWhileTheQueueHasRoom) {

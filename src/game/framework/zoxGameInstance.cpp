@@ -1472,14 +1472,16 @@ void zoxGameInstance::Serialize(zoxArchive& archive) {
 	AddInt(game, m_session.lastObjectId);
 	zoxArchive objects;
 	objects.Init();
+	std::vector<zoxObject*> saved;
 	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
 	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
 		zoxGameObject* object = node->Owner();
 		if (object->RemoveRequested() || object->Removing()) {
 			continue;
 		}
-		objects <<= static_cast<zoxObject*>(object);
+		saved.push_back(object);
 	}
+	AddObjectForms(objects, saved.data(), saved.size());
 	AddNested(game, objects);
 	AddNested(archive, game);
 }

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -162,5 +165,59 @@ TEST_F(ActorTest, TheirOwnEventsReachOnlyTheirListeners) {
 	EXPECT_EQ(listener.calls, 1);
 	first->m_events.UnregisterDelegate(zoxActorEvents::OnRespawn, &listener);
 }
+
+}
+
+namespace {
+
+// A save lays its objects out all at once: the bytes are those of adding
+// each object's form in turn, whatever the objects, their targets and the
+// gaps (objects not saved) in the list handed over.
+struct objectFormsCase_s {
+	const char* name;
+	int actors;
+	bool gaps;
+};
+
+const objectFormsCase_s kObjectFormsCases[] = {
+	{"None", 0, false},
+	{"One", 1, false},
+	{"AChainOfTargets", 300, false},
+	{"WithGaps", 20, true},
+};
+
+class ActorForms : public ActorTest, public ::testing::WithParamInterface<objectFormsCase_s> {};
+
+TEST_P(ActorForms, LaidOutTogetherAreTheBytesOfOneByOne) {
+	const objectFormsCase_s& c = GetParam();
+	std::vector<zoxObject*> objects;
+	zoxActor* previous = nullptr;
+	for (int i = 0; i < c.actors; ++i) {
+		zoxActor* actor = Make();
+		actor->m_vOrigin = zoxVec3(float(i), float(-i), 0.5f);
+		actor->m_iTickCounter = i * 3;
+		actor->SetTarget(previous);
+		previous = actor;
+		objects.push_back(actor);
+		if (c.gaps && i % 3 == 0) {
+			objects.push_back(nullptr);
+		}
+	}
+	zoxArchive oneByOne;
+	oneByOne.Init();
+	oneByOne.AddValue(int32_t(7));
+	for (zoxObject* object : objects) {
+		oneByOne <<= object;
+	}
+	zoxArchive together;
+	together.Init();
+	together.AddValue(int32_t(7));
+	AddObjectForms(together, objects.data(), objects.size());
+	ASSERT_EQ(together.GetTotalSize(), oneByOne.GetTotalSize());
+	EXPECT_EQ(std::memcmp(together.m_pData, oneByOne.m_pData, size_t(oneByOne.GetTotalSize())), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, ActorForms, ::testing::ValuesIn(kObjectFormsCases),
+	[](const ::testing::TestParamInfo<objectFormsCase_s>& info) { return std::string(info.param.name); });
 
 }

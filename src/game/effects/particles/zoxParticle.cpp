@@ -37,8 +37,10 @@ ZOX_IMPLEMENT_CLASS(zoxParticle, zoxGameObject)
 namespace {
 
 // The game object's fields and the particle's first ones, which every tick reads.
-constexpr size_t TICK_HOT_BYTES = 256;
+constexpr size_t TICK_HOT_BYTES = 272;
 constexpr size_t CACHE_LINE = 64;
+// How many particles ahead the tick fetches: enough ticks to cover a miss to memory.
+constexpr uint32_t TICK_FETCH_AHEAD = 8;
 
 // The gravity wave's pull: reach beyond the radius and the strength curve.
 constexpr float WAVE_BASE_RADIUS = 64.0f;
@@ -79,6 +81,9 @@ bool RetractsOnCollision(const particleFx_s& entry) {
 zoxParticle::zoxParticle() : m_liveLink(this) {}
 
 zoxParticle::~zoxParticle() {
+	if (m_tickSlot != NO_TICK_SLOT) {
+		zoxGame::cParticleManager->LeaveTickOrder(*this);
+	}
 	m_liveLink.Remove();
 	m_parent = nullptr;
 	m_propagationSource = nullptr;
@@ -93,21 +98,19 @@ bool zoxParticle::MayEndHere() const {
 // The tick ----------------------------------------------------------------------------
 
 void zoxParticle::Tick() {
-	// The game ticks its objects in list order: the lines the tick after next
-	// reads first are fetched now (pooled particles lie anywhere in memory, so
-	// no streaming guess finds them). The next object's node was fetched by the
-	// tick before, so reading its link waits for nothing; the object two ahead
-	// is found from its node's address alone (a prefetch never faults, even on
-	// the list's head).
-	const zoxLinklist<zoxGameObject>* ahead = m_link.NextNode()->NextNode();
-	const uintptr_t linkOffset = reinterpret_cast<uintptr_t>(&m_link) -
-		reinterpret_cast<uintptr_t>(static_cast<zoxGameObject*>(this));
-	const char* bytes = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(ahead) - linkOffset);
-	for (size_t offset = 0; offset < TICK_HOT_BYTES; offset += CACHE_LINE) {
-		__builtin_prefetch(bytes + offset);
+	// The game ticks its objects in list order, and pooled particles lie
+	// anywhere in memory: walking the list waits on each one in turn. The
+	// lines that the tick of the particle some places on reads first are
+	// fetched now, found through the manager's tick order (a prefetch never
+	// faults, so a stale slot costs nothing but the fetch).
+	if (const zoxParticle* ahead = zoxGame::cParticleManager->TickOrderAhead(m_tickSlot, TICK_FETCH_AHEAD)) {
+		const char* bytes = reinterpret_cast<const char*>(ahead);
+		for (size_t offset = 0; offset < TICK_HOT_BYTES; offset += CACHE_LINE) {
+			__builtin_prefetch(bytes + offset);
+		}
+		// The object need not start on a line: the hot bytes' last line too.
+		__builtin_prefetch(bytes + TICK_HOT_BYTES - 1);
 	}
-	// The object need not start on a line: the hot bytes' last line too.
-	__builtin_prefetch(bytes + TICK_HOT_BYTES - 1);
 	if (RemoveRequested()) {
 		return;
 	}
@@ -492,6 +495,7 @@ void zoxParticle::UnregisterInterpolants() {
 
 void zoxParticle::LinkToWorld() {
 	m_liveLink.AddToList(zoxGame::cParticleManager->LiveList());
+	zoxGame::cParticleManager->EnterTickOrder(*this);
 }
 
 // Removal -------------------------------------------------------------------------------
@@ -542,6 +546,9 @@ void zoxParticle::OnRemove() {
 	zoxGame::cParticleManager->RemoveFromLateLinkList(this);
 	RemoveTrails();
 	m_liveLink.Remove();
+	if (m_tickSlot != NO_TICK_SLOT) {
+		zoxGame::cParticleManager->LeaveTickOrder(*this);
+	}
 	m_parent = nullptr;
 	m_owner = nullptr;
 	m_propagationSource = nullptr;

@@ -91,6 +91,8 @@ public:
 	static constexpr float SYNC_STEP = 0.016666668f;
 	// The retraction reaction code of onCollide*.
 	static constexpr int32_t COLLIDE_RETRACT = 8;
+	// Not in the manager's tick order.
+	static constexpr uint32_t NO_TICK_SLOT = 0xFFFFFFFFu;
 
 	zoxParticle();
 	~zoxParticle() override;
@@ -230,11 +232,11 @@ public:
 	}
 
 	// What every tick reads comes first, right after the game object's own
-	// fields and within the object's first 256 bytes, so that a tick of many
-	// particles touches four or five cache lines of each and no others (the
-	// owner, the sprite frame and the sine phase are read only by the steps
-	// that use them; Tick fetches those bytes of the next object ahead); the
-	// rest follows in the order of the record.
+	// fields and within the object's first 272 bytes, so that a tick of many
+	// particles touches five cache lines of each and no others (the owner,
+	// the sprite frame and the sine phase are read only by the steps that use
+	// them; Tick fetches those bytes of a particle some places ahead in the
+	// manager's tick order); the rest follows in the order of the record.
 	const particleFx_s* m_pInfo = nullptr;
 	zoxRefCountPtr<zoxParticle> m_propagationSource;
 	zoxRefCountPtr<zoxMorvaneObject> m_shootable;
@@ -248,6 +250,8 @@ public:
 	uint16_t m_flags = 0;
 	bool m_bAnimating = false;
 	int8_t m_alignment = -1;
+	// Its place in the manager's tick order.
+	uint32_t m_tickSlot = NO_TICK_SLOT;
 	zoxVec3 m_scaleInc;
 	zoxVec3 m_rotation;
 	zoxVec3 m_rotationInc;

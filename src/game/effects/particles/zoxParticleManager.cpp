@@ -334,6 +334,7 @@ void zoxParticleManager::OnGameStart() {
 	while (!m_live.IsListEmpty()) {
 		m_live.NextNode()->Remove();
 	}
+	ForgetTickOrder();
 	// Pooled particles are in no list and held by nobody.
 	for (zoxParticle* particle : g_cParticlePool) {
 		delete particle;
@@ -342,10 +343,57 @@ void zoxParticleManager::OnGameStart() {
 	zoxParticlePoolStats();
 }
 
+void zoxParticleManager::EnterTickOrder(zoxParticle& particle) {
+	if (particle.m_tickSlot != zoxParticle::NO_TICK_SLOT) {
+		LeaveTickOrder(particle);
+	}
+	particle.m_tickSlot = static_cast<uint32_t>(m_tickOrder.size());
+	m_tickOrder.push_back(&particle);
+}
+
+void zoxParticleManager::LeaveTickOrder(zoxParticle& particle) {
+	const uint32_t slot = particle.m_tickSlot;
+	particle.m_tickSlot = zoxParticle::NO_TICK_SLOT;
+	if (slot >= m_tickOrder.size() || m_tickOrder[slot] != &particle) {
+		return;
+	}
+	m_tickOrder[slot] = nullptr;
+	m_tickOrderHoles += 1;
+	while (!m_tickOrder.empty() && m_tickOrder.back() == nullptr) {
+		m_tickOrder.pop_back();
+		m_tickOrderHoles -= 1;
+	}
+	// Closed up once half of it is holes: each move is paid for by a departure.
+	constexpr uint32_t FEWEST_HOLES = 64;
+	if (m_tickOrderHoles < FEWEST_HOLES || size_t(m_tickOrderHoles) * 2 < m_tickOrder.size()) {
+		return;
+	}
+	uint32_t kept = 0;
+	for (zoxParticle* entry : m_tickOrder) {
+		if (entry != nullptr) {
+			entry->m_tickSlot = kept;
+			m_tickOrder[kept++] = entry;
+		}
+	}
+	m_tickOrder.resize(kept);
+	m_tickOrderHoles = 0;
+}
+
+void zoxParticleManager::ForgetTickOrder() {
+	for (zoxParticle* entry : m_tickOrder) {
+		if (entry != nullptr) {
+			entry->m_tickSlot = zoxParticle::NO_TICK_SLOT;
+		}
+	}
+	m_tickOrder.clear();
+	m_tickOrderHoles = 0;
+}
+
 void zoxParticleManager::Reset() {
 	while (!m_live.IsListEmpty()) {
 		m_live.NextNode()->Remove();
 	}
+	ForgetTickOrder();
 	m_pLastFile = nullptr;
 	m_files.Empty();
 	m_typeIDs.Empty();

@@ -144,6 +144,19 @@ public:
 	int32_t DefinitionCount() const { return static_cast<int32_t>(m_typeIDs.Length()); }
 	// Head of the live list (walk from NextNode).
 	zoxLinklist<zoxParticle>& LiveList() { return m_live; }
+
+	// The particles in the world in the order they joined it, which is the
+	// order the game's list ticks them in: a tick finds the particle some
+	// places after its own here, without walking the list to it (pooled
+	// particles lie anywhere in memory, and a walk waits on each one). The
+	// order only guides fetching ahead: a slot may be empty or stale.
+	void EnterTickOrder(zoxParticle& particle);
+	void LeaveTickOrder(zoxParticle& particle);
+	const zoxParticle* TickOrderAhead(uint32_t slot, uint32_t places) const {
+		const size_t ahead = static_cast<size_t>(slot) + places;
+		return ahead < m_tickOrder.size() ? m_tickOrder[ahead] : nullptr;
+	}
+	size_t TickOrderLength() const { return m_tickOrder.size(); }
 	int32_t LiveCount() const;
 	// True when a live particle of a mine-laying weapon lies within range.
 	bool LiveMineWithin(const zoxVec3& point, float range) const;
@@ -177,6 +190,11 @@ private:
 	char m_lastPath[128] = {};
 	uint32_t m_lastPathLength = 0;
 	prtFile_s* m_pLastFile = nullptr;
+
+	// Keeps its room: a warmed-up tick adds to it without allocating.
+	std::vector<zoxParticle*> m_tickOrder;
+	uint32_t m_tickOrderHoles = 0;
+	void ForgetTickOrder();
 
 	bool m_bRecording = false;
 	std::vector<particleSpawnRecord_s> m_record;

@@ -816,3 +816,72 @@ TEST_F(ParticleFiles, ListParticlesPrintsEveryTypeIDInGreen) {
 }
 
 }
+
+namespace {
+
+// The tick order keeps the game list's order of particles through removals
+// (the holes they leave and the closing up of many) and spawns after them.
+struct tickOrderCase_s {
+	const char* name;
+	int first;
+	int every; // every such particle of the first spawn leaves
+	int offset;
+	int more;  // then spawned
+};
+
+const tickOrderCase_s kTickOrderCases[] = {
+	{"NoneLeave", 20, 0, 0, 0},
+	{"OneInThreeLeaveThenMoreCome", 30, 3, 1, 10},
+	{"TheLastLeave", 10, 1, 0, 0},
+	{"ManyLeaveSoTheOrderClosesUp", 300, 4, 0, 5},
+	{"AllButOneInSevenLeaveThenMoreComeFromThePool", 300, 7, 1, 200},
+};
+
+class ParticleTickOrder : public ParticleFiles, public ::testing::WithParamInterface<tickOrderCase_s> {};
+
+TEST_P(ParticleTickOrder, FollowsTheGameListsParticles) {
+	const tickOrderCase_s& c = GetParam();
+	files.Set("particles/long.prt", "fx [ 1 ] = { typeID = 13\n{ probability = 100 instances = 1 bProjectile = 1 "
+									"frames = 100000000 velocity = 0 }\n}\n");
+	for (int i = 0; i < c.first; ++i) {
+		ASSERT_EQ(Spawn("particles/long.prt"), 1);
+	}
+	int index = 0;
+	for (auto* node = manager.LiveList().PrevNode(); node != &manager.LiveList(); node = node->PrevNode(), ++index) {
+		const bool leaves = c.every == 1 && index >= c.first / 2 ? true
+			: c.every > 1 ? index % c.every != c.offset : false;
+		if (leaves) {
+			manager.RemoveParticle(node->Owner());
+		}
+	}
+	zoxGame::cLocal->UpdateGameObjects();
+	for (int i = 0; i < c.more; ++i) {
+		ASSERT_EQ(Spawn("particles/long.prt"), 1);
+	}
+	std::vector<const zoxParticle*> listed;
+	zoxLinklist<zoxGameObject>& head = game.GameObjectList();
+	for (auto* node = head.NextNode(); node != &head; node = node->NextNode()) {
+		// Earlier tests' particles the manager's Reset let go of are no live ones.
+		if (node->Owner()->InstanceOf(zoxParticle::info) &&
+			static_cast<const zoxParticle*>(node->Owner())->m_liveLink.InList()) {
+			listed.push_back(static_cast<const zoxParticle*>(node->Owner()));
+		}
+	}
+	std::vector<const zoxParticle*> ordered;
+	for (size_t slot = 0; slot < manager.TickOrderLength(); ++slot) {
+		const zoxParticle* particle = manager.TickOrderAhead(0, static_cast<uint32_t>(slot));
+		if (particle != nullptr) {
+			EXPECT_EQ(particle->m_tickSlot, slot);
+			ordered.push_back(particle);
+		}
+	}
+	EXPECT_EQ(ordered, listed);
+	EXPECT_EQ(static_cast<int>(listed.size()), manager.LiveCount());
+	// Nothing but holes beyond what the closing up allows.
+	EXPECT_LE(manager.TickOrderLength(), std::max<size_t>(2 * listed.size(), listed.size() + 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(Churn, ParticleTickOrder, ::testing::ValuesIn(kTickOrderCases),
+	[](const ::testing::TestParamInfo<tickOrderCase_s>& info) { return std::string(info.param.name); });
+
+}
