@@ -128,6 +128,24 @@ long PeakKilobytes(pid_t program) {
 	return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
+// A sanitizer's shadow memory and quarantine make the program's resident
+// memory no measure of what the game holds: the bound is a plain build's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool MEMORY_IS_THE_GAMES = false;
+#else
+constexpr bool MEMORY_IS_THE_GAMES = true;
+#endif
+
+// The program's peak at the sign-in prompt stays under the game's goal.
+void ExpectSmallAtTheSignIn(pid_t program) {
+	const long peak = PeakKilobytes(program);
+	std::printf("peak resident memory with the mod: %ld kB\n", peak);
+	EXPECT_GT(peak, 0);
+	if (MEMORY_IS_THE_GAMES) {
+		EXPECT_LT(peak, 400L * 1024L) << "kB at the sign-in prompt";
+	}
+}
+
 // A mod that replaces the title's picture with one a gigabyte large once
 // decoded: the picture is refused by its header and the game stays small.
 TEST_F(ModProgram, AModsPictureLargerThanTheGameReadsIsRefusedAndTheGameStaysSmall) {
@@ -146,10 +164,7 @@ TEST_F(ModProgram, AModsPictureLargerThanTheGameReadsIsRefusedAndTheGameStaysSma
 		<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
 		<< LastLines(Output());
-	const long peak = PeakKilobytes(program);
-	std::printf("peak resident memory with the mod: %ld kB\n", peak);
-	EXPECT_GT(peak, 0);
-	EXPECT_LT(peak, 400L * 1024L) << "kB at the sign-in prompt";
+	ExpectSmallAtTheSignIn(program);
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	program = -1;
@@ -181,10 +196,7 @@ TEST_F(ModProgram, AModsPicturesPastItsBudgetAreRefusedAndTheGameStaysSmall) {
 		<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
 		<< LastLines(Output());
-	const long peak = PeakKilobytes(program);
-	std::printf("peak resident memory with the mod: %ld kB\n", peak);
-	EXPECT_GT(peak, 0);
-	EXPECT_LT(peak, 400L * 1024L) << "kB at the sign-in prompt";
+	ExpectSmallAtTheSignIn(program);
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	program = -1;

@@ -11,6 +11,10 @@ class RecordingHudCanvas final : public zoxHudCanvas {
 public:
 	struct step_s {
 		std::string kind;
+		// Whether the step draws text (its resource is then a font).
+		bool IsText() const {
+			return kind == "text" || kind == "shadowed" || kind == "outlined" || kind == "viewporttext";
+		}
 		float x = 0.0f;
 		float y = 0.0f;
 		float w = 0.0f;
@@ -127,7 +131,7 @@ public:
 	std::vector<std::string> Texts() const {
 		std::vector<std::string> texts;
 		for (const step_s& step : steps) {
-			if (step.kind == "text" || step.kind == "shadowed" || step.kind == "viewporttext") {
+			if (step.IsText()) {
 				texts.push_back(step.text);
 			}
 		}

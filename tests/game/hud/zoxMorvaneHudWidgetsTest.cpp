@@ -1711,8 +1711,7 @@ std::string Describe(const RecordingHudCanvas::step_s& step) {
 	}
 	text += step.centre ? " centred" : "";
 	colour(step.colour);
-	const bool font = step.kind == "text" || step.kind == "shadowed" || step.kind == "viewporttext";
-	if (font) {
+	if (step.IsText()) {
 		text += " font " + std::to_string(reinterpret_cast<uintptr_t>(step.resource));
 	} else if (step.resource) {
 		text += " picture " + std::string(static_cast<const zoxTextureRenderResource*>(step.resource)->GetName().c_str());
