@@ -83,6 +83,45 @@ const char* LeftToDraw() {
 	return nullptr;
 }
 
+// The services a frame pass reaches, quiet stand-ins for one benchmark's
+// length; the machine's are put back, and the frame cap reset, as it ends.
+class engineServices_t {
+public:
+	explicit engineServices_t(zoxGameLoop& game) {
+		// A device an earlier benchmark opened leaves its shader manager
+		// behind; it takes the render state for its own device's and would
+		// write past the null one.
+		zoxRHI::cShaders = nullptr;
+		zoxPlatform::cApp = &m_app;
+		zoxPlatform::cInput = &m_input;
+		zox::cGame = &game;
+		zoxRHI::cState = &m_renderState;
+		zoxRender::cCommands->Init();
+	}
+	~engineServices_t() {
+		cl_engineFPS.Force(cl_engineFPS.GetDefault());
+		zoxPlatform::cApp = m_previousApp;
+		zoxPlatform::cInput = m_previousInput;
+		zox::cGame = m_previousGame;
+		zox::cEngine = m_previousEngine;
+		zoxRHI::cState = m_previousState;
+		zoxRHI::cShaders = m_previousShaders;
+	}
+	engineServices_t(const engineServices_t&) = delete;
+	engineServices_t& operator=(const engineServices_t&) = delete;
+
+private:
+	quietApp_t m_app;
+	idleInput_t m_input;
+	NullRenderState m_renderState;
+	zoxPlatformApp* m_previousApp = zoxPlatform::cApp;
+	zoxPlatformInput* m_previousInput = zoxPlatform::cInput;
+	zoxGameLoop* m_previousGame = zox::cGame;
+	zoxEngine* m_previousEngine = zox::cEngine;
+	zoxRHIState* m_previousState = zoxRHI::cState;
+	zoxRHIShaderManager* m_previousShaders = zoxRHI::cShaders;
+};
+
 // Arg: the frame-rate cap (cl_engineFPS).
 void BM_IdleFrameLoop(benchmark::State& state) {
 	const int64_t cap = state.range(0);
@@ -90,25 +129,8 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 		state.SkipWithError(leftover);
 		return;
 	}
-	quietApp_t app;
-	idleInput_t input;
 	idleGame_t game;
-	NullRenderState renderState;
-	zoxPlatformApp* previousApp = zoxPlatform::cApp;
-	zoxPlatformInput* previousInput = zoxPlatform::cInput;
-	zoxGameLoop* previousGame = zox::cGame;
-	zoxEngine* previousEngine = zox::cEngine;
-	zoxRHIState* previousState = zoxRHI::cState;
-	// A device an earlier benchmark opened leaves its shader manager behind;
-	// it takes the render state for its own device's and would write past
-	// the null one.
-	zoxRHIShaderManager* previousShaders = zoxRHI::cShaders;
-	zoxRHI::cShaders = nullptr;
-	zoxPlatform::cApp = &app;
-	zoxPlatform::cInput = &input;
-	zox::cGame = &game;
-	zoxRHI::cState = &renderState;
-	zoxRender::cCommands->Init();
+	engineServices_t services(game);
 	cl_engineFPS.Force(std::to_string(cap).c_str());
 	cl_engineNoSleep.Force("0");
 
@@ -143,13 +165,6 @@ void BM_IdleFrameLoop(benchmark::State& state) {
 	state.counters["fps_vs_cap"] = framesPerSecond / static_cast<double>(cap);
 	state.counters["cpu_of_one_core"] = coreFraction;
 
-	cl_engineFPS.Force(cl_engineFPS.GetDefault());
-	zoxPlatform::cApp = previousApp;
-	zoxPlatform::cInput = previousInput;
-	zox::cGame = previousGame;
-	zox::cEngine = previousEngine;
-	zoxRHI::cState = previousState;
-	zoxRHI::cShaders = previousShaders;
 }
 BENCHMARK(BM_IdleFrameLoop)->Arg(60)->Arg(144)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -178,22 +193,8 @@ void BM_SlowFrameLoop(benchmark::State& state) {
 		state.SkipWithError(leftover);
 		return;
 	}
-	quietApp_t app;
-	idleInput_t input;
 	slowGame_t game(drawMs);
-	NullRenderState renderState;
-	zoxPlatformApp* previousApp = zoxPlatform::cApp;
-	zoxPlatformInput* previousInput = zoxPlatform::cInput;
-	zoxGameLoop* previousGame = zox::cGame;
-	zoxEngine* previousEngine = zox::cEngine;
-	zoxRHIState* previousState = zoxRHI::cState;
-	zoxRHIShaderManager* previousShaders = zoxRHI::cShaders;
-	zoxRHI::cShaders = nullptr;
-	zoxPlatform::cApp = &app;
-	zoxPlatform::cInput = &input;
-	zox::cGame = &game;
-	zoxRHI::cState = &renderState;
-	zoxRender::cCommands->Init();
+	engineServices_t services(game);
 	cl_engineFPS.Force("30");
 	cl_engineNoSleep.Force("0");
 
@@ -225,13 +226,6 @@ void BM_SlowFrameLoop(benchmark::State& state) {
 	state.counters["ticks_per_second"] = ticksPerSecond;
 	state.counters["ticks_vs_rate"] = ticksPerSecond / static_cast<double>(zoxEngineLocal::EngineHz());
 
-	cl_engineFPS.Force(cl_engineFPS.GetDefault());
-	zoxPlatform::cApp = previousApp;
-	zoxPlatform::cInput = previousInput;
-	zox::cGame = previousGame;
-	zox::cEngine = previousEngine;
-	zoxRHI::cState = previousState;
-	zoxRHI::cShaders = previousShaders;
 }
 BENCHMARK(BM_SlowFrameLoop)->Arg(20)->Arg(80)->Arg(200)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -121,6 +121,11 @@ std::string PalettedPng(uint32_t side) {
 	return file;
 }
 
+// zpfpack packing the folder root into the archive output, as a modder runs it.
+std::string PackCommand(const fs::path& output, const fs::path& root) {
+	return std::string("'") + ZOX_ZPFPACK + "' --output '" + output.string() + "' --root '" + root.string() + "'";
+}
+
 // The program's peak resident memory in kilobytes, from its status; -1 when unreadable.
 long PeakKilobytes(pid_t program) {
 	const std::string status = ReadFile("/proc/" + std::to_string(program) + "/status");
@@ -153,11 +158,7 @@ TEST_F(ModProgram, AModsPictureLargerThanTheGameReadsIsRefusedAndTheGameStaysSma
 	const fs::path stage = folder / "stage";
 	const fs::path said = folder / "tool.txt";
 	WriteFile(stage / "gfx" / "title.png", PalettedPng(16384));
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "bigtitle.zpf").string() +
-						  "' --root '" + stage.string() + "'",
-				  said),
-		0)
-		<< ReadFile(said);
+	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "bigtitle.zpf", stage), said), 0) << ReadFile(said);
 	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "png (gfx/title.png) is too large (16384 x 16384)", 180))
@@ -182,11 +183,7 @@ TEST_F(ModProgram, AModsPicturesPastItsBudgetAreRefusedAndTheGameStaysSmall) {
 		WriteFile(stage / "gfx" / name, largest);
 	}
 	const fs::path mod = userFolder / "mods" / "bigpictures.zpf";
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + mod.string() + "' --root '" + stage.string() +
-						  "'",
-				  said),
-		0)
-		<< ReadFile(said);
+	ASSERT_EQ(RunTool(PackCommand(mod, stage), said), 0) << ReadFile(said);
 	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture",
@@ -210,11 +207,7 @@ TEST_F(ModProgram, ADamagedModIsSkippedAndTheGameStartsWithTheRest) {
 	const fs::path stage = folder / "stage";
 	const fs::path said = folder / "tool.txt";
 	WriteFile(stage / "defs" / "note.txt", "// a mod that changes nothing\n");
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "good.zpf").string() +
-						  "' --root '" + stage.string() + "'",
-				  said),
-		0)
-		<< ReadFile(said);
+	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "good.zpf", stage), said), 0) << ReadFile(said);
 	// No configuration of its own: the first start's bindings take the keys.
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
@@ -253,11 +246,7 @@ TEST_F(ModProgram, ALevelFromAnExportedObjPlaysFromTheUserFoldersMods) {
 				  said),
 		0)
 		<< ReadFile(said);
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "modlevel.zpf").string() +
-						  "' --root '" + stage.string() + "'",
-				  said),
-		0)
-		<< ReadFile(said);
+	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "modlevel.zpf", stage), said), 0) << ReadFile(said);
 
 	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
 	WriteFile(userFolder / "autoexec.cfg", "developer 1\nmap modlevel\n");
@@ -392,11 +381,7 @@ TEST_F(ModProgram, ModelsAsExportedBuildAsShippedAndShowInALevel) {
 				  said),
 		0)
 		<< ReadFile(said);
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_ZPFPACK + "' --output '" + (userFolder / "mods" / "modlevel.zpf").string() +
-						  "' --root '" + stage.string() + "'",
-				  said),
-		0)
-		<< ReadFile(said);
+	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "modlevel.zpf", stage), said), 0) << ReadFile(said);
 
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");

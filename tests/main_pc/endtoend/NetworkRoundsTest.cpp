@@ -732,6 +732,17 @@ protected:
 	// The host (alice) hosts from the menus; the joiner (bob) joins it by
 	// address from the multiplayer screen. Each runs its own start-up
 	// script and a discovery port of its own.
+	// Neither side printed a fault; both end cleanly, the joiner first.
+	static void ExpectNoFaultsAndEnd(roundSide_s& server, roundSide_s& client) {
+		for (const roundSide_s* side : {&server, &client}) {
+			const std::string output = side->Said();
+			for (const char* fault : kFaults) {
+				EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
+			}
+		}
+		EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
+		EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+	}
 	void HostAndJoinByAddress(roundSide_s& server, roundSide_s& client, const std::string& name,
 		const std::string& hostScript, const std::string& joinerScript) {
 		server.folder = root / (name + "host");
@@ -787,14 +798,7 @@ TEST_F(NetworkRoundsProgram, AGameHostedFromTheMenusIsJoinedByItsAddress) {
 	ASSERT_TRUE(WaitForText(server.Output(), "Lobby start: ", kWaitSeconds)) << server.Said();
 	ASSERT_TRUE(WaitForText(server.Output(), kFadedIn, kWaitSeconds)) << server.Said();
 	ASSERT_TRUE(WaitForText(client.Output(), kFadedIn, kWaitSeconds)) << client.Said();
-	for (const roundSide_s* side : {&server, &client}) {
-		const std::string output = side->Said();
-		for (const char* fault : kFaults) {
-			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
-		}
-	}
-	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
-	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+	ExpectNoFaultsAndEnd(server, client);
 }
 
 // A lobby outlives its rounds: two instances hosted from the menus and
@@ -856,14 +860,7 @@ TEST_F(NetworkRoundsProgram, ALobbyStaysConnectedThroughThreeTimedRoundsWithIdle
 		}
 		ASSERT_EQ(dropped(), "");
 	}
-	for (const roundSide_s* side : {&server, &client}) {
-		const std::string output = side->Said();
-		for (const char* fault : kFaults) {
-			EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
-		}
-	}
-	EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
-	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+	ExpectNoFaultsAndEnd(server, client);
 }
 
 // A rider who leaves mid-round is named in the HUD's message lines of the
