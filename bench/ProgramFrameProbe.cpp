@@ -33,6 +33,7 @@
 //
 // It lives beside the program, since the program finds its data pack in the
 // folder it runs from.
+#include "framework/zoxRegisterLinked.h"
 #include "core/zoxCommand.h"
 #include "core/zoxConsole.h"
 #include "core/zoxCvarManager.h"
@@ -465,6 +466,7 @@ void RunProbe() {
 }
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	s_level = argc > 1 && std::strcmp(argv[1], "-level") == 0;
 	const bool load = argc > 3 && std::strcmp(argv[1], "-load") == 0;
 	s_loadFolder = load ? argv[2] : nullptr;

@@ -28,15 +28,16 @@ if(ZOX_BUILD_FUZZERS)
   target_link_options(zox_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Engine libraries register console variables, commands, heaps and classes from
-# static constructors in files nothing else references, so programs link every
-# engine library whole: a static archive would otherwise drop those objects
-# silently. Libraries therefore record their engine dependencies instead of
-# linking them, and each program links the closure once, each library whole.
-# (CMake's WHOLE_ARCHIVE link feature, carried through the libraries, would
-# do this itself, but CMake before 3.29 repeats a library on the link line to
-# order static archives, and a whole archive named twice defines everything
-# twice.)
+# Libraries link as ordinary archives: a program takes the objects it
+# reaches. What a library must install before it is used (a back end behind
+# an interface, the hooks a lower layer calls) is done by its registration
+# call (zox_add_library's REGISTER), made from start-up: the game's main
+# makes each by hand, in order; every other program (tests, tools,
+# benchmarks, fuzz replays) calls zoxRegisterLinked() (framework/
+# zoxRegisterLinked.h), which the build writes for it from the libraries it
+# links, lowest first. The test Layers.TheGameLinksEveryUnitThatInitialisesItself
+# checks that no unit with a static constructor of the game's libraries is
+# left out of the game, so that nothing depends on a whole-archive link.
 
 function(zox_split_deps engine_out other_out)
   set(engine)
@@ -68,20 +69,40 @@ function(zox_engine_closure out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# zox_link_engine(target lib...): links a program with the engine libraries it
-# needs, whole, plus their outside dependencies.
+# zox_link_engine(target [NO_REGISTRATION] lib...): links a program with the
+# engine libraries it needs and their outside dependencies, and (unless
+# NO_REGISTRATION: a main that makes the calls itself) gives it
+# zoxRegisterLinked(), the registration calls of every library it links, in
+# the order the libraries are declared.
 function(zox_link_engine target)
-  zox_split_deps(engine other ${ARGN})
+  cmake_parse_arguments(ARG "NO_REGISTRATION" "" "" ${ARGN})
+  zox_split_deps(engine other ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${engine} ${other})
+  if(ARG_NO_REGISTRATION)
+    return()
+  endif()
   zox_engine_closure(closure ${engine})
-  foreach(item ${closure})
-    get_target_property(type ${item} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${item}>")
-    else()
-      target_link_libraries(${target} PRIVATE ${item})
+  get_property(declared GLOBAL PROPERTY ZOX_REGISTERING_LIBRARIES)
+  set(includes "")
+  set(calls "")
+  foreach(library ${declared})
+    if(library IN_LIST closure)
+      get_property(function GLOBAL PROPERTY ZOX_REGISTER_FUNCTION_${library})
+      get_property(header GLOBAL PROPERTY ZOX_REGISTER_HEADER_${library})
+      string(APPEND includes "#include \"${header}\"\n")
+      string(APPEND calls "\t${function}();\n")
     endif()
   endforeach()
-  target_link_libraries(${target} PRIVATE ${other})
+  set(file ${CMAKE_BINARY_DIR}/registration/${target}.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT "// Written by the build (zox_link_engine): the registration calls of the
+// libraries ${target} links, lowest first.
+#include \"framework/zoxRegisterLinked.h\"
+${includes}
+void zoxRegisterLinked() {
+${calls}}
+")
+  target_sources(${target} PRIVATE ${file})
+  set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # zox_add_library(name DIRS|LAYERS folder... [DEPS target...] [SEPARATE_UNITS])
@@ -91,8 +112,17 @@ endfunction()
 # holds each folder's includes to itself and the folders before it.
 # SEPARATE_UNITS: each source compiled on its own, for a library whose units
 # share names of their own (the toolkit's widgets name their handlers alike).
+# REGISTER function header: the library's registration call (see above), a
+# function of no arguments declared in header.
 function(zox_add_library name)
-  cmake_parse_arguments(ARG "SEPARATE_UNITS" "" "DIRS;LAYERS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_UNITS" "" "DIRS;LAYERS;DEPS;REGISTER" ${ARGN})
+  if(ARG_REGISTER)
+    list(GET ARG_REGISTER 0 function)
+    list(GET ARG_REGISTER 1 header)
+    set_property(GLOBAL APPEND PROPERTY ZOX_REGISTERING_LIBRARIES ${name})
+    set_property(GLOBAL PROPERTY ZOX_REGISTER_FUNCTION_${name} ${function})
+    set_property(GLOBAL PROPERTY ZOX_REGISTER_HEADER_${name} ${header})
+  endif()
   set(sources)
   foreach(dir ${ARG_DIRS} ${ARG_LAYERS})
     file(GLOB found CONFIGURE_DEPENDS ${ZOX_SOURCE_ROOT}/${dir}/*.cpp)
@@ -103,7 +133,7 @@ function(zox_add_library name)
   if(NOT sources)
     # A subsystem whose folders hold no code yet: the libraries above can already name it.
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE zox_options ${other})
+    target_link_libraries(${name} INTERFACE zox_options ${engine} ${other})
     return()
   endif()
   add_library(${name} STATIC ${sources})
@@ -115,7 +145,7 @@ function(zox_add_library name)
   endif()
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX
     UNITY_BUILD ${unity} UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ZOX_UNITY_BATCH})
-  target_link_libraries(${name} PUBLIC zox_options ${other})
+  target_link_libraries(${name} PUBLIC zox_options ${engine} ${other})
 endfunction()
 
 # zox_add_tests(LABEL label DIRS folder... LIBS target...)
@@ -148,8 +178,8 @@ function(zox_add_tests)
       message(FATAL_ERROR "zox_add_tests: tests/${dir} holds no *Test.cpp")
     endif()
     string(REPLACE "/" "_" target "test_${dir}")
-    add_executable(${target} ${found} $<TARGET_OBJECTS:zox_test_message_box>)
-    target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock GTest::gtest_main)
+    add_executable(${target} ${found} $<TARGET_OBJECTS:zox_test_message_box> $<TARGET_OBJECTS:zox_test_main>)
+    target_link_libraries(${target} PRIVATE zox_test_support GTest::gmock)
     target_compile_definitions(${target} PRIVATE ZOX_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
     target_compile_options(${target} PRIVATE ${ZOX_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM zox_test_pch)

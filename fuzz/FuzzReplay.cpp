@@ -5,6 +5,7 @@
 //
 // usage: fuzz_replay UNIT PATH...   (UNIT: the target's name, ImageFuzz say;
 //                                    a folder stands for every file in it)
+#include "framework/zoxRegisterLinked.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "FuzzReplayEntry.h"
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	if (argc < 2) {
 		std::fprintf(stderr, "usage: %s UNIT PATH...\n", argv[0]);
 		return 1;

@@ -8,6 +8,7 @@
 // normal and distance at 1e30. Made at build time (never committed).
 //
 // usage: bspseeds FOLDER
+#include "framework/zoxRegisterLinked.h"
 #include "zoxBSPRoomPolygons.h"
 #include "zoxMorvaneBSPCompiler.h"
 
@@ -90,6 +91,7 @@ bool WriteSeed(const std::string& folder, const char* name, const zoxMorvaneBSPC
 }
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	if (argc != 2) {
 		std::fprintf(stderr, "usage: bspseeds FOLDER\n");
 		return 2;

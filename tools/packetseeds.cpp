@@ -5,6 +5,7 @@
 // build time (never committed) with the game's own writers.
 //
 // usage: packetseeds FOLDER
+#include "framework/zoxRegisterLinked.h"
 #include "framework/zoxStr.h"
 #include "game/framework/zoxPlayerCmd.h"
 #include "game/player/zoxPlayerCommandBuffer.h"
@@ -84,6 +85,7 @@ void Snapshot(zoxPacket& packet) {
 }
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	if (argc != 2) {
 		std::fprintf(stderr, "usage: packetseeds FOLDER\n");
 		return 2;

@@ -101,6 +101,7 @@
 //   A movie, read as loose file beside the program: decoded whole by the
 //   movie player's own stream decoder; a movie it refuses, or one without
 //   pictures, would only be reported and skipped at run time.
+#include "framework/zoxRegisterLinked.h"
 #include "audio/zoxAudioWave.h"
 #include "audio/zoxSoundShaderFile.h"
 #include "core/zoxCommand.h"
@@ -1762,6 +1763,7 @@ bool ReadEntries(const std::string& pack, zoxArray<zoxZipFile::entry_s>& entries
 }
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
 	}

@@ -9,6 +9,7 @@
 // timer) or "enemy-model" (the level's first enemy with a componented model
 // showing model 256 of its set, so that its tree does not read back):
 //   zoxsaveseed <file> [<pack> <level> [<damage>]]
+#include "framework/zoxRegisterLinked.h"
 #include "core/zoxPakFileLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
@@ -36,6 +37,7 @@
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	const char* damage = argc == 5 ? argv[4] : "";
 	if ((argc != 2 && argc != 4 && argc != 5) ||
 		(*damage && std::strcmp(damage, "id-counter") != 0 && std::strcmp(damage, "model-index") != 0 &&

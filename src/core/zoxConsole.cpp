@@ -1,4 +1,5 @@
 #include "core/zoxConsole.h"
+#include "core/zoxCoreRegister.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -59,12 +60,11 @@ void BuildShiftTable(char (&table)[256]) {
 
 zoxConsole consoleLocal;
 
-// Prints reach the console only while consoleLocal exists: a print from
-// another file's static constructor or destructor may come before it is made
-// or after it is gone.
+// Prints reach the console from the core's registration until consoleLocal
+// is destroyed: a print from another file's static constructor or
+// destructor may come before or after.
 std::atomic<bool> s_consoleAlive{false};
 struct consoleLifetime_s {
-	consoleLifetime_s() { s_consoleAlive.store(true); }
 	~consoleLifetime_s() { s_consoleAlive.store(false); }
 } s_consoleLifetime;
 
@@ -94,6 +94,10 @@ uint32_t NowMilliseconds() {
 }
 
 zoxConsole* zox::cConsole = &consoleLocal;
+
+void zoxCoreRegisterConsole() {
+	s_consoleAlive.store(true);
+}
 
 // ---------------------------------------------------------------------------
 // Construction and start-up

@@ -1,4 +1,5 @@
 #include "core/zoxEngineCvars.h"
+#include "core/zoxCoreRegister.h"
 
 #include "core/zoxCvar.h"
 #include "framework/zoxBaseFolder.h"
@@ -19,8 +20,7 @@ const char* zoxEngineCvars::BaseFolder() {
 }
 
 namespace {
-// Set once developer exists: the platform's imports may ask before this
-// file's static constructors have run.
+// Set by the core's registration: the platform's imports may ask before.
 std::atomic<bool> s_developerReady{false};
 }
 
@@ -28,14 +28,7 @@ bool zoxEngineCvars::DeveloperMode() {
 	return s_developerReady.load() && developer.GetBool();
 }
 
-namespace {
-
-// Built after the two variables above (same file, later definition).
-struct installQueries_t {
-	installQueries_t() {
-		zoxBaseFolder::SetProvider(&zoxEngineCvars::BaseFolder);
-		s_developerReady.store(true);
-	}
-} s_installQueries;
-
+void zoxCoreRegisterEngineCvars() {
+	zoxBaseFolder::SetProvider(&zoxEngineCvars::BaseFolder);
+	s_developerReady.store(true);
 }

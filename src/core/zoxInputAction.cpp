@@ -1,4 +1,5 @@
 #include "core/zoxInputAction.h"
+#include "core/zoxCoreRegister.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxTaggedMemory.h"
@@ -255,12 +256,15 @@ zoxCommandItem bind("bind", &BindCmd);
 zoxCommandItem unbind("unbind", &UnbindCmd);
 zoxCommandItem listbinds("listbinds", &ListBindsCmd);
 
-// The command registry refuses action names from now on; at exit, before the
-// service goes, it stops asking.
-struct installQuery_t {
-	installQuery_t() { zoxCommand::SetActionQuery(&ActionQuery); }
-	~installQuery_t() { zoxCommand::SetActionQuery(nullptr); }
-} s_installQuery;
+// At exit, before the service goes, the command registry stops asking.
+struct uninstallQuery_t {
+	~uninstallQuery_t() { zoxCommand::SetActionQuery(nullptr); }
+} s_uninstallQuery;
+}
+
+// The command registry refuses action names from now on.
+void zoxCoreRegisterActionQuery() {
+	zoxCommand::SetActionQuery(&ActionQuery);
 }
 
 // ---------------------------------------------------------------------------

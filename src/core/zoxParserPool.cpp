@@ -1,4 +1,5 @@
 #include "core/zoxParserPool.h"
+#include "core/zoxCoreRegister.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
@@ -49,11 +50,12 @@ void InstallCallbacks() {
 	mcpp_setclosecallback(CloseCallback);
 }
 
-// Installed before the program's entry runs, whatever builds first.
-const bool g_bCallbacksInstalled = (InstallCallbacks(), true);
-
 zoxParserPool parserLocal;
 
+}
+
+void zoxCoreRegisterParser() {
+	InstallCallbacks();
 }
 
 zoxParserPool* zox::cParser = &parserLocal;

@@ -1,4 +1,5 @@
 #include "core/zoxStatManager.h"
+#include "core/zoxCoreRegister.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxTaggedMemory.h"
@@ -160,15 +161,13 @@ void StatCommandHandler() {
 
 zoxCommandItem s_statCommand("stat", &StatCommandHandler);
 
-// The program's groups exist before its entry runs, so `stat` lists them all.
-struct makeProgramGroups_t {
-	makeProgramGroups_t() {
-		for (const programGroup_s& group : programGroups) {
-			zoxStatManager::GetProgramGroup(group.name);
-		}
-	}
-} s_makeProgramGroups;
+}
 
+// The program's groups exist from start-up, so `stat` lists them all.
+void zoxCoreRegisterStatGroups() {
+	for (const programGroup_s& group : programGroups) {
+		zoxStatManager::GetProgramGroup(group.name);
+	}
 }
 
 // ---------------------------------------------------------------------------

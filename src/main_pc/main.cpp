@@ -1,9 +1,21 @@
-// The program's entry: the online services first (a service that does not
+// The program's entry: each library's registration call, lowest first (what
+// a library installs for those below it or behind an interface; nothing is
+// installed before main), and a check that none was left out; then the
+// online services (a service that does not
 // start leaves the game without one, never stops it), then the application's
 // main routine, which starts the engine and runs the frame loop (it does not
 // return). An exception that escapes ends the program through the
 // application's fatal error.
+#include "core/engine/zoxEngineRegister.h"
 #include "core/zoxCommandLine.h"
+#include "core/zoxCoreRegister.h"
+#include "game/framework/zoxMorvaneWiring.h"
+#include "game/gameState/zoxMorvaneRegister.h"
+#include "movie/theora/zoxMovieRegister.h"
+#include "network/zoxNetworkRegister.h"
+#include "platform/zoxPlatformRegister.h"
+#include "renderer/zoxRendererRegister.h"
+#include "ui/zoxUIRegister.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/online/zoxOnline.h"
 #include "social/zoxSocialManager.h"
@@ -16,6 +28,18 @@ int main(int argc, char** argv) {
 	if (zoxCommandLine::AsksForHelp(argc, argv)) {
 		std::fputs(zoxCommandLine::HelpText(), stdout);
 		return 0;
+	}
+	zoxPlatformRegister();
+	zoxCoreRegister();
+	zoxRendererRegister();
+	zoxUIRegister();
+	zoxMovieRegister();
+	zoxNetworkRegister();
+	zoxEngineRegister();
+	zoxMorvaneRegisterGame();
+	if (const char* empty = zoxMorvaneEmptySlot()) {
+		std::fprintf(stderr, "Start-up: %s is empty: a registration call is missing from main\n", empty);
+		return 1;
 	}
 	try {
 		// No setting exists yet: the environment chooses the online service.

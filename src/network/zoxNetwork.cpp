@@ -1,5 +1,6 @@
 // The network game's pointer, and what the console variables ask of it.
 #include "network/zoxNetwork.h"
+#include "network/zoxNetworkRegister.h"
 
 #include "core/zoxCvar.h"
 
@@ -25,9 +26,12 @@ void UpdateCvar(const char* name, const char* value) {
 constinit const zoxCvar::networkQuery_s s_cvarQuery = {&IsNetgame, &LocalSim, &UpdateCvar};
 
 // Taken away again at exit, with the network game the query forwards to.
-struct installCvarQuery_s {
-	installCvarQuery_s() { zoxCvar::SetNetworkQuery(&s_cvarQuery); }
-	~installCvarQuery_s() { zoxCvar::SetNetworkQuery(nullptr); }
-} s_installCvarQuery;
+struct uninstallCvarQuery_s {
+	~uninstallCvarQuery_s() { zoxCvar::SetNetworkQuery(nullptr); }
+} s_uninstallCvarQuery;
 
+}
+
+void zoxNetworkRegisterCvarQuery() {
+	zoxCvar::SetNetworkQuery(&s_cvarQuery);
 }

@@ -1,4 +1,5 @@
 #include "network/zoxNetworkLocal.h"
+#include "network/zoxNetworkRegister.h"
 #include "network/zoxNetworkReasons.h"
 
 #include "core/zoxCommand.h"
@@ -1943,14 +1944,6 @@ namespace {
 
 zoxNetworkLocal g_session;
 
-struct installSession_s {
-	installSession_s() {
-		if (!zoxNetwork::cNet) {
-			zoxNetwork::cNet = &g_session;
-		}
-	}
-} s_installSession;
-
 void SpawnIPServer() {
 	if (zoxNetworkLocal* session = Session()) {
 		session->StartServer(NET_CONNECT_IP, datagram::DEFAULT_PORT);
@@ -2014,4 +2007,10 @@ zoxCommandItem g_connectIP("connectip", &ConnectIP);
 zoxCommandItem g_netShutdown("netshutdown", &NetShutdown);
 zoxCommandItem g_banIP("banip", &BanIP);
 
+}
+
+void zoxNetworkRegisterSession() {
+	if (!zoxNetwork::cNet) {
+		zoxNetwork::cNet = &g_session;
+	}
 }

@@ -1,4 +1,5 @@
 #include "network/zoxNetworkUDPGalaxy.h"
+#include "network/zoxNetworkRegister.h"
 
 #include "network/zoxNetwork.h"
 #include "social/online/zoxOnline.h"
@@ -13,14 +14,12 @@ zoxOnline::INetworking* Networking() {
 	return zoxOnline::cApi ? zoxOnline::cApi->Networking() : nullptr;
 }
 
+}
+
 // The online services' manager makes the transport when it starts the
 // service; it does not know this layer, so the hook is set from here.
-struct installPeerTransport_s {
-	installPeerTransport_s() {
-		zoxSocialManager::SetPeerTransportInstaller([] { InitGalaxyManagedUDP(); });
-	}
-} s_installPeerTransport;
-
+void zoxNetworkRegisterPeerTransport() {
+	zoxSocialManager::SetPeerTransportInstaller([] { InitGalaxyManagedUDP(); });
 }
 
 int zoxNetworkSocketGalaxy::SendPacket(zoxNetworkPacket* packet, int) {

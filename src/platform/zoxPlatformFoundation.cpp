@@ -1,8 +1,9 @@
 // The platform's record of what the foundation library asks of it
 // (framework/zoxFoundationImports.h): reports through the print family, the
 // assertion box through the application, files through the file service.
-// Installed once, at static start-up.
+// Installed once, by the platform's registration call.
 #include "framework/zoxFoundationImports.h"
+#include "platform/zoxPlatformRegister.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 
@@ -46,10 +47,10 @@ constinit const zoxFoundationImports s_foundationImports = {
 	&Print, &AssertionBox, &OpenRead, &OpenReplace, &FileExists, &DirectoryExists,
 };
 
+}
+
 // Left installed at exit: an assertion in a late static destructor still gets
 // its box while the application exists.
-struct installImports_s {
-	installImports_s() { zoxFoundation::SetImports(&s_foundationImports); }
-} s_installImports;
-
+void zoxPlatformRegisterFoundation() {
+	zoxFoundation::SetImports(&s_foundationImports);
 }

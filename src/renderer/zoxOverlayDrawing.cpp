@@ -3,6 +3,7 @@
 // installs what they draw with (fonts, the vertex batch, the screen
 // projection) from here, at static construction.
 #include "core/zoxConsole.h"
+#include "renderer/zoxRendererRegister.h"
 #include "core/zoxStatManager.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"
@@ -244,13 +245,7 @@ void zoxRenderUtils::DrawConsoleAndStats() {
 	}
 }
 
-namespace {
-
-struct installOverlayDrawing_s {
-	installOverlayDrawing_s() {
-		zoxConsole::SetDrawHooks(zoxConsole::drawHooks_s{&ConsoleAllocateFont, &ConsoleStringWidth, &ConsoleDrawFrame});
-		zoxStatManager::SetPainter(&g_cStatPainter);
-	}
-} g_cInstallOverlayDrawing;
-
+void zoxRendererRegisterOverlayDrawing() {
+	zoxConsole::SetDrawHooks(zoxConsole::drawHooks_s{&ConsoleAllocateFont, &ConsoleStringWidth, &ConsoleDrawFrame});
+	zoxStatManager::SetPainter(&g_cStatPainter);
 }

@@ -1,4 +1,5 @@
 #include "renderer/zoxTextureManagerLocal.h"
+#include "renderer/zoxRendererRegister.h"
 
 #include "core/zoxEngine.h"
 #include "framework/zoxAssert.h"
@@ -89,16 +90,10 @@ void RemoveEntriesOf(zoxTextureManagerLocal::table_t& table, const zoxStr& name,
 
 zoxTextureManager* zoxRender::cTextureManager = s_pManager;
 
-namespace {
-
 // References lookups took on dying textures last one frame.
-struct releaseHeldTextures_s {
-	releaseHeldTextures_s() {
-		zoxRender::Delegate().Register(zoxRenderEvents::OnPostFrame, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
-		zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
-	}
-} s_releaseHeldTextures;
-
+void zoxRendererRegisterTextureRelease() {
+	zoxRender::Delegate().Register(zoxRenderEvents::OnPostFrame, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
+	zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
 }
 
 void zoxTextureManagerLocal::RegisterTexture(const zoxStr& name, zoxTextureRenderResource* texture) {

@@ -310,8 +310,6 @@ ag_zox_button* NewBound(void* parent, unsigned flags, const char* text, const ch
 ag_widget_class agZoxButtonClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxButton)",
 	sizeof(ag_zox_button), ButtonInit, nullptr, ButtonDraw, ButtonSizeRequest, ButtonSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxButtonClass);
-
 ag_zox_button* AG_ZoxButtonNewS(void* parent, unsigned flags, const char* text, const char* font, float size) {
 	ag_zox_button* bu = Create(flags, text, font, size);
 	AG_ObjectAttach(parent, bu);

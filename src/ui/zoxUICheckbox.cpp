@@ -69,8 +69,6 @@ void ZoxCheckboxDraw(void* obj) {
 ag_widget_class agZoxCheckboxClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:Checkbox:ZoxCheckbox)",
 	sizeof(AG_ZoxCheckbox), ZoxCheckboxInit, ZoxCheckboxDestroy, ZoxCheckboxDraw, nullptr, nullptr);
 
-ZOX_UI_REGISTER_WIDGET(agZoxCheckboxClass);
-
 AG_ZoxCheckbox* AG_ZoxCheckboxNewS(void* parent, unsigned flags, const char* text) {
 	AG_ZoxCheckbox* checkbox = zoxUIWidgetFrame::New<AG_ZoxCheckbox>(agZoxCheckboxClass);
 	AG_CheckboxSetup(&checkbox->checkbox, flags, text);

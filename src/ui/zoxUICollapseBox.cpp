@@ -107,8 +107,6 @@ void CollapseDraw(void* obj) {
 ag_widget_class agZoxCollapseBoxClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxCollapseBox)",
 	sizeof(ag_zox_collapseBox), CollapseInit, nullptr, CollapseDraw, CollapseSizeRequest, CollapseSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxCollapseBoxClass);
-
 ag_zox_collapseBox* AG_ZoxCollapseBoxNew(void* parent, const char* title) {
 	ag_zox_collapseBox* cb = zoxUIWidgetFrame::New<ag_zox_collapseBox>(agZoxCollapseBoxClass);
 	cb->wid.flags |= AG_WIDGET_HFILL;

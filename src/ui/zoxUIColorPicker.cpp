@@ -137,8 +137,6 @@ ag_widget_class agZoxColorPickerClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(
 	sizeof(AG_ZoxColorPicker), ColorPickerInit, nullptr, ColorPickerDraw, ColorPickerSizeRequest,
 	[](void*, const ag_size_alloc* a) { return zoxUIWidgetFrame::RefuseEmpty(a); });
 
-ZOX_UI_REGISTER_WIDGET(agZoxColorPickerClass);
-
 AG_ZoxColorPicker* AG_ZoxColorPickerNew(void* parent, const zoxColor& colour) {
 	AG_ZoxColorPicker* picker = zoxUIWidgetFrame::New<AG_ZoxColorPicker>(agZoxColorPickerClass);
 	picker->wid.flags |= AG_WIDGET_HFILL | AG_WIDGET_VFILL;

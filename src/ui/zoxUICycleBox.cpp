@@ -132,8 +132,6 @@ void CycleDraw(void* obj) {
 ag_widget_class agZoxCycleBoxClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxCycleBox)",
 	sizeof(ag_zox_cycleBox), CycleInit, CycleDestroy, CycleDraw, CycleSizeRequest, CycleSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxCycleBoxClass);
-
 ag_zox_cycleBox* AG_ZoxCycleBoxNew(void* parent, unsigned flags) {
 	ag_zox_cycleBox* cb = zoxUIWidgetFrame::New<ag_zox_cycleBox>(agZoxCycleBoxClass);
 	zoxUIWidgetFrame::MapFillFlags(cb, flags, AG_ZOX_CYCLEBOX_HFILL, AG_ZOX_CYCLEBOX_VFILL);

@@ -1137,7 +1137,8 @@ static void UI_Driver_DrawGlyph(ag_driver*, const ag_glyph* glyph, int x, int y)
 	RecordTexturedQuads(texture, &q, 1);
 }
 
-ag_driver_sw_class agDriverZoxRHI = [] {
+// Built while compiling: a record of addresses only.
+constinit ag_driver_sw_class agDriverZoxRHI = [] {
 	ag_driver_sw_class c = {};
 	c.name = "Agar(Driver:DriverSw:DriverZoxRHI)";
 	c.size = sizeof(ag_driver_sw);

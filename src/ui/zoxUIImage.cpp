@@ -114,8 +114,6 @@ ag_widget_class agZoxImageClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget
 	ImageInit, ImageDestroy, ImageDraw, ImageSizeRequest,
 	[](void*, const ag_size_alloc* a) { return zoxUIWidgetFrame::RefuseEmpty(a); });
 
-ZOX_UI_REGISTER_WIDGET(agZoxImageClass);
-
 ag_size_req AG_ZoxImagePictureSize(int tw, int th, int windowWidth, int windowHeight, float scale) {
 	if (windowHeight <= 0 || windowWidth <= 0) {
 		return ag_size_req{0, 0};

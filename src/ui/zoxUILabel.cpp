@@ -72,8 +72,6 @@ void LabelDraw(void* obj) {
 ag_widget_class agZoxLabelClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxLabel)", sizeof(ag_zox_label),
 	LabelInit, LabelDestroy, LabelDraw, LabelSizeRequest, LabelSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxLabelClass);
-
 ag_zox_label* AG_ZoxLabelNew(void* parent, unsigned flags, const char* text, const char* fontName, float size) {
 	ag_zox_label* label = zoxUIWidgetFrame::New<ag_zox_label>(agZoxLabelClass);
 	label->shadowed = false;

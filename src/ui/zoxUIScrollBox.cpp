@@ -374,8 +374,6 @@ void ScrollBoxDraw(void* obj) {
 ag_widget_class agZoxScrollBoxClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxScrollBox)",
 	sizeof(AG_ZoxScrollBox), ScrollBoxInit, nullptr, ScrollBoxDraw, ScrollBoxSizeRequest, ScrollBoxSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxScrollBoxClass);
-
 AG_ZoxScrollBox* AG_ZoxScrollBoxNew(void* parent, int type, unsigned flags) {
 	AG_ZoxScrollBox* box = zoxUIWidgetFrame::New<AG_ZoxScrollBox>(agZoxScrollBoxClass);
 	box->type = type;

@@ -282,8 +282,6 @@ void SetUp(ag_zox_sliderbar* bar, zox_sliderbar_type type, unsigned flags, const
 ag_widget_class agZoxSliderBarClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxSliderBar)",
 	sizeof(ag_zox_sliderbar), SliderInit, nullptr, SliderDraw, SliderSizeRequest, SliderSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxSliderBarClass);
-
 ag_zox_sliderbar* AG_ZoxSliderBarNew(void* parent, zox_sliderbar_type type, unsigned flags,
 	const zoxLabelFont_t& font) {
 	ag_zox_sliderbar* bar = zoxUIWidgetFrame::New<ag_zox_sliderbar>(agZoxSliderBarClass);

@@ -138,8 +138,6 @@ ag_widget_class agZoxViewportClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Wid
 	sizeof(AG_ZoxViewPort), ViewportInit, ViewportDestroy, ViewportDraw, AG_ZoxViewportSizeRequest,
 	AG_ZoxViewportSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxViewportClass);
-
 AG_ZoxViewPort* AG_ZoxViewportNew(void* parent, unsigned flags) {
 	AG_ZoxViewPort* viewport = zoxUIWidgetFrame::New<AG_ZoxViewPort>(agZoxViewportClass);
 	viewport->flags = flags;

@@ -108,8 +108,3 @@ struct triangle_s {
 void DrawTriangles(const triangle_s* triangles, int count);
 
 }
-
-// The widget file's static initialiser: queues the class for zoxUI::Init and
-// keeps the queue's answer in g_cRegister<record>.
-#define ZOX_UI_REGISTER_WIDGET(record) \
-	[[maybe_unused]] static const int g_cRegister##record = zoxUI::RegisterAGWidget(&(record))

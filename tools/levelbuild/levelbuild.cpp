@@ -4,6 +4,7 @@
 // the sources (or warnings with --werror), 2 usage or I/O. The level mode
 // loads what it built through verify before it writes it (--defs as for
 // verify), so it never writes a level verify would refuse.
+#include "framework/zoxRegisterLinked.h"
 #include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
 #include "zoxLevelDiagnostics.h"
@@ -47,6 +48,7 @@ int Finish(const levelbuild::diagnostics_s& diagnostics, int status) {
 }
 
 int main(int argc, char** argv) {
+	zoxRegisterLinked();
 	if (argc < 2) {
 		return Usage("no mode");
 	}

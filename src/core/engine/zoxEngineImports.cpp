@@ -1,8 +1,10 @@
 // The program's record of what the platform layer asks of the layers above it
 // (platform/zoxPlatformImports.h), filled from the services that answer and
-// installed once, at static start-up, before any thread but the main one runs.
+// installed by the engine's registration call, before any thread but the
+// main one runs.
 // Every field is set: the program has no hook left to a default.
 #include "core/engine/zoxEngineLocal.h"
+#include "core/engine/zoxEngineRegister.h"
 #include "core/zoxConsole.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxInputCvars.h"
@@ -76,9 +78,12 @@ constinit const zoxPlatformImports s_imports = {
 
 // Taken away again at exit, so a print from a later static destructor goes
 // only to standard output.
-struct installImports_s {
-	installImports_s() { zoxPlatform::SetImports(&s_imports); }
-	~installImports_s() { zoxPlatform::SetImports(nullptr); }
-} s_installImports;
+struct uninstallImports_s {
+	~uninstallImports_s() { zoxPlatform::SetImports(nullptr); }
+} s_uninstallImports;
 
+}
+
+void zoxEngineRegisterPlatformImports() {
+	zoxPlatform::SetImports(&s_imports);
 }

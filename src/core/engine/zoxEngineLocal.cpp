@@ -1,4 +1,5 @@
 #include "core/engine/zoxEngineLocal.h"
+#include "core/engine/zoxEngineRegister.h"
 
 #include "audio/zoxAudio.h"
 #include "audio/zoxMusic.h"
@@ -138,14 +139,6 @@ namespace {
 
 zoxEngineLocal s_engineLocal;
 
-// Installed once the engine object exists, before main.
-struct installHooks_t {
-	installHooks_t() {
-		zox::cEngine = &s_engineLocal;
-		zoxRender::cCommands->SetGameThreadQuery(&s_renderCommandHooks);
-		zoxRender::cCommands->SetStats(&s_renderCommandHooks);
-	}
-} s_installHooks;
 
 // Saved-clock values travel little-endian whatever the machine.
 void AddLittleEndian(zoxArchive& archive, uint64_t value, int bytes) {
@@ -853,4 +846,10 @@ bool zoxEngineLocal::Deserialize(zoxArchive& archive) {
 	m_iReserved2 = static_cast<int32_t>(static_cast<uint32_t>(values[5]));
 	m_iReserved3 = static_cast<int32_t>(static_cast<uint32_t>(values[6]));
 	return true;
+}
+
+void zoxEngineRegisterHooks() {
+	zox::cEngine = &s_engineLocal;
+	zoxRender::cCommands->SetGameThreadQuery(&s_renderCommandHooks);
+	zoxRender::cCommands->SetStats(&s_renderCommandHooks);
 }

@@ -38,20 +38,16 @@ ZOX_IMPLEMENT_CLASS(zoxMorvaneEnemy, zoxMorvaneFoe)
 zoxCvar g_randomvictorycallouts("g_randomvictorycallouts", CVF_BOOL | CVF_CONFIG, "0",
 	"Player makes random victory callouts when defeating common enemies");
 
-namespace {
-
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
-
-zoxStatPerformanceTimer& StatTimerAI() {
+zoxStatPerformanceTimer& zoxMorvaneEnemy::AITimer() {
 	static zoxStatPerformanceTimer* const timer =
 		new zoxStatPerformanceTimer("AI Time", *zoxStatManager::GetProgramGroup("morvane"));
 	return *timer;
 }
 
-// The row exists from the start, so the statistics list it at once.
-struct makeStats_t {
-	makeStats_t() { StatTimerAI(); }
-} s_makeStats;
+namespace {
+
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+
 
 // Every enemy's tick is a section: while the row is hidden it costs no call.
 struct scopedTimer_t {
@@ -518,7 +514,7 @@ void zoxMorvaneEnemy::MissileIncoming(const zoxVec3& position) {
 // Tick ----------------------------------------------------------------------------------
 
 void zoxMorvaneEnemy::Tick() {
-	scopedTimer_t timed(StatTimerAI());
+	scopedTimer_t timed(AITimer());
 	zoxMorvaneObject::Tick();
 	if (!m_pBrain || RemoveRequested()) {
 		return;

@@ -73,6 +73,7 @@
 #include <cstdint>
 
 class zoxCvar;
+class zoxStatPerformanceTimer;
 class zoxMorvaneComponent;
 class zoxMorvaneComponentedObject;
 class zoxMorvanePickup;
@@ -142,6 +143,12 @@ public:
 		STATE_KILLED = 4,
 	};
 	// Set in the state of an enemy bikes may target and shots may hit.
+	// What the level asks of its enemies (making the placements, its events on
+	// them) is filled in, and the AI's statistics row made: once, at start-up.
+	static void RegisterWithLevel();
+	// Every enemy's think is timed in this row.
+	static zoxStatPerformanceTimer& AITimer();
+
 	static constexpr int32_t STATE_TARGETABLE = 0x1;
 
 	// One second and its multiples, in ticks.

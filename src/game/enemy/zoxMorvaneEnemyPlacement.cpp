@@ -109,12 +109,12 @@ void SetPlacedAnimSeq(unsigned index, unsigned sequence, float rate) {
 	enemy->m_fAnimRate = rate;
 }
 
-struct fillLevelImports_t {
-	fillLevelImports_t() {
-		zoxMorvaneLevel::s_enemyImports.spawn = &SpawnPlacements;
-		zoxMorvaneLevel::s_enemyImports.enable = &EnablePlaced;
-		zoxMorvaneLevel::s_enemyImports.setAnimSeq = &SetPlacedAnimSeq;
-	}
-} s_fillLevelImports;
-
 } // namespace
+
+void zoxMorvaneEnemy::RegisterWithLevel() {
+	zoxMorvaneLevel::s_enemyImports.spawn = &SpawnPlacements;
+	zoxMorvaneLevel::s_enemyImports.enable = &EnablePlaced;
+	zoxMorvaneLevel::s_enemyImports.setAnimSeq = &SetPlacedAnimSeq;
+	// The AI row exists from the start, so the statistics list it at once.
+	AITimer();
+}

@@ -1,4 +1,5 @@
 #include "game/framework/zoxGameInstance.h"
+#include "game/framework/zoxMorvaneWiring.h"
 
 #include "audio/zoxAudio.h"
 #include "core/zoxArchive.h"
@@ -206,12 +207,6 @@ int32_t PlayingSourceCount() {
 // services may still reach its session (the level they release objects of).
 zoxGameInstance& s_gameLocal = *new zoxGameInstance();
 
-struct install_t {
-	install_t() {
-		zox::cGame = &s_gameLocal;
-		zoxGame::cLocal = &s_gameLocal;
-	}
-} s_install;
 
 void DrawLines(const gameTextLine_t* lines, uint32_t count) {
 	if (count == 0) {
@@ -1571,4 +1566,10 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	}
 	// Ids given out while reading do not count.
 	m_session.lastObjectId = idCounter;
+}
+
+void zoxMorvaneRegisterWorld() {
+	zox::cGame = &s_gameLocal;
+	zoxGame::cLocal = &s_gameLocal;
+	zoxGameLocal::gameStateObjects[GAMESTATE_NONE] = &zoxGameState::info;
 }

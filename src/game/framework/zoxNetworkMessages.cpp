@@ -8,3 +8,7 @@ zoxNetworkMessages s_messagesNone;
 }
 
 zoxNetworkMessages* zoxNetworkMessages::cMessages = &s_messagesNone;
+
+zoxNetworkMessages* zoxNetworkMessages::None() {
+	return &s_messagesNone;
+}

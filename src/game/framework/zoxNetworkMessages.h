@@ -105,4 +105,6 @@ public:
 	virtual void ChangeLevel(const char* level) { (void)level; }
 
 	static zoxNetworkMessages* cMessages;
+	// The one that sends nothing, cMessages until the game installs its own.
+	static zoxNetworkMessages* None();
 };

@@ -13,13 +13,6 @@ ZOX_IMPLEMENT_CLASS(zoxGameModeTeamBounty, zoxGameMode)
 
 namespace {
 
-struct registerBountyModes_t {
-	registerBountyModes_t() {
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_BOUNTY] = &zoxGameModeBounty::info;
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_TEAM_BOUNTY] = &zoxGameModeTeamBounty::info;
-	}
-} s_registerBountyModes;
-
 constexpr float TICK_SECONDS = 1.0f / 60.0f;
 
 bool HoldsBounty(const zoxPlayer* player) {

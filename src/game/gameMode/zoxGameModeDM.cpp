@@ -12,10 +12,6 @@ ZOX_IMPLEMENT_CLASS(zoxGameModeDM, zoxGameMode)
 
 namespace {
 
-struct registerFreeForAll_t {
-	registerFreeForAll_t() { zoxGameLocal::gameModeObjects[zoxGameMode::MODE_FREE_FOR_ALL] = &zoxGameModeDM::info; }
-} s_registerFreeForAll;
-
 using fragStatus_t = zoxMorvaneHudSimpleStatus<int>;
 constexpr uint32_t FRAG_STYLES = 7;
 

@@ -16,13 +16,6 @@ ZOX_IMPLEMENT_CLASS(zoxGameModeFlagChase, zoxGameMode)
 
 namespace {
 
-struct registerFlagModes_t {
-	registerFlagModes_t() {
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_FLAG_CHASE] = &zoxGameModeFlagChase::info;
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_CAPTURE_THE_FLAG] = &zoxGameModeCTF::info;
-	}
-} s_registerFlagModes;
-
 void ProcessGoals() {
 	if (zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get()) {
 		level->m_goals.Process();

@@ -33,10 +33,6 @@ ZOX_IMPLEMENT_CLASS(zoxGameModeSP, zoxGameMode)
 
 namespace {
 
-struct registerMode_t {
-	registerMode_t() { zoxGameLocal::gameModeObjects[zoxGameMode::MODE_SINGLE_PLAYER] = &zoxGameModeSP::info; }
-} s_registerMode;
-
 using statusCount_t = zoxMorvaneHudSimpleStatus<unsigned int>;
 constexpr uint32_t STATUS_STYLES = 7;
 

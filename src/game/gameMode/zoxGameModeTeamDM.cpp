@@ -7,16 +7,6 @@
 
 ZOX_IMPLEMENT_CLASS(zoxGameModeTeamDM, zoxGameMode)
 
-namespace {
-
-struct registerTeamDeathmatch_t {
-	registerTeamDeathmatch_t() {
-		zoxGameLocal::gameModeObjects[zoxGameMode::MODE_TEAM_DEATHMATCH] = &zoxGameModeTeamDM::info;
-	}
-} s_registerTeamDeathmatch;
-
-}
-
 void zoxGameModeTeamDM::PlayerDied(zoxPlayer* player, zoxGameObject* killer) {
 	ShowDeath(player);
 	zoxPlayer* scorer = ScoringKiller(player, killer, true);

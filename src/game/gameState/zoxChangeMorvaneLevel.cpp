@@ -19,14 +19,6 @@
 
 ZOX_IMPLEMENT_CLASS(zoxChangeMorvaneLevel, zoxGameState)
 
-namespace {
-
-struct registerChangeLevel_t {
-	registerChangeLevel_t() { zoxGameLocal::gameStateObjects[GAMESTATE_CHANGELEVEL] = &zoxChangeMorvaneLevel::info; }
-} s_registerChangeLevel;
-
-}
-
 bool zoxChangeMorvaneLevel::LevelPathAllowed(const zoxStr& path, zoxStr& why) {
 	const char* text = path.c_str();
 	if (path.IsEmpty()) {

@@ -6,14 +6,6 @@
 
 ZOX_IMPLEMENT_CLASS(zoxLoadGameState, zoxGameState)
 
-namespace {
-
-struct registerLoadGame_t {
-	registerLoadGame_t() { zoxGameLocal::gameStateObjects[GAMESTATE_LOADGAME] = &zoxLoadGameState::info; }
-} s_registerLoadGame;
-
-}
-
 void zoxLoadGameState::Start() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t slot = game->PendingSaveSlot();

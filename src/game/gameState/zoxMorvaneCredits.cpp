@@ -18,10 +18,6 @@ ZOX_IMPLEMENT_CLASS(zoxMorvaneCredits, zoxGameState)
 
 namespace {
 
-struct registerCredits_t {
-	registerCredits_t() { zoxGameLocal::gameStateObjects[GAMESTATE_CREDITS] = &zoxMorvaneCredits::info; }
-} s_registerCredits;
-
 void ShowCreditsCommand() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (!game || game->GetCurrentGameState() != GAMESTATE_TITLESCREEN) {

@@ -27,10 +27,6 @@ ZOX_IMPLEMENT_CLASS(zoxMorvaneSignIn, zoxGameState)
 
 namespace {
 
-struct registerSignIn_t {
-	registerSignIn_t() { zoxGameLocal::gameStateObjects[GAMESTATE_SIGNIN] = &zoxMorvaneSignIn::info; }
-} s_registerSignIn;
-
 constexpr const char* ENGINE_NAME = "Zox Engine";
 constexpr int32_t ENGINE_VERSION_FIRST = 3;
 constexpr int32_t ENGINE_VERSION_SECOND = 6;

@@ -65,10 +65,6 @@ zoxCommandItem s_playLoopCommands[] = {
 	{"returntotitle", &ReturnToTitleCommand},
 };
 
-struct registerPlayLoop_t {
-	registerPlayLoop_t() { zoxGameLocal::gameStateObjects[GAMESTATE_PLAYLOOP] = &zoxPlayLoop::info; }
-} s_registerPlayLoop;
-
 // The mirror and the level's camera views look with this field of view.
 constexpr float EXTRA_VIEW_FOV = 74.0f;
 // A splash demo's fixed camera sees this far.

@@ -36,6 +36,7 @@
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/gameState/zoxMorvaneFrontEnd.h"
+#include "game/gameState/zoxMorvaneRegister.h"
 #include "game/gameState/zoxMorvaneSignIn.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -172,12 +173,6 @@ struct titleSession_s {
 	bool mouseActive = false;
 };
 
-namespace {
-
-[[maybe_unused]] bool s_titleDeleterInstalled =
-	(zoxGame::g_imports.deleteTitleSession = [](titleSession_s* part) { delete part; }, true);
-
-}
 
 // What one visit to the title keeps: made when the title state starts and
 // gone at its stop.
@@ -512,12 +507,10 @@ private:
 
 ZOX_IMPLEMENT_CLASS(zoxTitleScreen, zoxGameState)
 
-namespace {
-
-struct registerTitleScreen_t {
-	registerTitleScreen_t() { zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &zoxTitleScreen::info; }
-} s_registerTitleScreen;
-
+void zoxMorvaneRegisterTitleScreen() {
+	zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &zoxTitleScreen::info;
+	// The session's title part is deleted by the layer that knows its type.
+	zoxGame::g_imports.deleteTitleSession = [](titleSession_s* part) { delete part; };
 }
 
 namespace {

@@ -48,14 +48,6 @@ void PickupSettingChanged(zoxCvar& setting) {
 	}
 }
 
-// Subscribed as the game's events are made, after the definition tables.
-struct unavailableAtStart_t {
-	unavailableAtStart_t() {
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, this, &unavailableAtStart_t::OnGameStart);
-	}
-	void OnGameStart() { zoxMPItemMenuInstance::SayUnavailableSettings(); }
-} s_unavailableAtStart;
-
 }
 
 zoxCvar sv_allowharrow("sv_allowharrow", SERVER_BOOL, "1", "Allow Harrow spawns",

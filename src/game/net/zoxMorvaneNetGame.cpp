@@ -735,12 +735,9 @@ namespace {
 
 zoxMorvaneNetGame s_netGame;
 
-// The game's side is in place before any session can start.
-struct installNetGame_s {
-	installNetGame_s() {
-		zoxNetworkGame::cGame = &s_netGame;
-		zoxNetworkMessages::cMessages = &s_netGame;
-	}
-} s_installNetGame;
+}
 
+void zoxMorvaneNetGame::Register() {
+	zoxNetworkGame::cGame = &s_netGame;
+	zoxNetworkMessages::cMessages = &s_netGame;
 }

@@ -2,8 +2,8 @@
 /*
   zoxMorvaneNetGame: the game's side of a network game, the one object
   behind both zoxNetworkGame::cGame (what the session asks of the game) and
-  zoxNetworkMessages::cMessages (what the game's objects send), installed at
-  static start-up.
+  zoxNetworkMessages::cMessages (what the game's objects send), installed by
+  Register from start-up, before any session can start.
 
   Receiving: the session hands over each delivered slot (DoCommand). Every
   message in it is checked against the side that may send its kind, read
@@ -68,6 +68,9 @@ public:
 	~zoxMorvaneNetGame() override;
 	zoxMorvaneNetGame(const zoxMorvaneNetGame&) = delete;
 	zoxMorvaneNetGame& operator=(const zoxMorvaneNetGame&) = delete;
+
+	// Installs the program's one net game behind both interfaces.
+	static void Register();
 
 	// zoxNetworkGame: the game instance and the menus.
 	bool CanAddPlayers() override;

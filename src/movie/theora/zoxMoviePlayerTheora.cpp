@@ -1,4 +1,5 @@
 #include "movie/theora/zoxMoviePlayerTheora.h"
+#include "movie/theora/zoxMovieRegister.h"
 
 #include "audio/zoxAudio.h"
 #include "core/zoxConsole.h"
@@ -27,9 +28,6 @@ namespace {
 
 zoxShader g_cYUVShader("progs/yuvMovieDisplay");
 
-struct install_s {
-	install_s() { zox::cMoviePlayer = &moviePlayerLocal; }
-} s_install;
 
 // One row copy of a picture: 40 bytes from the player's row-job allocator,
 // returned by the job itself.
@@ -465,4 +463,8 @@ const unsigned char* zoxMoviePlayerTheora::GetAudioBufferInQueue(bool& finished)
 	}
 	std::memset(buffer, 0, sizeof(buffer));
 	return buffer;
+}
+
+void zoxMovieRegister() {
+	zox::cMoviePlayer = &moviePlayerLocal;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformImports.h"
+#include "platform/zoxPlatformRegister.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxStartingTerminal.h"
 #include "platform/zoxPlatformThread.h"
@@ -49,13 +50,6 @@ void KeepDriverScratchMemory() {
 	}
 #endif
 }
-// The back end becomes the application as soon as it is linked in; foundation
-// code running before this sees a null pointer and uses the C streams.
-const bool s_installed = (zoxPlatform::cApp = &g_cSDLApp, true);
-// Termination signals are the application's (Main installs its handler): SDL's
-// own would turn them into an event that nobody reads during start-up or
-// while a box is up.
-const bool s_noSignalHandlers = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
 // Xlib ends the process from inside whatever call found the display gone, with
 // the game thread still running. Noted instead, and on the main thread the
@@ -753,4 +747,13 @@ void zoxPlatformAppSDL::CreateAppIcon() {
 		SDL_SetWindowIcon(m_pWindow, icon);
 		SDL_FreeSurface(icon);
 	}
+}
+
+void zoxPlatformRegister() {
+	zoxPlatformRegisterFoundation();
+	zoxPlatform::cApp = &g_cSDLApp;
+	// Termination signals are the application's (Main installs its handler):
+	// SDL's own would turn them into an event that nobody reads during
+	// start-up or while a box is up.
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }

@@ -9,6 +9,7 @@
 // lobby=<id>" when an invitation or join request handed over a lobby (the
 // request is then cleared). Ends on "quit", at the end of its input, or
 // when its parent goes.
+#include "framework/zoxRegisterLinked.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "social/online/zoxOnline.h"
@@ -50,6 +51,7 @@ void Command(const std::string& line) {
 }
 
 int main() {
+	zoxRegisterLinked();
 	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	const pid_t parent = getppid();
 	// A tool of the tests: its lobby queries never leave the machine.

@@ -124,9 +124,6 @@ ag_widget_class agZoxSocialProfileImageClass = zoxUIWidgetFrame::MakeWidgetClass
 	"Agar(Widget:ZoxSocialProfileImage)", sizeof(AG_ZoxSocialProfileImage), AsyncImageInit, AsyncImageDestroy,
 	ProfileImageDraw, AsyncImageSizeRequest, RefusePictureEmpty);
 
-ZOX_UI_REGISTER_WIDGET(agZoxAsyncImageClass);
-ZOX_UI_REGISTER_WIDGET(agZoxSocialProfileImageClass);
-
 AG_ZoxAsyncImage* AG_ZoxAsyncImageNew(void* parent, const char* path, int width, int height, float scale,
 	const zoxColor& colour) {
 	AG_ZoxAsyncImage* widget = zoxUIWidgetFrame::New<AG_ZoxAsyncImage>(agZoxAsyncImageClass);

@@ -132,8 +132,6 @@ uint8_t BlendCorners(float topLeft, float topRight, float bottomLeft, float bott
 ag_widget_class agZoxHotBoxClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:Box:ZoxHotBox)", sizeof(ag_box),
 	HotBoxInit, nullptr, HotBoxDraw, nullptr, nullptr);
 
-ZOX_UI_REGISTER_WIDGET(agZoxHotBoxClass);
-
 ag_box* AG_ZoxHotBoxNew(void* parent, ag_box_type type, unsigned flags) {
 	ag_box* box = zoxUIWidgetFrame::New<ag_box>(agZoxHotBoxClass);
 	box->type = type;

@@ -65,8 +65,6 @@ int MenuBoxSizeAllocate(void* obj, const ag_size_alloc* a) {
 ag_widget_class agZoxMenuBoxClass = zoxUIWidgetFrame::MakeWidgetClass("Agar(Widget:ZoxMenuBox)",
 	sizeof(AG_ZoxMenuBox), MenuBoxInit, nullptr, MenuBoxDraw, MenuBoxSizeRequest, MenuBoxSizeAllocate);
 
-ZOX_UI_REGISTER_WIDGET(agZoxMenuBoxClass);
-
 AG_ZoxMenuBox* AG_ZoxMenuBoxNew(void* parent) {
 	AG_ZoxMenuBox* box = zoxUIWidgetFrame::New<AG_ZoxMenuBox>(agZoxMenuBoxClass);
 	box->wid.flags |= AG_WIDGET_HFILL | AG_WIDGET_VFILL;

@@ -1,0 +1,6 @@
+#include "core/engine/zoxEngineRegister.h"
+
+void zoxEngineRegister() {
+	zoxEngineRegisterHooks();
+	zoxEngineRegisterPlatformImports();
+}

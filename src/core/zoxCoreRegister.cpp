@@ -1,0 +1,9 @@
+#include "core/zoxCoreRegister.h"
+
+void zoxCoreRegister() {
+	zoxCoreRegisterConsole();
+	zoxCoreRegisterEngineCvars();
+	zoxCoreRegisterParser();
+	zoxCoreRegisterActionQuery();
+	zoxCoreRegisterStatGroups();
+}

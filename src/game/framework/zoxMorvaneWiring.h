@@ -1,0 +1,23 @@
+#pragma once
+/*
+  How the game's libraries reach the ones above them. Inside a library the
+  folders call each other directly; the few slots a lower library keeps
+  for a higher one (the game-state and rule-set tables, what the level asks
+  of its enemies, the network session's game, the engine's game loop) are
+  filled by one explicit call per library, made in order from start-up:
+  zoxMorvaneRegisterGame (game/gameState) calls zoxMorvaneRegisterWorld,
+  zoxMorvaneRegisterRules and zoxMorvaneRegisterMenus, then fills its own.
+  Nothing is filled before main. Start-up then asks zoxMorvaneEmptySlot and
+  stops, naming the slot, when a call was left out.
+
+  Threads: main thread, before the engine starts.
+*/
+
+// The world's own part: the engine's game loop, the local game instance and
+// the base game state.
+void zoxMorvaneRegisterWorld();
+
+// The first slot a started game needs that start-up left empty, named for
+// the message that stops the program ("the game-state table's title
+// screen"); null when every one is filled.
+const char* zoxMorvaneEmptySlot();

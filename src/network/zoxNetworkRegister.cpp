@@ -1,0 +1,7 @@
+#include "network/zoxNetworkRegister.h"
+
+void zoxNetworkRegister() {
+	zoxNetworkRegisterSession();
+	zoxNetworkRegisterCvarQuery();
+	zoxNetworkRegisterPeerTransport();
+}

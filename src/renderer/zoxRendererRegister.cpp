@@ -1,0 +1,6 @@
+#include "renderer/zoxRendererRegister.h"
+
+void zoxRendererRegister() {
+	zoxRendererRegisterOverlayDrawing();
+	zoxRendererRegisterTextureRelease();
+}

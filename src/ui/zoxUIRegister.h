@@ -1,0 +1,9 @@
+#pragma once
+/*
+  The UI layer's registration call, made from start-up: its widget classes
+  queued for zoxUI::Init, which hands them to the toolkit (the game's menus
+  queue theirs in zoxMorvaneRegisterMenus).
+
+  Threads: main thread, before any other starts.
+*/
+void zoxUIRegister();

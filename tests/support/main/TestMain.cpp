@@ -1,0 +1,11 @@
+// Every test program's entry: the libraries it links install what they must
+// (their registration calls), then GoogleTest runs.
+#include "framework/zoxRegisterLinked.h"
+
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+	zoxRegisterLinked();
+	testing::InitGoogleMock(&argc, argv);
+	return RUN_ALL_TESTS();
+}
