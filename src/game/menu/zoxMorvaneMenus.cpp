@@ -1,5 +1,6 @@
 #include "game/menu/zoxMorvaneMenus.h"
 
+#include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/menu/widgets/zoxUIAsyncImage.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
