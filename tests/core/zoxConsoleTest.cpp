@@ -3,6 +3,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 #include "zoxConsoleTestUtil.h"
 
@@ -55,19 +56,6 @@ std::string RepeatConsole(char c, size_t count) {
 	return std::string(count, c);
 }
 
-
-// Restores a setting changed by a test.
-class ScopedSetting {
-public:
-	ScopedSetting(zoxCvar& variable, const char* value) : m_variable(variable), m_saved(variable.GetValue()) {
-		m_variable.Set(value);
-	}
-	~ScopedSetting() { m_variable.Set(m_saved.c_str()); }
-
-private:
-	zoxCvar& m_variable;
-	std::string m_saved;
-};
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -503,7 +491,7 @@ TEST_F(ConsoleTest, AHeldKeyRepeatsOncePerTickAfterTheStickyDelay) {
 	};
 	for (const repeatCase_s& test : cases) {
 		SCOPED_TRACE(test.name);
-		ScopedSetting speed(con_stickySpeed, test.speed);
+		ScopedSetting speed(con_stickySpeed, test.speed, ScopedSetting::store_e::SET);
 		ConsoleEnvironment fresh;
 		zoxConsole& c = *fresh.console;
 		const inputEvent_s show = Down('`'), release = Up('`');
@@ -536,7 +524,7 @@ TEST_F(ConsoleTest, AHeldKeyRepeatsOncePerTickAfterTheStickyDelay) {
 }
 
 TEST_F(ConsoleTest, AReleaseWithShiftDownStillEndsTheRepeat) {
-	ScopedSetting speed(con_stickySpeed, "0");
+	ScopedSetting speed(con_stickySpeed, "0", ScopedSetting::store_e::SET);
 	Show();
 	Type("abcdef");
 	Send(Down(zoxConsole::KEY_LEFT));
@@ -551,7 +539,7 @@ TEST_F(ConsoleTest, AReleaseWithShiftDownStillEndsTheRepeat) {
 }
 
 TEST_F(ConsoleTest, StickEventsDoNotBecomeTheRepeatedKey) {
-	ScopedSetting speed(con_stickySpeed, "0");
+	ScopedSetting speed(con_stickySpeed, "0", ScopedSetting::store_e::SET);
 	env.input.nativeText = false;
 	Show();
 	Send(Down(zoxConsole::KEY_HOME));
@@ -562,7 +550,7 @@ TEST_F(ConsoleTest, StickEventsDoNotBecomeTheRepeatedKey) {
 }
 
 TEST_F(ConsoleTest, TickDoesNothingWhileHidden) {
-	ScopedSetting speed(con_stickySpeed, "0");
+	ScopedSetting speed(con_stickySpeed, "0", ScopedSetting::store_e::SET);
 	Show();
 	Type("ab");
 	Send(Down(zoxConsole::KEY_LEFT));
@@ -803,8 +791,8 @@ TEST_F(ConsoleDrawTest, HiddenConsoleDrawsOnlyRowsWhenAlwaysShownAndFpsWhenAsked
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
-		ScopedSetting always(con_alwaysShowConsole, test.always);
-		ScopedSetting fps(con_showfps, test.fps);
+		ScopedSetting always(con_alwaysShowConsole, test.always, ScopedSetting::store_e::SET);
+		ScopedSetting fps(con_showfps, test.fps, ScopedSetting::store_e::SET);
 		zoxConsole::drawFrame_s frame;
 		console.BuildDrawFrame(640.0f, 480.0f, frame);
 		EXPECT_FALSE(frame.drawPanel);
@@ -821,7 +809,7 @@ TEST_F(ConsoleDrawTest, HiddenConsoleDrawsOnlyRowsWhenAlwaysShownAndFpsWhenAsked
 }
 
 TEST_F(ConsoleDrawTest, FrameRateComesBeforeThePanelAtTheTopRight) {
-	ScopedSetting fps(con_showfps, "1");
+	ScopedSetting fps(con_showfps, "1", ScopedSetting::store_e::SET);
 	env.engine.m_iFrameRate = 57;
 	Show();
 	zoxConsole::drawFrame_s frame;

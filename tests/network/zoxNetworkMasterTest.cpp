@@ -10,6 +10,7 @@
 #include "network/zoxPacket.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/net/zoxNetworkUDPMemory.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +28,6 @@ using bytes_t = std::vector<uint8_t>;
 
 constexpr uint16_t MASTER_PORT = 20700;
 constexpr uint32_t KEY = datagram::PROTOCOL_KEY;
-
-zoxCvar& Setting(const char* name) { return *zox::cCvars->Get(name); }
-
-// Puts a setting back when the test ends.
-class ScopedMasterSetting {
-public:
-	ScopedMasterSetting(const char* name, const char* value) : m_variable(Setting(name)), m_old(m_variable.GetString().c_str()) {
-		m_variable.Set(value);
-	}
-	~ScopedMasterSetting() { m_variable.Set(m_old.c_str()); }
-
-private:
-	zoxCvar& m_variable;
-	std::string m_old;
-};
 
 // An independent datagram writer: CRC-32 of the payload big-endian, then the
 // payload exclusive-ored with the key's bytes, most significant first.
@@ -248,7 +234,7 @@ protected:
 	zoxNetworkSocket* masterSocket = nullptr;
 	zoxNetworkSocket* serverA = nullptr;
 	zoxNetworkSocket* serverB = nullptr;
-	ScopedMasterSetting masterSetting{"sv_masterserver", "127.0.0.1:20700"};
+	ScopedSetting masterSetting{"sv_masterserver", "127.0.0.1:20700", ScopedSetting::store_e::SET};
 
 private:
 	zoxNetworkMaster* m_previousMaster = nullptr;
@@ -421,7 +407,7 @@ TEST_F(Master, MasterAddressesAreHostAndAtMostOnePort) {
 		SCOPED_TRACE(c.value);
 		master.Reset();
 		app.app.printed.clear();
-		ScopedMasterSetting value("sv_masterserver", c.value);
+		ScopedSetting value("sv_masterserver", c.value, ScopedSetting::store_e::SET);
 		master.SendMasterServerListRequest();
 		net.transport.Tick();
 		const size_t atMaster = Take(masterSocket).size();
@@ -483,7 +469,7 @@ TEST_F(MasterHeartbeat, NothingIsSentWhenOffNotAServerOrNotBroadcasting) {
 		master.Reset();
 		session.net.rawSent.clear();
 		session.net.server = c.server;
-		ScopedMasterSetting broadcast("sv_broadcast", c.broadcast);
+		ScopedSetting broadcast("sv_broadcast", c.broadcast, ScopedSetting::store_e::SET);
 		master.EnableMasterServerHeartbeat(c.enabled);
 		master.SendMasterServerHeartbeat(true);
 		EXPECT_EQ(Steps(600), 0);
@@ -492,18 +478,18 @@ TEST_F(MasterHeartbeat, NothingIsSentWhenOffNotAServerOrNotBroadcasting) {
 	// Broadcasting again: the next heartbeat leaves 180 s later.
 	master.Reset();
 	session.net.server = true;
-	ScopedMasterSetting broadcast("sv_broadcast", "0");
+	ScopedSetting broadcast("sv_broadcast", "0", ScopedSetting::store_e::SET);
 	master.EnableMasterServerHeartbeat(true);
 	master.SendMasterServerHeartbeat(true);
 	ASSERT_EQ(Steps(10780), 0);
-	Setting("sv_broadcast").Set("1");
+	broadcast.Store("1");
 	EXPECT_EQ(Steps(10790), 0);
 	EXPECT_EQ(Steps(20), 1);
 }
 
 TEST_F(MasterHeartbeat, AnUnresolvableMasterIsReportedAndLookedUpOnce) {
 	session.net.server = true;
-	ScopedMasterSetting value("sv_masterserver", "nowhere.test");
+	ScopedSetting value("sv_masterserver", "nowhere.test", ScopedSetting::store_e::SET);
 	master.EnableMasterServerHeartbeat(true);
 	master.SendMasterServerHeartbeat(true);
 	master.SendMasterServerHeartbeat(true);

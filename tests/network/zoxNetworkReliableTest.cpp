@@ -12,6 +12,7 @@
 #include "network/zoxNetworkGame.h"
 #include "network/zoxNetworkReliable.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/net/zoxNetworkUDPMemory.h"
 
 #include <gtest/gtest.h>
@@ -100,19 +101,6 @@ zoxCvar& Setting(const char* name) {
 	}
 	return *variable;
 }
-
-// Puts a setting back when the test ends.
-class ScopedSetting {
-public:
-	ScopedSetting(const char* name, const char* value) : m_variable(Setting(name)), m_old(m_variable.GetValue()) {
-		m_variable.Set(value);
-	}
-	~ScopedSetting() { m_variable.Set(m_old.c_str()); }
-
-private:
-	zoxCvar& m_variable;
-	std::string m_old;
-};
 
 class Channel : public ::testing::Test {
 protected:
@@ -382,7 +370,7 @@ TEST_F(Channel, TenThousandMessagesEachWayArriveOnceAndInOrderOverAPoorLine) {
 // Whether a message still fits the head slot: its length, the slot's and
 // the entry's 8 bytes of header against the slot's 1196.
 TEST_F(Channel, AMessagePastTheHeadSlotsRoomStartsTheNextSlot) {
-	ScopedSetting developer("developer", "1");
+	ScopedSetting developer(Setting("developer"), "1", ScopedSetting::store_e::SET);
 	struct {
 		int32_t second;
 		int32_t headAfter;
@@ -425,7 +413,7 @@ TEST_F(Channel, OldSlotsDueAgainGoOnlyWithinTheBudgetOfACycle) {
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.budget);
-		ScopedSetting budget("cl_maxresendqueue", c.budget);
+		ScopedSetting budget("cl_maxresendqueue", c.budget, ScopedSetting::store_e::SET);
 		Reconnect();
 		ClientFrame([&] {
 			for (uint32_t number = 0; number < 4; ++number) {

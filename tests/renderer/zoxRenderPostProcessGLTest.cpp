@@ -1,6 +1,7 @@
 // The post-processing passes on the real OpenGL device (llvmpipe under
 // Xvfb), each run over a small synthetic picture and checked as pixels.
 #include "support/FileEnvironment.h"
+#include "support/ScopedSetting.h"
 #include "zoxRendererGLFixture.h"
 
 #include "core/zoxCvar.h"
@@ -114,18 +115,6 @@ private:
 	bool m_bWas;
 };
 
-class ScopedSetting {
-public:
-	ScopedSetting(zoxCvar& setting, const char* value) : m_setting(setting), m_old(setting.GetString()) {
-		setting.Set(value);
-	}
-	~ScopedSetting() { m_setting.Set(m_old.c_str()); }
-
-private:
-	zoxCvar& m_setting;
-	zoxStr m_old;
-};
-
 // ---------------------------------------------------------------------------
 // Anti-aliasing
 
@@ -158,7 +147,7 @@ TEST_F(PostProcessGL, SampleCountFollowsTheSettingAndDecidesWhetherMultisampling
 		{"8", 0}, {"-1", 0}};
 	zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA();
 	for (const modeCase_s& c : cases) {
-		ScopedSetting mode(r_antialiasing, c.setting);
+		ScopedSetting mode(r_antialiasing, c.setting, ScopedSetting::store_e::SET);
 		// Asked first, as the scene plans its passes before making its target.
 		EXPECT_EQ(aa->UsingMSAA(), c.samples > 0) << "r_antialiasing " << c.setting;
 		EXPECT_EQ(aa->GetMSAASamples(), c.samples) << "r_antialiasing " << c.setting;
@@ -177,7 +166,7 @@ TEST_F(PostProcessGL, ScreenSpaceFiltersSoftenTheStaircaseAndLeaveEverythingElse
 	const filterCase_s cases[] = {{"5", "FXAA"}, {"6", "FXAA fast"}, {"7", "SMAA"}};
 	const postProcessPicture_s before = Staircase();
 	for (const filterCase_s& c : cases) {
-		ScopedSetting mode(r_antialiasing, c.setting);
+		ScopedSetting mode(r_antialiasing, c.setting, ScopedSetting::store_e::SET);
 		zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA();
 		ASSERT_EQ(aa->GetMSAASamples(), 0);
 		zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(before);
@@ -213,7 +202,7 @@ TEST_F(PostProcessGL, ScreenSpaceFiltersSoftenTheStaircaseAndLeaveEverythingElse
 TEST_F(PostProcessGL, FlatPictureComesThroughEveryFilterUnchanged) {
 	postProcessPicture_s flat(kFrame, kFrame, {90, 140, 200, 255});
 	for (const char* setting : {"5", "6", "7"}) {
-		ScopedSetting mode(r_antialiasing, setting);
+		ScopedSetting mode(r_antialiasing, setting, ScopedSetting::store_e::SET);
 		zoxRenderPostProcess::AA()->GetMSAASamples();
 		zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(flat);
 		zoxRHI::cState->SetViewport(0, 0, kFrame, kFrame);
@@ -240,7 +229,7 @@ TEST_F(PostProcessGL, NoScreenSpaceFilterRunsWhileMultisamplingOrWithoutSMAAProg
 		{"blend program failed", "7", [] {}, "progs/SMAA/SMAA_neighborhoodBlending"},
 	};
 	for (const skipCase_s& c : cases) {
-		ScopedSetting mode(r_antialiasing, c.setting);
+		ScopedSetting mode(r_antialiasing, c.setting, ScopedSetting::store_e::SET);
 		zoxRenderPostProcess::AA()->GetMSAASamples();
 		std::unique_ptr<ScopedLinkFailure> failure;
 		if (c.failedProgram != nullptr) {
@@ -255,17 +244,16 @@ TEST_F(PostProcessGL, NoScreenSpaceFilterRunsWhileMultisamplingOrWithoutSMAAProg
 
 TEST_F(PostProcessGL, ASwitchFromMultisamplingToFXAATakesEffectInTheSameFrame) {
 	const postProcessPicture_s before = Staircase();
-	r_antialiasing.Set("2");
+	ScopedSetting mode(r_antialiasing, "2", ScopedSetting::store_e::SET);
 	zoxRenderPostProcessAA* aa = zoxRenderPostProcess::AA();
 	ASSERT_EQ(aa->GetMSAASamples(), 4);
-	r_antialiasing.Set("6");
+	mode.Store("6");
 	// The frame's first question clears the flag that the last frame left.
 	EXPECT_EQ(aa->GetMSAASamples(), 0);
 	zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(before);
 	zoxRHI::cState->SetViewport(0, 0, kFrame, kFrame);
 	aa->ProcessAntialiasing(frame->Get2DTexture());
 	EXPECT_NE(Read(frame.Get()).pixels, before.pixels) << "FXAA ran";
-	r_antialiasing.Set("0");
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +317,7 @@ TEST_F(PostProcessGL, OcclusionIsDarkerInTheCornerThanOnTheFlatWall) {
 	for (const char* name : {"progs/copyDepthMip", "progs/sao", "progs/bilateralBlur"}) {
 		ExpectLinked(name);
 	}
-	ScopedSetting on(r_ambientOcclusion, "1");
+	ScopedSetting on(r_ambientOcclusion, "1", ScopedSetting::store_e::SET);
 	SetCornerView();
 	zoxRefCountPtr<zoxRHITexture> depth = CornerDepth();
 	zoxRefCountPtr<zoxRHITexture> target = MakeTexture(postProcessPicture_s(kOcclusionSize, kOcclusionSize, {7, 7, 7, 7}));
@@ -354,7 +342,7 @@ TEST_F(PostProcessGL, OcclusionLeavesTheTargetAloneWhenOffOrWithoutItsProgram) {
 	};
 	const skipCase_s cases[] = {{"0", false, false}, {"1", true, false}, {"2", false, true}};
 	for (const skipCase_s& c : cases) {
-		ScopedSetting mode(r_ambientOcclusion, c.setting);
+		ScopedSetting mode(r_ambientOcclusion, c.setting, ScopedSetting::store_e::SET);
 		std::unique_ptr<ScopedLinkFailure> failure;
 		if (c.failLink) {
 			failure = std::make_unique<ScopedLinkFailure>(Program("progs/sao"));
@@ -464,8 +452,8 @@ protected:
 
 TEST_F(MotionBlurGL, BlurRunsAlongTheMotionOnly) {
 	ExpectLinked("progs/motionBlur");
-	ScopedSetting on(r_motionBlur, "1");
-	ScopedSetting limit(r_motionBlurMaxVelocity, "0.5");
+	ScopedSetting on(r_motionBlur, "1", ScopedSetting::store_e::SET);
+	ScopedSetting limit(r_motionBlurMaxVelocity, "0.5", ScopedSetting::store_e::SET);
 	RendererGLEnvironment::engine.m_dDeltaTime = 1.0 / 60.0;
 	const postProcessPicture_s blurred = RunMotionBlur(MotionScene(0.1f));
 	// 0.1 of 128 columns: about 13 columns of smear across the green edge.
@@ -481,7 +469,7 @@ TEST_F(MotionBlurGL, BlurRunsAlongTheMotionOnly) {
 }
 
 TEST_F(MotionBlurGL, SmearScalesWithTheFrameTimeAndStopsAtTheVelocityLimit) {
-	ScopedSetting on(r_motionBlur, "1");
+	ScopedSetting on(r_motionBlur, "1", ScopedSetting::store_e::SET);
 	struct timeCase_s {
 		double frameSeconds;
 		const char* limit;
@@ -493,7 +481,7 @@ TEST_F(MotionBlurGL, SmearScalesWithTheFrameTimeAndStopsAtTheVelocityLimit) {
 	const timeCase_s cases[] = {
 		{1.0 / 60.0, "0.5", 8, 16}, {1.0 / 30.0, "0.5", 3, 8}, {1.0 / 60.0, "0.02", 1, 4}};
 	for (const timeCase_s& c : cases) {
-		ScopedSetting limit(r_motionBlurMaxVelocity, c.limit);
+		ScopedSetting limit(r_motionBlurMaxVelocity, c.limit, ScopedSetting::store_e::SET);
 		RendererGLEnvironment::engine.m_dDeltaTime = c.frameSeconds;
 		const int width = SmearWidth(RunMotionBlur(MotionScene(0.1f)));
 		EXPECT_GE(width, c.minWidth) << "frame " << c.frameSeconds << " s, limit " << c.limit;
@@ -511,7 +499,7 @@ TEST_F(MotionBlurGL, NothingMovesWithoutAFrameTimeTheSettingOrTheProgram) {
 	const skipCase_s cases[] = {{"first frame", 0.0, "1", false}, {"setting off", 1.0 / 60.0, "0", false},
 		{"program failed", 1.0 / 60.0, "1", true}};
 	for (const skipCase_s& c : cases) {
-		ScopedSetting mode(r_motionBlur, c.setting);
+		ScopedSetting mode(r_motionBlur, c.setting, ScopedSetting::store_e::SET);
 		std::unique_ptr<ScopedLinkFailure> failure;
 		if (c.failLink) {
 			failure = std::make_unique<ScopedLinkFailure>(Program("progs/motionBlur"));
@@ -664,7 +652,7 @@ TEST_F(DeinterleaveGL, WithoutItsProgramNothingIsRebuilt) {
 
 // SMAA over a picture; the frame as it comes back.
 postProcessPicture_s RunSMAA(const postProcessPicture_s& before) {
-	ScopedSetting mode(r_antialiasing, "7");
+	ScopedSetting mode(r_antialiasing, "7", ScopedSetting::store_e::SET);
 	zoxRenderPostProcess::AA()->GetMSAASamples();
 	zoxRefCountPtr<zoxRHITexture> frame = MakeTexture(before);
 	zoxRHI::cState->SetViewport(0, 0, before.width, before.height);
@@ -808,7 +796,7 @@ struct blockPictures_s {
 blockPictures_s DrawBlockPasses() {
 	blockPictures_s out;
 	{
-		ScopedSetting on(r_ambientOcclusion, "1");
+		ScopedSetting on(r_ambientOcclusion, "1", ScopedSetting::store_e::SET);
 		SetCornerView();
 		zoxRefCountPtr<zoxRHITexture> depth = CornerDepth();
 		zoxRefCountPtr<zoxRHITexture> target = MakeTexture(postProcessPicture_s(kOcclusionSize, kOcclusionSize));
@@ -816,8 +804,8 @@ blockPictures_s DrawBlockPasses() {
 		out.occlusion = Read(target.Get());
 	}
 	{
-		ScopedSetting on(r_motionBlur, "1");
-		ScopedSetting limit(r_motionBlurMaxVelocity, "0.5");
+		ScopedSetting on(r_motionBlur, "1", ScopedSetting::store_e::SET);
+		ScopedSetting limit(r_motionBlurMaxVelocity, "0.5", ScopedSetting::store_e::SET);
 		const double saved = RendererGLEnvironment::engine.m_dDeltaTime;
 		RendererGLEnvironment::engine.m_dDeltaTime = 1.0 / 60.0;
 		out.motion = RunMotionBlur(MotionScene(0.1f));

@@ -4,7 +4,6 @@
 // initialised with an empty command queue, the session's network faked
 // (which side this machine plays is the test's), and all of it undone at the
 // end so the next test starts at the title again.
-#include "core/zoxCvar.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -14,17 +13,15 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-extern zoxCvar g_desiredlocalplayers;
-
 class ChainRoomsNetgameTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -57,6 +54,7 @@ protected:
 		delete game.m_pGameModeObject.Release();
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -7,7 +7,6 @@
 // unless a test names another class), Ride a bike of a player in the game,
 // Rock scenery that rays meet; everything made goes at the end of the test.
 // Sounds 73 and 74 have shaders, so the cloak's sounds are heard.
-#include "core/zoxCvar.h"
 #include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxEnemyInfoDefinition.h"
@@ -24,6 +23,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/LevelLayout.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,6 @@
 #include <vector>
 
 #include "zoxLevelHarness.h"
-
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar g_difficulty;
 
 namespace EnemiesInRooms {
 
@@ -63,8 +60,6 @@ class EnemiesInRoomsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		m_savedInfos = g_cEnemyInfos.m_enemies;
-		g_desiredlocalplayers.Force("1");
-		g_difficulty.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -125,7 +120,6 @@ protected:
 		level.m_cNodeManager.ResetState();
 		zoxMorvaneGame::GetLevel().Release();
 		g_cEnemyInfos.m_enemies = m_savedInfos;
-		g_difficulty.Force("1");
 	}
 
 	enemyInfo_s& Info() { return *g_cEnemyInfos.m_enemies.Find(WATCHER); }
@@ -207,6 +201,8 @@ protected:
 		return count;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
+	ScopedSetting difficulty{"g_difficulty", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -6,7 +6,6 @@
 // rooms: r0 and r1 joined by an opening, r2 beside r0 with no way in, so
 // that no other room sees it. Each of the 16 players has a bike of its own
 // made by the mode. Needs levelbuild_lib.
-#include "core/zoxCvar.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/gameMode/zoxGameModeMultiplayer.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -17,15 +16,13 @@
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar sv_pointlimit;
 
 // The round's messages a simulating side sends, as they were sent.
 class RoundMessages : public SilentMessages {
@@ -49,8 +46,6 @@ protected:
 	void SetUp() override {
 		m_previousMessages = zoxNetworkMessages::cMessages;
 		zoxNetworkMessages::cMessages = &messages;
-		m_previousPointLimit = sv_pointlimit.GetString();
-		g_desiredlocalplayers.Force("1");
 		// The first rider is this machine's: a test before may have seated
 		// other local players.
 		game.InitLocalPlayers();
@@ -77,10 +72,6 @@ protected:
 		delete mode;
 		zoxNetworkMessages::cMessages = m_previousMessages;
 		game.SetCheatFlags(0);
-		// Put back as the server: a client refuses local changes to the
-		// server's settings, and a limit a client's case set would stay.
-		network.net.localSim = true;
-		sv_pointlimit.Force(m_previousPointLimit.c_str());
 	}
 
 	// The rules of a mode number, initialised, every player with a bike
@@ -132,6 +123,12 @@ protected:
 	zoxPuppet* Bike(int32_t index) { return game.GetPlayer(index)->m_pActor.Get(); }
 
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
+	// One local rider; the limits the rule sets' cases set. Put back after
+	// the fake network has gone: a client refuses local changes to the
+	// server's settings.
+	ScopedSetting players{"g_desiredlocalplayers", 1};
+	ScopedSetting pointLimit{"sv_pointlimit"};
+	ScopedSetting timeLimit{"sv_timelimit"};
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;
 	RoundMessages messages;
@@ -142,5 +139,4 @@ protected:
 
 private:
 	zoxNetworkMessages* m_previousMessages = nullptr;
-	zoxStr m_previousPointLimit;
 };

@@ -1,7 +1,6 @@
 #include "game/menu/zoxUILevelSelectInstance.h"
 
-#include "core/zoxCvar.h"
-#include "core/zoxCvarManager.h"
+#include "framework/zoxAssert.h"
 #include "game/framework/zoxCheatFlags.h"
 #include "game/framework/zoxCheatManager.h"
 #include "game/framework/zoxGameLocal.h"
@@ -87,16 +86,20 @@ void AddCrystalLock(zoxUIMenuInstance& menu, void* parent, const mapInfo_t& leve
 	AddLevelStat(menu, parent, caption.c_str(), value.c_str(), scale, colour);
 }
 
+// The level chosen is the session's pending one, as LevelPath names it:
+// "levels/<name>/<name>".
+zoxStr PendingLevelName() {
+	const zoxStr& path = zoxGame::Session().pendingLevel;
+	constexpr int32_t FOLDER = 7;  // "levels/"
+	const int32_t length = path.Length() > FOLDER ? (path.Length() - FOLDER - 1) / 2 : 0;
+	zoxStr name = path.Mid(FOLDER, static_cast<size_t>(length));
+	zoxAssert(zoxStr::Format("levels/%s/%s", name.c_str(), name.c_str()) == path);
+	return name;
+}
+
 void StartSelectedLevel() {
 	zoxGame::cMenuManager->Clear();
-	zoxGameLocal* game = zoxGame::cLocal;
-	game->SetGameMode(0);
-	if (zoxCvar* players = zox::cCvars->Get("g_desiredlocalplayers")) {
-		players->Set(1);
-	}
-	game->InitLocalPlayers();
-	// The level chosen is already the session's pending one.
-	game->SetPendingGameState(GAMESTATE_CHANGELEVEL);
+	zoxMorvaneGame::StartSinglePlayerLevel(PendingLevelName().c_str());
 }
 
 }

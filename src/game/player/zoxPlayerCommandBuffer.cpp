@@ -313,35 +313,6 @@ bool zoxPlayerCommandBuffer::WritePlayerInput(zoxPacket& packet, uint8_t changed
 	return !packet.Error();
 }
 
-void zoxPlayerCommandBuffer::ReceiveClientInput(int32_t node, zoxPacket& packet) {
-	zoxNetwork* net = zoxNetwork::cNet;
-	if (!net) {
-		return;
-	}
-	const zoxArray<int32_t>& players = net->GetNodePlayers(node);
-	for (uint32_t i = 0; i < players.Length(); ++i) {
-		// The node's list is the server's own; an id outside it still reads
-		// its part, into a record nobody keeps.
-		cmdBuff_S scratch;
-		const int32_t id = players[i];
-		cmdBuff_S& record = id >= 0 && id < MAX_PLAYERS ? PlayerSession().serverRecords[id] : scratch;
-		if (!ReadPlayerInput(packet, record)) {
-			net->DisconnectNode(node, ILLEGAL_LENGTH);
-			return;
-		}
-	}
-	zoxGameLocal* game = zoxGame::cLocal;
-	if (!game || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
-		return;
-	}
-	for (uint32_t i = 0; i < players.Length(); ++i) {
-		const int32_t id = players[i];
-		if (id >= 0 && id < MAX_PLAYERS) {
-			game->GetPlayer(id)->m_cmdBuffer.BufferInput(PlayerSession().serverRecords[id]);
-		}
-	}
-}
-
 zoxPlayerCommandBuffer::cmdBuff_S& zoxPlayerCommandBuffer::ServerRecord(int32_t player) {
 	return PlayerSession().serverRecords[player >= 0 && player < MAX_PLAYERS ? player : 0];
 }

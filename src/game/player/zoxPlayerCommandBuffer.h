@@ -84,7 +84,6 @@ public:
 	// Two windows of the reliable channel (RING_SLOTS), a command a tick.
 	static constexpr uint32_t MAX_QUEUED = 2048;
 	static constexpr uint32_t GRANULARITY = 64;
-	static constexpr const char* ILLEGAL_LENGTH = "Illegal input length";
 	static constexpr float PLACEMENT_TICKS = 2.0f;
 	static constexpr float PLACEMENT_SLACK = 1.0f;
 	// The places sent while the server's flight stands, kept for the
@@ -159,10 +158,6 @@ public:
 	// The sender's side: the change byte, then the parts it announces, from
 	// record. False when the packet is full (its error flag then set).
 	static bool WritePlayerInput(zoxPacket& packet, uint8_t changed, const cmdBuff_S& record);
-	// The server's side of message 26 from a node: every player of the node
-	// in list order; a short message disconnects the node, and the records
-	// are queued only while the play loop runs.
-	static void ReceiveClientInput(int32_t node, zoxPacket& packet);
 	// The record the server keeps for a player id (0-15) between messages.
 	static cmdBuff_S& ServerRecord(int32_t player);
 

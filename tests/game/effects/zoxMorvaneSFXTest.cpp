@@ -19,13 +19,12 @@
 #include "support/MemoryPakFile.h"
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -79,7 +78,6 @@ protected:
 		files["sounds/shaders/empty.zsnd"] = "sounds [0] = { }\n";
 		files["sounds/shaders/never_plays.zsnd"] = Shader(18, 1, "{ wavefile = \"chance.wav\" random = 0 latentVolume = 1 }");
 
-		g_desiredlocalplayers.Force("1");
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Init();
 		}
@@ -133,6 +131,7 @@ protected:
 		}
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	ScopedFakeNetwork network;
 	MemoryPakFile pak;
 	RecordingAudioDevice device;
@@ -244,11 +243,10 @@ TEST_F(SoundShaderPlayerTest, LatentVolumeAndFlagsShapeTheStart) {
 	EXPECT_NEAR(device.plays.back().volume, 0.104f, 1e-5f);
 	ASSERT_GT(Play("loop"), 0);
 	EXPECT_EQ(device.plays.back().flags, zoxAudio::SND_FLAG_RELATIVE | zoxAudio::SND_FLAG_LOOPING);
-	g_voicevolume.Force("0.25");
+	ScopedSetting voice(g_voicevolume, "0.25");
 	ASSERT_GT(Play("voice"), 0);
 	EXPECT_FLOAT_EQ(device.plays.back().volume, 0.25f) << "voices play at the biker voice volume";
 	EXPECT_EQ(device.plays.back().flags, zoxAudio::SND_FLAG_VOICE | zoxAudio::SND_FLAG_RELATIVE);
-	g_voicevolume.Force("1");
 }
 
 TEST_F(SoundShaderPlayerTest, MissingEmptyAndUnknownShadersPlayNothing) {

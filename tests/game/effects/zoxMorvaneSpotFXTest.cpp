@@ -8,7 +8,6 @@
 #include "game/effects/zoxMorvaneSpotFX.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxGameInstance.h"
@@ -31,6 +30,7 @@
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 #include "zoxFXWriter.h"
 #include "zoxLevelHarness.h"
 
@@ -43,8 +43,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -904,7 +902,6 @@ protected:
 			ASSERT_TRUE(harness.WriteFile(name, std::vector<uint8_t>(text.begin(), text.end())));
 		}
 		LoadDefinitions();
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxGame::cParticleManager->BeginRecord();
@@ -930,6 +927,7 @@ protected:
 		return count;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

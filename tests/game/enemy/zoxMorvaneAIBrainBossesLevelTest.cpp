@@ -7,7 +7,6 @@
 // puts it, in god mode so the bosses' fire cannot end the ride.
 #include "game/enemy/zoxMorvaneAIBrainBosses.h"
 
-#include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxBikeDefinitions.h"
@@ -27,6 +26,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelInPlay.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -78,7 +76,6 @@ protected:
 		g_cSkins.OnGameStart();
 		zoxSaveManagerLocal::Get().InitSaveFolder();
 		m_savedSeed = zoxRand::seed;
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
@@ -222,6 +219,7 @@ protected:
 		}
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	std::set<std::string> modesSeen;
 	UserFolderApp app;

@@ -5,7 +5,6 @@
 #include "game/enemy/zoxMorvaneAIBrain.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/effects/zoxMorvaneSFXLocal.h"
@@ -38,9 +37,6 @@
 #include <vector>
 
 #include "zoxLevelHarness.h"
-
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar g_difficulty;
 
 namespace {
 

@@ -4,7 +4,6 @@
 // a rider shooting down an enemy that carries a crystal.
 #include "game/enemy/zoxMorvaneEnemy.h"
 
-#include "core/zoxCvar.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxCheatFlags.h"
@@ -30,6 +29,7 @@
 #include "support/MemoryPakFiles.h"
 #include "support/RecordingAchievements.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,6 @@
 
 #include "zoxLevelHarness.h"
 #include "zoxMXWriter.h"
-
-extern zoxCvar g_desiredlocalplayers;
 
 // Named: the enemy tests are compiled in one batch with their own names.
 namespace EnemyDamageTestNames {
@@ -183,7 +181,6 @@ protected:
 
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		ASSERT_TRUE(harness.WriteFile("particles/testbolt.prt", std::vector<uint8_t>(BOLT, BOLT + std::strlen(BOLT))));
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxMorvaneGame::StartLevel("two", 0, 1);
@@ -301,6 +298,7 @@ protected:
 		player->m_ammo.FindAdd(zoxMorvaneGame::GetPrimaryAmmo(pool)) = count;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -5,7 +5,6 @@
 #include "game/enemy/zoxMorvaneEnemy.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxCheatFlags.h"
@@ -28,6 +27,7 @@
 #include "support/BikeSkins.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,6 @@
 #include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
 #include "zoxMXWriter.h"
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -114,7 +112,6 @@ protected:
 		Define(COBBED, "EnemyTestBrain", "", false);
 		g_cEnemyInfos.m_enemies.Find(COBBED)->model = "models/enemies/none.cob";
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxMorvaneGame::StartLevel("two", 0, 1);
@@ -183,6 +180,7 @@ protected:
 	}
 	EnemyTestBrain* Brain(zoxMorvaneEnemy* enemy) { return static_cast<EnemyTestBrain*>(enemy->m_pBrain.Get()); }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

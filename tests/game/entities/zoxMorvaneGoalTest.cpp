@@ -3,7 +3,6 @@
 // distances are straight lines).
 #include "game/level/zoxMorvaneGoal.h"
 
-#include "core/zoxCvar.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
@@ -19,14 +18,13 @@
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 #include "zoxGOLWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -347,7 +345,6 @@ TEST(GoalSparkle, FiveSparklesInsideTheRotatedBoxFromASpentTimer) {
 class GoalGameTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -408,6 +405,7 @@ protected:
 	}
 	zoxMorvaneGoalArray& Goals() { return level.m_goals; }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -8,7 +8,6 @@
 #include "game/entities/zoxMorvanePickup.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/gameMode/zoxGameModeSP.h"
@@ -37,6 +36,7 @@
 #include "support/MemoryPakFiles.h"
 #include "support/NullEngine.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 #include "support/WeaponTexts.h"
 #include "zoxMXWriter.h"
 #include "zoxPICWriter.h"
@@ -50,8 +50,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -171,7 +169,6 @@ const zoxVec3 ROOM_CORNER(150.0f, 150.0f, 256.0f);
 class PickupTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("2");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -310,6 +307,7 @@ protected:
 		return last.state != zoxMorvaneHudTopMsg::STATE_EMPTY ? last.text.c_str() : "";
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "2"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	EngineClock engine;

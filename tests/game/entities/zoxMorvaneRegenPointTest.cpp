@@ -5,7 +5,6 @@
 #include "game/level/zoxMorvaneRegenPoint.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/entities/zoxMorvanePickup.h"
@@ -22,14 +21,13 @@
 #include "support/LevelFileHeader.h"
 #include "support/MemoryPakFiles.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/ScopedSetting.h"
 #include "zoxPICWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -148,7 +146,6 @@ TEST(PickupFileReadFields, EveryFieldArrivesWithThePositionInEngineAxes) {
 class RegenPointTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -200,6 +197,7 @@ protected:
 		return false;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -4,7 +4,6 @@
 #include "game/entities/zoxMorvaneCheckpointStatus.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
@@ -17,6 +16,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
 #include "support/LevelInPlay.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 #include "zoxSTPWriter.h"
 
@@ -24,8 +24,6 @@
 
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -152,7 +150,6 @@ class RestartPointTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("rp"));
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -188,6 +185,7 @@ protected:
 		return count;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneHudTopMsg topMessages{game.GetPlayer(0)};
 	ScopedFakePlatformApp app;

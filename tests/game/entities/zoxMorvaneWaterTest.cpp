@@ -8,7 +8,6 @@
 #include "game/entities/zoxMorvaneWater.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -24,6 +23,7 @@
 #include "support/LevelInPlay.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFile.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 #include "zoxTRGWriter.h"
 #include "zoxWATWriter.h"
@@ -36,8 +36,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -984,7 +982,6 @@ protected:
 	void SetUp() override {
 		levelbuild::diagnostics_s diagnostics;
 		ASSERT_EQ(levelbuild::BuildWaterFixture(harness.Folder(), diagnostics), 0) << diagnostics.Text();
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
@@ -994,6 +991,7 @@ protected:
 		zoxMorvaneGame::GetLevel().Reset();
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

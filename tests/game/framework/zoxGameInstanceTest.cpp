@@ -26,6 +26,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/NullAudioDevice.h"
 #include "support/NullEngine.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,6 @@
 #include <utility>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
 
 // A state that logs its calls and can fail where a test asks.
 class RecordingState : public zoxGameState {
@@ -169,7 +169,6 @@ protected:
 		RecordingState::failTick = false;
 		RecordingMode::aborted.clear();
 		RecordingMode::entered.clear();
-		g_desiredlocalplayers.Force("1");
 		// States and objects reach the game through zoxGame::cLocal: the
 		// tests drive that instance, reset to a fresh start.
 		game.RemoveAllGameObjects();
@@ -196,7 +195,6 @@ protected:
 		std::copy(std::begin(m_savedStates), std::end(m_savedStates), zoxGameLocal::gameStateObjects);
 		std::copy(std::begin(m_savedModes), std::end(m_savedModes), zoxGameLocal::gameModeObjects);
 		zoxNetworkMessages::cMessages = m_previousMessages;
-		g_desiredlocalplayers.Force("1");
 	}
 
 	// Runs the pending change into the play loop and clears the log.
@@ -206,6 +204,7 @@ protected:
 		RecordingState::log.clear();
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	ScopedFakeNetwork network;
 	RecordingInstanceMessages messages;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
@@ -494,7 +493,7 @@ TEST_F(GameInstanceTest, OnlyTheNewestInfoLineAges) {
 
 TEST_F(GameInstanceTest, CommandsAreBuiltFromEachActiveClientsBoundActions) {
 	DeclareActions();
-	g_desiredlocalplayers.Force("2");
+	players.Store("2");
 	game.InitLocalPlayers();
 	EnterPlayLoop();
 	zox::cActions->BindCommand('w', "forward");
@@ -641,9 +640,9 @@ TEST_F(GameInstanceTest, DesiredLocalPlayersAreClampedAndStoredBack) {
 		int32_t clients;
 	} cases[] = {{"0", 1}, {"1", 1}, {"3", 3}, {"8", 8}, {"9", 8}};
 	for (const auto& c : cases) {
-		g_desiredlocalplayers.Force(c.desired);
+		players.Store(c.desired);
 		game.InitLocalPlayers();
-		EXPECT_EQ(g_desiredlocalplayers.GetInt(), c.clients) << c.desired;
+		EXPECT_EQ(players->GetInt(), c.clients) << c.desired;
 		for (int32_t local = 0; local < MAX_LOCALPLAYERS; ++local) {
 			const bool active = local < c.clients;
 			EXPECT_EQ(game.GetLocalPlayerActive(local), active) << c.desired << " client " << local;
@@ -745,7 +744,7 @@ TEST(GameInstance, EachPlayerNumberAnswersItsOwnRecordAsPlayerAndRider) {
 }
 
 TEST_F(GameInstanceTest, LocalClientLookupsSeeOnlyActiveClients) {
-	g_desiredlocalplayers.Force("2");
+	players.Store("2");
 	game.InitLocalPlayers();
 	game.SetClientPlayer(5, 6);
 	EXPECT_EQ(game.GetLocalClientIDFromPlayer(game.GetPlayer(1)), 1);
@@ -761,7 +760,7 @@ TEST_F(GameInstanceTest, LocalClientLookupsSeeOnlyActiveClients) {
 }
 
 TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
-	g_desiredlocalplayers.Force("2");
+	players.Store("2");
 	game.InitLocalPlayers();
 	zoxVec3 out;
 	const zoxVec3 position(10.0f, 0.0f, 0.0f);
@@ -795,7 +794,7 @@ TEST_F(GameInstanceTest, TheBestListenerIsTheNearestLocalBikesView) {
 // The views a spawn measures its distance to: those of the active local
 // clients' players that have one, in client order.
 TEST_F(GameInstanceTest, LocalViewsAreThoseOfActiveClientsWithAView) {
-	g_desiredlocalplayers.Force("3");
+	players.Store("3");
 	game.InitLocalPlayers();
 	zoxRenderView views[3];
 	const zoxRenderView* found[MAX_LOCALPLAYERS] = {};
@@ -849,11 +848,11 @@ TEST_F(GameInstanceTest, PlayersCanBeAddedOnlyOnTheTitleScreenOrInPlay) {
 }
 
 TEST_F(GameInstanceTest, RequestsTakeEffectAtTheNextTick) {
-	g_desiredlocalplayers.Force("4");
+	players.Store("4");
 	game.LoadGame(3);
 	EXPECT_EQ(game.PendingSaveSlot(), 3);
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_LOADGAME);
-	EXPECT_EQ(g_desiredlocalplayers.GetInt(), 1);
+	EXPECT_EQ(players->GetInt(), 1);
 	EXPECT_FALSE(game.GetLocalPlayerActive(1));
 
 	game.SetGameMode(3);

@@ -2,7 +2,6 @@
 // subscribe first, every table and text the pack holds loads, each enemy's
 // name reads in all five languages, and the names the definitions point at
 // are found.
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFileLocal.h"
 #include "core/zoxTaggedMemory.h"
@@ -23,6 +22,7 @@
 #include "game/framework/zoxTranslationLocal.h"
 #include "support/DefinitionTexts.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 #include "support/ZipBuilder.h"
 #include "game/hud/zoxMorvaneLagIcon.h"
@@ -34,9 +34,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_language;
-extern zoxCvar g_showintromovie;
 
 namespace {
 
@@ -69,7 +66,7 @@ TEST(GameStart, TheGraphicsPresetsScaleTheResolutionAsTheDataReadmeSays) {
 	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
 	app.app.m_iArgc = 3;
 	app.app.m_ppArgv = arguments;
-	developer.Force("0");
+	ScopedSetting quiet(developer, "0");
 	zoxPakFileLocal files;
 	zoxPakFile* previous = zox::cPakFiles;
 	zox::cPakFiles = &files;
@@ -212,7 +209,7 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
 	app.app.m_iArgc = 3;
 	app.app.m_ppArgv = arguments;
-	developer.Force("0");
+	ScopedSetting quiet(developer, "0");
 	zoxPakFileLocal files;
 	zoxPakFile* previous = zox::cPakFiles;
 	zox::cPakFiles = &files;
@@ -221,7 +218,8 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 
 	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	game.m_pendingGameState = GAMESTATE_NONE;
-	g_showintromovie.Force("0");
+	ScopedSetting introMovie("g_showintromovie", "0");
+	ScopedSetting language("g_language", ScopedSetting::store_e::SET);
 	ClearTables();
 	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_SIGNIN);
@@ -233,14 +231,14 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 		EXPECT_EQ(info.displayName.c_str()[0], '$') << "enemy " << node.m_key << " names a text key";
 		EXPECT_FALSE(info.model.Length() == 0) << "enemy " << node.m_key;
 		EXPECT_FALSE(info.brainClass.Length() == 0) << "enemy " << node.m_key;
-		for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
-			g_language.Set(language);
+		for (int32_t number = 0; number < LANGUAGE_COUNT; ++number) {
+			language.Store(number);
 			EXPECT_STRNE(zoxGame::cTranslation->TranslateString(info.displayName.c_str()), info.displayName.c_str())
-				<< info.displayName.c_str() << " in language " << language;
+				<< info.displayName.c_str() << " in language " << number;
 		}
 	}
 	EXPECT_GE(kinds, 5);
-	g_language.Set(LANGUAGE_FRENCH);
+	language.Store(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("$enemy_wasp").c_str(), "Gu\xEApe");
 
 	// Every name the pack's definitions point at is in the pack's tables.
@@ -301,8 +299,6 @@ TEST(GameStart, ThePackGivesEveryEnemyANameInEveryLanguage) {
 	}
 	EXPECT_NE(zoxMorvaneGame::GetBikeComputerInfoForPrefix("comp"), nullptr);
 
-	g_language.Set(-1);
-	g_showintromovie.Force("1");
 	game.m_pendingGameState = GAMESTATE_NONE;
 	ClearTables();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
@@ -342,7 +338,7 @@ TEST(GameStart, AModsBrokenFilesAreRefusedAndThePacksCopiesRead) {
 	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
 	app.m_iArgc = 3;
 	app.m_ppArgv = arguments;
-	developer.Force("0");
+	ScopedSetting quiet(developer, "0");
 	const fs::path modFolder = NewTestFolder("zoxGameStartPackTest");
 	const fs::path mod = modFolder / "broken.zpf";
 	ZipBuilder zip;
@@ -359,7 +355,7 @@ TEST(GameStart, AModsBrokenFilesAreRefusedAndThePacksCopiesRead) {
 
 	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	game.m_pendingGameState = GAMESTATE_NONE;
-	g_showintromovie.Force("0");
+	ScopedSetting introMovie("g_showintromovie", "0");
 	ClearTables();
 	// The particle files are read again, over the mod. Claims last the whole
 	// run: a start earlier in this process makes each claim a conflict, whose
@@ -387,13 +383,11 @@ TEST(GameStart, AModsBrokenFilesAreRefusedAndThePacksCopiesRead) {
 	EXPECT_EQ(burst->count, 3u) << "the pack's three entries";
 	EXPECT_EQ(burst->typeID, 7);
 	EXPECT_LE(zoxGame::cParticleManager->DefinitionCount(), PRT_MAX_TYPE_ID + 1);
-	g_language.Set(LANGUAGE_ENGLISH);
+	ScopedSetting language("g_language", LANGUAGE_ENGLISH, ScopedSetting::store_e::SET);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$mp_lobby_connectingelps"), "Connecting...");
 	EXPECT_STRNE(zoxGame::cTranslation->TranslateString("$enemy_wasp"), "$enemy_wasp");
 	EXPECT_NE(zoxMorvaneGame::GetPickupInfoFromPrimaryDef("vulcanCannon"), nullptr) << "the pack's pickups";
 
-	g_language.Set(-1);
-	g_showintromovie.Force("1");
 	game.m_pendingGameState = GAMESTATE_NONE;
 	ClearTables();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
@@ -414,7 +408,7 @@ TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
 	const char* arguments[] = {"morvaneth", "-basepath", folder.c_str()};
 	app.app.m_iArgc = 3;
 	app.app.m_ppArgv = arguments;
-	developer.Force("0");
+	ScopedSetting quiet(developer, "0");
 	zoxPakFileLocal files;
 	zoxPakFile* previous = zox::cPakFiles;
 	zox::cPakFiles = &files;
@@ -422,7 +416,7 @@ TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
 	files.LoadZipFile(pack.filename().string().c_str(), true);
 	auto& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	game.m_pendingGameState = GAMESTATE_NONE;
-	g_showintromovie.Force("0");
+	ScopedSetting introMovie("g_showintromovie", "0");
 	ClearTables();
 	app.app.printed.clear();
 	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnGameStart);
@@ -456,7 +450,6 @@ TEST(GameStart, ListParticlesListsEveryParticleFileOfThePackByItsTypeID) {
 		EXPECT_FALSE(types[static_cast<uint32_t>(typeID)].IsEmpty()) << "no particle file claims typeID " << typeID;
 	}
 
-	g_showintromovie.Force("1");
 	game.m_pendingGameState = GAMESTATE_NONE;
 	ClearTables();
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {

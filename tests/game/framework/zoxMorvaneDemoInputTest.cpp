@@ -5,7 +5,6 @@
 // refusal (no developer mode, no level, a missing or damaged file) says why
 // and feeds nothing.
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxBufferStream.h"
 #include "game/framework/zoxGameInstance.h"
@@ -19,6 +18,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/ScopedSetting.h"
 #include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -79,7 +77,6 @@ protected:
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
 		ASSERT_TRUE(levels.WriteFile("three.demo", Script(kThreeTicks)));
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -115,6 +112,7 @@ protected:
 		return game.GetPlayer(0)->m_cmd;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	ScopedPlatformImports withDeveloper;

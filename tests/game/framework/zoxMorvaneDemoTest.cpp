@@ -3,7 +3,6 @@
 // the commands' argument checks and messages, refusals that leave the game
 // alone, damaged files that end playback early, and splash demos.
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxBufferStream.h"
@@ -27,6 +26,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePakFiles.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar g_difficulty;
 
 namespace {
 
@@ -76,8 +73,7 @@ protected:
 	void SetUp() override {
 		m_root = NewTestFolder("zoxDemoTest");
 		WriteFileText(m_root / "levels" / "alpha" / "alpha.mxv", "geometry");
-		m_savedBase = zf_basepath.GetString().c_str();
-		zf_basepath.Force(m_root.string().c_str());
+		basePath.emplace(zf_basepath, m_root.string().c_str());
 		m_pak = std::make_unique<ScopedFakePakFiles>(m_root);
 		m_levels = std::make_unique<levelbuild::LevelHarness>(true);
 		ASSERT_TRUE(m_levels->WriteTwoRoomLevel("alpha"));
@@ -87,7 +83,6 @@ protected:
 		DefinitionTexts::Clear();
 		skins.emplace();
 		WatchingActor::seen.clear();
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		ASSERT_EQ(game.GetCurrentGameState(), GAMESTATE_TITLESCREEN);
@@ -98,7 +93,7 @@ protected:
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxPlatform::cTimer = m_previousTimer;
-		zf_basepath.Force(m_savedBase.c_str());
+		basePath.reset();
 		DefinitionTexts::Clear();
 		m_levels.reset();
 		m_pak.reset();
@@ -174,8 +169,9 @@ protected:
 		return WatchingActor::seen;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	fs::path m_root;
-	std::string m_savedBase;
+	std::optional<ScopedSetting> basePath;
 	std::unique_ptr<ScopedFakePakFiles> m_pak;
 	std::unique_ptr<levelbuild::LevelHarness> m_levels;
 	FixedTimer timer;
@@ -290,7 +286,7 @@ TEST_F(DemoTest, AfterTheLastRecordEveryCommandIsClearedAndTheLevelEndsOnce) {
 }
 
 TEST_F(DemoTest, APlaybackRunsAtItsRecordingsDifficultyAndGivesThePlayerTheirsBack) {
-	g_difficulty.Force(3);
+	ScopedSetting difficulty("g_difficulty", 3);
 	Record({1, 2});
 	const std::vector<uint8_t> recorded = ReadFile("output.demo");
 	// The same file as version 2 says nothing of its difficulty.
@@ -303,16 +299,15 @@ TEST_F(DemoTest, APlaybackRunsAtItsRecordingsDifficultyAndGivesThePlayerTheirsBa
 		int32_t during;
 	} cases[] = {{"output.demo", 3}, {"older.demo", 0}};
 	for (const auto& c : cases) {
-		g_difficulty.Force(0);
+		difficulty.Store(0);
 		Run((std::string("playbackdemo ") + c.file).c_str());
 		ASSERT_TRUE(Demo().IsPlayingBack()) << c.file;
 		EnterLevel();
 		EXPECT_EQ(zoxMorvaneGame::GetDifficulty(), c.during) << c.file;
 		LeaveLevel();
 		EXPECT_FALSE(Demo().IsPlayingBack()) << c.file << ": leaving the play loop stops it";
-		EXPECT_EQ(g_difficulty.GetInt(), 0) << c.file << ": the player's own difficulty afterwards";
+		EXPECT_EQ(difficulty->GetInt(), 0) << c.file << ": the player's own difficulty afterwards";
 	}
-	g_difficulty.Force(1);
 }
 
 TEST_F(DemoTest, AVersionOneFilePlaysItsShorterRecordsAndKeepsTheFifteenthCounter) {

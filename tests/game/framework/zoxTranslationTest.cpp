@@ -4,18 +4,16 @@
 #include "game/framework/zoxTranslationLocal.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "framework/zoxDict.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-extern zoxCvar g_language;
 
 namespace {
 
@@ -31,12 +29,10 @@ protected:
 	void SetUp() override {
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
-		g_language.Set(-1);
 		local().Clear();
 	}
 	void TearDown() override {
 		local().Clear();
-		g_language.Set(-1);
 		zoxPlatform::cApp = m_previousApp;
 	}
 
@@ -62,6 +58,9 @@ protected:
 		local().OnGameStart();
 	}
 
+	// Unset, so the system's is detected; set, not forced: the lookups follow
+	// the setting's change.
+	ScopedSetting language{"g_language", -1, ScopedSetting::store_e::SET};
 	LanguageApp app;
 	MemoryPakFiles files;
 
@@ -89,16 +88,16 @@ TEST(Translation, SystemLanguageCodesMatchWholeAndIgnoringCase) {
 TEST_F(TranslationTest, TheSystemLanguageIsDetectedOnceAndStored) {
 	app.systemLanguage = "Fr-fR";
 	EXPECT_EQ(zoxTranslation::GetLanguage(), LANGUAGE_FRENCH);
-	EXPECT_EQ(g_language.GetInt(), LANGUAGE_FRENCH) << "the detected language is kept in the setting";
+	EXPECT_EQ(language->GetInt(), LANGUAGE_FRENCH) << "the detected language is kept in the setting";
 	app.systemLanguage = "de-DE";
 	EXPECT_EQ(zoxTranslation::GetLanguage(), LANGUAGE_FRENCH) << "detection happens only while the setting is unset";
 
-	g_language.Set("3");
+	language.Store("3");
 	EXPECT_EQ(zoxTranslation::GetLanguage(), LANGUAGE_ITALIAN) << "a chosen language wins over the system's";
-	g_language.Set(9);
-	EXPECT_EQ(g_language.GetInt(), 4) << "the setting is clamped to -1..4";
+	language.Store(9);
+	EXPECT_EQ(language->GetInt(), 4) << "the setting is clamped to -1..4";
 	app.systemLanguage = nullptr;
-	g_language.Set(-1);
+	language.Store(-1);
 	EXPECT_EQ(zoxTranslation::GetLanguage(), LANGUAGE_ENGLISH) << "no system language is English";
 }
 
@@ -129,12 +128,12 @@ TEST_F(TranslationTest, LookupsInEachLanguageFallBackToTheTextAsWritten) {
 		{LANGUAGE_ENGLISH, "", ""},
 	};
 	for (const lookupCase_s& c : cases) {
-		g_language.Set(c.language);
+		language.Store(c.language);
 		EXPECT_STREQ(zoxGame::cTranslation->TranslateString(c.text), c.expected)
 			<< "language " << c.language << ", text \"" << c.text << "\"";
 	}
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString(nullptr), "");
-	g_language.Set(LANGUAGE_ENGLISH);
+	language.Store(LANGUAGE_ENGLISH);
 	EXPECT_STREQ(zoxGame::cTranslation->GetString(2), "Goodbye");
 	EXPECT_EQ(zoxGame::cTranslation->GetString(-1), nullptr);
 	EXPECT_EQ(zoxGame::cTranslation->GetString(5), nullptr);
@@ -145,16 +144,16 @@ TEST_F(TranslationTest, LookupsInEachLanguageFallBackToTheTextAsWritten) {
 TEST_F(TranslationTest, ArgumentsReplaceEveryOccurrenceOfTheirMarker) {
 	LoadLanguages();
 	const zoxDict arguments{{"%n", "12"}};
-	g_language.Set(LANGUAGE_ENGLISH);
+	language.Store(LANGUAGE_ENGLISH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringWithArgs("$score", arguments).c_str(), "12 points, 12!");
-	g_language.Set(LANGUAGE_FRENCH);
+	language.Store(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringWithArgs("$score", arguments).c_str(), "12 points, 12 !");
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringWithArgs("$nope %n", arguments).c_str(), "$nope 12");
 }
 
 TEST_F(TranslationTest, TextForTheFontsIsWindows1252WithBadBytesReplaced) {
 	LoadLanguages();
-	g_language.Set(LANGUAGE_FRENCH);
+	language.Store(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("$accent").c_str(), "Gu\xEApe \x80 ?");
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("$missing\xFF").c_str(), "$missing?");
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateStringFromUTF8("cut \xC3").c_str(), "cut ?");
@@ -190,10 +189,10 @@ TEST_P(TranslationRefusedCopy, IsNamedAndThePacksCopyBeneathIsRead) {
 		EXPECT_NE(app.printed.find(c.reason, at), std::string::npos) << app.printed;
 		EXPECT_NE(app.printed.find("The copy beneath it is read instead.", at), std::string::npos) << app.printed;
 	}
-	g_language.Set(LANGUAGE_FRENCH);
+	language.Store(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Bonjour") << "the pack's French";
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$str_2"), "Au revoir") << "numbered as the pack's file";
-	g_language.Set(LANGUAGE_ENGLISH);
+	language.Store(LANGUAGE_ENGLISH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Hello");
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$only_en"), "English only");
 }
@@ -209,9 +208,9 @@ TEST_F(TranslationTest, AFileNoCopyOfWhichReadsLeavesItsLanguageTheGamesOwnText)
 							   "identifier assignment\n(line = 2"),
 		std::string::npos) << app.printed;
 	EXPECT_NE(app.printed.find("It is not read."), std::string::npos) << app.printed;
-	g_language.Set(LANGUAGE_ENGLISH);
+	language.Store(LANGUAGE_ENGLISH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$fine"), "$fine") << "nothing of the refused file";
-	g_language.Set(LANGUAGE_FRENCH);
+	language.Store(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$fine"), "$fine");
 }
 
@@ -255,10 +254,10 @@ TEST_F(TranslationTest, ALanguageFileSavedAsLatin1IsRefusedAndTheGamesOwnTextSho
 	EXPECT_NE(app.printed.find("localization/loc_french.txt refused"), std::string::npos) << app.printed;
 	EXPECT_NE(app.printed.find("not UTF-8"), std::string::npos) << app.printed;
 	EXPECT_NE(app.printed.find("(line = 4"), std::string::npos) << app.printed;
-	g_language.Set(LANGUAGE_FRENCH);
+	language.Store(LANGUAGE_FRENCH);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Hello") << "the game's own text";
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$wasp"), "$wasp");
-	g_language.Set(LANGUAGE_ITALIAN);
+	language.Store(LANGUAGE_ITALIAN);
 	EXPECT_STREQ(zoxGame::cTranslation->TranslateString("$greeting"), "Ciao") << "other languages are read";
 }
 

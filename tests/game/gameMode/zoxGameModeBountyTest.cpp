@@ -3,7 +3,6 @@
 // holds the bounty and start again in the first tick nobody does, when it
 // changes hands and when a match starts), and the point limit counts the
 // rider's points or, in team bounty, the team's score.
-#include "core/zoxCvar.h"
 #include "game/gameMode/zoxGameModeBounty.h"
 #include "support/MultiplayerRound.h"
 
@@ -11,14 +10,11 @@
 
 #include <initializer_list>
 
-extern zoxCvar sv_pointlimit;
-
 namespace {
 
 class BountyTest : public MultiplayerRoundTest {
 protected:
 	void TearDown() override {
-		sv_pointlimit.Force("20");
 		ClearTeamScores();
 		MultiplayerRoundTest::TearDown();
 	}
@@ -192,7 +188,7 @@ TEST_F(BountyTest, ThePointLimitCountsTheRidersPointsInBountyAndTheTeamsInTeamBo
 	};
 	for (const auto& c : cases) {
 		StartRound(c.mode);
-		sv_pointlimit.Force("5");
+		pointLimit.Store("5");
 		// Player 5 (team 3) scores, by killing holder 2 or by holding.
 		Player(5)->m_kills = c.killsBefore;
 		zoxPlayer::TeamScores()[3] = c.teamBefore;

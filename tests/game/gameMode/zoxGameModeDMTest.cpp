@@ -1,6 +1,5 @@
 // Free for all: who a death scores for, the point limit ending the round in
 // the same death, and the mode's widgets on each local view.
-#include "core/zoxCvar.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/gameMode/zoxGameModeDM.h"
 #include "game/hud/zoxHud.h"
@@ -14,8 +13,6 @@
 #include <typeinfo>
 #include <vector>
 
-extern zoxCvar sv_pointlimit;
-
 namespace {
 
 // An object that kills without being a bike (a turret, the level's hazards).
@@ -24,13 +21,7 @@ public:
 	void Tick() override {}
 };
 
-class FreeForAllTest : public MultiplayerRoundTest {
-protected:
-	void TearDown() override {
-		sv_pointlimit.Force("20");
-		MultiplayerRoundTest::TearDown();
-	}
-};
+using FreeForAllTest = MultiplayerRoundTest;
 
 }
 
@@ -61,7 +52,7 @@ TEST_F(FreeForAllTest, AKillByAnotherRidersBikeIsOneFragAndTheLimitEndsTheRoundI
 	KillingEnemy* enemy = new KillingEnemy();
 	for (const auto& c : cases) {
 		Select(zoxGameMode::MODE_FREE_FOR_ALL);
-		sv_pointlimit.Force(c.limit);
+		pointLimit.Store(c.limit);
 		network.net.localSim = c.server;
 		messages.kills.clear();
 		mode->m_bGameOver = c.overBefore;

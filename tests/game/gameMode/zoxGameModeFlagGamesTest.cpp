@@ -1,15 +1,12 @@
 // Capture the flag and flag chase: a kill is the killer's alone (no team
 // point, no end of the round however low the limit), and the level's goals
 // are kept while the round runs and left alone once it is over.
-#include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/gameMode/zoxGameModeFlagGames.h"
 #include "math/zoxRand.h"
 #include "support/MultiplayerRound.h"
 
 #include <gtest/gtest.h>
-
-extern zoxCvar sv_pointlimit;
 
 namespace {
 
@@ -18,7 +15,6 @@ const int32_t kFlagModes[] = {zoxGameMode::MODE_CAPTURE_THE_FLAG, zoxGameMode::M
 class FlagGamesTest : public MultiplayerRoundTest {
 protected:
 	void TearDown() override {
-		sv_pointlimit.Force("20");
 		for (int32_t& score : zoxPlayer::TeamScores()) {
 			score = 0;
 		}
@@ -50,7 +46,7 @@ TEST_F(FlagGamesTest, AKillOfAnotherTeamsRiderIsOnlyTheKillersKill) {
 		for (const auto& c : cases) {
 			Select(number);
 			// A limit the kill would reach if it counted for the team.
-			sv_pointlimit.Force("1");
+			pointLimit.Store("1");
 			network.net.localSim = c.server;
 			mode->m_bGameOver = c.overBefore;
 			PlaceInGame(3, kCentres[0], 0);

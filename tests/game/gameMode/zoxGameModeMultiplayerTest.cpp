@@ -2,7 +2,6 @@
 // two joined rooms and a closed one: the round's clock and its time updates, a round's
 // start, respawning on each side, the choice of a start and a player
 // entering or leaving the level.
-#include "core/zoxCvar.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxCheatFlags.h"
@@ -16,17 +15,9 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar sv_timelimit;
-
 namespace {
 
-class MultiplayerRulesTest : public MultiplayerRoundTest {
-protected:
-	void TearDown() override {
-		sv_timelimit.Force("600");
-		MultiplayerRoundTest::TearDown();
-	}
-};
+using MultiplayerRulesTest = MultiplayerRoundTest;
 
 }
 
@@ -54,7 +45,7 @@ TEST_F(MultiplayerRulesTest, TheClockEndsTheRoundOnItsLastTickOnTheServerAndGoes
 	for (const auto& c : cases) {
 		Select(zoxGameMode::MODE_FREE_FOR_ALL);
 		network.net.localSim = c.server;
-		sv_timelimit.Force(c.limit);
+		timeLimit.Store(c.limit);
 		messages.times.clear();
 		mode->GameStarted();
 		int32_t endedAt = 0;
@@ -84,7 +75,7 @@ TEST_F(MultiplayerRulesTest, TheClockEndsTheRoundOnItsLastTickOnTheServerAndGoes
 
 TEST_F(MultiplayerRulesTest, ARoundStartsAfreshWithCheatsOffAndTeamScoresZero) {
 	Select(zoxGameMode::MODE_FREE_FOR_ALL);
-	sv_timelimit.Force("7");
+	timeLimit.Store("7");
 	mode->m_bGameOver = true;
 	mode->m_fTimeSync = 4.5f;
 	for (int32_t team = 0; team < zoxPlayer::TEAMS; ++team) {

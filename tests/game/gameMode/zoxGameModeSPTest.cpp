@@ -5,7 +5,6 @@
 // object to defend, the enemy countdown, the end-of-level record with the
 // profile it writes, and the rules' save.
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxCheatFlags.h"
@@ -33,6 +32,7 @@
 #include "support/LevelInPlay.h"
 #include "support/MemoryPakFiles.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,6 @@
 #include "zoxRoomFixtures.h"
 #include "zoxSTPWriter.h"
 
-extern zoxCvar g_desiredlocalplayers;
-
 namespace {
 
 // An enemy the count sees, without a definition to act on.
@@ -75,7 +73,6 @@ protected:
 		app.folder = m_root.string() + "/";
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
-		g_desiredlocalplayers.Force("1");
 		game.SetCheatFlags(0);
 		// The texts the messages are made of, as the game ships them.
 		std::ifstream english(std::string(ZOX_LOCALIZATION_DIR) + "/loc_english.txt", std::ios::binary);
@@ -198,6 +195,7 @@ protected:
 	}
 	std::string ProfileText() const { return ReadFileText(m_root / "profile.zdict"); }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	UserFolderApp app;
 	levelbuild::LevelHarness harness;

@@ -1,13 +1,10 @@
 // Team deathmatch: which deaths give the killer a kill and its team a point,
 // and the team's score (not the killer's kills) ending the round.
-#include "core/zoxCvar.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/gameMode/zoxGameModeTeamDM.h"
 #include "support/MultiplayerRound.h"
 
 #include <gtest/gtest.h>
-
-extern zoxCvar sv_pointlimit;
 
 namespace {
 
@@ -20,7 +17,6 @@ public:
 class TeamDeathmatchTest : public MultiplayerRoundTest {
 protected:
 	void TearDown() override {
-		sv_pointlimit.Force("20");
 		for (int32_t& score : zoxPlayer::TeamScores()) {
 			score = 0;
 		}
@@ -61,7 +57,7 @@ TEST_F(TeamDeathmatchTest, AKillOfAnotherTeamsRiderScoresForTheKillerAndItsTeamA
 	HazardEnemy* enemy = new HazardEnemy();
 	for (const auto& c : cases) {
 		Select(zoxGameMode::MODE_TEAM_DEATHMATCH);
-		sv_pointlimit.Force(c.limit);
+		pointLimit.Store(c.limit);
 		network.net.localSim = c.server;
 		mode->m_bGameOver = c.overBefore;
 		// Player 3 (team 2) dies; player 6 is the killer, player 7 a team mate.

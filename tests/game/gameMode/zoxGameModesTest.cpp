@@ -4,7 +4,6 @@
 // multiplayer calls (a new game, the bikes of a level start, leaving a
 // level) over the rooms fixture "chain" (three 1024-unit rooms along x).
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "game/entities/zoxMorvaneCheckpointStatus.h"
 #include "game/framework/zoxGameInstance.h"
@@ -22,6 +21,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -73,7 +71,6 @@ protected:
 		std::copy(std::begin(zoxGameLocal::gameStateObjects), std::end(zoxGameLocal::gameStateObjects), m_savedStates);
 		zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &IdleModesState::info;
 		zoxGameLocal::gameStateObjects[GAMESTATE_PLAYLOOP] = &IdleModesState::info;
-		g_desiredlocalplayers.Force("1");
 		game.SetCheatFlags(0);
 		Select(0);
 		zoxSocial::cManager->SetAchievementsDisabled(false);
@@ -94,6 +91,7 @@ protected:
 		return game.GetGameModeObject();
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;

@@ -4,7 +4,6 @@
 #include "game/gameState/zoxChangeMorvaneLevel.h"
 
 #include "audio/zoxMusic.h"
-#include "core/zoxCvar.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -13,6 +12,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/RecordingMusic.h"
+#include "support/ScopedSetting.h"
 #include "support/SilentMessages.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "zoxLevelHarness.h"
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -45,7 +43,6 @@ class ChangeLevelTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
-		g_desiredlocalplayers.Force("1");
 		m_previousMusic = zox::cMusic;
 		zox::cMusic = &music;
 		m_previousMessages = zoxNetworkMessages::cMessages;
@@ -80,6 +77,7 @@ protected:
 		ASSERT_TRUE(harness.WriteFile(name, std::vector<uint8_t>{'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -2,8 +2,6 @@
 // cheat switches with their console texts, top messages and achievement
 // rules, the item cheats, the level and bike commands, and the menu words.
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
-#include "core/zoxCvarManager.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/hud/zoxMorvaneHudScoreboard.h"
@@ -12,6 +10,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "support/BikeSkins.h"
 #include "support/DefinitionTexts.h"
+#include "support/ScopedSetting.h"
 #include "support/WeaponTexts.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
@@ -33,10 +32,8 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
 
 // What the gouraud cheat switches (the scene renderer's).
-extern zoxCvar r_showSceneColor;
 
 namespace {
 
@@ -45,16 +42,12 @@ constexpr uint32_t CHEATS_USED = 0x40000000;
 class GameCommandsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		if (const zoxCvar* mode = zox::cCvars->Get("sv_gamemode")) {
-			m_savedGameMode = mode->GetValue();
-		}
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		DefinitionTexts::Clear();
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
 		scoreboard = new zoxMorvaneHudScoreboard(game.GetPlayer(0));
 		scoreboardWidget = zoxSharedPtr<zoxHudWidget>(scoreboard);
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -75,11 +68,6 @@ protected:
 		// Slots point at definitions: none may outlive the tables.
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Reset();
-		}
-		// The map commands change the multiplayer mode; the tests after
-		// these find the setting as it was.
-		if (zoxCvar* mode = zox::cCvars->Get("sv_gamemode")) {
-			mode->Force(m_savedGameMode.c_str());
 		}
 	}
 
@@ -107,6 +95,10 @@ protected:
 		return texts;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
+	// The map commands change the multiplayer mode; the tests after these
+	// find the setting as it was.
+	ScopedSetting modeSetting{"sv_gamemode", ScopedSetting::store_e::SET};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxMorvaneHudTopMsg topMessages{game.GetPlayer(0)};
 	// The player's scoreboard, as the rule sets make it (once the files are there).
@@ -119,9 +111,6 @@ protected:
 	// Bikes spawn on the default rider and its handling blocks (read after
 	// the definitions are cleared).
 	std::optional<ScopedBikeSkins> skins;
-
-private:
-	std::string m_savedGameMode = "1";
 };
 
 struct flagCheat_s {
@@ -295,10 +284,11 @@ TEST_F(GameCommandsTest, BikeCheatsChangeTheBikeAndThePlayer) {
 	Run("cheatmodels");
 	EXPECT_FALSE(bike->m_bAltModel);
 
+	ScopedSetting sceneColour("r_showSceneColor");
 	Run("gouraudmode");
-	EXPECT_EQ(r_showSceneColor.GetInt(), 1);
+	EXPECT_EQ(sceneColour->GetInt(), 1);
 	Run("gouraudmode");
-	EXPECT_EQ(r_showSceneColor.GetInt(), 0);
+	EXPECT_EQ(sceneColour->GetInt(), 0);
 }
 
 TEST_F(GameCommandsTest, NoClipSaysWhichWayItSwitchedOrWhyItCannot) {
@@ -349,9 +339,7 @@ TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
 	MemoryPakFiles files;
 	files.Set("levels/alpha/alpha.mxv", "geometry");
 	files.Set("levels/beta/gamma.mxv", "another level's geometry");
-	zoxCvar* gameMode = zox::cCvars->Get("sv_gamemode");
-	ASSERT_NE(gameMode, nullptr);
-	gameMode->Set(5);
+	modeSetting.Store(5);
 	struct map_s {
 		const char* line;
 		bool netgame;
@@ -391,15 +379,14 @@ TEST_F(GameCommandsTest, MapAndNetMapCheckTheirArgumentsAndStartTheLevel) {
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL) << c.line;
 		EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "levels/alpha/alpha") << c.line;
 		EXPECT_EQ(game.GetGameMode(), c.mode) << c.line;
-		EXPECT_EQ(g_desiredlocalplayers.GetInt(), c.players) << c.line;
+		EXPECT_EQ(players->GetInt(), c.players) << c.line;
 		EXPECT_TRUE(game.GetLocalPlayerActive(c.players - 1)) << c.line;
 		EXPECT_EQ(game.GetCheatFlags() & CHEATS_USED, 0u) << c.line << " is not a counted cheat";
 	}
 	network.net.netgame = false;
-	gameMode->Set(0);
 	game.SetPendingGameState(GAMESTATE_NONE);
 	game.SetGameMode(0);
-	g_desiredlocalplayers.Force("1");
+	players.Store("1");
 	game.InitLocalPlayers();
 }
 
@@ -410,8 +397,6 @@ TEST_F(GameCommandsTest, ALevelChangeCostsAchievementsOnlyForACampaignLevelNotUn
 	skins.emplace();
 	ASSERT_TRUE(levels.WriteTwoRoomLevel("beta"));
 	ASSERT_TRUE(levels.WriteTwoRoomLevel("gamma"));
-	zoxCvar* gameMode = zox::cCvars->Get("sv_gamemode");
-	ASSERT_NE(gameMode, nullptr);
 	struct change_s {
 		const char* line;
 		int32_t multiplayerMode;  // sv_gamemode, the rule set netmap starts
@@ -439,7 +424,7 @@ TEST_F(GameCommandsTest, ALevelChangeCostsAchievementsOnlyForACampaignLevelNotUn
 		if (c.betaUnlocked) {
 			zoxGame::cProfile->SetStat("stat.beta.bUnlocked", 1);
 		}
-		gameMode->Set(c.multiplayerMode);
+		modeSetting.Store(c.multiplayerMode);
 		zoxSocial::cManager->SetAchievementsDisabled(false);
 		Run(c.line);
 		ASSERT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
@@ -456,7 +441,7 @@ TEST_F(GameCommandsTest, ALevelChangeCostsAchievementsOnlyForACampaignLevelNotUn
 	}
 	zoxGame::cProfile->Reset();
 	game.SetGameMode(0);
-	g_desiredlocalplayers.Force("1");
+	players.Store("1");
 	game.InitLocalPlayers();
 }
 

@@ -20,15 +20,12 @@
 #include "support/FakeSignIn.h"
 #include "support/RecordingMenus.h"
 #include "support/FakeNetwork.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-extern zoxCvar g_showintromovie;
-extern zoxCvar sv_gamemode;
-extern zoxCvar r_nearestFiltering;
 
 namespace {
 
@@ -70,8 +67,6 @@ protected:
 			game.GetPlayer(id)->m_bPresent = false;
 			game.GetPlayer(id)->m_team = -1;
 		}
-		g_showintromovie.Force("1");
-		sv_gamemode.Force("1");
 	}
 	void TearDown() override {
 		zox::cMoviePlayer = m_previousMovies;
@@ -79,11 +74,11 @@ protected:
 		zoxSocial::cSignIn = m_previousSignIn;
 		game.m_currentGameState = GAMESTATE_NONE;
 		game.m_pendingGameState = GAMESTATE_NONE;
-		g_showintromovie.Force("1");
-		sv_gamemode.Force("1");
 		zoxMorvaneGame::GetLevel().Reset();
 	}
 
+	ScopedSetting introMovie{"g_showintromovie", "1"};
+	ScopedSetting modeSetting{"sv_gamemode", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakeNetwork network;
 	RecordingMoviePlayer movies;
@@ -140,10 +135,10 @@ TEST(GameInitSettings, EachSettingHasItsTypeDefaultRangeAndHelp) {
 
 TEST_F(GameInitTest, SettingsSetByNameAreClampedToTheirRange) {
 	zox::cCvars->Set("sv_gamemode", "7");
-	EXPECT_EQ(sv_gamemode.GetInt(), 6);
+	EXPECT_EQ(modeSetting->GetInt(), 6);
+	ScopedSetting timeLimit("sv_timelimit");
 	zox::cCvars->Set("sv_timelimit", "100000");
-	EXPECT_EQ(zox::cCvars->Get("sv_timelimit")->GetInt(), 100000) << "no range";
-	zox::cCvars->Set("sv_timelimit", "600");
+	EXPECT_EQ(timeLimit->GetInt(), 100000) << "no range";
 }
 
 struct startCase_s {
@@ -171,7 +166,7 @@ TEST_F(GameInitTest, StartPlaysTheMoviesOnlyWithoutAConnectionAndAlwaysGoesToSig
 		movies.played.clear();
 		game.m_pendingGameState = c.asked;
 		network.net.netgame = c.server;
-		g_showintromovie.Force(c.showIntro);
+		introMovie.Store(c.showIntro);
 		network.net.connectAtStart = c.connectAtStart;
 		const int32_t inits = network.net.inits;
 		g_cMorvaneGameLocal.OnGameStart();
@@ -211,7 +206,7 @@ TEST_F(GameInitTest, PlayersWithoutATeamGetOneOnTheTitleScreenOfTeamGames) {
 	for (const teamCase_s& c : cases) {
 		game.m_currentGameState = c.state;
 		game.m_pendingGameState = c.pending;
-		sv_gamemode.Force(c.mode);
+		modeSetting.Store(c.mode);
 		network.net.client = c.client;
 		zoxPlayer* joining = game.GetPlayer(3);
 		joining->m_bPresent = true;
@@ -304,17 +299,17 @@ public:
 };
 
 TEST_F(GameInitTest, TheFilterSettingKeepsWhatItsListenersLeft) {
-	r_nearestFiltering.Set("1");
+	ScopedSetting filtering("r_nearestFiltering", "1", ScopedSetting::store_e::SET);
 	EXPECT_TRUE(zoxMorvaneGame::NearestFiltering());
 	FilterListener listener;
 	listener.force = true;
 	zoxRender::Delegate().Register(zoxRenderEvents::OnFilterChange, &listener, &FilterListener::OnFilterChange);
-	r_nearestFiltering.Set("0");
-	r_nearestFiltering.Set("1");
+	filtering.Store("0");
+	filtering.Store("1");
 	EXPECT_TRUE(listener.seen) << "the listener sees the new value";
 	EXPECT_FALSE(zoxMorvaneGame::NearestFiltering()) << "and may overrule it";
 	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnFilterChange, &listener);
-	r_nearestFiltering.Set("0");
+	filtering.Store("0");
 	EXPECT_FALSE(zoxMorvaneGame::NearestFiltering());
 }
 

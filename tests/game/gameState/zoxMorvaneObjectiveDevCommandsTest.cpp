@@ -3,7 +3,6 @@
 // refusal (no developer mode, no level in play, a client, a bad number, a
 // player without a bike, a thing no bike carries, a team without a goal).
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "game/level/zoxMorvaneGoal.h"
 #include "game/framework/zoxGameInstance.h"
@@ -15,6 +14,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,6 @@
 
 #include <optional>
 #include <string>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -35,7 +33,6 @@ protected:
 		developer.Force("1");
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -72,6 +69,7 @@ protected:
 		return app.app.printed;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	ScopedPlatformImports withDeveloper;

@@ -4,7 +4,6 @@
 // shoots an enemy ahead in sight and holds fire at one behind walls; and the
 // command's refusals.
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "game/enemy/zoxMorvaneEnemy.h"
 #include "game/framework/zoxGameInstance.h"
@@ -20,6 +19,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/LevelInPlay.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,6 @@
 #include "zoxLevelBuilder.h"
 #include "zoxLevelHarness.h"
 #include "zoxRoomFixtures.h"
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -71,7 +69,6 @@ protected:
 		app.folder = m_root.string() + "/";
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
-		g_desiredlocalplayers.Force("1");
 		developer.Force("1");
 		zoxGame::cProfile->Load();
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -112,6 +109,7 @@ protected:
 	zoxPlayerCmd& Command() { return game.GetClientPlayer(0)->m_cmd; }
 	void Run(const char* command) { zox::cCommands->Execute(command); }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	UserFolderApp app;
 	levelbuild::LevelHarness harness;

@@ -5,7 +5,6 @@
 #include "game/gameState/zoxMorvaneSignIn.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneProfileLocal.h"
@@ -17,6 +16,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern zoxCvar g_language;
 
 namespace {
 
@@ -89,8 +87,6 @@ protected:
 		files.Set("localization/loc_english.txt", ShippedText("loc_english.txt"));
 		translation.Clear();
 		translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
-		m_language = g_language.GetString().c_str();
-		g_language.Force("0");
 		m_previousInput = zoxPlatform::cInput;
 		zoxPlatform::cInput = &input;
 		m_previousSignIn = zoxSocial::cSignIn;
@@ -110,7 +106,6 @@ protected:
 		zoxPlatform::cInput = m_previousInput;
 		zoxSocial::cSignIn = m_previousSignIn;
 		zoxGame::cProfile = m_previousProfile;
-		g_language.Force(m_language.c_str());
 		translation.Clear();
 	}
 
@@ -141,6 +136,7 @@ protected:
 		return std::find(texts.begin(), texts.end(), text) != texts.end();
 	}
 
+	ScopedSetting language{"g_language", "0"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxTranslationLocal& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
 	ScopedFakePlatformApp app;
@@ -153,7 +149,6 @@ protected:
 	const std::string prompt = "Press ENTER to start";
 
 private:
-	std::string m_language;
 	zoxPlatformInput* m_previousInput = nullptr;
 	zoxSocialSignIn* m_previousSignIn = nullptr;
 	zoxMorvaneProfile* m_previousProfile = nullptr;

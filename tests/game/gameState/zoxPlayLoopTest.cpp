@@ -34,6 +34,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/ImmediateRenderCommands.h"
 #include "support/RecordingGUI.h"
+#include "support/ScopedSetting.h"
 #include "support/SilentMessages.h"
 #include "ui/toolkit/window.h"
 #include "ui/zoxUILabel.h"
@@ -50,8 +51,6 @@
 
 #include "zoxLevelHarness.h"
 #include "zoxSTPWriter.h"
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -107,7 +106,6 @@ protected:
 	void SetUp() override {
 		ASSERT_TRUE(!gui || gui->started);
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
-		g_desiredlocalplayers.Force("1");
 		EndingRules::ended = false;
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -164,6 +162,7 @@ protected:
 	}
 	zoxPuppet* Bike() { return game.GetPlayer(0)->m_pActor.Get(); }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxRTTI* m_savedMode1 = zoxGameLocal::gameModeObjects[1];
 	ScopedFakePlatformApp app;

@@ -38,6 +38,7 @@
 #include "support/RecordingMenus.h"
 #include "support/RecordingMusic.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,6 @@
 #include <vector>
 
 #include "zoxLevelHarness.h"
-
-extern zoxCvar g_difficulty;
 
 namespace {
 
@@ -75,7 +74,6 @@ protected:
 	void SetUp() override {
 		m_previousSignIn = zoxSocial::cSignIn;
 		zoxSocial::cSignIn = &signIn;
-		m_difficulty = g_difficulty.GetString();
 		zox::cCommands->Execute("seta g_difficulty \"3\"");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -86,8 +84,6 @@ protected:
 		prints.clear();
 	}
 	void TearDown() override {
-		// Put back as it was written, not as a number's text.
-		g_difficulty.Set(m_difficulty.c_str());
 		zoxSocial::cSignIn = m_previousSignIn;
 	}
 	// One press and release of a key bound to command, given to the title
@@ -151,6 +147,8 @@ protected:
 		return chosen;
 	}
 
+	// Put back as it was written, not as a number's text.
+	ScopedSetting difficulty{"g_difficulty", ScopedSetting::store_e::SET};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	// The files the game opens (sound shaders) are looked for here.
@@ -159,7 +157,6 @@ protected:
 	ScopedRecordingMenus menus;
 	RefusingSignIn signIn;
 	zoxSocialSignIn* m_previousSignIn = nullptr;
-	zoxStr m_difficulty;
 	// What the title says with the developer setting on reaches the console
 	// as it does in the game (the recorder below starts from this record).
 	struct developerImports_s {
@@ -178,12 +175,12 @@ TEST_F(TitleScreenTest, StartGameSinglePlayerNormalSetsTheDifficultyAndOpensLeve
 		EXPECT_TRUE(Press("menu_select")) << disc;
 	}
 	int32_t ticks = 1;
-	while (g_difficulty.GetInt() != 1 && ticks < 400) {
+	while (difficulty->GetInt() != 1 && ticks < 400) {
 		game.Tick();
 		++ticks;
 	}
 	EXPECT_GT(ticks, 120) << "two menu changes ran before the third key acted";
-	EXPECT_EQ(g_difficulty.GetInt(), 1);
+	EXPECT_EQ(difficulty->GetInt(), 1);
 	EXPECT_TRUE(menus.menus.pushed.empty());
 
 	int32_t flight = 0;
@@ -357,7 +354,7 @@ TEST_F(TitleScreenTest, ThePauseKeyStepsBackUnlessItIsAlsoTheSelectKey) {
 		// On the difficulty menu, normal chosen or back to start game.
 		ASSERT_TRUE(Press(c.keys));
 		Settle();
-		EXPECT_EQ(g_difficulty.GetInt(), c.difficulty);
+		EXPECT_EQ(difficulty->GetInt(), c.difficulty);
 		EXPECT_EQ(menus.menus.pushed.size(), c.difficulty == 1 ? 1u : 0u);
 		menus.menus.pushed.clear();
 		menus.menus.Clear();

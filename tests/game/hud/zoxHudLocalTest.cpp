@@ -18,6 +18,7 @@
 #include "platform/zoxPlatformInput.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,6 @@ void operator delete(void* block, std::size_t) noexcept {
 	std::free(block);
 }
 #endif
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -136,7 +135,7 @@ protected:
 	// Local client i controls player i, riding a bike; each takes its view
 	// rectangle as the frame gives it (the screen is shared by the riders).
 	void SetLocalPlayers(int32_t count) {
-		g_desiredlocalplayers.Force(count);
+		players.Store(count);
 		game.InitLocalPlayers();
 		zoxGame::cHud->Init();
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
@@ -158,6 +157,7 @@ protected:
 		return widget;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	RecordingHudCanvas canvas;

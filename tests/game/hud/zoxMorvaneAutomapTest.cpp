@@ -3,7 +3,6 @@
 #include "game/hud/zoxMorvaneAutomap.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxInputAction.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -30,6 +29,7 @@
 #include "support/LevelInPlay.h"
 #include "support/LevelLayout.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +40,6 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar g_language;
 
 // Counts its ticks: the world's objects run or stand still.
 class AutomapTickCounter : public zoxGameObject {
@@ -312,7 +310,6 @@ protected:
 		}
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetCheatFlags(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -329,7 +326,6 @@ protected:
 		EXPECT_FALSE(g_cAutomap.m_bOpen) << "leaving the play loop closes the map";
 		// The HUD the level left parked goes with it.
 		zoxGame::cHud->Reset();
-		g_desiredlocalplayers.Force("1");
 		game.SetCheatFlags(0);
 		// Later tests start from the map's first values.
 		g_cAutomap.m_distance = 1024.0f;
@@ -378,6 +374,7 @@ protected:
 
 	void Run(const char* line) { zox::cCommands->Execute(line, 0); }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness levels;
@@ -709,7 +706,6 @@ namespace {
 // language of the moment; the bike's arrow is drawn where the bike is, and
 // no exit mark in a level without an exit.
 TEST_F(AutomapInPlay, TheLegendNamesTheMarksAndTheGroupColoursBesideTheirSwatches) {
-	const int32_t language = g_language.GetInt();
 	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
 	{
 		MemoryPakFiles files;
@@ -738,9 +734,10 @@ TEST_F(AutomapInPlay, TheLegendNamesTheMarksAndTheGroupColoursBesideTheirSwatche
 		{LANGUAGE_FRENCH, {"Vous", "Sortie", "Votre salle", "Visit\xE9", "Pas visit\xE9"}},
 		{LANGUAGE_ENGLISH, {"You", "Exit", "Your room", "Visited", "Not visited"}},
 	};
+	ScopedSetting language("g_language", ScopedSetting::store_e::SET);
 	for (const language_s& shown : languages) {
 		SCOPED_TRACE(shown.value);
-		g_language.Set(shown.value);
+		language.Store(shown.value);
 		RecordingHudCanvas canvas;
 		g_cAutomap.Draw();
 		const std::vector<RecordingHudCanvas::step_s> texts = canvas.Of("shadowed");
@@ -771,7 +768,6 @@ TEST_F(AutomapInPlay, TheLegendNamesTheMarksAndTheGroupColoursBesideTheirSwatche
 			EXPECT_TRUE(beside) << shown.texts[row];
 		}
 	}
-	g_language.Set(language);
 	translation.Clear();
 
 	// The bike's arrow, where the map's view puts the bike, and no exit.

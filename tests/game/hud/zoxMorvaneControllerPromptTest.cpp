@@ -5,7 +5,6 @@
 // the next tick closes the prompt.
 #include "game/hud/zoxMorvaneControllerPrompt.h"
 
-#include "core/zoxCvar.h"
 #include "game/hud/RecordingHudCanvas.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxTranslationLocal.h"
@@ -14,14 +13,13 @@
 #include "support/FakePlatformApp.h"
 #include "support/FakeSignIn.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-extern zoxCvar g_language;
 
 namespace {
 
@@ -57,8 +55,6 @@ protected:
 		files.Set("localization/loc_english.txt", "ui_controller = \"Connect one\\n\\nPress a button\"\n");
 		translation.Clear();
 		translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
-		m_language = g_language.GetString().c_str();
-		g_language.Force("0");
 		m_previousInput = zoxPlatform::cInput;
 		zoxPlatform::cInput = &input;
 		m_previousSignIn = zoxSocial::cSignIn;
@@ -76,7 +72,6 @@ protected:
 		game.SetPaused(false);
 		zoxPlatform::cInput = m_previousInput;
 		zoxSocial::cSignIn = m_previousSignIn;
-		g_language.Force(m_language.c_str());
 		translation.Clear();
 		zoxFont::ClearFonts();
 	}
@@ -86,6 +81,7 @@ protected:
 		prompt.OnProcessInput(&event);
 	}
 
+	ScopedSetting language{"g_language", "0"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	zoxTranslationLocal& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
 	ScopedFakePlatformApp app;
@@ -96,7 +92,6 @@ protected:
 	zoxMorvaneControllerPrompt prompt;
 
 private:
-	std::string m_language;
 	zoxPlatformInput* m_previousInput = nullptr;
 	zoxSocialSignIn* m_previousSignIn = nullptr;
 };

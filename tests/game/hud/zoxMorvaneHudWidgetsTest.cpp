@@ -40,6 +40,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 #include "support/ScopedGameLevel.h"
+#include "support/ScopedSetting.h"
 #include "support/UnmanagedResource.h"
 #include "support/WeaponTexts.h"
 
@@ -52,8 +53,6 @@
 #include <cmath>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_language;
 
 namespace {
 
@@ -438,8 +437,7 @@ TEST_F(HudWidgets, WeaponNamesShowTheirTranslatedDisplayNameAndTheirAmmunitionLa
 	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
 	translation.Clear();
 	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
-	const zoxStr language = g_language.GetString();
-	g_language.Force(0);
+	ScopedSetting language("g_language", 0);
 	// The blaster has a display name; the seeker shows its identifier.
 	WeaponTexts::Load("cells { max 800 }\n", "Blaster { selectSlot 0 ammoDefinition cells displayName \"$weapon_blaster\" }\n",
 		"Seeker { selectSlot 0 maxAmmo 20 }\n");
@@ -488,7 +486,6 @@ TEST_F(HudWidgets, WeaponNamesShowTheirTranslatedDisplayNameAndTheirAmmunitionLa
 		c.widget->Draw();
 	}
 	EXPECT_TRUE(canvas.steps.empty()) << "no weapon, no name";
-	g_language.Force(language.c_str());
 	translation.Clear();
 }
 
@@ -720,8 +717,7 @@ TEST_F(HudWidgets, TheDeathPromptSpeaksForTheBikesLifeState) {
 	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
 	translation.Clear();
 	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
-	const zoxStr language = g_language.GetString();
-	g_language.Force(0);
+	ScopedSetting language("g_language", 0);
 	ControllerInput input;
 	zoxPlatformInput* previousInput = zoxPlatform::cInput;
 	zoxPlatform::cInput = &input;
@@ -755,7 +751,6 @@ TEST_F(HudWidgets, TheDeathPromptSpeaksForTheBikesLifeState) {
 	bike->m_deathState = 0;
 
 	zoxPlatform::cInput = previousInput;
-	g_language.Force(language.c_str());
 	translation.Clear();
 }
 
@@ -1688,14 +1683,7 @@ TEST_F(HudWidgets, ThePlayerLeavingTheLevelParksItsWidgetsAndItsReferencesExpire
 
 // A HUD kept across a load ---------------------------------------------------------
 
-extern zoxCvar g_desiredlocalplayers;
-
 namespace {
-
-// The player's g_hudType.
-zoxCvar& HudStyle() {
-	return *zox::cCvars->Get("g_hudType");
-}
 
 // One drawing step as text: everything of it that reaches the screen, a
 // picture by its name (a missing one is made anew when the last holder goes).
@@ -1737,7 +1725,6 @@ protected:
 	void SetUp() override {
 		HudWidgets::SetUp();
 		m_savedMode = game.m_gameMode;
-		g_desiredlocalplayers.Force(1);
 		game.InitLocalPlayers();
 		zoxGame::cHud->Init();
 		local = game.GetClientPlayer(0);
@@ -1748,14 +1735,12 @@ protected:
 		game.m_pendingGameState = GAMESTATE_NONE;
 		boss = new zoxMorvaneEnemy();
 		boss->m_fShield = 50.0f;
-		HudStyle().Force(0);
 	}
 	void TearDown() override {
 		zoxGame::cHud->Reset();
 		local->m_pActor = nullptr;
 		rides.clear();
 		boss = nullptr;
-		HudStyle().Force(0);
 		game.m_gameMode = m_savedMode;
 		game.m_pGameModeObject.Reset();
 		game.NewGameModeObject();
@@ -1807,7 +1792,7 @@ protected:
 		for (int32_t frame = 0; frame < 40; ++frame) {
 			if (frame % 8 == 0) {
 				int style = (frame / 8 + 1) % 5;
-				HudStyle().Force(style);
+				hudStyle.Store(style);
 				zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
 			}
 			auto* wheel = zoxHudWidget::GetValid<zoxHudQuickSelectPrimaryWidget>(local->m_primaryWheel);
@@ -1854,7 +1839,7 @@ protected:
 			}
 		}
 		int style = 0;
-		HudStyle().Force(style);
+		hudStyle.Store(style);
 		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
 		std::vector<std::string> drawn;
 		for (const RecordingHudCanvas::step_s& step : canvas.steps) {
@@ -1867,7 +1852,7 @@ protected:
 	// flashing, the wheel open and steered, a boss shown, another style.
 	void LeaveMidway() {
 		int style = 3;
-		HudStyle().Force(style);
+		hudStyle.Store(style);
 		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
 		local->m_pTopMsg->AddMessage("Golden power cell", zoxColor::yellow, 50);
 		zoxHudWidget::GetValid<zoxMorvaneHudFlash>(local->m_flash)->AddFlash(zoxColor::blue, 5, 5, 5);
@@ -1884,9 +1869,12 @@ protected:
 		}
 		// The level's objects go, the bike first.
 		local->DisconnectLevel();
-		HudStyle().Force(0);
+		hudStyle.Store(0);
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", 1};
+	// The player's g_hudType.
+	ScopedSetting hudStyle{"g_hudType", 0};
 	zoxPlayer* local = nullptr;
 	std::vector<zoxRefCountPtr<zoxPuppet>> rides;
 	zoxRefCountPtr<zoxMorvaneEnemy> boss;

@@ -5,6 +5,7 @@
 // With ZOX_TEST_SHOTS set the pictures are kept as "scoreboard-list.png"
 // and "scoreboard-teams.png".
 #include "support/FileEnvironment.h"
+#include "support/ScopedSetting.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/hud/zoxMorvaneMultiplayerHudWidgets.h"
 #include "game/framework/zoxGameInstance.h"
@@ -14,7 +15,6 @@
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "game/framework/zoxTranslationLocal.h"
-#include "core/zoxCvar.h"
 #include "renderer/zoxRendererGLFixture.h"
 #include "renderer/zoxRendererGLShot.h"
 
@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <string>
 
-extern zoxCvar g_language;
 
 // A rule set with or without teams.
 class ScoreboardGLMode : public zoxGameMode {
@@ -79,8 +78,6 @@ protected:
 			std::filesystem::copy_options::overwrite_existing);
 		translation().Clear();
 		translation().ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
-		m_language = g_language.GetString().c_str();
-		g_language.Force("0");
 		ResetRendererGLState();
 		mode = new ScoreboardGLMode();
 		game.m_pGameModeObject.Reset(mode);
@@ -118,7 +115,6 @@ protected:
 		}
 		zoxGame::cHud->Reset();
 		translation().Clear();
-		g_language.Force(m_language.c_str());
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			zoxPlayer* p = game.GetPlayer(id);
 			p->m_bPresent = false;
@@ -147,8 +143,8 @@ protected:
 
 	static zoxTranslationLocal& translation() { return *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation); }
 
+	ScopedSetting language{"g_language", "0"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	std::string m_language;
 	ScoreboardGLMode* mode = nullptr;
 	zoxPlayer* player = nullptr;
 	zoxRefCountPtr<zoxPuppet> bike;

@@ -4,7 +4,6 @@
 // between HUD styles, and the objective marker's brackets.
 #include "game/hud/zoxMorvaneMultiplayerHudWidgets.h"
 
-#include "core/zoxCvar.h"
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/hud/RecordingHudCanvas.h"
@@ -28,6 +27,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 #include "support/ScopedGameLevel.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,6 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar sv_pointlimit;
-extern zoxCvar sv_timelimit;
 
 // A rule set whose teams and round end the test sets.
 class ScoreTestMode : public zoxGameMode {
@@ -192,13 +190,11 @@ TEST_F(MultiplayerHud, TheScoreboardStartsShownFadesOverSixtyTicksAndIsForcedWhi
 
 TEST_F(MultiplayerHud, TheSingleListSortsByKillsWithTheOwnRowGreen) {
 	Join({{0, "me", 7, -1}, {3, "ace", 12, -1}, {9, "rookie", 1, -1}});
-	sv_pointlimit.Force("25");
-	sv_timelimit.Force("605");
+	ScopedSetting pointLimit("sv_pointlimit", "25");
+	ScopedSetting timeLimit("sv_timelimit", "605");
 	zoxMorvaneHudScoreboard board(player);
 	board.Update();
 	board.Draw();
-	sv_pointlimit.Force("20");
-	sv_timelimit.Force("600");
 
 	EXPECT_EQ(TextsAt(93.0f), (std::vector<std::string>{"ace", "me", "rookie"}));
 	EXPECT_EQ(TextsAt(508.0f), (std::vector<std::string>{"FRG", "12", "7", "1"}));

@@ -18,7 +18,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/ScopedGameLevel.h"
-#include "core/zoxCvar.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -66,7 +64,6 @@ enum kind_e { BIKE, ENEMY, DORMANT_ENEMY, PASS_THROUGH_BIKE, DISABLED_ENEMY };
 class MorvaneCollisionTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
@@ -120,6 +117,7 @@ protected:
 		return object;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

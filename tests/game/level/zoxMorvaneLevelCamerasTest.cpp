@@ -21,6 +21,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
+#include "support/ScopedSetting.h"
 #include "zoxCAMWriter.h"
 #include "zoxLevelHarness.h"
 
@@ -28,8 +29,6 @@
 
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -65,7 +64,6 @@ void DropCurrentSubViews() {
 class LevelCamerasTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Init();
 		}
@@ -114,6 +112,7 @@ protected:
 		return missile;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;

@@ -8,7 +8,6 @@
 // (the campaign's ending among them) stand upright inside their levels.
 #include "game/level/zoxMorvaneLevel.h"
 
-#include "core/zoxCvar.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/level/zoxMorvaneTriggerArea.h"
@@ -27,6 +26,7 @@
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 #include "support/LevelTool.h"
 #include "support/PackLevel.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_language;
 
 namespace {
 
@@ -163,18 +161,16 @@ TEST_P(zoxMorvaneLevelCampaignTest, EachLanguageHasTheLevelsOwnBriefingAndMessag
 	const zoxMorvaneTextMgr& texts = pack.Level().m_cTextMgr;
 	ASSERT_GT(texts.m_msgInfo.Length(), 0u);
 	const zoxFilePath path(("levels/" + name + "/" + name + ".mis").c_str());
-	const std::string previous = g_language.GetString().c_str();
-	g_language.Force("0");
+	ScopedSetting shown("g_language", "0");
 	const std::string english = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path)->description.c_str();
 	for (int32_t language = 1; language < zoxMorvaneTextMgr::LANGUAGE_COUNT; ++language) {
-		g_language.Force(std::to_string(language).c_str());
+		shown.Store(language);
 		const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(path);
 		EXPECT_NE(std::string(text->name.c_str()), "") << "language " << language;
 		EXPECT_NE(std::string(text->description.c_str()), english) << "language " << language;
 		EXPECT_EQ(texts.m_languages[language].lines.Length(), texts.m_msgInfo.Length()) << "language " << language;
 		EXPECT_STRNE(texts.m_languages[language].lines[0], texts.m_languages[0].lines[0]) << "language " << language;
 	}
-	g_language.Force(previous.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, zoxMorvaneLevelCampaignTest, ::testing::ValuesIn(kCampaign),

@@ -5,7 +5,6 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxModelObj.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -14,6 +13,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 #include "zoxBSPRoomPolygons.h"
 #include "zoxLevelHarness.h"
@@ -27,15 +27,12 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
-
 namespace {
 
 class zoxMorvaneLevelQueriesTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		previous = std::filesystem::current_path();
@@ -83,6 +80,7 @@ protected:
 		return app.app.printed;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -4,17 +4,15 @@
 #include "game/level/zoxMorvaneLevelGroup.h"
 #include "game/level/zoxMorvaneLevelRenderResource.h"
 
-#include "core/zoxCvar.h"
 #include "renderer/zoxRender.h"
 #include "rhi/zoxRHI.h"
 #include "support/NullRenderState.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-extern zoxCvar r_nearestFiltering;
 
 namespace {
 
@@ -151,14 +149,15 @@ TEST_F(zoxMorvaneLevelRenderResourceTest, SectionsFollowTheFilterSettingBetweenM
 	zoxTextureRenderResource* textures[2] = {new zoxTextureRenderResource, new zoxTextureRenderResource};
 	sections[0].texture = textures[0];
 	sections[2].texture = textures[1];
+	// Set, not forced: the setting's change is what refilters the textures.
+	ScopedSetting filtering("r_nearestFiltering", ScopedSetting::store_e::SET);
 	for (const bool nearest : {true, false, true}) {
-		r_nearestFiltering.Set(nearest ? "1" : "0");
+		filtering.Store(nearest ? "1" : "0");
 		for (zoxTextureRenderResource* texture : textures) {
 			EXPECT_EQ(texture->GetFilterMode(), nearest ? 2 : 4) << nearest;
 			EXPECT_EQ(texture->GetClampMode(), RTCM_CLAMP_TO_EDGE);
 		}
 	}
-	r_nearestFiltering.Set("0");
 	sections.Empty();
 	// Never handed to the render side: the test deletes them itself.
 	for (zoxTextureRenderResource* texture : textures) {

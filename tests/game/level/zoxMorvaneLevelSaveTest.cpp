@@ -7,7 +7,6 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "core/zoxPakFileLocal.h"
 #include "framework/zoxException.h"
 #include "game/framework/zoxGameSession.h"
@@ -28,6 +27,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/LevelInPlay.h"
+#include "support/ScopedSetting.h"
 #include "zoxBGOWriter.h"
 #include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
@@ -47,7 +47,6 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
 namespace {
@@ -131,7 +130,6 @@ protected:
 		zoxDelegate& saves = zoxSaveManager::Delegate();
 		saves.Register(zoxSaveEvents::OnSave, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnSave);
 		saves.Register(zoxSaveEvents::OnLoad, &g_cMorvaneGameLocal, &zoxMorvaneGameInit::OnLoad);
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
@@ -240,6 +238,7 @@ protected:
 		ASSERT_TRUE(zoxSaveManagerLocal::Get().LoadData(bytes.data(), bytes.size(), "test.sav"));
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	zoxPakFileLocal files;

@@ -5,7 +5,6 @@
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "framework/zoxException.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -16,6 +15,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 #include "zoxMXVFixtures.h"
 #include "zoxMXVWriter.h"
@@ -26,15 +26,12 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
-
 namespace {
 
 class zoxMorvaneLevelTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
@@ -53,6 +50,7 @@ protected:
 		return "";
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -5,7 +5,6 @@
 
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -20,6 +19,7 @@
 #include "support/LevelInPlay.h"
 #include "support/CollisionLevels.h"
 #include "support/LevelLayout.h"
+#include "support/ScopedSetting.h"
 #include "zoxGFWriter.h"
 #include "zoxLevelHarness.h"
 #include "zoxTELWriter.h"
@@ -32,8 +32,6 @@
 #include <array>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -604,7 +602,6 @@ protected:
 		ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.zon", levelbuild::WriteZON(levelbuild::FixtureZON())));
 		ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.tel", levelbuild::WriteTEL(levelbuild::FixtureTEL())));
 		ASSERT_TRUE(harness.WriteFile("levels/alpha/alpha.gf", levelbuild::WriteGF(levelbuild::FixtureGF())));
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -634,6 +631,7 @@ protected:
 		return false;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;

@@ -7,7 +7,6 @@
 #include "game/level/zoxMorvaneTextMgr.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxInputAction.h"
 #include "framework/zoxFilePath.h"
 #include "game/hud/zoxMorvaneHudTriggerMsg.h"
@@ -24,6 +23,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/LevelFileHeader.h"
 #include "support/MemoryPakFile.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 #include "zoxMISWriter.h"
 #include "zoxMSGWriter.h"
@@ -33,25 +33,19 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-extern zoxCvar g_language;
-extern zoxCvar g_desiredlocalplayers;
-
 namespace {
 
-// Restores g_language and empties the mission text cache around a test.
+// Holds g_language and empties the mission text cache around a test.
 class LanguageScope {
 public:
-	LanguageScope() : m_saved(g_language.GetString()) { zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty(); }
-	~LanguageScope() {
-		g_language.Force(m_saved.c_str());
-		zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty();
-	}
+	LanguageScope() { zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty(); }
+	~LanguageScope() { zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty(); }
 
-private:
-	zoxStr m_saved;
+	ScopedSetting language{"g_language"};
 };
 
 // Mission texts ---------------------------------------------------------------------
@@ -101,7 +95,7 @@ TEST_P(MissionText, NameAndDescriptionComeFromTheChosenFile) {
 	LanguageScope scope;
 	MemoryPakFile pak;
 	pak.files = c.files;
-	g_language.Force(c.language);
+	scope.language.Store(c.language);
 	const zoxMorvaneMissionText* text = zoxMorvaneMissionTextMgr::cMgr.LoadMissionText(zoxFilePath("levels/a/a.mis"));
 	ASSERT_NE(text, nullptr);
 	EXPECT_EQ(std::string(text->name.c_str()), c.name);
@@ -119,7 +113,7 @@ TEST(MissionTextCache, ARecordIsReadOnceAndALanguageChangeReadsOnlyTranslatedCop
 	pak.files["levels/a/a.mis"] = "Alpha\r\nFirst";
 	pak.files["levels/b/b.mis"] = "Beta\r\nFirst";
 	pak.files["levels/b/de/b.mis"] = "Beta DE\r\nErste";
-	g_language.Force(0);
+	scope.language.Store(0);
 	zoxMorvaneMissionTextMgr& manager = zoxMorvaneMissionTextMgr::cMgr;
 	const zoxMorvaneMissionText* alpha = manager.LoadMissionText(zoxFilePath("levels/a/a.mis"));
 	const zoxMorvaneMissionText* beta = manager.LoadMissionText(zoxFilePath("levels/b/b.mis"));
@@ -127,7 +121,7 @@ TEST(MissionTextCache, ARecordIsReadOnceAndALanguageChangeReadsOnlyTranslatedCop
 	EXPECT_EQ(manager.LoadMissionText(zoxFilePath("levels/a/a.mis")), alpha) << "the same record";
 	EXPECT_STREQ(alpha->name.c_str(), "Alpha") << "not read again";
 
-	g_language.Force(2);
+	scope.language.Store(2);
 	EXPECT_EQ(manager.LoadMissionText(zoxFilePath("levels/a/a.mis")), alpha) << "no copy: the English record";
 	const zoxMorvaneMissionText* german = manager.LoadMissionText(zoxFilePath("levels/b/b.mis"));
 	EXPECT_NE(german, beta);
@@ -294,11 +288,9 @@ TEST(TextLoad, ASecondLoadReplacesALanguagesLinesAndKeepsTheOthers) {
 class TextMessages : public ::testing::Test {
 protected:
 	void SetUp() override {
-		saved = g_language.GetString();
-		g_language.Force(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
-		g_desiredlocalplayers.Force("2");
+		players.emplace("g_desiredlocalplayers", "2");
 		game.InitLocalPlayers();
 		for (int32_t local = 0; local < 2; ++local) {
 			zoxPlayer* player = game.GetClientPlayer(local);
@@ -323,9 +315,9 @@ protected:
 			// Ours go before the title screen drops every game object.
 			bikes[local] = nullptr;
 		}
-		g_desiredlocalplayers.Force("1");
+		// The players from before are seated again.
+		players.reset();
 		game.InitLocalPlayers();
-		g_language.Force(saved.c_str());
 		zox::cActions->ClearAllBinds();
 	}
 
@@ -347,6 +339,7 @@ protected:
 		return count;
 	}
 
+	ScopedSetting language{"g_language", 0};
 	ScopedFakePlatformApp app;
 	ScopedFakeNetwork network;
 	// Bikes spawn on the default rider and its handling blocks.
@@ -358,7 +351,7 @@ protected:
 	zoxMorvaneHudTriggerMsg boxes[2] = {zoxMorvaneHudTriggerMsg(game.GetPlayer(0)),
 		zoxMorvaneHudTriggerMsg(game.GetPlayer(1))};
 	zoxRefCountPtr<zoxPuppet> bikes[2];
-	zoxStr saved;
+	std::optional<ScopedSetting> players;
 };
 
 TEST_F(TextMessages, AShownMessageReachesEveryPlayerTheConsoleAndPlaysItsSound) {
@@ -494,7 +487,7 @@ TEST_F(TextMessages, TheLanguageIsTheSettingsWhenItHasLinesElseEnglish) {
 		}
 		texts.LoadText(zoxFilePath("levels/t/t.txt"));
 		texts.LoadMsgInfo("levels/t/t.msg");
-		g_language.Force(c.language);
+		language.Store(c.language);
 		EXPECT_STREQ(texts.GetMessage(1), c.shown) << c.label;
 		texts.TriggerTextMsg(1);
 		EXPECT_STREQ(boxes[0].Message().c_str(), c.shown) << c.label;
@@ -548,15 +541,12 @@ TEST_F(TextMessages, BrowsingShowsTheMessagesAgainInTheOrderFirstShown) {
 class LevelTexts : public ::testing::Test {
 protected:
 	void SetUp() override {
-		saved = g_language.GetString();
-		g_language.Force(0);
 		zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty();
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
 		ASSERT_TRUE(harness.WriteFile("levels/two/two.mis", levelbuild::WriteMIS("Two Rooms", {"Red", "and blue"})));
 		ASSERT_TRUE(harness.WriteFile("levels/two/two.txt", levelbuild::WriteTXT({"Hello", "Again"})));
 		ASSERT_TRUE(harness.WriteFile("levels/two/two.msg", levelbuild::WriteMSG(Flags({1, 0}))));
 		ASSERT_TRUE(harness.WriteFile("levels/two/two.rtl", levelbuild::WriteRTL(levelbuild::FixtureRTLights())));
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 	}
@@ -568,9 +558,10 @@ protected:
 		game.Tick();
 		zoxMorvaneGame::GetLevel().Reset();
 		zoxMorvaneMissionTextMgr::cMgr.m_texts.Empty();
-		g_language.Force(saved.c_str());
 	}
 
+	ScopedSetting language{"g_language", 0};
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
@@ -578,7 +569,6 @@ protected:
 	// Bikes spawn on the default rider and its handling blocks.
 	ScopedBikeSkins skins;
 	ConsolePrintRecorder printed;
-	zoxStr saved;
 };
 
 TEST_F(LevelTexts, TheMissionCommandsPrintTheLevelsTextsAndItsMessagesReachThePlayer) {

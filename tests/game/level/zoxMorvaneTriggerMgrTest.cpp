@@ -6,7 +6,6 @@
 
 #include "core/zoxArchive.h"
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
 #include "framework/zoxFileHandle.h"
 #include "game/gameMode/zoxGameModeSP.h"
@@ -20,6 +19,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 #include "support/TestFiles.h"
 #include "support/TextFileHandle.h"
 #include "zoxLevelHarness.h"
@@ -35,8 +35,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -644,7 +642,6 @@ protected:
 		folder = NewTestFolder("triggercmds");
 		std::filesystem::current_path(folder);
 		ASSERT_TRUE(harness.WriteTwoRoomLevel("two"));
-		g_desiredlocalplayers.Force("1");
 		developer.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
@@ -674,6 +671,7 @@ protected:
 		return texts;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	std::filesystem::path home;
 	std::filesystem::path folder;

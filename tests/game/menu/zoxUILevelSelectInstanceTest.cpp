@@ -12,6 +12,7 @@
 #include "game/framework/zoxMorvaneProfileLocal.h"
 #include "game/menu/zoxUILevelSelectInstance.h"
 #include "social/zoxSocialManager.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,7 @@ TEST_F(LevelSelectTest, StartingALevelAsksFirstWhileCheatsAreInUse) {
 		game.SetCheatFlags(CHEAT_GOD | CHEAT_GORE);
 		zoxSocial::cManager->SetAchievementsDisabled(c.cheatsUsed);
 		zoxGame::Session().pendingLevel = "levels/lsthird/lsthird";
+		ScopedSetting players("g_desiredlocalplayers", 3);
 		Open("zoxUILevelDescriptionInstance");
 		Key(AG_KEY_RETURN);
 		if (c.answer >= 0) {
@@ -166,6 +168,7 @@ TEST_F(LevelSelectTest, StartingALevelAsksFirstWhileCheatsAreInUse) {
 		EXPECT_EQ(stack.menus.clears, 1) << "the menus close";
 		EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
 		EXPECT_EQ(game.GetGameMode(), 0) << "single player";
+		EXPECT_EQ(players->GetInt(), 1) << "one rider";
 		EXPECT_STREQ(zoxGame::Session().pendingLevel.c_str(), "levels/lsthird/lsthird");
 		EXPECT_EQ(game.GetCheatFlags(), c.cheatsAfter);
 	}

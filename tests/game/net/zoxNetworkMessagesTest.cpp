@@ -24,6 +24,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
 #include "support/RecordingMenus.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@
 #include <utility>
 #include <vector>
 
-extern zoxCvar sv_pointlimit;
 
 class NetPoolObject : public zoxGameObject {
 	ZOX_DECLARE_CLASS(NetPoolObject)
@@ -327,15 +327,10 @@ protected:
 		game.SetPendingGameState(GAMESTATE_NONE);
 		zoxGame::Session().pendingLevel = "";
 		BeClient();
-		m_previousLimit = sv_pointlimit.GetString().c_str();
 	}
 	void TearDown() override {
 		game.SetPendingGameState(GAMESTATE_NONE);
 		game.RemoveAllGameObjects();
-		// Simulating here first: a client refuses local changes to the
-		// server's settings, and the limit a case received would stay.
-		net().localSim = true;
-		sv_pointlimit.Force(m_previousLimit.c_str());
 		zoxGame::Session().pendingLevel = "";
 		// Skins the messages set would name no skin the next test's bikes have.
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
@@ -390,13 +385,14 @@ protected:
 
 	FakeNetwork& net() { return network.net; }
 
+	// Put back once the fake network has gone: a client refuses local
+	// changes to the server's settings, and the limit a case received would
+	// stay.
+	ScopedSetting pointLimit{"sv_pointlimit"};
 	ScopedFakeNetwork network;
 	ScopedFakePlatformApp app;
 	ScopedRecordingMenus menus;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-
-private:
-	std::string m_previousLimit;
 };
 
 // Each row is sent by a hostile server, followed by a sound message that
@@ -713,7 +709,7 @@ TEST_F(NetworkMessagesTest, TheSnapshotCarriesPlayersAndServerSettingsAndFitsOne
 		game.GetPlayer(id)->m_userID = ~uint64_t{0};
 		game.GetPlayer(id)->m_bPresent = true;
 	}
-	sv_pointlimit.Force("33");
+	pointLimit.Store("33");
 	zoxArray<int32_t> nodePlayers;
 	for (int32_t id = 8; id < 16; ++id) {
 		nodePlayers.Add(id);
@@ -849,7 +845,7 @@ TEST_F(NetworkMessagesTest, AMachineComingIntoPlayHearsTheRoundsClockAtOnce) {
 }
 
 TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServersLevel) {
-	sv_pointlimit.Force("20");
+	pointLimit.Store("20");
 	Deliver(0, Snapshot(3, GAMESTATE_PLAYLOOP, "alpha", {5, 6})
 				   .Then(wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("33")));
 	EXPECT_EQ(game.GetPendingGameState(), GAMESTATE_CHANGELEVEL);
@@ -868,10 +864,10 @@ TEST_F(NetworkMessagesTest, AReceivedSnapshotSeatsTheLocalPlayersAndLoadsTheServ
 		EXPECT_FALSE(game.GetLocalPlayerActive(local)) << local;
 	}
 	// The state change is pending: the setting behind it waits for the next run.
-	EXPECT_EQ(sv_pointlimit.GetInt(), 20);
+	EXPECT_EQ(pointLimit->GetInt(), 20);
 	game.SetPendingGameState(GAMESTATE_NONE);
 	Deliver(0, wire_s().Byte(UPDATE_CVAR).Text("sv_pointlimit").Text("33"));
-	EXPECT_EQ(sv_pointlimit.GetInt(), 33);
+	EXPECT_EQ(pointLimit->GetInt(), 33);
 }
 
 // The server's settings rule a client only while it plays there: once the
@@ -921,7 +917,7 @@ TEST_F(NetworkMessagesTest, AClientHasItsOwnServerSettingsBackWhenTheSessionEnds
 	net().server = false;
 	zoxNetworkGame::cGame->SessionEnded();
 	game.SetPendingGameState(GAMESTATE_NONE);
-	EXPECT_EQ(sv_pointlimit.GetInt(), 50);
+	EXPECT_EQ(pointLimit->GetInt(), 50);
 	for (const auto& [variable, value] : saved) {
 		variable->Force(value.c_str());
 	}

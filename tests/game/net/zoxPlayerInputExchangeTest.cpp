@@ -35,8 +35,6 @@
 #include <string>
 #include <vector>
 
-extern zoxCvar g_desiredlocalplayers;
-
 // An object in the rooms that counts its scatter hits.
 class ScatteredObject : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(ScatteredObject)

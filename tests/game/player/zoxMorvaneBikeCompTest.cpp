@@ -2,7 +2,6 @@
 // id speaks, the one last line shared by all channels, numbered takes, the
 // localised fall-back, the rider's answer after the line and the silence of
 // splash demos.
-#include "core/zoxCvar.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneDemo.h"
@@ -15,6 +14,7 @@
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 
 #include "math/zoxRand.h"
 
@@ -23,8 +23,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -42,9 +40,6 @@ protected:
 		for (const char* code : {"AM", "SH", "TX", "HC"}) {
 			Add(std::string("sounds/bikecomp/BRE_") + code + ".wav");
 		}
-		g_bikecompname.Force("BRE");
-		g_bikeCompVolume.Force("0.75");
-		g_desiredlocalplayers.Force("1");
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Init();
 		}
@@ -74,9 +69,6 @@ protected:
 			bike = nullptr;
 		}
 		game.UpdateGameObjects();
-		snd_voicelanguage.Force("0");
-		g_bikecompname.Force("BRE");
-		g_bikeCompVolume.Force("1");
 	}
 
 	void Add(const std::string& path) { pak.files[path] = "RIFF"; }
@@ -98,6 +90,10 @@ protected:
 		player->m_skin = "kestrel";
 	}
 
+	ScopedSetting computerVoice{g_bikecompname, "BRE"};
+	ScopedSetting computerVolume{g_bikeCompVolume, "0.75"};
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
+	ScopedSetting voiceLanguage{snd_voicelanguage};
 	ScopedFakeNetwork network;
 	MemoryPakFile pak;
 	RecordingAudioDevice device;
@@ -208,8 +204,8 @@ TEST_F(BikeCompTest, LocalisedLinesOnlyForVoicesRecordedInTheLanguage) {
 		{"XYZ", "1", "sounds/bikecomp/XYZ_AM.wav"},  // no definition at all
 	};
 	for (const auto& c : cases) {
-		g_bikecompname.Force(c.voice);
-		snd_voicelanguage.Force(c.language);
+		computerVoice.Store(c.voice);
+		voiceLanguage.Store(c.language);
 		EXPECT_STREQ(comp.GetBikeCompSfxPath("AM").c_str(), c.expected) << c.voice << " in language " << c.language;
 	}
 }

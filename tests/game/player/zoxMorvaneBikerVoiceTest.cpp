@@ -15,15 +15,13 @@
 #include "support/FakeNetwork.h"
 #include "support/MemoryPakFile.h"
 #include "support/RecordingAudioDevice.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar g_voicevolume;
 
 namespace {
 
@@ -38,8 +36,6 @@ protected:
 		pak.files["defs/playerSkins.txt"] = "kestrel { voicePrefix kestrel }\n";
 		g_cSkins.Clear();
 		g_cSkins.OnGameStart();
-		g_voicevolume.Force("0.5");
-		g_desiredlocalplayers.Force("1");
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Init();
 		}
@@ -63,8 +59,6 @@ protected:
 			}
 		}
 		game.UpdateGameObjects();
-		snd_voicelanguage.Force("0");
-		g_voicevolume.Force("1");
 	}
 
 	zoxMorvaneObject* Speaker(const zoxVec3& at) {
@@ -73,6 +67,9 @@ protected:
 		return speaker.Get();
 	}
 
+	ScopedSetting voiceVolume{"g_voicevolume", "0.5"};
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
+	ScopedSetting voiceLanguage{"snd_voicelanguage"};
 	ScopedFakeNetwork network;
 	MemoryPakFile pak;
 	RecordingAudioDevice device;
@@ -199,7 +196,7 @@ TEST_F(BikerVoiceTest, TheBelVoiceSpeaksTheFlyLinesInOtherLanguages) {
 		{"kestrel", "2", ""},  // a take 02 without a 01 is not a take
 	};
 	for (const auto& c : cases) {
-		snd_voicelanguage.Force(c.language);
+		voiceLanguage.Store(c.language);
 		EXPECT_STREQ(zoxMorvaneBikerVoice::GetBikerVoiceSfxPath(c.voice, zoxMorvaneGame::BIKER_SPEECH_GP).c_str(),
 			c.expected) << c.voice << " in language " << c.language;
 	}

@@ -3,7 +3,6 @@
 // secondaries, orbitals, giving, taking and cycling.
 #include "game/player/zoxMorvaneWeapon.h"
 
-#include "core/zoxCvar.h"
 #include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
@@ -17,6 +16,7 @@
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
 #include "support/MemoryPakFiles.h"
+#include "support/ScopedSetting.h"
 #include "support/WeaponTexts.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_language;
 
 namespace {
 
@@ -541,16 +539,15 @@ TEST(WeaponNamesInThePack, EveryWeaponHasADisplayNameTranslatedInEveryLanguage) 
 	}
 	ASSERT_GE(shown.size(), 8u) << "the pack's weapons were read";
 	shown.emplace_back("the ammunition label", "$HUD_AMMO");
-	const zoxStr language = g_language.GetString();
+	ScopedSetting language("g_language");
 	for (int32_t l = 0; l < LANGUAGE_COUNT; ++l) {
-		g_language.Force(l);
+		language.Store(l);
 		for (const auto& [weapon, key] : shown) {
 			EXPECT_EQ(key.rfind('$', 0), 0u) << weapon << " shows its identifier, not a text key";
 			EXPECT_STRNE(translation.TranslateString(key.c_str()), key.c_str())
 				<< weapon << ": " << key << " is not in " << g_pLocalizationFiles[l];
 		}
 	}
-	g_language.Force(language.c_str());
 	translation.Clear();
 	WeaponTexts::Clear();
 }

@@ -1,8 +1,8 @@
 // The server's queue of a remote player's commands, in the rooms fixture
 // "chain" (start 0 at (512, 512, 256) facing +x): the reader of a player's
 // part of the client input message, the server's records of each player of
-// a node, the bound of the queue, and the replay of three commands a tick
-// that flies the remote player's bike.
+// a node as the game's messages take them in, the bound of the queue, and
+// the replay of three commands a tick that flies the remote player's bike.
 #include "core/zoxEngineCvars.h"
 #include "game/gameMode/zoxGameModeMultiplayer.h"
 #include "game/net/zoxMorvaneInputDatagram.h"
@@ -15,6 +15,8 @@
 #include "math/zoxMatrix.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
+#include "game/net/zoxMorvaneGameMessage.h"
+#include "network/zoxNetworkGame.h"
 #include "network/zoxPacket.h"
 #include "support/BikeSkins.h"
 #include "support/ChainRoomsNetgame.h"
@@ -30,11 +32,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -126,6 +127,19 @@ protected:
 		bike->Spawn();
 		EXPECT_TRUE(bike->SetPlayerStart(0));
 		return bike.Get();
+	}
+
+	// A client input message (26) as the server's game reads it: its kind,
+	// then one part per player of the node, written by the caller.
+	static zoxPacket InputMessage() {
+		zoxPacket message(MESSAGE_SIZE);
+		message.WriteByte(zoxGameMessage::PLAYER_INPUT);
+		return message;
+	}
+	// The message as the node's reliable channel hands it to the game.
+	static void Deliver(zoxPacket& message) {
+		message.PosReset();
+		zoxNetworkGame::cGame->DoCommand(NODE, message);
 	}
 
 	// Queues records straight into the remote player's buffer.
@@ -327,17 +341,15 @@ TEST_F(CommandBufferTest, AMessageFillsEachPlayerOfItsNodeInOrderAndQueuesWholeR
 	first.cmd.m_buttons = 0x4;
 	cmdBuff_S second = New();
 	second.cmd.m_buttons = 0x8;
-	zoxPacket message(MESSAGE_SIZE);
+	zoxPacket message = InputMessage();
 	WritePart(message, 0xFE, first);
 	WritePart(message, 0x02, second);
-	message.PosReset();
-	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	Deliver(message);
 	// A later message announcing nothing repeats the last values.
-	zoxPacket quiet(MESSAGE_SIZE);
+	zoxPacket quiet = InputMessage();
 	quiet.WriteByte(0);
 	quiet.WriteByte(0);
-	quiet.PosReset();
-	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, quiet);
+	Deliver(quiet);
 
 	EXPECT_TRUE(network.net.disconnects.empty());
 	ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), 2u);
@@ -355,11 +367,10 @@ TEST_F(CommandBufferTest, AMessageFillsEachPlayerOfItsNodeInOrderAndQueuesWholeR
 
 TEST_F(CommandBufferTest, AShortMessageDisconnectsItsNodeAndQueuesNothing) {
 	network.net.nodePlayers[NODE].Add(6);
-	zoxPacket message(MESSAGE_SIZE);
+	zoxPacket message = InputMessage();
 	WritePart(message, 0x1E, New());
 	message.WriteByte(0x04);  // the second player's turn is missing
-	message.PosReset();
-	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	Deliver(message);
 	ASSERT_EQ(network.net.disconnects.size(), 1u);
 	EXPECT_EQ(network.net.disconnects[0].first, NODE);
 	EXPECT_EQ(network.net.disconnects[0].second, "Illegal input length");
@@ -369,13 +380,51 @@ TEST_F(CommandBufferTest, AShortMessageDisconnectsItsNodeAndQueuesNothing) {
 
 TEST_F(CommandBufferTest, OutsideThePlayLoopTheRecordsFollowButNothingIsQueued) {
 	game.m_currentGameState = GAMESTATE_CHANGELEVEL;
-	zoxPacket message(MESSAGE_SIZE);
+	zoxPacket message = InputMessage();
 	WritePart(message, 0x02, New());
-	message.PosReset();
-	zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+	Deliver(message);
 	EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), 0u);
 	EXPECT_EQ(zoxPlayerCommandBuffer::ServerRecord(REMOTE).cmd.m_buttons, 0x7fff);
 	EXPECT_TRUE(network.net.disconnects.empty());
+}
+
+// A number that is not one would poison the bike it flies: the message is
+// refused whole, and the records stay as the last message left them.
+TEST_F(CommandBufferTest, AMessageCarryingANumberNotFiniteIsRefusedAndQueuesNothing) {
+	const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+	const float INFINITE = std::numeric_limits<float>::infinity();
+	const struct {
+		const char* name;
+		uint8_t changed;
+		void (*spoil)(cmdBuff_S& record, float value);
+		float value;
+		bool refused;
+	} rows[] = {
+		{"every number finite", 0xFF, [](cmdBuff_S&, float) {}, 0.0f, false},
+		{"yaw not a number", 0x04, [](cmdBuff_S& r, float v) { r.cmd.m_yaw = v; }, NOT_A_NUMBER, true},
+		{"pitch infinite", 0x08, [](cmdBuff_S& r, float v) { r.cmd.m_pitch = v; }, INFINITE, true},
+		{"forward not a number", 0x10, [](cmdBuff_S& r, float v) { r.cmd.m_forward = v; }, NOT_A_NUMBER, true},
+		{"strafe below every number", 0x10, [](cmdBuff_S& r, float v) { r.cmd.m_strafe = v; }, -INFINITE, true},
+		{"position not a number", 0x01, [](cmdBuff_S& r, float v) { r.origin.y = v; }, NOT_A_NUMBER, true},
+		{"rotation infinite", 0x01, [](cmdBuff_S& r, float v) { r.rotation.w = v; }, INFINITE, true},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.name);
+		remote->m_cmdBuffer.ClearInputs();
+		zoxPlayerCommandBuffer::ServerRecord(REMOTE) = Old();
+		app.app.printed.clear();
+		cmdBuff_S sent = New();
+		row.spoil(sent, row.value);
+		zoxPacket message = InputMessage();
+		WritePart(message, static_cast<uint8_t>(row.changed | 0x02), sent);
+		Deliver(message);
+		EXPECT_TRUE(network.net.disconnects.empty()) << "a whole message is no reason to drop its sender";
+		EXPECT_EQ(remote->m_cmdBuffer.QueuedCount(), row.refused ? 0u : 1u);
+		EXPECT_EQ(zoxPlayerCommandBuffer::ServerRecord(REMOTE).cmd.m_buttons,
+			row.refused ? Old().cmd.m_buttons : New().cmd.m_buttons)
+			<< "the record keeps nothing of a refused message";
+		EXPECT_EQ(app.app.printed.find("number not finite") != std::string::npos, row.refused) << app.app.printed;
+	}
 }
 
 TEST_F(CommandBufferTest, ReplayRunsThreeCommandsATickOldestFirstOnlyInTheLevel) {
@@ -690,10 +739,9 @@ TEST_F(CommandBufferTest, MessagesFromARemoteMachineFlyItsBikeThreeTicksATick) {
 	cmdBuff_S held;
 	held.cmd.m_buttons = 1u << FORWARD_ACTION;
 	for (int i = 0; i < 6; ++i) {
-		zoxPacket message(MESSAGE_SIZE);
+		zoxPacket message = InputMessage();
 		WritePart(message, i == 0 ? 0xFE : 0x00, held);
-		message.PosReset();
-		zoxPlayerCommandBuffer::ReceiveClientInput(NODE, message);
+		Deliver(message);
 	}
 	ASSERT_EQ(remote->m_cmdBuffer.QueuedCount(), 6u);
 

@@ -8,7 +8,6 @@
 #include "game/scene/zoxMorvaneScene.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "core/zoxEngine.h"
 #include "framework/zoxException.h"
 #include "game/framework/zoxGameSession.h"
@@ -36,6 +35,7 @@
 #include "support/DefinitionTexts.h"
 #include "support/MemoryPakFiles.h"
 #include "support/RecordingAchievements.h"
+#include "support/ScopedSetting.h"
 #include "support/SilentMessages.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
@@ -53,12 +53,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
-extern zoxCvar cl_banking;
-extern zoxCvar cl_autolevel;
-extern zoxCvar g_bikecompname;
-extern zoxCvar g_netdamagesound;
 
 namespace {
 
@@ -109,7 +103,6 @@ private:
 class PuppetTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		game.SetGameMode(0);
@@ -125,7 +118,6 @@ protected:
 		}
 		g_cBikeCompDefs.Clear();
 		g_cBikeCompDefs.OnGameStart();
-		g_bikecompname.Force("BRE");
 		zoxMorvaneSFXLocal::Instance().OnGameStart();
 		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 			game.GetPlayer(id)->Init();
@@ -134,8 +126,6 @@ protected:
 		player = game.GetClientPlayer(0);
 		player->m_state = zoxPlayer::STATE_ACTIVE;
 		player->m_bInGame = true;
-		cl_banking.Force("1");
-		cl_autolevel.Force("1");
 	}
 
 	void TearDown() override {
@@ -152,8 +142,6 @@ protected:
 		game.UpdateGameObjects();
 		zoxMorvaneGame::GetLevel().Release();
 		g_cBikeCompDefs.Clear();
-		cl_banking.Force("1");
-		cl_autolevel.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		zoxSaveManager::ClearObjects();
@@ -190,6 +178,10 @@ protected:
 		return count;
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
+	ScopedSetting computerVoice{"g_bikecompname", "BRE"};
+	ScopedSetting banking{"cl_banking", "1"};
+	ScopedSetting autolevel{"cl_autolevel", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	EngineClock engine;
@@ -345,8 +337,8 @@ TEST_F(PuppetTest, BankingAndAutoLevelFollowTheirSettings) {
 	for (const auto& c : cases) {
 		const std::string name = std::string("banking ") + c.banking + ", autolevel " + c.autolevel +
 			(c.rolling ? ", rolling" : "");
-		cl_banking.Force(c.banking);
-		cl_autolevel.Force(c.autolevel);
+		banking.Store(c.banking);
+		autolevel.Store(c.autolevel);
 		Ride();
 		if (c.rolling) {
 			Hold({ROLLLEFT});
@@ -650,7 +642,7 @@ TEST_F(PuppetTest, KillsAreCountedForTheKillerAndSuicideIsAnnounced) {
 // A death in a multiplayer game is told to every rider playing here: the
 // killer's rider when a bike killed, else the victim as his own killer.
 TEST_F(PuppetTest, AKillInMultiplayerTellsEveryLocalRiderWhoKilledWhom) {
-	g_desiredlocalplayers.Force("2");
+	players.Store("2");
 	game.InitLocalPlayers();
 	zoxPlayer* second = game.GetClientPlayer(1);
 	ASSERT_NE(second, nullptr);
@@ -720,7 +712,7 @@ TEST_F(PuppetTest, AKillInMultiplayerTellsEveryLocalRiderWhoKilledWhom) {
 	second->m_pTopMsg = nullptr;
 	second->m_state = zoxPlayer::STATE_FREE;
 	second->m_bInGame = false;
-	g_desiredlocalplayers.Force("1");
+	players.Store("1");
 	game.InitLocalPlayers();
 	game.SetGameMode(0);
 	game.NewGameModeObject();
@@ -747,11 +739,11 @@ TEST_F(PuppetTest, AHitOnAnotherRiderIsConfirmedToTheLocalShooterInANetworkGame)
 		{"no attacker", true, "1", REMOTE_BIKE, NO_BIKE, 0, 0},
 		{"an invulnerable bike is hit", true, "1", REMOTE_BIKE, LOCAL_BIKE, zoxPuppet::STATE_GOD, 0},
 	};
-	const zoxStr setting = g_netdamagesound.GetString();
+	ScopedSetting damageSound("g_netdamagesound");
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
 		network.net.netgame = c.netgame;
-		g_netdamagesound.Force(c.setting);
+		damageSound.Store(c.setting);
 		Ride();
 		zoxRefCountPtr<zoxPuppet> remote = static_cast<zoxPuppet*>(zoxPuppet::Create());
 		remote->SetOwner(1);
@@ -771,7 +763,6 @@ TEST_F(PuppetTest, AHitOnAnotherRiderIsConfirmedToTheLocalShooterInANetworkGame)
 		bike = nullptr;
 	}
 	network.net.netgame = false;
-	g_netdamagesound.Force(setting.c_str());
 }
 
 // Hits from an attacker hurt audibly, except for a while after a scatter hit.

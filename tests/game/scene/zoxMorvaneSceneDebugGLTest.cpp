@@ -21,13 +21,12 @@
 #include "rhi/zoxRHIState.h"
 #include "support/CollisionLevels.h"
 #include "support/FakeNetwork.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -56,7 +55,7 @@ TEST_F(zoxMorvaneSceneDebugGL, ThePortalsOfTheFirstRoomShowAsYellowPolygonsInBlu
 	// The views that need a level in play see one, with no player in it.
 	ScopedFakeNetwork network;
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
-	g_desiredlocalplayers.Force("0");
+	ScopedSetting players("g_desiredlocalplayers", "0");
 	game.InitLocalPlayers();
 	zoxMorvaneGame::GetLevel().Reset(level);
 	game.SetPendingGameState(GAMESTATE_PLAYLOOP);
@@ -73,10 +72,11 @@ TEST_F(zoxMorvaneSceneDebugGL, ThePortalsOfTheFirstRoomShowAsYellowPolygonsInBlu
 	view.SetupMatrices();
 	view.MakeClipPlanes();
 
-	g_cvarShowPortals.Force("1");
 	zoxMorvaneScene::commandList_t overlay;
-	zoxMorvaneSceneDebug::DrawDebugPortals(overlay, 0);
-	g_cvarShowPortals.Force("0");
+	{
+		ScopedSetting portals(g_cvarShowPortals, "1");
+		zoxMorvaneSceneDebug::DrawDebugPortals(overlay, 0);
+	}
 	std::vector<zoxRenderCommandBase*> steps;
 	overlay.ForEach([&](zoxRenderCommandBase* command) { steps.push_back(command); });
 	ASSERT_FALSE(steps.empty());
@@ -112,7 +112,6 @@ TEST_F(zoxMorvaneSceneDebugGL, ThePortalsOfTheFirstRoomShowAsYellowPolygonsInBlu
 
 	game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 	game.Tick();
-	g_desiredlocalplayers.Force("1");
 }
 
 }

@@ -25,6 +25,7 @@
 #include "support/FakePlatformApp.h"
 #include "support/LevelLayout.h"
 #include "support/ScopedGameLevel.h"
+#include "support/ScopedSetting.h"
 #include "zoxLevelHarness.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -278,7 +277,6 @@ protected:
 		}
 		skins.emplace();
 		ASSERT_TRUE(levels.WriteTwoRoomLevel("alpha"));
-		g_desiredlocalplayers.Force("1");
 		game.SetGameMode(0);
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
@@ -330,6 +328,7 @@ protected:
 
 	void Run(const char* line) { zox::cCommands->Execute(line, 0); }
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness levels;

@@ -27,6 +27,7 @@
 #include "game/player/zoxPuppet.h"
 #include "support/FakeNetwork.h"
 #include "support/ScopedGameLevel.h"
+#include "support/ScopedSetting.h"
 #include "support/WeaponTexts.h"
 #include "support/UnmanagedResource.h"
 #include "renderer/zoxSpriteManager.h"
@@ -34,7 +35,6 @@
 #include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIState.h"
 
-#include "core/zoxCvar.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -49,8 +49,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-extern zoxCvar r_antialiasing;
 
 namespace {
 
@@ -80,8 +78,6 @@ protected:
 	void TearDown() override {
 		SceneSession().subViews.DestroyHead(0);
 		SceneSession().subViews.DestroyHead(1);
-		r_showSceneColor.Force("0");
-		g_cvarScenePasses.Force("0");
 		RendererGLDrawingTest::TearDown();
 	}
 
@@ -196,7 +192,7 @@ TEST_F(zoxMorvaneSceneRenderGL, FromTheMiddleOfARoomEveryFaceShowsItsTexturedPic
 }
 
 TEST_F(zoxMorvaneSceneRenderGL, ShowSceneColorDrawsTheVertexColoursWithoutTextures) {
-	r_showSceneColor.Force("1");
+	ScopedSetting colour(r_showSceneColor, "1");
 	DrawSixViews();
 	SaveOpaqueShot("scene-sixwalls-colour");
 	for (int i = 0; i < 6; ++i) {
@@ -488,8 +484,9 @@ TEST_F(zoxMorvaneSceneRenderGL, AViewFillingTheWindowLooksTheSameDrawnStraightIn
 		const char* shot;
 	} tiers[] = {{"2", "scene-window-full"}, {"1", "scene-window-lean"}};
 	std::vector<rgba_t> pictures[2];
+	ScopedSetting passes(g_cvarScenePasses);
 	for (int i = 0; i < 2; ++i) {
-		g_cvarScenePasses.Force(tiers[i].setting);
+		passes.Store(tiers[i].setting);
 		ClearToBlack();
 		DrawWindowView();
 		SaveOpaqueShot(tiers[i].shot);
@@ -524,12 +521,13 @@ TEST_F(zoxMorvaneSceneRenderGL, WithMultisamplingOnTheViewIsDrawnIntoATargetOfTh
 		const char* setting;
 		int samples;
 	} cases[] = {{"1", 2}, {"2", 4}};
+	ScopedSetting antialiasing("r_antialiasing");
 	for (const auto& c : cases) {
-		r_antialiasing.Force(c.setting);
+		antialiasing.Store(c.setting);
 		ClearToBlack();
 		EXPECT_EQ(DrawWindowView(), c.samples) << "r_antialiasing " << c.setting;
 	}
-	r_antialiasing.Force("0");
+	antialiasing.Store("0");
 	ClearToBlack();
 	EXPECT_LE(DrawWindowView(), 1) << "no multisampling with the setting off";
 }

@@ -9,7 +9,6 @@
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 
 #include "core/zoxArchive.h"
-#include "core/zoxCvar.h"
 #include "framework/zoxException.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneCollision.h"
@@ -29,6 +28,7 @@
 #include "support/LevelFileHeader.h"
 #include "support/LevelLayout.h"
 #include "support/NullRenderState.h"
+#include "support/ScopedSetting.h"
 #include "zoxBGOWriter.h"
 #include "zoxCOBWriter.h"
 #include "zoxLevelHarness.h"
@@ -43,8 +43,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_difficulty;
 
 namespace {
 
@@ -459,7 +457,6 @@ protected:
 		game.UpdateGameObjects();
 		zoxMorvaneGame::GetLevel().Release();
 		g_cDoorSfxInfo.Clear();
-		g_difficulty.Force("1");
 		zoxRHI::cState = m_pPreviousState;
 	}
 
@@ -1015,9 +1012,10 @@ TEST_F(BGObjectTest, TheObjectToDefendLosesShieldByDifficultyAndRadius) {
 		{"never below 0", true, "0", 5, 100, 0},
 		{"not the object to defend", false, "0", 128, 100, 128},
 	};
+	ScopedSetting difficulty("g_difficulty");
 	for (const auto& c : cases) {
 		level.m_pDefendBGObject = c.defend ? rock : nullptr;
-		g_difficulty.Force(c.difficulty);
+		difficulty.Store(c.difficulty);
 		rock->m_fShield = c.shield;
 		rock->ChangeState(other.Get(), zoxMorvaneBGObject::BGO_SHOT, c.damage);
 		EXPECT_NEAR(rock->m_fShield, c.after, 1e-2f) << c.name;

@@ -16,7 +16,6 @@
 #include "zoxTextureGen.h"
 
 #include "core/zoxCommand.h"
-#include "core/zoxCvar.h"
 #include "core/zoxModelObj.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
@@ -34,6 +33,7 @@
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
+#include "support/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,6 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
-
-extern zoxCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -131,7 +129,6 @@ bool Near(const zoxVec3& a, const zoxVec3& b, float tolerance) {
 class zoxLevelBuilderTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		g_desiredlocalplayers.Force("1");
 		game.SetPendingGameState(GAMESTATE_TITLESCREEN);
 		game.Tick();
 		// The state's own line is the game's, not the level's.
@@ -157,6 +154,7 @@ protected:
 		return ParseObj(ReadText(fs::path(harness.Folder()) / "sources" / name / (std::string(name) + ".obj")));
 	}
 
+	ScopedSetting players{"g_desiredlocalplayers", "1"};
 	zoxGameInstance& game = *static_cast<zoxGameInstance*>(zoxGame::cLocal);
 	ScopedFakePlatformApp app;
 	levelbuild::LevelHarness harness;
