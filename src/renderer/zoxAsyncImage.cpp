@@ -9,7 +9,6 @@
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIShaderManager.h"
 #include "rhi/zoxRHIState.h"
-#include "social/zoxSocialSignIn.h"
 
 #include <cmath>
 #include <cstdio>
@@ -52,10 +51,6 @@ void RecordPicture(const zoxTexturePtr& texture, float x, float y, float width, 
 
 void zoxAsyncImage::CreateFileImage(const char* fileName, zoxSharedPtr<zoxAsyncImage>& out) {
 	out = zoxSharedPtr<zoxAsyncImage>(new zoxAsyncFileImage(fileName != nullptr ? fileName : ""));
-}
-
-void zoxAsyncImage::CreateSocialProfileImage(int32_t user, zoxSharedPtr<zoxAsyncImage>& out) {
-	out = zoxSharedPtr<zoxAsyncImage>(new zoxAsyncSocialProfileImage(user));
 }
 
 void zoxAsyncImage::LoadingIconCorners(float x, float y, float width, float height, int32_t gameTick,
@@ -172,19 +167,23 @@ bool zoxAsyncSocialProfileImage::TextureAvailable() const {
 	return m_bRequested && !m_pBytes.IsValid() && m_pTexture;
 }
 
-bool zoxAsyncSocialProfileImage::IsValid() const {
-	return zoxSocial::cSignIn->IsUserValid(m_iUser) && m_bValid;
+void zoxAsyncSocialProfileImage::HandOver(const zoxSharedPtr<unsigned char>& bytes, uint32_t length) {
+	m_pBytes = bytes;
+	m_dwLength = length;
+	m_bRequested = true;
+	m_bValid = true;
+}
+
+void zoxAsyncSocialProfileImage::Decline() {
+	m_pBytes = zoxSharedPtr<unsigned char>();
+	m_dwLength = 0;
+	m_bRequested = false;
+	m_bValid = false;
 }
 
 void zoxAsyncSocialProfileImage::DrawToScreen(float x, float y, float width, float height, const zoxColor& colour) {
-	if (!m_bRequested) {
-		if (!zoxSocial::cSignIn->RequestProfileImage(m_iUser, m_pBytes, m_dwLength)) {
-			m_pBytes = zoxSharedPtr<unsigned char>();
-			m_dwLength = 0;
-			m_bValid = false;
-			return;
-		}
-		m_bRequested = true;
+	if (!m_bValid) {
+		return;
 	}
 	if (!m_pTexture && m_pBytes.IsValid()) {
 		zoxImage image;

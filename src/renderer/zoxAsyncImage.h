@@ -13,10 +13,13 @@
     turns into a copy of "_default": the fallback that is then drawn.
     Destroying a file image waits for a load still running and discards it.
   - zoxAsyncSocialProfileImage: the avatar a signed-in user has at the
-    online service. The first DrawToScreen asks the service; when it
-    declines, the image is invalid and draws nothing. The bytes are turned
-    into a texture once they read as a picture of 1-254 by 1-254 pixels with
-    all its pixels present; otherwise the icon stays.
+    online service. The renderer does not ask the service: the layer that
+    shows the picture asks it and hands its answer over (HandOver, or
+    Decline when there is none) before drawing. Declined, the image is
+    invalid and draws nothing, until bytes are handed over; before any
+    answer it draws the icon. The bytes are turned into a texture once they
+    read as a picture of 1-254 by 1-254 pixels with all its pixels present;
+    otherwise the icon stays.
 
   Drawing goes through render commands (recorded on the game thread, run at
   once on the main thread); a command that needs a texture holds a counted
@@ -48,7 +51,6 @@ public:
 
 	// A new image in the pointer, replacing (and releasing) what it held.
 	static void CreateFileImage(const char* fileName, zoxSharedPtr<zoxAsyncImage>& out);
-	static void CreateSocialProfileImage(int32_t user, zoxSharedPtr<zoxAsyncImage>& out);
 
 	// Records the loading icon centred on the rectangle; the colour is not used.
 	static void DrawLoadingIcon(float x, float y, float width, float height, const zoxColor& colour);
@@ -90,11 +92,22 @@ public:
 	static constexpr int32_t MAX_SIDE = 254;
 	static constexpr size_t HEADER_BYTES = 2;
 
+	// user: the local slot, which names the texture.
 	explicit zoxAsyncSocialProfileImage(int32_t user) : m_iUser(user) {}
 
 	bool TextureAvailable() const override;
-	bool IsValid() const override;
+	bool IsValid() const override { return m_bValid; }
 	void DrawToScreen(float x, float y, float width, float height, const zoxColor& colour) override;
+
+	// The service's answer, as zoxSocialSignIn::RequestProfileImage gives
+	// it: byte 0 the width, byte 1 the height, then the RGBA pixels, length
+	// the bytes handed over. The image is valid again and asks for no more.
+	void HandOver(const zoxSharedPtr<unsigned char>& bytes, uint32_t length);
+	// The service has no picture (yet): bytes dropped, invalid, asked again.
+	void Decline();
+	// Bytes were handed over: the picture needs nothing more from the service.
+	bool Requested() const { return m_bRequested; }
+	int32_t User() const { return m_iUser; }
 
 	enum profileImageError_e : int32_t {
 		PROFILE_IMAGE_OK = 0,

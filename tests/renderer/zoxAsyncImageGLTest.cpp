@@ -1,6 +1,6 @@
 // Asynchronous images on the real OpenGL device (under Xvfb): what reaches
 // the window while a picture loads, once it has loaded, when it cannot be
-// read, and for the online service's profile pictures.
+// read, and for the profile pictures whose bytes the layer above hands over.
 #include "support/FileEnvironment.h"
 #include "zoxRendererGLFixture.h"
 
@@ -10,8 +10,6 @@
 #include "renderer/zoxImage.h"
 #include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHIState.h"
-#include "social/zoxSocialSignIn.h"
-#include "support/FakeSignIn.h"
 #include "support/ScriptedPlatformThread.h"
 
 #include <algorithm>
@@ -29,25 +27,12 @@ constexpr int kWindow = 128;
 const rgba_t kIconColour = {255, 0, 255, 255};
 const rgba_t kPictureColour = {0, 200, 0, 255};
 
-// An online service with one picture per user, or none.
-class PictureSignIn final : public FakeSignIn {
-public:
-	bool IsUserValid(int32_t) override { return true; }
-	bool RequestProfileImage(int32_t, zoxSharedPtr<unsigned char>& bytes, uint32_t& length) override {
-		requests += 1;
-		if (picture.empty()) {
-			return false;
-		}
-		unsigned char* copy = new unsigned char[picture.size()];
-		std::memcpy(copy, picture.data(), picture.size());
-		bytes = zoxSharedPtr<unsigned char>::FromArray(copy);
-		length = static_cast<uint32_t>(picture.size());
-		return true;
-	}
-
-	std::vector<unsigned char> picture;
-	int requests = 0;
-};
+// The bytes as the online service hands a picture over: a buffer of its own.
+void HandOverCopy(zoxAsyncSocialProfileImage& image, const std::vector<unsigned char>& bytes) {
+	unsigned char* copy = new unsigned char[bytes.size()];
+	std::memcpy(copy, bytes.data(), bytes.size());
+	image.HandOver(zoxSharedPtr<unsigned char>::FromArray(copy), static_cast<uint32_t>(bytes.size()));
+}
 
 void WritePNG(const std::filesystem::path& path, int size, rgba_t colour) {
 	zoxImage image(size, size, TCM_RGBA);
@@ -72,8 +57,6 @@ protected:
 		WritePNG(RendererGLEnvironment::base / "gfx" / "picture.png", 8, kPictureColour);
 		g_pLoadingPic.OnRHIInit();
 		m_pThreads = std::make_unique<ScriptedPlatformThread>();
-		m_pRealSignIn = zoxSocial::cSignIn;
-		zoxSocial::cSignIn = &signIn;
 		RendererGLEnvironment::engine.m_iGameTick = 0;
 	}
 	void TearDown() override {
@@ -81,7 +64,6 @@ protected:
 			// A load thread hands its picture over before it lets go of the
 			// thread service: the service goes only once every one has returned.
 			m_pThreads.reset();
-			zoxSocial::cSignIn = m_pRealSignIn;
 			zoxRHI::cState->SetBlend(false);
 		}
 		RendererGLTest::TearDown();
@@ -122,10 +104,8 @@ protected:
 		return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 	}
 
-	PictureSignIn signIn;
 	// Counts the load threads started, and outlives each of them.
 	std::unique_ptr<ScriptedPlatformThread> m_pThreads;
-	zoxSocialSignIn* m_pRealSignIn = nullptr;
 };
 
 TEST_F(AsyncImageGL, FileImageShowsTheIconWhileLoadingThenThePicture) {
@@ -189,9 +169,9 @@ TEST_F(AsyncImageGL, LoadingIconTurnsAQuarterRadianPerGameTick) {
 		EXPECT_NEAR(corners[0][0] + corners[3][0], 120.0f, 1e-4f) << "opposite corners about the centre";
 	}
 	// Drawn: the icon's corner region changes with the tick, and not without it.
-	zoxSharedPtr<zoxAsyncImage> image;
-	zoxAsyncImage::CreateSocialProfileImage(0, image);
-	signIn.picture = {2, 2, 0, 0, 0, 255};
+	// A picture too short for its sides: the icon stays.
+	zoxSharedPtr<zoxAsyncImage> image(new zoxAsyncSocialProfileImage(0));
+	HandOverCopy(static_cast<zoxAsyncSocialProfileImage&>(*image), {2, 2, 0, 0, 0, 255});
 	auto cornerPixel = [&] {
 		zoxRHI::cState->ResetViewPort();
 		zoxRHI::cState->ClearBuffer(7);
@@ -211,11 +191,12 @@ TEST_F(AsyncImageGL, LoadingIconTurnsAQuarterRadianPerGameTick) {
 	RendererGLEnvironment::engine.m_iGameTick = 0;
 }
 
-TEST_F(AsyncImageGL, ProfileImagesFollowWhatTheServiceHandsOver) {
+TEST_F(AsyncImageGL, ProfileImagesShowWhatIsHandedOver) {
+	enum answer_e { NONE, DECLINED, BYTES, DECLINED_THEN_BYTES };
 	struct profileCase_s {
 		const char* name;
+		answer_e answer;
 		std::vector<unsigned char> bytes;
-		bool declines;
 		rgba_t shown;
 		bool valid;
 		bool texture;
@@ -227,25 +208,33 @@ TEST_F(AsyncImageGL, ProfileImagesFollowWhatTheServiceHandsOver) {
 	std::vector<unsigned char> truncated(good.begin(), good.end() - 1);
 	const rgba_t black = {0, 0, 0, 255};
 	const profileCase_s cases[] = {
-		{"no picture", {}, true, black, false, false},
-		{"a 2 x 2 picture", good, false, kPictureColour, true, true},
-		{"width 0", {0, 2, 1, 2, 3, 4}, false, kIconColour, true, false},
-		{"height 255", {1, 255, 1, 2, 3, 4}, false, kIconColour, true, false},
-		{"pixels missing", truncated, false, kIconColour, true, false},
+		{"no answer yet", NONE, {}, kIconColour, true, false},
+		{"no picture", DECLINED, {}, black, false, false},
+		{"a 2 x 2 picture", BYTES, good, kPictureColour, true, true},
+		{"a picture after a refusal", DECLINED_THEN_BYTES, good, kPictureColour, true, true},
+		{"width 0", BYTES, {0, 2, 1, 2, 3, 4}, kIconColour, true, false},
+		{"height 255", BYTES, {1, 255, 1, 2, 3, 4}, kIconColour, true, false},
+		{"pixels missing", BYTES, truncated, kIconColour, true, false},
 	};
 	for (const profileCase_s& c : cases) {
-		signIn.picture = c.bytes;
-		signIn.requests = 0;
-		zoxSharedPtr<zoxAsyncImage> image;
-		zoxAsyncImage::CreateSocialProfileImage(3, image);
-		EXPECT_EQ(DrawAndLook(*image), c.shown) << c.name;
-		EXPECT_EQ(DrawAndLook(*image), c.shown) << c.name << ", second call";
-		// A service that declined is asked again on the next call.
-		EXPECT_EQ(signIn.requests, c.declines ? 2 : 1) << c.name;
-		EXPECT_EQ(image->IsValid(), c.valid) << c.name;
-		EXPECT_EQ(image->TextureAvailable(), c.texture) << c.name;
+		zoxAsyncSocialProfileImage image(3);
+		if (c.answer == DECLINED || c.answer == DECLINED_THEN_BYTES) {
+			image.Decline();
+		}
+		if (c.answer == DECLINED_THEN_BYTES) {
+			EXPECT_EQ(DrawAndLook(image), black) << c.name << ": a declined picture draws nothing";
+			EXPECT_FALSE(image.IsValid()) << c.name;
+		}
+		if (c.answer == BYTES || c.answer == DECLINED_THEN_BYTES) {
+			HandOverCopy(image, c.bytes);
+		}
+		EXPECT_EQ(image.Requested(), c.answer == BYTES || c.answer == DECLINED_THEN_BYTES) << c.name;
+		EXPECT_EQ(DrawAndLook(image), c.shown) << c.name;
+		EXPECT_EQ(DrawAndLook(image), c.shown) << c.name << ", second call";
+		EXPECT_EQ(image.IsValid(), c.valid) << c.name;
+		EXPECT_EQ(image.TextureAvailable(), c.texture) << c.name;
 		if (c.texture) {
-			EXPECT_STREQ(image->Texture()->GetName().c_str(), "_USERPROFILEIMAGE_03") << c.name;
+			EXPECT_STREQ(image.Texture()->GetName().c_str(), "_USERPROFILEIMAGE_03") << c.name;
 		}
 	}
 }

@@ -33,6 +33,7 @@
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
+#include "game/framework/zoxMorvaneProfileImage.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/gameState/zoxMorvaneFrontEnd.h"
@@ -857,7 +858,7 @@ void zoxTitleScreen::Start() {
 	}
 	AimTitleView(title);
 	BuildDiscMatrices(title);
-	zoxAsyncImage::CreateSocialProfileImage(0, title.avatar);
+	zoxMorvaneProfileImage::Create(0, title.avatar);
 	PublishTitlePresence();
 }
 

@@ -1,5 +1,6 @@
 #include "game/menu/widgets/zoxUIAsyncImage.h"
 
+#include "game/framework/zoxMorvaneProfileImage.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxTextureRenderResource.h"
 #include "ui/toolkit/driver.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-zoxProfileImageSource_t s_profileSource = &zoxAsyncImage::CreateSocialProfileImage;
+zoxProfileImageSource_t s_profileSource = &zoxMorvaneProfileImage::Create;
 
 bool LoadedSize(const AG_ZoxAsyncImage* widget, int& w, int& h) {
 	const zoxAsyncImage* image = widget->image.Get();
@@ -144,5 +145,5 @@ AG_ZoxSocialProfileImage* AG_ZoxSocialProfileImageNew(void* parent, int user, in
 }
 
 void AG_ZoxSocialProfileImageSetSource(zoxProfileImageSource_t source) {
-	s_profileSource = source != nullptr ? source : &zoxAsyncImage::CreateSocialProfileImage;
+	s_profileSource = source != nullptr ? source : &zoxMorvaneProfileImage::Create;
 }

@@ -17,8 +17,9 @@
   ways draws square rather than dividing by nothing.
 
   Where profile pictures come from is one function (SetProfileImageSource):
-  by default the renderer's profile image, which asks the online service's
-  sign-in (zoxSocial::cSignIn) for the user's avatar.
+  by default the game's profile image (zoxMorvaneProfileImage), which asks
+  the online service's sign-in (zoxSocial::cSignIn) for the user's avatar
+  and hands it to the renderer's picture.
 
   Threads: as every widget (zoxUI.h); the image is drawn by the thread that
   draws the GUI.
