@@ -136,6 +136,10 @@ public:
 	// Warns naming each empty slot of the four slot arrays (a saved game's
 	// object that did not come back); the level goes on without it.
 	void VerifyPointers();
+	// The node references read anywhere in a save point into the game
+	// level's nodes once the save is in; without intoLevel (or a level)
+	// they are dropped (zoxMorvaneLevelSave.cpp).
+	static void RestoreSavedNodes(bool intoLevel);
 	// Empties every slot of the game's level that holds object; the slotted
 	// kinds call it from their destructors.
 	static void ForgetSlottedObject(const zoxMorvaneBGObject* object);
