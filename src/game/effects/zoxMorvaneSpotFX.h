@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class zoxMorvaneLevel;
 struct primaryWeaponInfo_s;
 struct secondaryWeaponInfo_s;
 struct spotFXInfo_s;
@@ -107,6 +108,10 @@ public:
 	// What the level's enable and disable events do to this effect.
 	void Enable();
 	void Disable();
+	// The level's fx file at path (zoxMorvaneSpotFXPlacement.cpp), as
+	// zoxMorvaneLevel::LoadSpotFX: one effect per record into the level's
+	// m_pSpotFXActors.
+	static bool LoadLevelSpotFX(zoxMorvaneLevel& level, const zoxStr& path);
 	void DoEffect();
 
 	spawnData_t m_spawnData;

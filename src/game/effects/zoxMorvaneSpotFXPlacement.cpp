@@ -1,5 +1,4 @@
-// The level's spot effects: made from the level's effect file and switched
-// by its logic, for the level below through its object imports.
+// The level's spot effects: made from the level's effect file.
 #include "game/effects/zoxMorvaneSpotFX.h"
 
 #include "core/zoxPakFile.h"
@@ -7,9 +6,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "platform/zoxPlatformApp.h"
 
-namespace {
-
-bool LoadLevelSpotFX(zoxMorvaneLevel& level, const zoxStr& path) {
+bool zoxMorvaneSpotFX::LoadLevelSpotFX(zoxMorvaneLevel& level, const zoxStr& path) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
@@ -63,20 +60,4 @@ bool LoadLevelSpotFX(zoxMorvaneLevel& level, const zoxStr& path) {
 		effect->Spawn();
 	}
 	return true;
-}
-
-void SwitchLevelSpotFX(zoxMorvaneSpotFX& effect, bool on) {
-	if (on) {
-		effect.Enable();
-	} else {
-		effect.Disable();
-	}
-}
-
-const bool SPOTFX_IMPORTS_FILLED = [] {
-	zoxMorvaneLevel::s_objectImports.loadSpotFX = &LoadLevelSpotFX;
-	zoxMorvaneLevel::s_objectImports.switchSpotFX = &SwitchLevelSpotFX;
-	return true;
-}();
-
 }

@@ -1,5 +1,6 @@
 // Goals: the flag games' per-tick team work, the goals' sparkles and the
-// flags made at home, for the goals below through their imports.
+// flags made at home.
+#include "game/entities/zoxMorvaneGoalPlay.h"
 #include "game/level/zoxMorvaneGoal.h"
 
 #include "core/zoxObject.h"
@@ -26,7 +27,9 @@ bool FlagsSimulated() {
 	return zoxNetwork::cNet && zoxNetwork::cNet->LocalSim();
 }
 
-void SparkleGoal(zoxMorvaneGoal& goal, const zoxColor& color) {
+}
+
+void zoxMorvaneGoalPlay::Sparkle(zoxMorvaneGoal& goal, const zoxColor& color) {
 	const zoxQuat rotation = goal.forward.ToRotationFromUpVector(goal.up);
 	for (int round = 0; round < zoxMorvaneGoal::SPARKLE_ROUNDS; ++round) {
 		goal.sparkleTimer = zoxMath::IncMax(goal.sparkleTimer, zoxMorvaneGoal::SPARKLE_STEP, 0.0f);
@@ -44,7 +47,7 @@ void SparkleGoal(zoxMorvaneGoal& goal, const zoxColor& color) {
 	}
 }
 
-bool GenerateGoalFlag(zoxMorvaneGoalArray& array, int team) {
+bool zoxMorvaneGoalPlay::GenerateFlagAtHome(zoxMorvaneGoalArray& array, int team) {
 	if (!FlagsSimulated() || team < 0 || team >= TEAMS) {
 		return false;
 	}
@@ -66,7 +69,7 @@ bool GenerateGoalFlag(zoxMorvaneGoalArray& array, int team) {
 	return false;
 }
 
-void ProcessGoals(zoxMorvaneGoalArray& array) {
+void zoxMorvaneGoalPlay::Process(zoxMorvaneGoalArray& array) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::GetLevel().Get();
 	if (!level || !zoxGame::cLocal || array.Count() == 0) {
 		return;
@@ -152,16 +155,7 @@ void ProcessGoals(zoxMorvaneGoalArray& array) {
 				}
 			}
 		} else if (GoalTeamMembers()[t] > 0 && flags[t] < 1) {
-			GenerateGoalFlag(array, t);
+			GenerateFlagAtHome(array, t);
 		}
 	}
-}
-
-const bool GOAL_IMPORTS_FILLED = [] {
-	zoxMorvaneGoalArray::s_imports.sparkle = &SparkleGoal;
-	zoxMorvaneGoalArray::s_imports.generateFlagAtHome = &GenerateGoalFlag;
-	zoxMorvaneGoalArray::s_imports.process = &ProcessGoals;
-	return true;
-}();
-
 }

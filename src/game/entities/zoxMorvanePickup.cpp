@@ -45,17 +45,11 @@ bool NamesAModelFile(const zoxStr& model) {
 
 const zoxColor WHITE(255, 255, 255, 255);
 
-zoxGameObject* SpawnPickupAtPoint(zoxRTTI* pickupClass, pickupInfo_s* info, zoxMorvaneRegenPoint& point, bool appear,
-	float life) {
-	return zoxMorvanePickup::SpawnPickup(pickupClass, info, point.m_vOrigin, point.m_nGroup, zoxVec3(), 0.0f, appear,
-		life, &point);
 }
 
-const bool PICKUP_IMPORTS_FILLED = [] {
-	zoxMorvaneLevel::s_pickupImports.spawnAtPoint = &SpawnPickupAtPoint;
-	return true;
-}();
-
+zoxMorvanePickup* zoxMorvanePickup::SpawnAtPoint(zoxRTTI* pClass, pickupInfo_s* pInfo, zoxMorvaneRegenPoint& point,
+	bool appear, float life) {
+	return SpawnPickup(pClass, pInfo, point.m_vOrigin, point.m_nGroup, zoxVec3(), 0.0f, appear, life, &point);
 }
 
 zoxMorvanePickup::zoxMorvanePickup() {

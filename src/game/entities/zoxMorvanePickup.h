@@ -81,6 +81,10 @@ public:
 	static zoxMorvanePickup* SpawnPickup(zoxRTTI* pClass, pickupInfo_s* pInfo, const zoxVec3& position,
 		uint32_t group, const zoxVec3& direction, float speed, bool appear, float life,
 		zoxMorvaneRegenPoint* point);
+	// SpawnPickup at the regeneration point's place, the point taking the
+	// pickup, at rest: how the level's points make their pickups.
+	static zoxMorvanePickup* SpawnAtPoint(zoxRTTI* pClass, pickupInfo_s* pInfo, zoxMorvaneRegenPoint& point,
+		bool appear, float life);
 	// Kill with the type on every pickup of the game whose definition has
 	// the same number.
 	static void KillAllPickupsOfType(const pickupInfo_s* info, pickupKillType_e type);

@@ -47,6 +47,7 @@
 #include <cstdint>
 
 class zoxCvar;
+class zoxMorvaneLevel;
 
 // One light of the light file as the lights take it: engine axes, the
 // colour in 0 to 1, times in seconds as stored. The kind's part in the
@@ -107,6 +108,10 @@ public:
 
 	void Enable();
 	void Disable();
+	// The level's rtl file at path (zoxMorvaneRealTimeLightPlacement.cpp),
+	// as zoxMorvaneLevel::LoadRTLights: one light per record into the
+	// level's m_cRTLights.
+	static bool LoadLevelLights(zoxMorvaneLevel& level, const zoxStr& path);
 
 	// The pulse table: intensity of a fade at fraction t.
 	static float ShapeOn(float t, int32_t pulse);

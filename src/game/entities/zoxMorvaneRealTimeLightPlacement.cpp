@@ -1,5 +1,4 @@
-// The level's real-time lights: made from the level's light file and
-// switched by its logic, for the level below through its object imports.
+// The level's real-time lights: made from the level's light file.
 #include "game/entities/zoxMorvaneRealTimeLight.h"
 
 #include "core/zoxPakFile.h"
@@ -7,9 +6,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "platform/zoxPlatformApp.h"
 
-namespace {
-
-bool LoadLevelLights(zoxMorvaneLevel& level, const zoxStr& path) {
+bool zoxMorvaneRealTimeLight::LoadLevelLights(zoxMorvaneLevel& level, const zoxStr& path) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || !data) {
@@ -68,20 +65,4 @@ bool LoadLevelLights(zoxMorvaneLevel& level, const zoxStr& path) {
 		light->m_index = record.index;
 	}
 	return true;
-}
-
-void SwitchLevelLight(zoxMorvaneRealTimeLight& light, bool on) {
-	if (on) {
-		light.Enable();
-	} else {
-		light.Disable();
-	}
-}
-
-const bool LIGHT_IMPORTS_FILLED = [] {
-	zoxMorvaneLevel::s_objectImports.loadLights = &LoadLevelLights;
-	zoxMorvaneLevel::s_objectImports.switchLight = &SwitchLevelLight;
-	return true;
-}();
-
 }

@@ -2,7 +2,7 @@
 // event's 64 parameter bytes (u16 operands, low byte first). Each reaches
 // the level through the game and calls one operation of it or of an
 // object in it; the operations ignore an index that names nothing.
-#include "game/level/zoxMorvaneTriggerMgr.h"
+#include "game/entities/zoxMorvaneTriggerEvents.h"
 
 #include "framework/zoxAssert.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
@@ -10,7 +10,6 @@
 #include "game/framework/zoxMorvaneGame.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -197,7 +196,9 @@ void EVENT_ClearDefendBGObject(const uint8_t*) {
 	}
 }
 
-constexpr zoxMorvaneTriggerMgr::eventHandler_t kHandlers[zoxMorvaneTriggerMgr::EVENT_TYPES + 1] = {
+}
+
+constexpr zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerEvents::HANDLERS[zoxMorvaneTriggerMgr::EVENT_TYPES] = {
 	EVENT_PickupGenerate,
 	EVENT_EnemyGenerate,
 	EVENT_OpenDoor,
@@ -229,14 +230,8 @@ constexpr zoxMorvaneTriggerMgr::eventHandler_t kHandlers[zoxMorvaneTriggerMgr::E
 	EVENT_SetLevelEnd,
 	EVENT_SetDefendBGObject,
 	EVENT_ClearDefendBGObject,
-	nullptr,
 };
 
-// The logic lives with the level, below the objects its events act on: the
-// handlers go into its table before the game starts.
-const bool HANDLERS_FILLED = [] {
-	std::copy(std::begin(kHandlers), std::end(kHandlers), std::begin(zoxMorvaneTriggerMgr::EventList));
-	return true;
-}();
-
-}
+static_assert(std::ranges::none_of(zoxMorvaneTriggerEvents::HANDLERS,
+				  [](zoxMorvaneTriggerMgr::eventHandler_t handler) { return handler == nullptr; }),
+	"one handler for every event type");

@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class zoxMorvaneLevel;
 class zoxRenderCommandBase;
 class zoxRenderView;
 
@@ -144,6 +145,13 @@ public:
 	void ReadFromFile(const waterRecord_s& record, const zoxStr& texturePath);
 	void Fill() { m_state = STATE_FILLING; }
 	void Drain() { m_state = STATE_DRAINING; }
+	// The level's water (zoxMorvaneWaterPlacement.cpp). The wat file at
+	// path, as zoxMorvaneLevel::LoadWater; then the walks of CollideWater
+	// and InWater over the volumes among a group's objects, in list order.
+	static bool LoadLevelWater(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly);
+	static bool CollideGroupWater(zoxLinklist<zoxMorvaneObject>& objects, const zoxVec3& start, const zoxVec3& delta,
+		zoxVec3& hitPoint, float speed);
+	static bool GroupInWater(const zoxLinklist<zoxMorvaneObject>& objects, const zoxVec3& point, float* damage);
 	// The segment start..start + delta against the surface; hitPoint gets
 	// the crossing. A speed above 0 splashes.
 	bool Collide(const zoxVec3& start, const zoxVec3& delta, zoxVec3& hitPoint, float speed);

@@ -1,6 +1,5 @@
 // The level's water: its file read into the groups and made into volumes,
-// the logic's fills and drains, and the walks over a group's volumes, for
-// the level below through its object imports.
+// and the walks over a group's volumes.
 #include "game/entities/zoxMorvaneWater.h"
 
 #include "core/zoxPakFile.h"
@@ -10,9 +9,7 @@
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxTextureManager.h"
 
-namespace {
-
-bool LoadLevelWater(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly) {
+bool zoxMorvaneWater::LoadLevelWater(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly) {
 	uint8_t* data = nullptr;
 	const uint64_t size = zox::cPakFiles ? zox::cPakFiles->OpenFile(path.c_str(), &data, hb_auto) : zoxPakFile::nosize;
 	if (size == zoxPakFile::nosize || data == nullptr) {
@@ -88,13 +85,7 @@ bool LoadLevelWater(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly)
 	return true;
 }
 
-void FillLevelWater(zoxMorvaneWater& water, bool fill) {
-	if (fill) {
-		water.Fill();
-	} else {
-		water.Drain();
-	}
-}
+namespace {
 
 // The water test of a walk over a group's objects: the class records are
 // asked once for each run of objects of one class (a room's bikes), not for
@@ -113,7 +104,9 @@ struct waterClass_s {
 	}
 };
 
-bool CollideGroupWater(zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& start, const zoxVec3& delta,
+}
+
+bool zoxMorvaneWater::CollideGroupWater(zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& start, const zoxVec3& delta,
 	zoxVec3& hitPoint, float speed) {
 	waterClass_s isWater;
 	for (zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
@@ -126,7 +119,7 @@ bool CollideGroupWater(zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& start
 	return false;
 }
 
-bool GroupInWater(const zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& point, float* damage) {
+bool zoxMorvaneWater::GroupInWater(const zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& point, float* damage) {
 	waterClass_s isWater;
 	for (const zoxLinklist<zoxMorvaneObject>* node = head.NextNode(); node != &head; node = node->NextNode()) {
 		const zoxMorvaneObject* object = node->Owner();
@@ -143,14 +136,4 @@ bool GroupInWater(const zoxLinklist<zoxMorvaneObject>& head, const zoxVec3& poin
 		}
 	}
 	return false;
-}
-
-const bool WATER_IMPORTS_FILLED = [] {
-	zoxMorvaneLevel::s_objectImports.loadWater = &LoadLevelWater;
-	zoxMorvaneLevel::s_objectImports.fillWater = &FillLevelWater;
-	zoxMorvaneLevel::s_objectImports.collideWater = &CollideGroupWater;
-	zoxMorvaneLevel::s_objectImports.inWater = &GroupInWater;
-	return true;
-}();
-
 }

@@ -15,6 +15,7 @@
 #include "game/framework/zoxSaveManager.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxSavedReferences.h"
+#include "game/level/zoxMorvanePathNodes.h"
 #include "platform/zoxPlatformApp.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxAngle.h"
@@ -533,31 +534,6 @@ bool zoxMorvaneObject::FindPointAboveGround() {
 
 // Saving -----------------------------------------------------------------------
 
-namespace {
-
-// A node reference as the level writes it; a program without the level
-// writes "none" in the same place.
-void SaveNodeRef(zoxArchive& archive, zoxMorvaneNode* node) {
-	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
-	if (imports.saveNode) {
-		imports.saveNode(archive, node);
-	} else {
-		archive.AddValue(int32_t{-1});
-	}
-}
-
-void LoadNodeRef(zoxMorvaneNode*& node, zoxArchive& archive) {
-	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
-	if (imports.loadNode) {
-		imports.loadNode(node, archive);
-	} else {
-		int32_t dropped = -1;
-		archive.NextValue(dropped);
-	}
-}
-
-}
-
 void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	zoxActor::Serialize(archive);
 	archive.AddValue(m_fRadius);
@@ -585,8 +561,8 @@ void zoxMorvaneObject::Serialize(zoxArchive& archive) {
 	for (int32_t number : m_iGroupNumbers) {
 		archive.AddValue(number);
 	}
-	SaveNodeRef(archive, m_pNearestNode);
-	SaveNodeRef(archive, m_pPreviousNode);
+	archive <<= m_pNearestNode;
+	archive <<= m_pPreviousNode;
 }
 
 void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
@@ -630,8 +606,8 @@ void zoxMorvaneObject::Deserialize(zoxArchive& archive) {
 	for (int32_t& number : m_iGroupNumbers) {
 		archive.NextValue(number);
 	}
-	LoadNodeRef(m_pNearestNode, archive);
-	LoadNodeRef(m_pPreviousNode, archive);
+	m_pNearestNode >>= archive;
+	m_pPreviousNode >>= archive;
 }
 
 zoxArchive& operator<<=(zoxArchive& archive, zoxMorvaneObject::LoopingSound& sound) {

@@ -16,6 +16,10 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxTranslation.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/effects/trails/zoxTrailManager.h"
+#include "game/level/zoxMorvaneLevel.h"
+#include "game/player/zoxPlayer.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
@@ -79,16 +83,8 @@ bool ValueAt(zoxArchive& archive, int32_t block, T& out) {
 
 zoxSaveManagerLocal saveLocal;
 zoxSaveManager* zoxGame::cSaveManager = &saveLocal;
-// Filled by the parts above before main.
-constinit saveImports_s zoxSaveManagerLocal::s_imports;
 
 namespace {
-
-void RestoreNodes(bool intoLevel) {
-	if (zoxSaveManagerLocal::s_imports.restoreNodes != nullptr) {
-		zoxSaveManagerLocal::s_imports.restoreNodes(intoLevel);
-	}
-}
 
 // Where slot 0 is kept, for the test commands' answers.
 zoxStr SlotZeroPlace() {
@@ -318,7 +314,7 @@ bool zoxSaveManagerLocal::CanSave() const {
 	if (game == nullptr || game->GetGameMode() != 0 || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
 		return false;
 	}
-	return s_imports.playerAlive != nullptr && s_imports.playerAlive();
+	return zoxPlayer::ClientBikeAlive();
 }
 
 bool zoxSaveManagerLocal::Save(int32_t slot) {
@@ -410,12 +406,8 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 		AddNested(file, clock);
 	}
 	zoxGame::cLocal->Serialize(file);
-	if (s_imports.saveTrails != nullptr) {
-		s_imports.saveTrails(file);
-	}
-	if (s_imports.savePlayer != nullptr) {
-		s_imports.savePlayer(player);
-	}
+	zoxGame::cTrailManager->Serialize(file);
+	zoxPlayer::SaveClient(player);
 	AddNested(file, player);
 
 	zoxArchive* whole = &file;
@@ -760,7 +752,7 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		// load (node references are let go as none).
 		ResolveReferences();
 		ClearObjects();
-		RestoreNodes(false);
+		zoxMorvaneLevel::RestoreSavedNodes(false);
 		m_loadingName = zoxStr();
 		throw;
 	}
@@ -769,11 +761,9 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 		// read so far go before they run a tick half read.
 		DiscardReferences();
 		ClearObjects();
-		RestoreNodes(false);
+		zoxMorvaneLevel::RestoreSavedNodes(false);
 		if (zoxGameLocal* game = zoxGame::cLocal) {
-			if (s_imports.dropPlayerBike != nullptr) {
-				s_imports.dropPlayerBike();
-			}
+			zoxPlayer::DropClientBike();
 			game->RemoveAllGameObjects();
 		}
 		zoxPlatform::Warn("zoxSaveManagerLocal::Load: %s could not be read (%s)\n", name, m_refusal.c_str());
@@ -784,9 +774,7 @@ bool zoxSaveManagerLocal::LoadData(unsigned char* data, size_t length, const cha
 
 bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& info) {
 	// The trail lists of an earlier load must not meet this load's objects.
-	if (s_imports.forgetTrailLists != nullptr) {
-		s_imports.forgetTrailLists();
-	}
+	zoxGame::cTrailManager->ClearTrailListHashMaps();
 	if (info.hasVersion) {
 		SetSaveVersion(info.major, info.minor, info.build);
 	}
@@ -806,9 +794,7 @@ bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	}
 	zoxArchive player;
 	if (CHUNK_PLAYER < file.GetBlockCount() && file.OpenChunk(CHUNK_PLAYER, player) == ARCHIVE_OK) {
-		if (s_imports.loadPlayer != nullptr) {
-			s_imports.loadPlayer(player);
-		}
+		zoxPlayer::LoadClient(player);
 	}
 	// The level's hook reads the chunk after the player's.
 	file.m_nCurrentBlock = CHUNK_PLAYER;
@@ -820,14 +806,11 @@ bool zoxSaveManagerLocal::LoadArchive(zoxArchive& file, const saveFileInfo_s& in
 	ResolveReferences();
 	// Node references read anywhere in the save point into the level's
 	// nodes (none without a level) once the whole save is in.
-	RestoreNodes(true);
+	zoxMorvaneLevel::RestoreSavedNodes(true);
 	file.m_nCurrentBlock = CHUNK_TRAILS - 1;
-	if (s_imports.loadTrails != nullptr) {
-		s_imports.loadTrails(file);
-	}
-	if (s_imports.linkLateParticles != nullptr) {
-		s_imports.linkLateParticles();
-	}
+	zoxGame::cTrailManager->Deserialize(file);
+	// The particles that follow objects link once every object is read.
+	zoxGame::cParticleManager->ProcessLateLinkList();
 	// Objects of one class come in runs: the class test is made once a run.
 	const zoxRTTI* lastClass = nullptr;
 	bool lastIsActor = false;

@@ -31,34 +31,6 @@
 #include <cstdint>
 #include <vector>
 
-struct zoxMorvaneNode;
-
-// What a save holds of the parts above the framework (the level, the trails,
-// the particles, the players): each fills its own fields at start-up. A part
-// a program leaves out is neither saved nor restored. (The level's name comes
-// through gameImports_s.)
-struct saveImports_s {
-	// The node references read anywhere in the save point into the loaded
-	// level's nodes; without intoLevel (or a level) they are dropped.
-	void (*restoreNodes)(bool intoLevel) = nullptr;
-	// A reference to a path node as an object saves it (the node's number,
-	// -1 for none) and reads it back, to be restored with the rest.
-	void (*saveNode)(zoxArchive& archive, zoxMorvaneNode* node) = nullptr;
-	bool (*loadNode)(zoxMorvaneNode*& node, zoxArchive& archive) = nullptr;
-	// The trails' chunk, and the trail lists of an earlier load forgotten.
-	void (*saveTrails)(zoxArchive& file) = nullptr;
-	void (*loadTrails)(zoxArchive& file) = nullptr;
-	void (*forgetTrailLists)() = nullptr;
-	// Links the particles that wait for every object of the save.
-	void (*linkLateParticles)() = nullptr;
-	// Local client 0's player: its bike is alive, its chunk, and letting go
-	// of its bike.
-	bool (*playerAlive)() = nullptr;
-	void (*savePlayer)(zoxArchive& chunk) = nullptr;
-	void (*loadPlayer)(zoxArchive& chunk) = nullptr;
-	void (*dropPlayerBike)() = nullptr;
-};
-
 class zoxSaveManagerLocal : public zoxSaveManager {
 public:
 	static constexpr int32_t FORMAT_VERSION = 8;
@@ -189,7 +161,6 @@ public:
 	static const char* CurrentDigest();
 
 	static zoxSaveManagerLocal& Get();
-	static saveImports_s s_imports;
 
 	objectTable_t m_objects;
 	int32_t m_iVersionMajor = 0;

@@ -4,13 +4,14 @@
 
 #include "framework/zoxAssert.h"
 #include "framework/zoxLinklist.h"
-#include "game/level/zoxMorvaneCollisionImports.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneFoe.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxWeaponDefinitions.h"
+#include "game/effects/particles/zoxMorvaneParticleObject.h"
+#include "game/scenery/zoxMorvaneBGObject.h"
 #include "geometry/zoxSphere.h"
 #include "math/zoxMath.h"
 #include "math/zoxMatrix.h"
@@ -30,8 +31,6 @@ struct nearObjects_s {
 	// Tested as a sphere of its radius (a bike).
 	bool sphere[CAPACITY];
 };
-
-collisionImports_s zoxMorvaneCollision::g_imports;
 
 namespace {
 
@@ -191,8 +190,7 @@ objectKind_e KindOf(const zoxMorvaneObject& object) {
 	if (zoxBikeClass::IsExactlyBike(&object)) {
 		return OBJECT_BIKE;
 	}
-	const collisionImports_s& imports = zoxMorvaneCollision::g_imports;
-	if (imports.sceneryClass && imports.sceneryHit && object.InstanceOf(imports.sceneryClass)) {
+	if (object.InstanceOf(zoxMorvaneBGObject::info)) {
 		return OBJECT_SCENERY;
 	}
 	if (object.InstanceOf(zoxMorvaneFoe::info)) {
@@ -201,7 +199,7 @@ objectKind_e KindOf(const zoxMorvaneObject& object) {
 	if (zoxBikeClass::IsBike(&object)) {
 		return OBJECT_BIKE;
 	}
-	if (imports.particleClass && imports.particlePasses && object.InstanceOf(imports.particleClass)) {
+	if (object.InstanceOf(zoxMorvaneParticleObject::info)) {
 		return OBJECT_PARTICLE;
 	}
 	return OBJECT_OTHER;
@@ -324,7 +322,7 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 		zoxVec3 normal;
 		bool zone = false;
 		if (kind == OBJECT_SCENERY) {
-			if (!zoxMorvaneCollision::g_imports.sceneryHit(*object, start, end, point, normal, zone)) {
+			if (!static_cast<zoxMorvaneBGObject*>(object)->CastHit(start, end, point, normal, zone)) {
 				return;
 			}
 		} else if (flags & FLAG_SCENERY_ONLY) {
@@ -347,7 +345,7 @@ bool zoxMorvaneRayCast::TestObjects(zoxMorvaneLevel& level, uint32_t g, const zo
 			if (!weapon || weapon->type == weaponCollisionInfo_s::TYPE_NONE) {
 				return;
 			}
-			if (ignore && zoxMorvaneCollision::g_imports.particlePasses(*object, *ignore)) {
+			if (ignore && static_cast<zoxMorvaneParticleObject*>(object)->LetsShotPass(*ignore)) {
 				return;
 			}
 			const float radius = weapon->GetCollisionRadius(object->m_vOrigin, start, PARTICLE_OBJECT_RADIUS);

@@ -1,7 +1,9 @@
 // Goals: the gol reader, the goals' zones and the teams' assignment; the
 // level loads them (zoxMorvaneLevelGoals.cpp), and the flag games' tick,
-// the sparkles and the flags come from the entities through the imports.
+// the sparkles and the flags are the entities' (zoxMorvaneGoalPlay.h).
 #include "game/level/zoxMorvaneGoal.h"
+
+#include "game/entities/zoxMorvaneGoalPlay.h"
 
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneFileCursor.h"
@@ -23,8 +25,6 @@ static_assert(zoxMorvaneGoalArray::TEAMS == gameSession_s::TEAMS, "the session c
 goalTeamMembers_t& GoalTeamMembers() {
 	return zoxGame::Session().goalTeamMembers;
 }
-
-goalImports_s zoxMorvaneGoalArray::s_imports;
 
 namespace {
 
@@ -118,9 +118,7 @@ zoneCollisionResult_s zoxMorvaneGoal::ZoneCheck(const zoxVec3& start, const zoxV
 }
 
 void zoxMorvaneGoal::Sparkle(const zoxColor& color) {
-	if (zoxMorvaneGoalArray::s_imports.sparkle) {
-		zoxMorvaneGoalArray::s_imports.sparkle(*this, color);
-	}
+	zoxMorvaneGoalPlay::Sparkle(*this, color);
 }
 
 // The array ----------------------------------------------------------------------------
@@ -247,11 +245,9 @@ void zoxMorvaneGoalArray::ReceiveTeamGoals(const int16_t indices[TEAMS]) {
 }
 
 bool zoxMorvaneGoalArray::GenerateFlagAtHome(int team) {
-	return s_imports.generateFlagAtHome && s_imports.generateFlagAtHome(*this, team);
+	return zoxMorvaneGoalPlay::GenerateFlagAtHome(*this, team);
 }
 
 void zoxMorvaneGoalArray::Process() {
-	if (s_imports.process) {
-		s_imports.process(*this);
-	}
+	zoxMorvaneGoalPlay::Process(*this);
 }

@@ -64,17 +64,6 @@ public:
 	float sparkleTimer = 0.0f;
 };
 
-class zoxMorvaneGoalArray;
-
-// What the goals ask of the particles, pickups and players above the level:
-// the entities fill it at start-up. Without it goals neither sparkle, nor
-// make flags, nor run the flag games' tick.
-struct goalImports_s {
-	void (*sparkle)(zoxMorvaneGoal& goal, const zoxColor& color) = nullptr;
-	bool (*generateFlagAtHome)(zoxMorvaneGoalArray& goals, int team) = nullptr;
-	void (*process)(zoxMorvaneGoalArray& goals) = nullptr;
-};
-
 class zoxMorvaneGoalArray {
 public:
 	static constexpr int TEAMS = 4;
@@ -109,8 +98,6 @@ public:
 
 	zoxStaticArray<zoxMorvaneGoal> goals;
 	zoxMorvaneGoal* teamGoals[TEAMS] = {nullptr, nullptr, nullptr, nullptr};
-
-	static goalImports_s s_imports;
 };
 
 // Each team's flag pickup class and the flag word bit of a bike carrying it.

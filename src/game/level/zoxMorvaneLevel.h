@@ -63,10 +63,7 @@ class zoxMorvaneWater;
 class zoxFilePath;
 class zoxMorvaneRealTimeLight;
 
-class zoxGameObject;
-class zoxRTTI;
 struct enemyFileRecord_s;
-struct pickupInfo_s;
 
 // What the level asks of its enemies, which lie above it: the enemies fill
 // it at start-up. Without it a level's enemy file makes no enemies and its
@@ -78,43 +75,6 @@ struct levelEnemyImports_s {
 	// The level's events on the enemy of that record number still in the level.
 	void (*enable)(unsigned index) = nullptr;
 	void (*setAnimSeq)(unsigned index, unsigned sequence, float rate) = nullptr;
-};
-
-// What the level asks of the objects its files place (scenery, spot
-// effects, water volumes, lights), whose kinds lie above it: each kind's
-// folder fills its part at start-up. Without its part a level reads none
-// of that kind's files, and its events and water tests reach none.
-struct levelObjectImports_s {
-	// Makes the object of each scenery record, read and checked, into its
-	// slot of m_pBGObjectActors; the logic starts and stops its animation.
-	void (*placeScenery)(zoxMorvaneLevel& level) = nullptr;
-	void (*animateScenery)(zoxMorvaneBGObject& object, bool start) = nullptr;
-	// The fx file at path, as LoadSpotFX; the logic switches an effect.
-	bool (*loadSpotFX)(zoxMorvaneLevel& level, const zoxStr& path) = nullptr;
-	void (*switchSpotFX)(zoxMorvaneSpotFX& effect, bool on) = nullptr;
-	// The wat file at path, as LoadWater; the logic fills or drains a volume.
-	bool (*loadWater)(zoxMorvaneLevel& level, const zoxStr& path, bool reloadOnly) = nullptr;
-	void (*fillWater)(zoxMorvaneWater& water, bool fill) = nullptr;
-	// The walks of CollideWater and InWater over the volumes among a
-	// group's objects.
-	bool (*collideWater)(zoxLinklist<zoxMorvaneObject>& objects, const zoxVec3& start, const zoxVec3& delta,
-		zoxVec3& hitPoint, float speed) = nullptr;
-	bool (*inWater)(const zoxLinklist<zoxMorvaneObject>& objects, const zoxVec3& point, float* damage) = nullptr;
-	// The rtl file at path, as LoadRTLights; the logic switches a light.
-	bool (*loadLights)(zoxMorvaneLevel& level, const zoxStr& path) = nullptr;
-	void (*switchLight)(zoxMorvaneRealTimeLight& light, bool on) = nullptr;
-};
-
-// What the level's regeneration points ask of the pickups, which lie above
-// the level: the pickups fill it at start-up. Without it no point makes a
-// pickup.
-struct levelPickupImports_s {
-	// Makes, spawns and links a pickup of the class with the definition at
-	// the point's place, the point taking it (zoxMorvanePickup::SpawnPickup,
-	// at rest); hidden while it appears when appear is set. Null when the
-	// class cannot make a pickup.
-	zoxGameObject* (*spawnAtPoint)(zoxRTTI* pickupClass, pickupInfo_s* info, zoxMorvaneRegenPoint& point, bool appear,
-		float life) = nullptr;
 };
 
 class zoxMorvaneLevel {
@@ -136,6 +96,10 @@ public:
 	// Warns naming each empty slot of the four slot arrays (a saved game's
 	// object that did not come back); the level goes on without it.
 	void VerifyPointers();
+	// The node references read anywhere in a save point into the game
+	// level's nodes once the save is in; without intoLevel (or a level)
+	// they are dropped (zoxMorvaneLevelSave.cpp).
+	static void RestoreSavedNodes(bool intoLevel);
 	// Empties every slot of the game's level that holds object; the slotted
 	// kinds call it from their destructors.
 	static void ForgetSlottedObject(const zoxMorvaneBGObject* object);
@@ -146,7 +110,7 @@ public:
 	void ProcessTriggerAreas();
 	void EnableTriggerArea(uint32_t index);
 	void DisableTriggerArea(uint32_t index);
-	// Scenery (zoxMorvaneLevelScenery.cpp, objects by s_objectImports): one object
+	// Scenery (zoxMorvaneLevelScenery.cpp, objects by zoxMorvaneBGObjectPlacement.cpp): one object
 	// per record into m_pBGObjectActors. True for a missing file or one
 	// without records (nothing changes); false, with a warning and no
 	// objects, for a file that is not ours, cut short, names a kind
@@ -155,7 +119,7 @@ public:
 	void StartBGOAnim(uint32_t index);
 	void StopBGOAnim(uint32_t index);
 	void StartTextureAnimation(uint16_t index);
-	// Spot effects (by s_objectImports, zoxMorvaneSpotFXPlacement.cpp): one
+	// Spot effects (zoxMorvaneSpotFXPlacement.cpp): one
 	// effect object per fx record into m_pSpotFXActors; false, with a warning
 	// and no effects, when the file is missing, not ours, cut short or
 	// places an effect outside the level.
@@ -163,7 +127,7 @@ public:
 	void EnableSpotFX(unsigned long index);
 	void DisableSpotFX(unsigned long index);
 	void StopTextureAnimation(uint16_t index);
-	// Real-time lights (by s_objectImports, zoxMorvaneRealTimeLightPlacement.cpp):
+	// Real-time lights (zoxMorvaneRealTimeLightPlacement.cpp):
 	// one light object per rtl record into m_cRTLights; false, with a
 	// warning, when the file is missing, not ours, damaged or places a
 	// light outside the level.
@@ -171,7 +135,7 @@ public:
 	// Enable or disable light slot index; an index beyond the slots does nothing.
 	void EnableRTLight(uint32_t index);
 	void DisableRTLight(uint32_t index);
-	// Water (by s_objectImports, zoxMorvaneWaterPlacement.cpp): the wat file sets the groups'
+	// Water (zoxMorvaneWaterPlacement.cpp): the wat file sets the groups'
 	// water data and, unless reloadOnly, makes one water object per record
 	// into m_pWaterObjectActors. A missing file is no water and true; a file
 	// not ours, damaged or placing a volume outside the level warns and
@@ -213,13 +177,11 @@ public:
 	// animation rate in any case.
 	void SetEnemyAnimSeq(unsigned index, unsigned sequence, float rate);
 	static levelEnemyImports_s s_enemyImports;
-	static levelObjectImports_s s_objectImports;
-	static levelPickupImports_s s_pickupImports;
 
 	// On the simulating side of a multiplayer game, queues a taken pickup's
 	// class and definition to be made again elsewhere.
 	void AddItemToRegenQueue(const zoxMorvanePickupRegenInfo& item);
-	// Pickups (zoxMorvaneLevelPickups.cpp; made through s_pickupImports):
+	// Pickups (zoxMorvaneLevelPickups.cpp; made by zoxMorvanePickup::SpawnAtPoint):
 	// the pic file at path makes the regeneration points and their first
 	// pickups; false, with a warning and no points, only for a file that is
 	// not ours or damaged.

@@ -1,47 +1,46 @@
 // The level's placed objects (spot effects, water volumes, lights): their
-// files, the logic's switches and the water tests go to the objects' own
-// folders through the object imports, which those fill at start-up.
+// files are read by the objects' own folders, and the logic's switches and
+// the water tests go straight to the objects.
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelEntities.h"
-
-levelObjectImports_s zoxMorvaneLevel::s_objectImports;
+#include "game/effects/zoxMorvaneSpotFX.h"
+#include "game/entities/zoxMorvaneRealTimeLight.h"
+#include "game/entities/zoxMorvaneWater.h"
 
 bool zoxMorvaneLevel::LoadSpotFX(const zoxStr& path) {
-	return s_objectImports.loadSpotFX && s_objectImports.loadSpotFX(*this, path);
+	return zoxMorvaneSpotFX::LoadLevelSpotFX(*this, path);
 }
 
 void zoxMorvaneLevel::EnableSpotFX(unsigned long index) {
-	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)] &&
-		s_objectImports.switchSpotFX) {
-		s_objectImports.switchSpotFX(*m_pSpotFXActors[static_cast<uint32_t>(index)], true);
+	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)]) {
+		m_pSpotFXActors[static_cast<uint32_t>(index)]->Enable();
 	}
 }
 
 void zoxMorvaneLevel::DisableSpotFX(unsigned long index) {
-	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)] &&
-		s_objectImports.switchSpotFX) {
-		s_objectImports.switchSpotFX(*m_pSpotFXActors[static_cast<uint32_t>(index)], false);
+	if (index < m_pSpotFXActors.Length() && m_pSpotFXActors[static_cast<uint32_t>(index)]) {
+		m_pSpotFXActors[static_cast<uint32_t>(index)]->Disable();
 	}
 }
 
 bool zoxMorvaneLevel::LoadRTLights(const zoxStr& path) {
-	return s_objectImports.loadLights && s_objectImports.loadLights(*this, path);
+	return zoxMorvaneRealTimeLight::LoadLevelLights(*this, path);
 }
 
 void zoxMorvaneLevel::EnableRTLight(uint32_t index) {
-	if (index < m_cRTLights.Length() && m_cRTLights[index] && s_objectImports.switchLight) {
-		s_objectImports.switchLight(*m_cRTLights[index], true);
+	if (index < m_cRTLights.Length() && m_cRTLights[index]) {
+		m_cRTLights[index]->Enable();
 	}
 }
 
 void zoxMorvaneLevel::DisableRTLight(uint32_t index) {
-	if (index < m_cRTLights.Length() && m_cRTLights[index] && s_objectImports.switchLight) {
-		s_objectImports.switchLight(*m_cRTLights[index], false);
+	if (index < m_cRTLights.Length() && m_cRTLights[index]) {
+		m_cRTLights[index]->Disable();
 	}
 }
 
 bool zoxMorvaneLevel::LoadWater(const zoxStr& path, bool reloadOnly) {
-	return s_objectImports.loadWater && s_objectImports.loadWater(*this, path, reloadOnly);
+	return zoxMorvaneWater::LoadLevelWater(*this, path, reloadOnly);
 }
 
 void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel& level, const zoxStr& path, bool restoring) {
@@ -50,23 +49,23 @@ void zoxMorvaneLevelReaders::LoadWater(zoxMorvaneLevel& level, const zoxStr& pat
 }
 
 void zoxMorvaneLevel::TriggerWaterFill(uint32_t index) {
-	if (index < m_pWaterObjectActors.Length() && m_pWaterObjectActors[index] && s_objectImports.fillWater) {
-		s_objectImports.fillWater(*m_pWaterObjectActors[index], true);
+	if (index < m_pWaterObjectActors.Length() && m_pWaterObjectActors[index]) {
+		m_pWaterObjectActors[index]->Fill();
 	}
 }
 
 void zoxMorvaneLevel::TriggerWaterDrain(uint32_t index) {
-	if (index < m_pWaterObjectActors.Length() && m_pWaterObjectActors[index] && s_objectImports.fillWater) {
-		s_objectImports.fillWater(*m_pWaterObjectActors[index], false);
+	if (index < m_pWaterObjectActors.Length() && m_pWaterObjectActors[index]) {
+		m_pWaterObjectActors[index]->Drain();
 	}
 }
 
 bool zoxMorvaneLevel::CollideWater(const zoxVec3& start, const zoxVec3& delta, uint32_t group, zoxVec3& hitPoint,
 	float speed) {
-	if (group >= GroupCount() || !s_objectImports.collideWater) {
+	if (group >= GroupCount()) {
 		return false;
 	}
-	return s_objectImports.collideWater(Group(group).objects, start, delta, hitPoint, speed);
+	return zoxMorvaneWater::CollideGroupWater(Group(group).objects, start, delta, hitPoint, speed);
 }
 
 bool zoxMorvaneLevel::InWater(const zoxVec3& point, uint32_t group, float* damage) {
@@ -80,5 +79,5 @@ bool zoxMorvaneLevel::InWater(const zoxVec3& point, uint32_t group, float* damag
 		}
 		return true;
 	}
-	return s_objectImports.inWater && s_objectImports.inWater(record.objects, point, damage);
+	return zoxMorvaneWater::GroupInWater(record.objects, point, damage);
 }

@@ -9,6 +9,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/entities/zoxMorvanePickup.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneBike.h"
 #include "math/zoxRand.h"
@@ -39,8 +40,6 @@ int GameMode() {
 }
 
 }
-
-levelPickupImports_s zoxMorvaneLevel::s_pickupImports;
 
 bool zoxMorvaneLevel::LoadPickups(const zoxStr& path) {
 	m_regenQueue.Remove(0, static_cast<uint32_t>(m_regenQueue.Length()));
@@ -196,9 +195,7 @@ bool zoxMorvaneLevel::RegeneratePickup(const zoxMorvanePickupRegenInfo& record) 
 	} else {
 		return false;
 	}
-	if (s_pickupImports.spawnAtPoint) {
-		s_pickupImports.spawnAtPoint(record.m_pClass, record.m_pInfo, *point, true, -1.0f);
-	}
+	zoxMorvanePickup::SpawnAtPoint(record.m_pClass, record.m_pInfo, *point, true, -1.0f);
 	m_fRegenDelay = PLACEMENT_TICKS;
 	return true;
 }

@@ -25,14 +25,6 @@ const char* SaveName() {
 	return zoxSaveManagerLocal::Get().LoadingName();
 }
 
-void RestoreSavedNodes(bool intoLevel) {
-	zoxMorvaneNodeManager noNodes;
-	zoxMorvaneLevel* level = intoLevel ? zoxMorvaneGame::GetLevel().Get() : nullptr;
-	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
-}
-
-[[maybe_unused]] bool s_levelSavesInstalled = (zoxSaveManagerLocal::s_imports.restoreNodes = &RestoreSavedNodes, true);
-
 // A damaged level chunk stops the load: the game error names the save and
 // the record.
 [[noreturn]] void Damaged(const char* record) {
@@ -123,6 +115,12 @@ struct queuedNodesGuard_s {
 	}
 };
 
+}
+
+void zoxMorvaneLevel::RestoreSavedNodes(bool intoLevel) {
+	zoxMorvaneNodeManager noNodes;
+	zoxMorvaneLevel* level = intoLevel ? zoxMorvaneGame::GetLevel().Get() : nullptr;
+	(level ? level->m_cNodeManager : noNodes).RestoreSerializedNodes();
 }
 
 // The regeneration points ------------------------------------------------------------

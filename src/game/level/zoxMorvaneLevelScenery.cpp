@@ -1,10 +1,11 @@
-// The level's scenery: its file read and checked here, the objects made
-// and animated by the scenery's folder through the object imports.
+// The level's scenery: its file read and checked here, the objects made by
+// the scenery's folder and animated by the logic.
 #include "game/level/zoxMorvaneLevel.h"
 
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/scenery/zoxMorvaneBGObject.h"
 #include "platform/zoxPlatformApp.h"
 
 bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
@@ -58,20 +59,18 @@ bool zoxMorvaneLevel::LoadBGObjects(const zoxStr& path) {
 	for (uint32_t i = 0; i < m_bgObjectInfos.Length(); ++i) {
 		m_pBGObjectActors.Add(nullptr);
 	}
-	if (s_objectImports.placeScenery) {
-		s_objectImports.placeScenery(*this);
-	}
+	zoxMorvaneBGObject::PlaceLevelScenery(*this);
 	return true;
 }
 
 void zoxMorvaneLevel::StartBGOAnim(uint32_t index) {
-	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index] && s_objectImports.animateScenery) {
-		s_objectImports.animateScenery(*m_pBGObjectActors[index], true);
+	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index]) {
+		m_pBGObjectActors[index]->StartAnim();
 	}
 }
 
 void zoxMorvaneLevel::StopBGOAnim(uint32_t index) {
-	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index] && s_objectImports.animateScenery) {
-		s_objectImports.animateScenery(*m_pBGObjectActors[index], false);
+	if (index < m_pBGObjectActors.Length() && m_pBGObjectActors[index]) {
+		m_pBGObjectActors[index]->StopAnim();
 	}
 }

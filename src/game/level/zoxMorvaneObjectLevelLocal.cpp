@@ -1,12 +1,9 @@
 // What the objects' base below asks of the loaded level
-// (zoxMorvaneObjectLevel.h), and the path node references of the objects'
-// saves, filled in before main.
-#include "core/zoxArchive.h"
+// (zoxMorvaneObjectLevel.h), filled in before main.
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneObjectLevel.h"
-#include "game/framework/zoxSaveManagerLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/level/zoxMorvaneLevel.h"
 
@@ -106,16 +103,6 @@ private:
 
 zoxMorvaneObjectLevelLocal s_objectLevel;
 
-void SaveNodeReference(zoxArchive& archive, zoxMorvaneNode* node) {
-	archive <<= node;
-}
-
-bool LoadNodeReference(zoxMorvaneNode*& node, zoxArchive& archive) {
-	return node >>= archive;
-}
-
-[[maybe_unused]] bool s_objectLevelInstalled = (zoxGame::g_imports.objectLevel = &s_objectLevel,
-	zoxSaveManagerLocal::s_imports.saveNode = &SaveNodeReference,
-	zoxSaveManagerLocal::s_imports.loadNode = &LoadNodeReference, true);
+[[maybe_unused]] bool s_objectLevelInstalled = (zoxGame::g_imports.objectLevel = &s_objectLevel, true);
 
 }

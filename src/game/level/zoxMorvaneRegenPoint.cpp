@@ -18,6 +18,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfile.h"
 #include "game/framework/zoxPickupDefinitions.h"
+#include "game/entities/zoxMorvanePickup.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
@@ -152,12 +153,8 @@ bool zoxMorvaneRegenPoint::SpawnPickup() {
 			static_cast<int>(m_nIndex), m_pInfo->className.c_str());
 		return false;
 	}
-	const levelPickupImports_s& pickups = zoxMorvaneLevel::s_pickupImports;
-	if (!pickups.spawnAtPoint) {
-		return false;
-	}
 	const bool appear = m_nState == STATE_DELAYED || m_nState == STATE_WAITING_EVENT;
-	zoxGameObject* pickup = pickups.spawnAtPoint(pickupClass, m_pInfo, *this, appear, m_fPickupLife);
+	zoxGameObject* pickup = zoxMorvanePickup::SpawnAtPoint(pickupClass, m_pInfo, *this, appear, m_fPickupLife);
 	if (pickup && RegenGameMode() == 0 && pickup->InstanceOf("zoxMorvaneCrystalPickup")) {
 		CheckDespawnCrystal(pickup, appear);
 	}
@@ -179,8 +176,8 @@ void zoxMorvaneRegenPoint::CheckDespawnCrystal(zoxGameObject* pickup, bool appea
 	pickupInfo_s* replacement =
 		crystal && crystal->spawnIfHave >= 0 ? zoxMorvaneGame::GetPickupInfo(crystal->spawnIfHave) : nullptr;
 	zoxRTTI* replacementClass = replacement ? zoxObject::Get(replacement->className.c_str()) : nullptr;
-	if (replacementClass && zoxMorvaneLevel::s_pickupImports.spawnAtPoint) {
-		zoxMorvaneLevel::s_pickupImports.spawnAtPoint(replacementClass, replacement, *this, appear, m_fPickupLife);
+	if (replacementClass) {
+		zoxMorvanePickup::SpawnAtPoint(replacementClass, replacement, *this, appear, m_fPickupLife);
 	}
 	pickup->Remove();
 }

@@ -21,8 +21,7 @@
   of zoxMorvaneFieldCheck, naming the file, record and field. A point whose
   pickup type has no definition is named with its file when the level loads.
 
-  The pickups lie above the level: a point makes its pickup through
-  zoxMorvaneLevel::s_pickupImports, which the pickups fill at start-up.
+  A point makes its pickup through zoxMorvanePickup::SpawnAtPoint.
 
   Threads: game thread.
 */

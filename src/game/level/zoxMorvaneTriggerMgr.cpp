@@ -7,6 +7,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFileHandle.h"
+#include "game/entities/zoxMorvaneTriggerEvents.h"
 #include "game/framework/zoxMorvaneFieldCheck.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
@@ -191,9 +192,6 @@ bool DeveloperMode() {
 }
 
 }
-
-// Empty until the objects' side puts its handlers in at start-up.
-zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerMgr::EventList[EVENT_TYPES + 1] = {};
 
 zoxMorvaneTriggerMgr::zoxMorvaneTriggerMgr() : m_activeConditions(64), m_triggerModQue(64) {}
 
@@ -584,13 +582,13 @@ void zoxMorvaneTriggerMgr::AddCondition(condition_t* condition) {
 }
 
 void zoxMorvaneTriggerMgr::ProcessEvent(event_t* event) {
-	if (!event || event->type < 0 || event->type >= EVENT_TYPES || !EventList[event->type]) {
+	if (!event || event->type < 0 || event->type >= EVENT_TYPES) {
 		return;
 	}
 	if (DeveloperMode()) {
 		zoxPlatform::Print("Event %i processed\n", event->type);
 	}
-	EventList[event->type](event->data);
+	zoxMorvaneTriggerEvents::HANDLERS[event->type](event->data);
 }
 
 void zoxMorvaneTriggerMgr::ProcessActiveConditions() {

@@ -14,7 +14,8 @@
   - A variable that changes value re-evaluates its triggers; a condition
     whose triggers then all hold is queued once in m_activeConditions, and
     ProcessActiveConditions runs its events on the level's next update,
-    through EventList (one handler per event type, 0 to 30).
+    through zoxMorvaneTriggerEvents::HANDLERS (one handler per event type,
+    0 to 30; an event of another type does nothing).
   - Six variables have well-known names (matched case-insensitively over
     the keyword's length while the file is read, the last match winning):
     LEVEL_END ends the level, AvatarActivated, Decreasetemperature,
@@ -122,12 +123,9 @@ public:
 		triggermod_t* mod = nullptr;
 	};
 
-	// An event handler takes the event's 64 data bytes.
+	// An event handler takes the event's 64 data bytes; the handlers are
+	// game/entities/zoxMorvaneTriggerEvents.h's, by event type.
 	typedef void (*eventHandler_t)(const uint8_t* data);
-	// Handlers by event type, 0 to 30, then a null entry. The handlers act on
-	// objects above the level, so their side fills the table at start-up
-	// (zoxMorvaneTriggerEvents.cpp); an event without a handler does nothing.
-	static eventHandler_t EventList[EVENT_TYPES + 1];
 
 	zoxMorvaneTriggerMgr();
 	~zoxMorvaneTriggerMgr();

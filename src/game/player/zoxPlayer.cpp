@@ -681,6 +681,29 @@ void zoxPlayer::Deserialize(zoxArchive& archive) {
 	m_lastHudStyle = -1;
 }
 
+bool zoxPlayer::ClientBikeAlive() {
+	const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0);
+	return player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0;
+}
+
+void zoxPlayer::SaveClient(zoxArchive& chunk) {
+	if (zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0)) {
+		player->Serialize(chunk);
+	}
+}
+
+void zoxPlayer::LoadClient(zoxArchive& chunk) {
+	if (zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0)) {
+		player->Deserialize(chunk);
+	}
+}
+
+void zoxPlayer::DropClientBike() {
+	if (zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0)) {
+		player->m_pActor = nullptr;
+	}
+}
+
 int32_t zoxPlayer::CurrentPrimarySlot() const {
 	return CurrentSlot(m_pCurrentPrimary);
 }

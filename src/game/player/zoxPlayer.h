@@ -163,6 +163,13 @@ public:
 	void Tick();
 	void Serialize(zoxArchive& archive);
 	void Deserialize(zoxArchive& archive);
+	// Local client 0's player in a save: its bike is alive, its chunk
+	// written and read (nothing without the player), and its bike let go
+	// when a load is refused.
+	static bool ClientBikeAlive();
+	static void SaveClient(zoxArchive& chunk);
+	static void LoadClient(zoxArchive& chunk);
+	static void DropClientBike();
 	// Replaces the pickup counts with count zeroed ones (the pickup table
 	// sizes them when it loads: highest pickup number + 1).
 	void ResizePickupCounters(int32_t count);

@@ -2,42 +2,10 @@
 // framework reaches the player records only through these.
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
-#include "game/framework/zoxSaveManagerLocal.h"
 #include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/player/zoxPlayer.h"
-#include "game/player/zoxPuppet.h"
 
 namespace {
-
-// Saves: local client 0's player.
-
-bool ClientPlayerAlive() {
-	const zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0);
-	return player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0;
-}
-
-void SaveClientPlayer(zoxArchive& chunk) {
-	if (zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0)) {
-		player->Serialize(chunk);
-	}
-}
-
-void LoadClientPlayer(zoxArchive& chunk) {
-	if (zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0)) {
-		player->Deserialize(chunk);
-	}
-}
-
-void DropClientPlayerBike() {
-	if (zoxPlayer* player = zoxGame::cLocal->GetClientPlayer(0)) {
-		player->m_pActor = nullptr;
-	}
-}
-
-[[maybe_unused]] bool s_playerSavesInstalled = (zoxSaveManagerLocal::s_imports.playerAlive = &ClientPlayerAlive,
-	zoxSaveManagerLocal::s_imports.savePlayer = &SaveClientPlayer,
-	zoxSaveManagerLocal::s_imports.loadPlayer = &LoadClientPlayer,
-	zoxSaveManagerLocal::s_imports.dropPlayerBike = &DropClientPlayerBike, true);
 
 void ResizePickupCounters(int32_t count) {
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {

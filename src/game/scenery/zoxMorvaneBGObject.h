@@ -35,6 +35,8 @@
 
 #include <cstdint>
 
+class zoxMorvaneLevel;
+
 class zoxMorvaneBGObject : public zoxMorvaneObject {
 	ZOX_DECLARE_CLASS(zoxMorvaneBGObject)
 
@@ -82,6 +84,15 @@ public:
 	// Pushes the objects the model meets; the last one pushed, or null.
 	zoxMorvaneObject* PushMoveObjects();
 	void Explode();
+
+	// The level's scenery (zoxMorvaneBGObjectPlacement.cpp): the object of
+	// each scenery record of the level, read and checked, into its slot of
+	// m_pBGObjectActors.
+	static void PlaceLevelScenery(zoxMorvaneLevel& level);
+	// The level's casts: the segment start..end against the model's zones;
+	// point and normal of the hit, zone when the struck zone is one that
+	// neither its own nor its side's flag exempts.
+	bool CastHit(const zoxVec3& start, const zoxVec3& end, zoxVec3& point, zoxVec3& normal, bool& zone);
 
 	bgObjectInfo_t* m_pBGOInfo = nullptr;
 	zoxMorvaneTriggerMgr::triggermod_t* m_pTriggerMods[bgObjectInfo_t::TRIGGER_MODS] = {};

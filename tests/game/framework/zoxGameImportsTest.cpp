@@ -1,9 +1,8 @@
-// The import records the parts above the framework fill before main: in a
-// program of the whole game none is left empty, or that part's saves, HUD,
-// trails or level logic would silently be skipped, and its services and
-// the session parts' deleters would be called through null.
+// The import record the parts above the framework fill before main: in a
+// program of the whole game none is left empty, or that part's HUD, trails
+// or level logic would silently be skipped, and its services and the
+// session parts' deleters would be called through null.
 #include "game/framework/zoxGameImports.h"
-#include "game/framework/zoxSaveManagerLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -56,24 +55,6 @@ TEST(GameImports, TheLayersAboveTheFrameworkFillEveryField) {
 		{"shockwaveDamage", imports.shockwaveDamage != nullptr},
 		{"topMessage", imports.topMessage != nullptr},
 		{"topMessageNumber", imports.topMessageNumber != nullptr},
-	};
-	ExpectAllFilled(kFields, std::size(kFields));
-}
-
-TEST(GameImports, TheSavedPartsFillEveryFieldOfTheSaveRecord) {
-	const saveImports_s& imports = zoxSaveManagerLocal::s_imports;
-	const importField_s kFields[] = {
-		{"restoreNodes", imports.restoreNodes != nullptr},
-		{"saveNode", imports.saveNode != nullptr},
-		{"loadNode", imports.loadNode != nullptr},
-		{"saveTrails", imports.saveTrails != nullptr},
-		{"loadTrails", imports.loadTrails != nullptr},
-		{"forgetTrailLists", imports.forgetTrailLists != nullptr},
-		{"linkLateParticles", imports.linkLateParticles != nullptr},
-		{"playerAlive", imports.playerAlive != nullptr},
-		{"savePlayer", imports.savePlayer != nullptr},
-		{"loadPlayer", imports.loadPlayer != nullptr},
-		{"dropPlayerBike", imports.dropPlayerBike != nullptr},
 	};
 	ExpectAllFilled(kFields, std::size(kFields));
 }

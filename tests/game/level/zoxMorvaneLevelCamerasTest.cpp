@@ -7,6 +7,7 @@
 #include "core/zoxCommand.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
+#include "game/entities/zoxMorvaneTriggerEvents.h"
 #include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/particles/zoxParticleManager.h"
@@ -227,7 +228,7 @@ TEST_F(LevelCamerasTest, EventsSwitchTheCameraInUseAndItsFlags) {
 		SCOPED_TRACE(s);
 		// Through the level logic's events 23 and 24, the camera's number in their first two bytes.
 		uint8_t data[64] = {static_cast<uint8_t>(steps[s].camera), static_cast<uint8_t>(steps[s].camera >> 8)};
-		zoxMorvaneTriggerMgr::EventList[steps[s].op == ENABLE ? 23 : 24](data);
+		zoxMorvaneTriggerEvents::HANDLERS[steps[s].op == ENABLE ? 23 : 24](data);
 		EXPECT_EQ(level.m_pActiveRemoteCamera, steps[s].inUse < 0 ? nullptr : &level.m_cameras[steps[s].inUse]);
 		for (uint32_t c = 0; c < 3; ++c) {
 			EXPECT_EQ(level.m_cameras[c].bEnabled, steps[s].flags[c]) << "camera " << c;

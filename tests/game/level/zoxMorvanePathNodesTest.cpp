@@ -7,6 +7,7 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneTriggerMgr.h"
+#include "game/entities/zoxMorvaneTriggerEvents.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "math/zoxRand.h"
@@ -359,10 +360,10 @@ TEST_F(PathNodeLevelTest, AFixturesNodesLoadIntoTheirRoomsOntoTheirFloorsWithThe
 
 	// The level logic's events 26 and 25 switch a node off and on again.
 	uint8_t data[64] = {2, 0};
-	zoxMorvaneTriggerMgr::EventList[26](data);
+	zoxMorvaneTriggerEvents::HANDLERS[26](data);
 	EXPECT_FALSE(nodes.Node(2).Enabled());
 	EXPECT_EQ(nodes.Node(1).GotoNode(1, &nodes.Node(3)), &nodes.Node(0)) << "the way on is off: back is all that is left";
-	zoxMorvaneTriggerMgr::EventList[25](data);
+	zoxMorvaneTriggerEvents::HANDLERS[25](data);
 	EXPECT_TRUE(nodes.Node(2).Enabled());
 	EXPECT_EQ(nodes.Node(1).GotoNode(1, &nodes.Node(3)), &nodes.Node(2));
 }

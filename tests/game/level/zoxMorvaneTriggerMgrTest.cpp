@@ -359,46 +359,38 @@ TEST(zoxMorvaneTriggerMgrRun, AQueuedModReusesTheSlotOfAFiredOneAndTheQueueNever
 	EXPECT_EQ(manager->m_triggerModQue.Length(), 2u);
 }
 
-std::vector<int32_t> s_ranEvents;
-
-template <int32_t Type>
-void RecordEvent(const uint8_t* data) {
-	s_ranEvents.push_back(Type * 1000 + data[0]);
-}
-
+// The events run are the ones the logic prints in developer mode, just
+// before it calls the type's handler (a variable's change prints a line of
+// its own); without a level the handlers of 29 and 30 change nothing.
 TEST(zoxMorvaneTriggerMgrRun, EventsAboveThirtyAreSkippedAndTwentyNineAndThirtyRun) {
-	const mgr_t::eventHandler_t saved[3] = {mgr_t::EventList[29], mgr_t::EventList[30], mgr_t::EventList[31]};
-	mgr_t::EventList[29] = RecordEvent<29>;
-	mgr_t::EventList[30] = RecordEvent<30>;
-	// A handler in the table's last slot still never runs: its type is above 30.
-	mgr_t::EventList[31] = RecordEvent<31>;
+	ASSERT_EQ(zoxMorvaneGame::CurrentLevel(), nullptr);
 	trgFile file = OneTrigger(0, 0, 1);
 	levelbuild::trgEvent defend{29, {}};
 	defend.data[0] = 4;
 	file.events = {defend, {31, {}}, {30, {}}, {200, {}}};
 	file.conditions[0].events = {0, 1, 2, 3};
 	std::unique_ptr<mgr_t> manager = Load(file);
-	s_ranEvents.clear();
-	manager->ModifyTriggerVar(&manager->m_triggerVars[0], mgr_t::TRIGGEROP_SET, 1);
-	EXPECT_TRUE(s_ranEvents.empty()) << "events run at the next update, not at the change";
 	ScopedFakePlatformApp app;
 	ConsolePrintRecorder printed;
+	const auto runLines = [&printed] {
+		std::vector<std::string> lines;
+		for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
+			if (line.text.starts_with("Event ")) {
+				lines.push_back(line.text);
+			}
+		}
+		return lines;
+	};
 	developer.Force("1");
+	manager->ModifyTriggerVar(&manager->m_triggerVars[0], mgr_t::TRIGGEROP_SET, 1);
+	EXPECT_TRUE(runLines().empty()) << "events run at the next update, not at the change";
 	manager->ProcessActiveConditions();
-	developer.Force("0");
-	EXPECT_EQ(s_ranEvents, (std::vector<int32_t>{29004, 30000}));
-	std::vector<std::string> lines;
-	for (const ConsolePrintRecorder::line_s& line : printed.lines()) {
-		lines.push_back(line.text);
-	}
-	EXPECT_EQ(lines, (std::vector<std::string>{"Event 29 processed\n", "Event 30 processed\n"}))
-		<< "one whole line for each event run";
+	EXPECT_EQ(runLines(), (std::vector<std::string>{"Event 29 processed\n", "Event 30 processed\n"}))
+		<< "one whole line for each event run, none for 31 and 200";
 	EXPECT_EQ(manager->m_activeConditions.Length(), 0u);
 	manager->ProcessActiveConditions();
-	EXPECT_EQ(s_ranEvents.size(), 2u) << "a condition runs once per queueing";
-	mgr_t::EventList[29] = saved[0];
-	mgr_t::EventList[30] = saved[1];
-	mgr_t::EventList[31] = saved[2];
+	developer.Force("0");
+	EXPECT_EQ(runLines().size(), 2u) << "a condition runs once per queueing";
 }
 
 // Well-known variables ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "game/framework/zoxMorvanePsychedelic.h"
 #include "game/level/zoxMorvaneBGOFile.h"
 #include "game/scenery/zoxMorvaneBGObject.h"
+#include "game/entities/zoxMorvaneTriggerEvents.h"
 #include "game/scenery/zoxMorvaneBGObjectKinds.h"
 
 #include "core/zoxArchive.h"
@@ -1228,7 +1229,7 @@ TEST_F(BGObjectTest, TheLogicsEventsReachTheObjectInTheirSlot) {
 	level.m_pBGObjectActors.Add(fan);
 	const auto run = [](int32_t type, uint16_t slot) {
 		uint8_t data[64] = {static_cast<uint8_t>(slot & 0xFF), static_cast<uint8_t>(slot >> 8)};
-		zoxMorvaneTriggerMgr::EventList[type](data);
+		zoxMorvaneTriggerEvents::HANDLERS[type](data);
 	};
 	const struct {
 		const char* name;

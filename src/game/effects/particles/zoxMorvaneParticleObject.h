@@ -37,4 +37,8 @@ public:
 	// The particle the body stands for; null when its target is none or
 	// something else.
 	zoxParticle* GetParticle() const;
+	// The level's casts: a shot of shooter passes the mine when it is the
+	// shooter's own, unless of the weapon class that its owner's shots
+	// still meet (zoxMorvaneParticleObjectCollision.cpp).
+	bool LetsShotPass(const zoxMorvaneObject& shooter) const;
 };

@@ -22,7 +22,6 @@
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
-#include "game/framework/zoxSaveManagerLocal.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderView.h"
 #include "renderer/zoxSpriteManager.h"
@@ -168,13 +167,6 @@ bool LiveMineNear(const zoxVec3& point, float range) {
 	return zoxGame::cParticleManager != nullptr && zoxGame::cParticleManager->LiveMineWithin(point, range);
 }
 [[maybe_unused]] const bool s_mineQueryInstalled = (zoxMorvaneGame::SetMineQuery(&LiveMineNear), true);
-
-// A save's particles that follow objects link once every object is read.
-void LinkLateParticles() {
-	zoxGame::cParticleManager->ProcessLateLinkList();
-}
-[[maybe_unused]] bool s_particleSavesInstalled =
-	(zoxSaveManagerLocal::s_imports.linkLateParticles = &LinkLateParticles, true);
 
 }
 

@@ -11,7 +11,6 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/framework/zoxSaveManager.h"
-#include "game/framework/zoxSaveManagerLocal.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRender.h"
 #include "renderer/zoxTextureManager.h"
@@ -96,25 +95,10 @@ zoxTrailManager* zoxGame::cTrailManager = &trailManagerLocal;
 
 namespace {
 
-void SaveTrails(zoxArchive& file) {
-	zoxGame::cTrailManager->Serialize(file);
-}
-
-void LoadTrails(zoxArchive& file) {
-	zoxGame::cTrailManager->Deserialize(file);
-}
-
-void ForgetTrailLists() {
-	zoxGame::cTrailManager->ClearTrailListHashMaps();
-}
-
 void ShutdownTrails() {
 	zoxGame::cTrailManager->Shutdown();
 }
 
-[[maybe_unused]] bool s_trailSavesInstalled = (zoxSaveManagerLocal::s_imports.saveTrails = &SaveTrails,
-	zoxSaveManagerLocal::s_imports.loadTrails = &LoadTrails,
-	zoxSaveManagerLocal::s_imports.forgetTrailLists = &ForgetTrailLists, true);
 [[maybe_unused]] bool s_trailImportsInstalled = (zoxGame::g_imports.shutdownTrails = &ShutdownTrails, true);
 
 }
