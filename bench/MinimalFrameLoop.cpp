@@ -8,11 +8,15 @@
 //
 //   zox_minimal_frame_loop <width> <height> <cap> <warm-up frames> <frames>
 //
-// Prints one line: "reference frames <n> cpu_ms_per_frame <ms> fps <fps>", the
-// process's processor time (every thread: the driver's too) per frame.
+// Prints "reference frames <n> cpu_ms_per_frame <ms> fps <fps>", the
+// process's processor time (every thread: the driver's too) per frame, and
+// each group of threads' per frame, "reference_threads main <ms> llvmpipe
+// <ms> ..." (ThreadTimes.h).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <SDL.h>
+
+#include "ThreadTimes.h"
 
 #include <sys/prctl.h>
 #include <time.h>
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 namespace {
@@ -93,6 +98,7 @@ int main(int argc, char** argv) {
 	int frame = 0;
 	double cpuStart = 0.0;
 	double wallStart = 0.0;
+	std::map<pid_t, zoxThreadTimes::thread_s> threadsBefore;
 	bool running = true;
 	while (running && frame < warmUp + frames) {
 		const double now = Seconds();
@@ -114,11 +120,14 @@ int main(int argc, char** argv) {
 		if (++frame == warmUp) {
 			cpuStart = ProcessCpuSeconds();
 			wallStart = Seconds();
+			threadsBefore = zoxThreadTimes::Read();
 		}
 	}
 	const double cpu = ProcessCpuSeconds() - cpuStart;
 	const double wall = Seconds() - wallStart;
+	const std::map<pid_t, zoxThreadTimes::thread_s> threadsAfter = zoxThreadTimes::Read();
 	std::printf("reference frames %d cpu_ms_per_frame %.4f fps %.3f\n", frames, cpu * 1000.0 / frames, frames / wall);
+	zoxThreadTimes::Print("reference_threads", threadsBefore, threadsAfter, frames);
 
 	SDL_GL_DeleteContext(gl);
 	SDL_DestroyWindow(window);

@@ -16,6 +16,7 @@
 // state, where the game only waits. Needs a display (make bench runs under
 // xvfb-run); without one the benchmark reports an error and skips.
 #include "ScopedFolder.h"
+#include "ThreadTimes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -181,13 +182,17 @@ void BM_ProgramFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Flying through the level "alpha" at a 30 fps cap in a 640 x 480 window,
-// against the minimal loop at the same cap and size, run in turn: the
-// processor time per frame of every thread (the software rasteriser's too),
-// level_vs_minimal their ratio, and the longest frame and the first level
-// frame of the load before (from r_loadframetimes), medians of the
-// repetitions.
+// Flying through the level "alpha" (argument 0) or "reactor" (1) at a 30
+// fps cap in a 640 x 480 window, against the minimal loop at the same cap
+// and size, run in turn: the processor time per frame of every thread (the
+// software rasteriser's too), level_vs_minimal their ratio, each group of
+// threads' share of it (level_<group>_ms and minimal_<group>_ms: main,
+// llvmpipe, jobs, game, music, loaders, audio, other; ThreadTimes.h), and
+// the longest frame and the first level frame of the load before (from
+// r_loadframetimes), medians of the repetitions.
 void BM_LevelFrame(benchmark::State& state) {
+	static const char* const kLevels[] = {"alpha", "reactor"};
+	const char* flown = kLevels[state.range(0)];
 	constexpr int LEVEL_CAP = 30;
 	// Six seconds in all: the forward key held much longer flies out of the level.
 	constexpr int LEVEL_WARM_UP_FRAMES = 30;
@@ -199,11 +204,12 @@ void BM_LevelFrame(benchmark::State& state) {
 		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
 			std::map<std::string, double> figures;
 			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
-				{ZOX_FRAME_PROBE, "-level", std::to_string(LEVEL_CAP), std::to_string(LEVEL_WARM_UP_FRAMES),
+				{ZOX_FRAME_PROBE, "-level", flown, std::to_string(LEVEL_CAP), std::to_string(LEVEL_WARM_UP_FRAMES),
 					std::to_string(LEVEL_FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
 					std::to_string(HEIGHT), "+g_showintromovie", "0"},
 				environment);
 			ReadFigures(program, "state ", true, figures);
+			ReadFigures(program, "threads ", true, figures);
 			int width = 0;
 			int height = 0;
 			if (!ReadWindow(program, width, height) || figures.count("level.cpu_ms_per_frame") == 0) {
@@ -219,9 +225,14 @@ void BM_LevelFrame(benchmark::State& state) {
 				environment);
 			std::map<std::string, double> minimal;
 			ReadFigures(reference, "reference ", false, minimal);
+			ReadFigures(reference, "reference_threads ", false, minimal);
 			if (minimal.count("cpu_ms_per_frame") == 0) {
 				state.SkipWithError("the minimal frame loop did not run (no display?)");
 				return;
+			}
+			for (const char* group : zoxThreadTimes::kGroups) {
+				runs[std::string("level_") + group + "_ms"].push_back(figures[std::string("level.") + group]);
+				runs[std::string("minimal_") + group + "_ms"].push_back(minimal[group]);
 			}
 			double firstLevel = 0.0, longest = 0.0, mainThread = 0.0;
 			// The level's record is the last: the title's loading has one before it.
@@ -251,7 +262,7 @@ void BM_LevelFrame(benchmark::State& state) {
 		state.counters[name] = Median(values);
 	}
 }
-BENCHMARK(BM_LevelFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // "map alpha" (argument 0) or "map reactor" (1) from the title screen to the
 // level's first frame, against the reference load (zox_reference_level_load)
@@ -262,6 +273,13 @@ BENCHMARK(BM_LevelFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
 // ratio, and the longest frame of the load (longest_frame_ms: the aim is
 // under 100 ms) and the longest on the main thread, medians of the
 // repetitions; the counts of what the load read and made come with them.
+// The load's time is split where its stages ended (zoxLoadStages): read_ms
+// until the last file read, decode_ms until the last picture decoded after
+// it, upload_ms until the last upload of the loading frames after that, and
+// first_frame_ms to the first level frame; *_work_ms are the time inside
+// each stage's work, and reference_* the reference's time in the same
+// stages (its GL objects for the uploads, its draws and present for the
+// first frame).
 void BM_LevelLoad(benchmark::State& state) {
 	static const char* const kLevels[] = {"alpha", "reactor"};
 	const char* level = kLevels[state.range(0)];
@@ -303,6 +321,13 @@ void BM_LevelLoad(benchmark::State& state) {
 			runs["longest_main_ms"].push_back(load["longest_main_ms"]);
 			for (const char* count : {"files", "textures", "buffers", "programs"}) {
 				runs[count].push_back(load[count]);
+			}
+			for (const char* stage : {"read_ms", "decode_ms", "upload_ms", "first_frame_ms"}) {
+				runs[stage].push_back(load[stage]);
+				runs[std::string("reference_") + stage].push_back(made[stage]);
+			}
+			for (const char* work : {"read_work_ms", "decode_work_ms", "upload_work_ms"}) {
+				runs[work].push_back(load[work]);
 			}
 		}
 	}

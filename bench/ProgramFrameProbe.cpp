@@ -6,10 +6,12 @@
 // For each it prints the process's processor time per frame (every thread,
 // the driver's too), the frames per second against the cap, the main
 // thread's share, and the engine's own threads' (jobs, game, music, loaders)
-// as a fraction of one core. The program frame benchmark runs it beside the
-// minimal frame loop.
+// as a fraction of one core; then each group of threads' processor time per
+// frame, "threads <state> main <ms> llvmpipe <ms> ..." (ThreadTimes.h). The
+// program frame benchmark runs it beside the minimal frame loop.
 //
-//   MorvanethFrameProbe [-level | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]
+//   MorvanethFrameProbe [-level <level> | -load <folder> <level>] <cap> <warm-up frames> <frames>
+//       [program arguments]
 //
 // With -load <folder> <level> it times "map <level>" from the title screen to the
 // level's first frame (r_loadframetimes' figure) and writes into folder
@@ -24,12 +26,18 @@
 // and per program it draws with ("program <n>" followed by its shaders as
 // "shader <type> <file>", the source in that file of the folder). Its line
 // is "load first_level_frame_ms <ms> files <n> textures <n> buffers <n>
-// programs <n> longest_frame_ms <ms> longest_main_ms <ms>", the last two the
-// longest frame of the load's record and the longest on the main thread.
+// programs <n> longest_frame_ms <ms> longest_main_ms <ms> read_ms <ms>
+// decode_ms <ms> upload_ms <ms> first_frame_ms <ms> read_work_ms <ms>
+// decode_work_ms <ms> upload_work_ms <ms>": the longest frame of the load's
+// record and the longest on the main thread, the load's time split where
+// its files' reads, its pictures' decodes and its uploads ended and the
+// first frame after them, and the time inside each stage's work
+// (zoxLoadStages).
 //
-// With -level it measures one state instead: the level "alpha" loaded with
-// "map alpha" and played with the forward key held, the bike flying through
-// it, after the load and the warm-up frames; its line is "state level ...".
+// With -level <level> it measures one state instead: the level loaded with
+// "map <level>" and played with the forward key held, the bike flying
+// through it, after the load and the warm-up frames; its line is "state
+// level ...".
 //
 // It lives beside the program, since the program finds its data pack in the
 // folder it runs from.
@@ -50,12 +58,14 @@
 #include "rhi/opengl/zoxGLFunctions.h"
 #include "social/zoxSocialManager.h"
 
-#include <dirent.h>
+#include "ThreadTimes.h"
+
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <mutex>
 #include <cstdio>
@@ -69,6 +79,7 @@ extern zoxCvar cl_engineFPS;
 namespace {
 
 bool s_level = false;
+const char* s_flyLevel = "alpha";
 const char* s_loadFolder = nullptr;
 const char* s_loadLevel = "alpha";
 int s_cap = 60;
@@ -88,51 +99,6 @@ double ThreadCpuSeconds() {
 	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The engine's own threads by the names it gives them.
-bool EngineThread(const char* name) {
-	return std::strncmp(name, "zthread_", 8) == 0 || std::strcmp(name, "game_thread") == 0 ||
-		std::strcmp(name, "music_thread") == 0 || std::strncmp(name, "async_", 6) == 0;
-}
-
-// Clock ticks used by the engine's own threads so far, from /proc/self/task.
-long EngineThreadTicks() {
-	long ticks = 0;
-	DIR* tasks = opendir("/proc/self/task");
-	if (!tasks) {
-		return 0;
-	}
-	while (dirent* entry = readdir(tasks)) {
-		if (entry->d_name[0] == '.') {
-			continue;
-		}
-		const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
-		std::FILE* file = std::fopen(path.c_str(), "r");
-		if (!file) {
-			continue;
-		}
-		char line[1024] = {};
-		const size_t length = std::fread(line, 1, sizeof(line) - 1, file);
-		std::fclose(file);
-		line[length] = 0;
-		// "pid (comm) state ..." with utime and stime the 14th and 15th fields.
-		char* open = std::strchr(line, '(');
-		char* close = std::strrchr(line, ')');
-		if (!open || !close) {
-			continue;
-		}
-		*close = 0;
-		const bool engine = EngineThread(open + 1);
-		char* field = close + 2;
-		long utime = 0;
-		long stime = 0;
-		if (engine && std::sscanf(field, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) == 2) {
-			ticks += utime + stime;
-		}
-	}
-	closedir(tasks);
-	return ticks;
-}
-
 void RunFrames(zoxEngineLocal& engine, int frames) {
 	const int32_t first = engine.m_iFrameCount;
 	while (engine.m_iFrameCount - first < frames) {
@@ -144,15 +110,22 @@ void Measure(zoxEngineLocal& engine, const char* state) {
 	RunFrames(engine, s_warmUp);
 	const double cpu = ProcessCpuSeconds();
 	const double mainThread = ThreadCpuSeconds();
-	const long engineTicks = EngineThreadTicks();
+	const std::map<pid_t, zoxThreadTimes::thread_s> threadsBefore = zoxThreadTimes::Read();
 	const auto start = std::chrono::steady_clock::now();
 	RunFrames(engine, s_frames);
 	const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	const double engineThreads =
-		static_cast<double>(EngineThreadTicks() - engineTicks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+	const std::map<pid_t, zoxThreadTimes::thread_s> threadsAfter = zoxThreadTimes::Read();
+	const std::map<std::string, double> groups = zoxThreadTimes::MsPerFrame(threadsBefore, threadsAfter, s_frames);
+	// The engine's own threads, by the names it gives them.
+	double engineMs = 0.0;
+	for (const char* group : {"jobs", "game", "music", "loaders"}) {
+		engineMs += groups.at(group);
+	}
+	const double engineThreads = engineMs * s_frames / 1000.0 / wall;
 	std::printf("state %s frames %d cpu_ms_per_frame %.4f fps %.3f main_ms_per_frame %.4f engine_threads_core %.4f\n",
 		state, s_frames, (ProcessCpuSeconds() - cpu) * 1000.0 / s_frames, s_frames / wall,
 		(ThreadCpuSeconds() - mainThread) * 1000.0 / s_frames, engineThreads);
+	zoxThreadTimes::Print((std::string("threads ") + state).c_str(), threadsBefore, threadsAfter, s_frames);
 	std::fflush(stdout);
 }
 
@@ -385,14 +358,19 @@ void MeasureLoad(zoxEngineLocal& engine) {
 		}
 	}
 	manifest.close();
+	const zoxLoadFrameTimes& times = *zoxRender::cLoadFrameTimes;
+	const zoxLoadStages::split_s& split = times.StageSplit();
 	std::printf("load first_level_frame_ms %.3f files %d textures %d buffers %d programs %d longest_frame_ms %.3f "
-				"longest_main_ms %.3f\n",
-		firstLevelFrame, files, textures, buffers, programs, zoxRender::cLoadFrameTimes->LongestFrameMs(),
-		zoxRender::cLoadFrameTimes->LongestMainThreadMs());
+				"longest_main_ms %.3f read_ms %.3f decode_ms %.3f upload_ms %.3f first_frame_ms %.3f "
+				"read_work_ms %.3f decode_work_ms %.3f upload_work_ms %.3f\n",
+		firstLevelFrame, files, textures, buffers, programs, times.LongestFrameMs(), times.LongestMainThreadMs(),
+		split.stageMs[zoxLoadStages::READ], split.stageMs[zoxLoadStages::DECODE],
+		split.stageMs[zoxLoadStages::UPLOAD], split.firstFrameMs, times.StageWorkMs(zoxLoadStages::READ),
+		times.StageWorkMs(zoxLoadStages::DECODE), times.StageWorkMs(zoxLoadStages::UPLOAD));
 	std::fflush(stdout);
 }
 
-// The level loaded and flown through with the forward key ("w") held.
+// The level s_flyLevel loaded and flown through with the forward key ("w") held.
 void MeasureLevel(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -403,7 +381,7 @@ void MeasureLevel(zoxEngineLocal& engine) {
 	}
 	// The title's loading record ends first: the level's is the one measured.
 	RunFrames(engine, zoxLoadFrameTimes::FOLLOW_FRAMES + 2);
-	zox::cCommands->Execute("map alpha");
+	zox::cCommands->Execute((std::string("map ") + s_flyLevel).c_str());
 	// The level plays once its state does; a level that never does ends the
 	// probe without its line.
 	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
@@ -467,13 +445,16 @@ void RunProbe() {
 
 int main(int argc, char** argv) {
 	zoxRegisterLinked();
-	s_level = argc > 1 && std::strcmp(argv[1], "-level") == 0;
+	s_level = argc > 2 && std::strcmp(argv[1], "-level") == 0;
+	s_flyLevel = s_level ? argv[2] : s_flyLevel;
 	const bool load = argc > 3 && std::strcmp(argv[1], "-load") == 0;
 	s_loadFolder = load ? argv[2] : nullptr;
 	s_loadLevel = load ? argv[3] : s_loadLevel;
-	const int first = s_level ? 2 : (load ? 4 : 1);
+	const int first = s_level ? 3 : (load ? 4 : 1);
 	if (argc < first + 3) {
-		std::fprintf(stderr, "usage: %s [-level | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]\n", argv[0]);
+		std::fprintf(stderr,
+			"usage: %s [-level <level> | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]\n",
+			argv[0]);
 		return 2;
 	}
 	s_cap = std::atoi(argv[first]);

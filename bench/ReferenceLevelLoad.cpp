@@ -12,9 +12,12 @@
 //   zox_reference_level_load <pack> <manifest folder> <width> <height>
 //
 // Prints one line: "reference load_ms <ms> files <n> missing <n> textures
-// <n> buffers <n> programs <n> failed <n>", the time from the first file
-// read to the present (the pack's directory is read before it, as the
-// program has its pack open before a load).
+// <n> buffers <n> programs <n> failed <n> read_ms <ms> decode_ms <ms>
+// upload_ms <ms> first_frame_ms <ms>", the time from the first file read to
+// the present (the pack's directory is read before it, as the program has
+// its pack open before a load) and the time in each stage: the files read
+// and inflated, the pictures decoded, the GL objects made, the programs
+// drawn and the frame presented.
 #include <SDL.h>
 #include <png.h>
 #include <zlib.h>
@@ -275,6 +278,11 @@ int main(int argc, char** argv) {
 	gl.Finish();
 
 	const auto start = std::chrono::steady_clock::now();
+	// The time in each stage, as the program's load splits its own.
+	double readMs = 0.0, decodeMs = 0.0, uploadMs = 0.0;
+	auto since = [](std::chrono::steady_clock::time_point from) {
+		return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+	};
 	int files = 0, missing = 0, textures = 0, buffers = 0;
 	std::vector<unsigned char> bytes;
 	std::vector<unsigned char> pixels;
@@ -285,18 +293,25 @@ int main(int argc, char** argv) {
 		std::istringstream words(lines[i]);
 		std::string kind;
 		words >> kind;
+		const auto begun = std::chrono::steady_clock::now();
 		if (kind == "file") {
 			const std::string name = lines[i].substr(5);
 			const auto found = entries.find(name);
-			if (found == entries.end() || !ReadEntry(pack, found->second, bytes)) {
+			const bool read = found != entries.end() && ReadEntry(pack, found->second, bytes);
+			readMs += since(begun);
+			if (!read) {
 				missing += 1;
 				continue;
 			}
 			files += 1;
 			if (EndsWith(name, ".png")) {
+				const auto decoding = std::chrono::steady_clock::now();
 				DecodePng(bytes, pixels);
+				decodeMs += since(decoding);
 			}
-		} else if (kind == "texture") {
+			continue;
+		}
+		if (kind == "texture") {
 			GLenum target = 0, format = 0, type = 0;
 			GLint level = 0, internalFormat = 0;
 			GLsizei w = 0, h = 0;
@@ -367,7 +382,9 @@ int main(int argc, char** argv) {
 			gl.BindRenderbuffer(GL_RENDERBUFFER, name);
 			gl.RenderbufferStorage(GL_RENDERBUFFER, format, w, h);
 		}
+		uploadMs += since(begun);
 	}
+	const auto drawing = std::chrono::steady_clock::now();
 	// Each program drawn once, so that the device compiles it.
 	const float triangle[6] = {-1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 1.0f};
 	GLuint vertexArray = 0;
@@ -387,9 +404,11 @@ int main(int argc, char** argv) {
 	}
 	SDL_GL_SwapWindow(window);
 	gl.Finish();
-	const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-	std::printf("reference load_ms %.3f files %d missing %d textures %d buffers %d programs %d failed %d\n", ms, files,
-		missing, textures, buffers, programs, failed);
+	const double firstFrameMs = since(drawing);
+	const double ms = since(start);
+	std::printf("reference load_ms %.3f files %d missing %d textures %d buffers %d programs %d failed %d read_ms %.3f "
+				"decode_ms %.3f upload_ms %.3f first_frame_ms %.3f\n",
+		ms, files, missing, textures, buffers, programs, failed, readMs, decodeMs, uploadMs, firstFrameMs);
 
 	std::fclose(pack);
 	SDL_GL_DeleteContext(context);

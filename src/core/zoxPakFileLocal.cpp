@@ -3,6 +3,7 @@
 #include "core/zoxCommandLine.h"
 #include "core/zoxCvar.h"
 #include "core/zoxEngineCvars.h"
+#include "core/zoxLoadStages.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxAssert.h"
@@ -697,6 +698,8 @@ uint64_t zoxPakFileLocal::OpenFileAtMost(const char* name, uint64_t most, uint8_
 		return nosize;
 	}
 	mutexGuard_t guard(pMutex);
+	// Inside the lock: the work sum holds each read once.
+	const zoxLoadStageTimer timed(zoxLoadStages::READ);
 
 	// A loose file that cannot be read is passed over (with its warning) for
 	// the archives' copy.
@@ -720,6 +723,8 @@ uint64_t zoxPakFileLocal::ReadFileStart(const char* name, uint8_t* out, uint64_t
 		return nosize;
 	}
 	mutexGuard_t guard(pMutex);
+	// Inside the lock: the work sum holds each read once.
+	const zoxLoadStageTimer timed(zoxLoadStages::READ);
 	if (developer.GetBool() && name[0] != '\0' && IsSafeName(name)) {
 		const zoxStr path = LoosePath(name);
 		if (zoxPlatform::cFile && zoxPlatform::cFile->FileExists(path.c_str())) {
@@ -803,6 +808,8 @@ uint64_t zoxPakFileLocal::OpenFileCopy(const char* name, uint32_t copy, uint8_t*
 		return nosize;
 	}
 	mutexGuard_t guard(pMutex);
+	// Inside the lock: the work sum holds each read once.
+	const zoxLoadStageTimer timed(zoxLoadStages::READ);
 	if (HasLooseCopy(name)) {
 		if (copy == 0) {
 			return ReadLooseFile(LoosePath(name).c_str(), out, heap);

@@ -1,5 +1,6 @@
 #include "renderer/zoxImage.h"
 
+#include "core/zoxLoadStages.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
@@ -232,26 +233,31 @@ bool zoxImage::LoadFromFile(const char* name) {
 	}
 
 	bool loaded = false;
-	switch (zoxImageReader::FormatFromName(m_szFileName)) {
-	case IMAGE_FORMAT_TGA:
-		loaded = LoadFromTGA(file, static_cast<size_t>(size));
-		break;
-	case IMAGE_FORMAT_BMP:
-		loaded = LoadFromBMP(file, static_cast<size_t>(size));
-		break;
-	case IMAGE_FORMAT_PNG:
-		loaded = LoadFromPNG(file, static_cast<size_t>(size));
-		break;
-	case IMAGE_FORMAT_JPEG: {
-		// Through the shared entry: what it refuses for every format holds here.
-		imageDecoded_s decoded;
-		loaded = TakeDecoded(zoxImageReader::ReadByName(file, static_cast<size_t>(size), m_szFileName, decoded), decoded);
-		break;
-	}
-	default:
-		m_pData.Free();
-		zoxPlatform::Warn("zoxImage::LoadFromFile(%s) - Unknown file format\n", m_szFileName);
-		break;
+	{
+		// The decode alone: the read is timed as the read.
+		const zoxLoadStageTimer timed(zoxLoadStages::DECODE);
+		switch (zoxImageReader::FormatFromName(m_szFileName)) {
+		case IMAGE_FORMAT_TGA:
+			loaded = LoadFromTGA(file, static_cast<size_t>(size));
+			break;
+		case IMAGE_FORMAT_BMP:
+			loaded = LoadFromBMP(file, static_cast<size_t>(size));
+			break;
+		case IMAGE_FORMAT_PNG:
+			loaded = LoadFromPNG(file, static_cast<size_t>(size));
+			break;
+		case IMAGE_FORMAT_JPEG: {
+			// Through the shared entry: what it refuses for every format holds here.
+			imageDecoded_s decoded;
+			loaded = TakeDecoded(
+				zoxImageReader::ReadByName(file, static_cast<size_t>(size), m_szFileName, decoded), decoded);
+			break;
+		}
+		default:
+			m_pData.Free();
+			zoxPlatform::Warn("zoxImage::LoadFromFile(%s) - Unknown file format\n", m_szFileName);
+			break;
+		}
 	}
 	zoxFree(file);
 	// What the picture took decoded is what counts: two loaders may have

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 namespace {
-zoxLoadFrameTimes g_cLoadFrameTimes;
+zoxLoadFrameTimes g_cLoadFrameTimes(zox::cLoadStages);
 
 zoxCvar g_cvarLoadFrameTimes("r_loadframetimes", CVF_BOOL, "0",
 	"Developer: print the longest frame around each load, up to a while after its first level frame");
@@ -42,8 +42,16 @@ void zoxLoadFrameTimes::Presented(double seconds, double cpuSeconds, bool loadin
 		m_bLongestLoading = false;
 		m_dLongestCpuMs = 0.0;
 		m_iLongestCpuFrame = 0;
+		m_split = {};
+		for (double& work : m_dStageWorkMs) {
+			work = 0.0;
+		}
 	}
 	if (m_phase == IDLE || m_phase == DONE) {
+		// What a load does from the next present on is its own.
+		if (m_pStages) {
+			m_pStages->Watch();
+		}
 		return;
 	}
 	m_iFrames += 1;
@@ -65,6 +73,12 @@ void zoxLoadFrameTimes::Presented(double seconds, double cpuSeconds, bool loadin
 		m_phase = FOLLOWING;
 		m_iFollowed = 0;
 		m_dFirstLevelFrameMs = (seconds - m_dBegin) * 1000.0;
+		if (m_pStages) {
+			m_split = m_pStages->Split(m_dBegin, seconds);
+			for (int32_t stage = 0; stage < zoxLoadStages::STAGE_COUNT; ++stage) {
+				m_dStageWorkMs[stage] = m_pStages->WorkSeconds(static_cast<zoxLoadStages::stage_e>(stage)) * 1000.0;
+			}
+		}
 	}
 	m_iFollowed += 1;
 	if (m_iFollowed > FOLLOW_FRAMES) {
@@ -87,6 +101,7 @@ bool zoxLoadFrameTimes::Report(char* text, size_t size) {
 
 void zoxRender::NoteLoadFramePresent(bool loading) {
 	if (!g_cvarLoadFrameTimes.GetBool() || !zoxPlatform::cTimer) {
+		zox::cLoadStages->Stop();
 		return;
 	}
 	cLoadFrameTimes->Presented(zoxPlatform::cTimer->GetSeconds(), MainThreadCpuSeconds(), loading);

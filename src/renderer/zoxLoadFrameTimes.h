@@ -17,16 +17,26 @@
   busy machine does not lengthen (with the software rasteriser run on the
   calling thread, LP_NUM_THREADS=0, they hold the device's work too).
 
+  With a stage record (zoxLoadStages) it watches the stages from each
+  present outside a load, so that the load's own reads count from the
+  present before it, and at each first level frame takes their split of the
+  time to it (StageSplit) and the time inside each stage's work.
+
   Pure: the caller hands in the clocks at each present and whether loading
   frames are being shown; Report answers the line once it is complete.
   Threads: main thread only.
 */
+#include "core/zoxLoadStages.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class zoxLoadFrameTimes {
 public:
 	static constexpr int32_t FOLLOW_FRAMES = 120;
+
+	// stages: watched around each load, or none.
+	explicit zoxLoadFrameTimes(zoxLoadStages* stages = nullptr) : m_pStages(stages) {}
 
 	// A frame was presented at seconds (wall clock) with the main thread's
 	// processor clock at cpuSeconds; loading: it was a loading frame.
@@ -41,6 +51,10 @@ public:
 	double LongestMainThreadMs() const { return m_dLongestCpuMs; }
 	// A record is under way: a load began and its following frames are not all in.
 	bool Recording() const { return m_phase == LOADING || m_phase == FOLLOWING; }
+	// The last finished record's stages up to its first level frame, and the
+	// milliseconds inside each stage's work (zeros without a stage record).
+	const zoxLoadStages::split_s& StageSplit() const { return m_split; }
+	double StageWorkMs(zoxLoadStages::stage_e stage) const { return m_dStageWorkMs[stage]; }
 
 private:
 	enum phase_e { IDLE, LOADING, FOLLOWING, DONE };
@@ -57,6 +71,9 @@ private:
 	bool m_bLongestLoading = false;
 	double m_dLongestCpuMs = 0.0;
 	int32_t m_iLongestCpuFrame = 0;
+	zoxLoadStages* m_pStages;
+	zoxLoadStages::split_s m_split{};
+	double m_dStageWorkMs[zoxLoadStages::STAGE_COUNT] = {};
 };
 
 namespace zoxRender {

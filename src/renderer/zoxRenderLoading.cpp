@@ -1,5 +1,6 @@
 #include "renderer/zoxRenderLoading.h"
 
+#include "core/zoxLoadStages.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxAsyncImage.h"
 #include "renderer/zoxRenderCommandList.h"
@@ -13,6 +14,11 @@
 
 namespace {
 zoxRenderLoading g_cLoading;
+
+void ExecuteTimed(zoxRenderCommandBase* upload) {
+	const zoxLoadStageTimer timed(zoxLoadStages::UPLOAD);
+	upload->Execute();
+}
 }
 
 zoxRenderLoading* zoxRender::cLoading = &g_cLoading;
@@ -130,7 +136,7 @@ bool zoxRenderLoading::RunUploads(double (*clock)()) {
 			}
 			m_bUploadedThisFrame = true;
 		}
-		upload->Execute();
+		ExecuteTimed(upload);
 		FinishUpload(upload);
 		ran = true;
 	}
@@ -146,7 +152,7 @@ void zoxRenderLoading::RunAllUploads() {
 		if (!upload) {
 			return;
 		}
-		upload->Execute();
+		ExecuteTimed(upload);
 		FinishUpload(upload);
 	}
 }
@@ -161,7 +167,11 @@ bool zoxRenderLoading::RunStep() {
 		step = m_steps[0];
 	}
 	// Run unlocked: the game thread may queue more meanwhile.
-	const bool more = step();
+	bool more = false;
+	{
+		const zoxLoadStageTimer timed(zoxLoadStages::UPLOAD);
+		more = step();
+	}
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (!more) {
 		for (int32_t i = 1; i < m_iSteps; ++i) {

@@ -31,6 +31,8 @@
     A list of render commands may use what they make, so none runs ahead of
     them (RunAllUploads before a list runs). A dropped upload is destroyed
     unrun, releasing what it held.
+  - Each upload and step run is timed as the load's upload stage
+    (zoxLoadStages), while the load frame record watches.
 
   Threads: Begin, End, QueueStep and QueueUpload on the game thread;
   DueFrame, RunStep, RunUploads, RunAllUploads and DrawFrame on the main

@@ -83,3 +83,35 @@ TEST(LoadFrameTimesTest, ALateHitchWithinTheFollowingFramesCountsAndTheLineComes
 }
 
 }
+
+namespace {
+
+TEST(LoadFrameTimesTest, TheStagesOfALoadCountFromThePresentBeforeItToItsFirstLevelFrame) {
+	zoxLoadStages stages;
+	zoxLoadFrameTimes times(&stages);
+	times.Presented(0.010, 0.002, false);
+	times.Presented(0.020, 0.004, false);
+	// Before the present the load counts from: forgotten there.
+	stages.Note(zoxLoadStages::READ, 0.021, 0.028);
+	times.Presented(0.030, 0.006, false);
+	stages.Note(zoxLoadStages::READ, 0.031, 0.035);
+	stages.Note(zoxLoadStages::DECODE, 0.036, 0.045);
+	times.Presented(0.050, 0.008, true);
+	stages.Note(zoxLoadStages::UPLOAD, 0.060, 0.070);
+	times.Presented(0.090, 0.010, false);
+	// After the first level frame: not the load's.
+	stages.Note(zoxLoadStages::UPLOAD, 0.091, 0.099);
+	times.Presented(0.100, 0.012, false);
+
+	EXPECT_NEAR(times.FirstLevelFrameMs(), 60.0, 1e-6);
+	const zoxLoadStages::split_s& split = times.StageSplit();
+	EXPECT_NEAR(split.stageMs[zoxLoadStages::READ], 5.0, 1e-6);
+	EXPECT_NEAR(split.stageMs[zoxLoadStages::DECODE], 10.0, 1e-6);
+	EXPECT_NEAR(split.stageMs[zoxLoadStages::UPLOAD], 25.0, 1e-6);
+	EXPECT_NEAR(split.firstFrameMs, 20.0, 1e-6);
+	EXPECT_NEAR(times.StageWorkMs(zoxLoadStages::READ), 4.0, 1e-6);
+	EXPECT_NEAR(times.StageWorkMs(zoxLoadStages::DECODE), 9.0, 1e-6);
+	EXPECT_NEAR(times.StageWorkMs(zoxLoadStages::UPLOAD), 10.0, 1e-6);
+}
+
+}
