@@ -1,12 +1,11 @@
 #pragma once
 /*
-  zoxParticleSpawner: what the folders below the particles ask of the
-  particle service (zoxParticleManager, game/effects/particles): to start
-  the effect of a particle file named by path or typeID, with no parent
-  particle and no alignment. The models' spot effects, the pickups and the
-  goals reach it through zoxGame::cParticleSpawner, the same service as
-  zoxGame::cParticleManager, installed by the particles before main and
-  never null after.
+  zoxParticleSpawner: the simplest ask of the particle service
+  (zoxParticleManager, game/effects/particles, reached through
+  zoxGame::cParticleManager): to start the effect of a particle file named
+  by path or typeID, with no parent particle and no alignment, as the
+  models' spot effects, the pickups, the goals and the framework's
+  particle shortcuts do.
 
   The net type says whether the spawn is networked (0: as the file's entry
   says, 1: always, 2: never); flags are the particle's first flag bits.
@@ -40,7 +39,3 @@ public:
 protected:
 	~zoxParticleSpawner() = default;
 };
-
-namespace zoxGame {
-extern zoxParticleSpawner* cParticleSpawner;
-}

@@ -35,8 +35,8 @@ struct zoxMorvaneNode;
 
 // What a save holds of the parts above the framework (the level, the trails,
 // the particles, the players): each fills its own fields at start-up. A part
-// a program leaves out is neither saved nor restored. (The level's name comes
-// through gameImports_s.)
+// a program leaves out is neither saved nor restored. (The level's name is
+// the loaded level's own, zoxMorvaneLoadedLevel.h.)
 struct saveImports_s {
 	// The node references read anywhere in the save point into the loaded
 	// level's nodes; without intoLevel (or a level) they are dropped.

@@ -1,8 +1,8 @@
-// What the objects' base below asks of the loaded level
-// (zoxMorvaneObjectLevel.h), and the path node references of the objects'
-// saves, filled in before main.
+// What the objects' base asks of the loaded level (zoxMorvaneObjectLevel.h),
+// and the path node references of the objects' saves, filled in before main.
+#include "game/level/zoxMorvaneObjectLevelLocal.h"
+
 #include "core/zoxArchive.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneObjectLevel.h"
@@ -114,8 +114,11 @@ bool LoadNodeReference(zoxMorvaneNode*& node, zoxArchive& archive) {
 	return node >>= archive;
 }
 
-[[maybe_unused]] bool s_objectLevelInstalled = (zoxGame::g_imports.objectLevel = &s_objectLevel,
-	zoxSaveManagerLocal::s_imports.saveNode = &SaveNodeReference,
+[[maybe_unused]] bool s_nodeSavesInstalled = (zoxSaveManagerLocal::s_imports.saveNode = &SaveNodeReference,
 	zoxSaveManagerLocal::s_imports.loadNode = &LoadNodeReference, true);
 
+}
+
+zoxMorvaneObjectLevel& zoxMorvaneLevelForObjects() {
+	return s_objectLevel;
 }

@@ -1,7 +1,6 @@
-// The import records the parts above the framework fill before main: in a
-// program of the whole game none is left empty, or that part's saves, HUD,
-// trails or level logic would silently be skipped, and its services and
-// the session parts' deleters would be called through null.
+// The import records the parts above fill before main: in a program of the
+// whole game none is left empty, or that part's saves would silently be
+// skipped, and the title room's session part deleted through null.
 #include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 
@@ -25,37 +24,10 @@ void ExpectAllFilled(const importField_s* fields, size_t count) {
 
 }
 
-TEST(GameImports, TheLayersAboveTheFrameworkFillEveryField) {
+TEST(GameImports, TheGameStatesFillTheWorldsRecord) {
 	const gameImports_s& imports = zoxGame::g_imports;
 	const importField_s kFields[] = {
-		{"precacheMissionTexts", imports.precacheMissionTexts != nullptr},
-		{"endLevel", imports.endLevel != nullptr},
-		{"levelName", imports.levelName != nullptr},
-		{"missionName", imports.missionName != nullptr},
-		{"objectLevel", imports.objectLevel != nullptr},
-		{"shutdownTrails", imports.shutdownTrails != nullptr},
-		{"initHud", imports.initHud != nullptr},
-		{"hudInput", imports.hudInput != nullptr},
-		{"resetHud", imports.resetHud != nullptr},
-		{"makeRider", imports.makeRider != nullptr},
-		{"playStaticVoice", imports.playStaticVoice != nullptr},
-		{"resizePickupCounters", imports.resizePickupCounters != nullptr},
-		{"clientSkin", imports.clientSkin != nullptr},
-		{"deleteLevel", imports.deleteLevel != nullptr},
-		{"deleteEffectsSession", imports.deleteEffectsSession != nullptr},
-		{"deleteParticlesSession", imports.deleteParticlesSession != nullptr},
-		{"deletePlayerSession", imports.deletePlayerSession != nullptr},
-		{"deleteSceneSession", imports.deleteSceneSession != nullptr},
 		{"deleteTitleSession", imports.deleteTitleSession != nullptr},
-		{"sfx", imports.sfx != nullptr},
-		{"bgObjectType", imports.bgObjectType != nullptr},
-		{"lensFlare", imports.lensFlare != nullptr},
-		{"spawnLaser", imports.spawnLaser != nullptr},
-		{"bikeComp", imports.bikeComp != nullptr},
-		{"incomingBeep", imports.incomingBeep != nullptr},
-		{"shockwaveDamage", imports.shockwaveDamage != nullptr},
-		{"topMessage", imports.topMessage != nullptr},
-		{"topMessageNumber", imports.topMessageNumber != nullptr},
 	};
 	ExpectAllFilled(kFields, std::size(kFields));
 }

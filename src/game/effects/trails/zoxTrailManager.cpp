@@ -7,7 +7,6 @@
 #include "core/zoxParser.h"
 #include "core/zoxStatManager.h"
 #include "game/effects/trails/zoxTrail.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/framework/zoxSaveManager.h"
@@ -108,14 +107,9 @@ void ForgetTrailLists() {
 	zoxGame::cTrailManager->ClearTrailListHashMaps();
 }
 
-void ShutdownTrails() {
-	zoxGame::cTrailManager->Shutdown();
-}
-
 [[maybe_unused]] bool s_trailSavesInstalled = (zoxSaveManagerLocal::s_imports.saveTrails = &SaveTrails,
 	zoxSaveManagerLocal::s_imports.loadTrails = &LoadTrails,
 	zoxSaveManagerLocal::s_imports.forgetTrailLists = &ForgetTrailLists, true);
-[[maybe_unused]] bool s_trailImportsInstalled = (zoxGame::g_imports.shutdownTrails = &ShutdownTrails, true);
 
 }
 
