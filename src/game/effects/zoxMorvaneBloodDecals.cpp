@@ -1,9 +1,7 @@
 #include "game/effects/zoxMorvaneBloodDecals.h"
 
 #include "framework/zoxLockFreeAllocator.h"
-#include "game/effects/particles/zoxParticleDecals.h"
 #include "game/effects/zoxMorvaneEffectView.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "framework/zoxStack.h"
 #include "math/zoxMath.h"
@@ -29,11 +27,9 @@ zoxCvar g_cvarDeferredBloodDecalStencilThreshold("r_deferredBloodDecalStencilThr
 zoxCvar g_cvarDebugDrawDeferredBloodDecals("r_debugDrawDeferredBloodDecals", CVF_BOOL, "0",
 	"Display debugging information on deferred decals");
 
-namespace {
-
-[[maybe_unused]] bool s_effectsDeleterInstalled =
-	(zoxGame::g_imports.deleteEffectsSession = [](effectsSession_s* part) { delete part; }, true);
-
+// The session holds it by pointer; this part knows its type.
+void sessionDeleter_s::operator()(effectsSession_s* part) const {
+	delete part;
 }
 
 effectsSession_s& EffectsSession() {
@@ -117,23 +113,6 @@ void zoxMorvaneBloodDecals::Add(const zoxVec3& position, const zoxQuat& orientat
 	decal->age = 0.0f;
 	decal->hasLife = decal->life > 0.0f ? 1 : 0;
 	decal->link.AddToList(*EffectsSession().activeDecals.PrevNode());
-}
-
-namespace {
-
-// The particles' way to the decals.
-class zoxParticleBloodDecals final : public zoxParticleDecals {
-public:
-	void AddBloodDecal(const zoxVec3& position, const zoxQuat& orientation, float rotation, float width, float height,
-		float depth) override {
-		zoxMorvaneBloodDecals::Add(position, orientation, rotation, width, height, depth);
-	}
-};
-
-zoxParticleBloodDecals s_particleDecals;
-
-[[maybe_unused]] bool s_particleDecalsInstalled = (zoxGame::cParticleDecals = &s_particleDecals, true);
-
 }
 
 void zoxMorvaneBloodDecals::Update() {

@@ -4,7 +4,6 @@
 #include "framework/zoxDelegate.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/zoxMorvaneEffectView.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -62,13 +61,8 @@ void AppendCommand(zoxMorvaneEffectView::commandList_t& list, Closure&& closure)
 
 }
 
-namespace {
-
-[[maybe_unused]] bool s_lasersInstalled =
-	(zoxGame::g_imports.spawnLaser = [](zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) {
-		return g_cLaserManager.SpawnLaser(object, particle, sprite);
-	}, true);
-
+zoxMorvaneLaser* zoxMorvaneGame::SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) {
+	return g_cLaserManager.SpawnLaser(object, particle, sprite);
 }
 
 zoxMorvaneLaserManagerLocal::zoxMorvaneLaserManagerLocal() {

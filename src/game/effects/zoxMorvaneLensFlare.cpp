@@ -8,7 +8,6 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/zoxMorvaneEffectView.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -184,11 +183,8 @@ void zoxMorvaneLensFlareManager::Reset() {
 	m_loaded = false;
 }
 
-namespace {
-
-[[maybe_unused]] bool s_lensFlaresInstalled =
-	(zoxGame::g_imports.lensFlare = [](const zoxStr& name) { return g_cLensFlareManager.GetLensFlare(name); }, true);
-
+zoxMorvaneLensFlare* zoxMorvaneGame::GetLensFlare(const zoxStr& name) {
+	return g_cLensFlareManager.GetLensFlare(name);
 }
 
 // Layout ---------------------------------------------------------------------------

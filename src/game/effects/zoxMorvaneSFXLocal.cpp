@@ -9,7 +9,6 @@
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"
 #include "framework/zoxDelegate.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -63,11 +62,8 @@ struct sfxInstall_t {
 
 }
 
-namespace {
-
-[[maybe_unused]] bool s_sfxInstalled =
-	(zoxGame::g_imports.sfx = []() -> zoxMorvaneSFX& { return zoxMorvaneSFXLocal::Instance(); }, true);
-
+zoxMorvaneSFX& zoxMorvaneGame::SFX() {
+	return zoxMorvaneSFXLocal::Instance();
 }
 
 zoxMorvaneSFXLocal& zoxMorvaneSFXLocal::Instance() {

@@ -9,7 +9,7 @@
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneBike.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/framework/zoxParticleSpawner.h"
+#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxMorvaneRider.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "math/zoxMath.h"
@@ -42,7 +42,7 @@ void zoxMorvaneGoalPlay::Sparkle(zoxMorvaneGoal& goal, const zoxColor& color) {
 		offset.y = zoxRand::Range(-goal.sparkleSize[2] * 0.5f, goal.sparkleSize[2] * 0.5f);
 		offset.z = zoxRand::Range(-goal.sparkleSize[1] * 0.5f, goal.sparkleSize[1] * 0.5f);
 		const zoxVec3 at = goal.origin + rotation * offset;
-		zoxGame::cParticleSpawner->StartEffect(zoxMorvaneGoal::PARTICLE_SPARKLE, nullptr, zoxVec3(), at, zoxQuat(),
+		zoxGame::cParticleManager->StartEffect(zoxMorvaneGoal::PARTICLE_SPARKLE, nullptr, zoxVec3(), at, zoxQuat(),
 			static_cast<uint16_t>(goal.group), 0, color, PRT_NETSPAWN_BY_DEFINITION);
 	}
 }

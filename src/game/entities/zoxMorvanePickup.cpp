@@ -17,7 +17,7 @@
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/level/zoxMorvaneRegenPoint.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/framework/zoxParticleSpawner.h"
+#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/framework/zoxTranslation.h"
@@ -95,7 +95,7 @@ zoxMorvanePickup* zoxMorvanePickup::SpawnPickup(zoxRTTI* pClass, pickupInfo_s* p
 		pickup->m_state = STATE_APPEARING;
 		pickup->m_dwFlags |= FLAG_HIDDEN;
 		pickup->m_fEffectTime = EFFECT_TICKS;
-		zoxGame::cParticleSpawner->StartEffect(PARTICLE_APPEAR, pickup, zoxVec3(), position, zoxQuat(),
+		zoxGame::cParticleManager->StartEffect(PARTICLE_APPEAR, pickup, zoxVec3(), position, zoxQuat(),
 			static_cast<uint16_t>(group), 0, WHITE, PRT_NETSPAWN_NEVER);
 	} else {
 		pickup->m_state = STATE_PRESENT;
@@ -496,7 +496,7 @@ void zoxMorvanePickup::StartDisappearing() {
 	m_fEffectTime = EFFECT_TICKS;
 	m_dwFlags |= FLAG_HIDDEN;
 	PlaySFX(SFX_DISAPPEAR, false, -1.0f);
-	zoxGame::cParticleSpawner->StartEffect(PARTICLE_APPEAR, this, zoxVec3(), m_vOrigin, zoxQuat(),
+	zoxGame::cParticleManager->StartEffect(PARTICLE_APPEAR, this, zoxVec3(), m_vOrigin, zoxQuat(),
 		static_cast<uint16_t>(m_dwGroup), 0, WHITE, PRT_NETSPAWN_NEVER);
 }
 

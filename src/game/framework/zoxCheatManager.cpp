@@ -6,9 +6,9 @@
 #include "framework/zoxStr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxBikeDefinitions.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslation.h"
+#include "game/player/zoxMorvaneBikerVoice.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/zoxSocialManager.h"
 
@@ -222,8 +222,8 @@ bool zoxCheatManager::EnableCheats(const char* code, zoxStr* message) {
 	const zoxCvar* skinSetting = zox::cCvars->Get("g_playerSkin");
 	const zoxStr skinName = skinSetting ? skinSetting->GetString() : zoxStr();
 	const playerSkinInfo_s* skin = zoxMorvaneGame::GetPlayerSkin(skinName.c_str());
-	if (skin && zoxGame::g_imports.playStaticVoice != nullptr) {
-		zoxGame::g_imports.playStaticVoice(skin->voicePrefix.c_str(), row->voiceClip);
+	if (skin) {
+		zoxMorvaneBikerVoice::PlayStaticVoice(skin->voicePrefix.c_str(), row->voiceClip);
 	}
 	if (message) {
 		*message = zoxGame::cTranslation->TranslateStringFromUTF8(row->messageKey);

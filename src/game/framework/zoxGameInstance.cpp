@@ -22,8 +22,6 @@
 #include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneDemoInput.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/framework/zoxMorvaneLevelData.h"
-#include "game/framework/zoxParticleSpawner.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxCheatManager.h"
@@ -38,6 +36,9 @@
 #include "network/zoxNetwork.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
+#include "game/effects/trails/zoxTrailManager.h"
+#include "game/hud/zoxHud.h"
+#include "game/player/zoxMorvanePlayers.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 #include "platform/zoxPlatformInput.h"
@@ -63,31 +64,8 @@
 zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
 	"Set the desired splitscreen player count for the next game");
 
-// Filled by the parts above before main.
+// Filled by the game states above the world before main.
 constinit gameImports_s zoxGame::g_imports;
-// Services of the layers above, each installed by its layer before main.
-constinit zoxMorvaneLevelData* zoxGame::cLevelData = nullptr;
-constinit zoxParticleSpawner* zoxGame::cParticleSpawner = nullptr;
-
-void sessionDeleter_s::operator()(zoxMorvaneLevel* level) const {
-	zoxGame::g_imports.deleteLevel(level);
-}
-
-void sessionDeleter_s::operator()(effectsSession_s* part) const {
-	zoxGame::g_imports.deleteEffectsSession(part);
-}
-
-void sessionDeleter_s::operator()(particlesSession_s* part) const {
-	zoxGame::g_imports.deleteParticlesSession(part);
-}
-
-void sessionDeleter_s::operator()(playerSession_s* part) const {
-	zoxGame::g_imports.deletePlayerSession(part);
-}
-
-void sessionDeleter_s::operator()(sceneSession_s* part) const {
-	zoxGame::g_imports.deleteSceneSession(part);
-}
 
 void sessionDeleter_s::operator()(titleSession_s* part) const {
 	zoxGame::g_imports.deleteTitleSession(part);
@@ -590,9 +568,7 @@ void zoxGameInstance::Start() {
 	}
 	zox::cPakFiles->LoadToRAM();
 	zoxGame::cScriptManager->Init();
-	if (zoxGame::g_imports.initHud != nullptr) {
-		zoxGame::g_imports.initHud();
-	}
+	zoxGame::cHud->Init();
 
 	zoxPlatformApp::dateAndTime_s now;
 	const char* text = zoxPlatform::cApp->GetDateAndTime(&now);
@@ -617,14 +593,10 @@ void zoxGameInstance::Stop() {
 	}
 	// The HUD kept for a next level goes too, its pictures while the
 	// renderer is still there to let them go.
-	if (zoxGame::g_imports.resetHud != nullptr) {
-		zoxGame::g_imports.resetHud();
-	}
+	zoxGame::cHud->Reset();
 	Delegate().Exec(zoxGameEvents::OnShutdown);
 	zoxGame::cScriptManager->Shutdown();
-	if (zoxGame::g_imports.shutdownTrails != nullptr) {
-		zoxGame::g_imports.shutdownTrails();
-	}
+	zoxGame::cTrailManager->Shutdown();
 }
 
 // Ticks ---------------------------------------------------------------------
@@ -966,7 +938,7 @@ bool zoxGameInstance::ProcessInput(inputEvent_s* event) {
 		zox::cActions->ZeroActions();
 		return false;
 	}
-	if (zoxGame::g_imports.hudInput != nullptr && zoxGame::g_imports.hudInput(event)) {
+	if (zoxGame::cHud->ProcessInput(event)) {
 		return true;
 	}
 	if (event->slot < 0 || event->slot >= MAX_LOCALPLAYERS) {
@@ -1272,11 +1244,8 @@ zoxMorvaneRider* zoxGameInstance::GetRider(int32_t id) {
 
 zoxMorvaneRider& zoxGameInstance::Rider(int32_t id) {
 	if (!m_riders[0]) {
-		if (!zoxGame::g_imports.makeRider) {
-			zoxPlatform::Fatal("zoxGameInstance: the program has no players\n");
-		}
 		for (int32_t number = 0; number < MAX_PLAYERS; ++number) {
-			m_riders[number].Reset(zoxGame::g_imports.makeRider());
+			m_riders[number].Reset(zoxMorvanePlayers::MakeRider());
 			m_riders[number]->SetNumber(number);
 		}
 	}

@@ -16,9 +16,9 @@
 
   Parts of layers above the framework (the scene's sub-views, the
   particles' missile camera, the server's command records, the blood
-  decals) are records of their own layer held here by pointer: the layer
-  makes its part on first use and installs how it is deleted
-  (sessionDeleter_s, gameImports_s), so this header names their types only.
+  decals, the title room) are records of their own folder held here by
+  pointer: the folder makes its part on first use and deletes it
+  (sessionDeleter_s), so this header names their types only.
 
   Threads: as the instance; the game thread writes it, the main thread only
   while the game thread is idle (input dispatch) or for what a field says.
@@ -40,8 +40,10 @@ struct playerSession_s;
 struct sceneSession_s;
 struct titleSession_s;
 
-// Deletes a part of a layer above the framework through the function the
-// part's own layer installs (gameImports_s).
+// Deletes a part of a folder above the framework: each operator is defined
+// in the part's own folder, the one that knows the type; the title room's,
+// above the world, through the function its folder installs
+// (gameImports_s).
 struct sessionDeleter_s {
 	void operator()(zoxMorvaneLevel* level) const;
 	void operator()(effectsSession_s* part) const;

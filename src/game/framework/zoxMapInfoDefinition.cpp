@@ -4,9 +4,9 @@
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxDefinitionTable.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/level/zoxMorvaneMissionTextMgr.h"
 
 zoxMapInfoDefinition::zoxMapInfoDefinition() = default;
 
@@ -48,9 +48,7 @@ void zoxMapInfoDefinition::OnGameStart() {
 			level.number = node.m_key;
 		}
 	}
-	if (zoxGame::g_imports.precacheMissionTexts != nullptr) {
-		zoxGame::g_imports.precacheMissionTexts();
-	}
+	zoxMorvaneMissionTextMgr::cMgr.PrecacheLevels();
 }
 
 mapInfo_t* zoxMapInfoDefinition::FindByName(const zoxIndexedDefManager& manager, const char* name) {

@@ -7,12 +7,12 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "game/framework/zoxPickupDefinitions.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPlayerCmd.h"
+#include "game/level/zoxMorvaneLoadedLevel.h"
 #include "math/zoxRand.h"
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
@@ -303,9 +303,7 @@ void zoxMorvaneDemoLocal::StartSplashDemo(const char* splashName) {
 
 void zoxMorvaneDemoLocal::EndPlayback(zoxPlayerCmd& command) {
 	if (!m_bEndReached) {
-		if (zoxGame::g_imports.endLevel != nullptr) {
-			zoxGame::g_imports.endLevel();
-		}
+		zoxMorvaneLoadedLevel::End();
 		m_bEndReached = true;
 	}
 	command.Reset();

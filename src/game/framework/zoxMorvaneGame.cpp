@@ -9,14 +9,15 @@
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameSession.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxMapInfoDefinition.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneProfile.h"
-#include "game/framework/zoxParticleSpawner.h"
 #include "game/framework/zoxTranslation.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/level/zoxMorvaneLoadedLevel.h"
+#include "game/player/zoxMorvanePlayers.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
 #include "network/zoxNetwork.h"
@@ -78,10 +79,9 @@ zoxStr FileNameOf(const zoxStr& path) {
 	return slash >= 0 ? zoxStr(path, static_cast<size_t>(slash + 1)) : path;
 }
 
-// The loaded level's file name, null without a level (or without the level
-// part in the program).
+// The loaded level's file name, null without a level.
 const char* LevelNameOrNull() {
-	return zoxGame::g_imports.levelName != nullptr ? zoxGame::g_imports.levelName() : nullptr;
+	return zoxMorvaneLoadedLevel::FileName();
 }
 
 void ListMusic(zoxArray<zoxStr>& files) {
@@ -190,52 +190,8 @@ zoxMorvaneGame::shockwaveHit_s zoxMorvaneGame::ShockwaveAt(float distance, float
 	return hit;
 }
 
-namespace {
-
-zoxMorvaneGame::mineQuery_t s_mineQuery = nullptr;
-
-}
-
-// The services the layers above install (gameImports_s).
-
-zoxMorvaneSFX& zoxMorvaneGame::SFX() {
-	return zoxGame::g_imports.sfx();
-}
-
-zoxMorvaneBGObjectTypeBase* zoxMorvaneGame::GetBGObjectType(int kind) {
-	return zoxGame::g_imports.bgObjectType(kind);
-}
-
-zoxMorvaneLensFlare* zoxMorvaneGame::GetLensFlare(const zoxStr& name) {
-	return zoxGame::g_imports.lensFlare(name);
-}
-
-zoxMorvaneLaser* zoxMorvaneGame::SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite) {
-	return zoxGame::g_imports.spawnLaser(object, particle, sprite);
-}
-
-zoxMorvaneBikeComp& zoxMorvaneGame::BikeComp() {
-	return zoxGame::g_imports.bikeComp();
-}
-
-zoxMorvaneIncomingBeep* zoxMorvaneGame::IncomingBeep() {
-	return zoxGame::g_imports.incomingBeep();
-}
-
-void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage,
-	unsigned group, unsigned char unused, bool ignoreSource, bool flatPush) {
-	zoxGame::g_imports.shockwaveDamage(point, radius, source, damage, group, unused, ignoreSource, flatPush);
-}
-
-// Messages at the top of a player's HUD: the players show them.
-
-void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time) {
-	zoxGame::g_imports.topMessage(player, key, colour, time);
-}
-
-void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time) {
-	zoxGame::g_imports.topMessageNumber(player, message, colour, time);
-}
+// Messages at the top of a player's HUD: the players show them
+// (zoxMorvaneGamePlayers.cpp), to one player or to all.
 
 void zoxMorvaneGame::AddTopMessage(int player, const char* key, const zoxColor& colour, int time) {
 	if (player >= 0 && player < MAX_PLAYERS) {
@@ -267,7 +223,7 @@ namespace {
 
 void SpawnShortcut(int32_t index, uint16_t flags, zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
 	const zoxColor& colour, uint16_t group) {
-	zoxGame::cParticleSpawner->StartEffect(index, actor, zoxVec3(), position, rotation, group, flags, colour,
+	zoxGame::cParticleManager->StartEffect(index, actor, zoxVec3(), position, rotation, group, flags, colour,
 		PRT_NETSPAWN_BY_DEFINITION);
 }
 
@@ -323,12 +279,8 @@ void zoxMorvaneGame::CreateElectricBeams(zoxActor* actor, const zoxVec3& positio
 	SpawnShortcut(53, 128, actor, position, rotation, colour, group);
 }
 
-void zoxMorvaneGame::SetMineQuery(mineQuery_t query) {
-	s_mineQuery = query;
-}
-
 bool zoxMorvaneGame::CheckForMines(zoxVec3& point) {
-	return s_mineQuery != nullptr && s_mineQuery(point, MINE_CLEAR_RANGE);
+	return zoxGame::cParticleManager->LiveMineWithin(point, MINE_CLEAR_RANGE);
 }
 
 bool zoxMorvaneGame::CheckForGravwells(zoxVec3&) {
@@ -384,7 +336,7 @@ void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 	const bool singlePlayer = game->GetGameMode() == 0;
 	const zoxStr players = zoxStr::ToString(game->PlayerCount(), 10);
 	if (levelName) {
-		const char* mission = zoxGame::g_imports.missionName != nullptr ? zoxGame::g_imports.missionName() : "";
+		const char* mission = zoxMorvaneLoadedLevel::MissionName();
 		presence.SetAdd("token", singlePlayer ? "singleplayer" : "multiplayer");
 		presence.SetAdd("details", singlePlayer ? "Playing Single Player" : "Playing Multiplayer");
 		presence.SetAdd("state", singlePlayer ? "Solo" : "Multiplayer");
@@ -403,7 +355,7 @@ void zoxMorvaneGame::BuildPresence(zoxDict& presence) {
 	presence.SetAdd("partySize", party ? players.c_str() : "1");
 	presence.SetAdd("maxPartySize", party ? "16" : "1");
 	// The name a player reads, not the key it is translated from.
-	const char* skinName = zoxGame::g_imports.clientSkin != nullptr ? zoxGame::g_imports.clientSkin() : "";
+	const char* skinName = zoxMorvanePlayers::ClientSkin();
 	const playerSkinInfo_s* skin = GetPlayerSkin(skinName);
 	const char* name = skin ? skin->prettyName.c_str() : skinName;
 	presence.SetAdd("characterName", zoxGame::cTranslation ? zoxGame::cTranslation->TranslateString(name) : name);

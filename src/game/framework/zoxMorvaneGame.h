@@ -6,9 +6,10 @@
     start-up object hands over, as the listeners of "OnFilterChange" left it;
   - GetLevel: the session's slot of the loaded level (empty when none);
   - SFX: the sound shaders and their player;
-  - the services the layers above define and install (gameImports_s):
-    SFX, BikeComp, IncomingBeep, GetLensFlare, SpawnLaser,
-    GetBGObjectType, ShockwaveDamage and the top messages forward to them;
+  - the services of the folders above the framework: SFX, BikeComp,
+    IncomingBeep, GetLensFlare, SpawnLaser, GetBGObjectType,
+    ShockwaveDamage and the top messages are defined in the folder that
+    holds the service (each declaration names it);
   - the definition lookups: each answers a record that stays at its address
     for the whole run, or null when the table has no such entry. They print
     nothing; the caller decides what a missing entry means;
@@ -120,6 +121,7 @@ public:
 	static zoxMorvaneLevel* CurrentLevel() { return GetLevel().Get(); }
 	// The lens-flare definition of that path, or null (zoxMorvaneLensFlare.h).
 	static zoxMorvaneLensFlare* GetLensFlare(const zoxStr& name);
+	// The sound shaders and their player (zoxMorvaneSFXLocal.h).
 	static zoxMorvaneSFX& SFX();
 	// The bike computer's announcer (zoxMorvaneBikeComp.h).
 	static zoxMorvaneBikeComp& BikeComp();
@@ -159,8 +161,8 @@ public:
 	static pickupInfo_s* GetPickupInfoFromSecondaryDef(const zoxStr& weapon);
 	static spotFXInfo_s* GetSpotFXInfo(int32_t number);
 	static doorSfxType_s* GetDoorSfx(int32_t number);
-	// The scenery kinds' readers (zoxMorvaneBGObjectKinds.cpp, Get through
-	// gameImports_s): the six kinds fill the registry on its first use;
+	// The scenery kinds' readers (zoxMorvaneBGObjectKinds.cpp): the six
+	// kinds fill the registry on its first use;
 	// Register appends another reader.
 	// Get answers the first reader of the kind, null outside 0..5 or none.
 	static void RegisterBGObjectType(zoxMorvaneBGObjectTypeBase* type);
@@ -202,8 +204,8 @@ public:
 	static zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);
 
 	// Particle shortcuts: each spawns one particle definition of the loaded
-	// list, by its fixed index, through the particle spawner
-	// (zoxParticleSpawner.h), at the point, owned by the actor, in the group,
+	// list, by its fixed index, through the particle service
+	// (zoxParticleManager.h), at the point, owned by the actor, in the group,
 	// at rest, tinted.
 	static void CreateMushroomExplosion(zoxActor* actor, const zoxVec3& position, const zoxQuat& rotation,
 		const zoxColor& colour, uint16_t group);
@@ -265,8 +267,7 @@ public:
 		const zoxVec3& objectPosition, uint32_t objectGroup);
 
 	// Messages, kill messages, start checks, the network players' ticks and
-	// shockwaves walk the players (game/player/zoxMorvaneGamePlayers.cpp;
-	// the messages and shockwaves through gameImports_s).
+	// shockwaves walk the players (game/player/zoxMorvaneGamePlayers.cpp).
 	static void AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time);
 	static void AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time);
 	static void AddTopMessage(int player, const char* key, const zoxColor& colour, int time);
@@ -277,13 +278,11 @@ public:
 
 	static bool IsStartPosVacantVisibleGroup(zoxPlayer* player, size_t start);
 	static bool IsStartPosVacant(zoxPlayer* player, size_t start);
-	// True when a live mine lies within MINE_CLEAR_RANGE of the point. The
-	// particles, above this layer, answer through the query they install.
+	// True when a live mine (a particle) lies within MINE_CLEAR_RANGE of
+	// the point.
 	static bool CheckForMines(zoxVec3& point);
 	static bool CheckForGravwells(zoxVec3& point);
 	static constexpr float MINE_CLEAR_RANGE = 1536.0f;
-	using mineQuery_t = bool (*)(const zoxVec3& point, float range);
-	static void SetMineQuery(mineQuery_t query);
 	// Each tick: a player of this machine (or every player off the server)
 	// ticks once, bike too in a network game; on the server a remote player
 	// replays up to three of its queued commands instead, one tick each.

@@ -1,10 +1,10 @@
 #pragma once
 /*
   zoxMorvaneLevelData: what the player profile reads of the game's level
-  data, reached through zoxGame::cLevelData, which the level installs
-  before main and is never null after (zoxMorvaneLevelDataLocal: the single-player list of the level
+  data. The level's own is zoxMorvaneLevels() (game/level/
+  zoxMorvaneLevelDataLocal.h: the single-player list of the level
   definitions, crystals from the pickup definitions, secrets counted from
-  the trigger files).
+  the trigger files); a profile is handed the one it reads.
 
   Levels are the definitions' records (mapInfo_t): the profile reads their
   file name, number, the level that must be completed first (-1 for none),
@@ -35,7 +35,3 @@ public:
 protected:
 	~zoxMorvaneLevelData() = default;
 };
-
-namespace zoxGame {
-extern zoxMorvaneLevelData* cLevelData;
-}

@@ -7,7 +7,6 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLightObjPool.h"
 #include "game/framework/zoxMorvaneObjectLevel.h"
@@ -16,6 +15,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxSavedReferences.h"
 #include "game/level/zoxMorvanePathNodes.h"
+#include "game/level/zoxMorvaneObjectLevelLocal.h"
 #include "platform/zoxPlatformApp.h"
 #include "geometry/zoxPlane.h"
 #include "math/zoxAngle.h"
@@ -42,8 +42,8 @@ float Clamp1(float value) {
 
 // The loaded level as the objects see it; null without one.
 zoxMorvaneObjectLevel* ObjectLevel() {
-	zoxMorvaneObjectLevel* level = zoxGame::g_imports.objectLevel;
-	return level != nullptr && level->Loaded() ? level : nullptr;
+	zoxMorvaneObjectLevel& level = zoxMorvaneLevelForObjects();
+	return level.Loaded() ? &level : nullptr;
 }
 
 // A line of sight the level's walls block.

@@ -4,8 +4,9 @@
   the loaded level: its groups with the lists of the objects in them, the
   portals an object links through, the group a point lies in, casts against
   the walls and the path nodes nearest an object. The level implements it
-  on zoxMorvaneGame::CurrentLevel() and installs it before main as
-  gameImports_s::objectLevel; without it objects belong to no group.
+  on zoxMorvaneGame::CurrentLevel() (zoxMorvaneLevelForObjects(),
+  game/level/zoxMorvaneObjectLevelLocal.h); without a level objects belong
+  to no group.
 
   Groups are asked for only below GroupCount(), and only while Loaded().
 

@@ -13,6 +13,7 @@
 #include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/level/zoxMorvaneLevelDataLocal.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
@@ -108,7 +109,9 @@ unsigned char* OpenLevelFile(const char* levelName, const char* extension, size_
 zoxMorvaneProfileLocal g_cProfile;
 zoxMorvaneProfile* zoxGame::cProfile = &g_cProfile;
 
-zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() {
+zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() : zoxMorvaneProfileLocal(zoxMorvaneLevels()) {}
+
+zoxMorvaneProfileLocal::zoxMorvaneProfileLocal(zoxMorvaneLevelData& levels) : m_levels(levels) {
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneProfileLocal::OnShutdown);
 }
 
@@ -123,8 +126,8 @@ void zoxMorvaneProfileLocal::OnShutdown() {
 
 // Levels ------------------------------------------------------------------------
 
-const mapInfo_t* zoxMorvaneProfileLocal::Level(int number) {
-	return zoxGame::cLevelData->SinglePlayerLevel(number);
+const mapInfo_t* zoxMorvaneProfileLocal::Level(int number) const {
+	return m_levels.SinglePlayerLevel(number);
 }
 
 zoxStr zoxMorvaneProfileLocal::LevelKey(const mapInfo_t* level, const char* field) {
@@ -154,7 +157,7 @@ void zoxMorvaneProfileLocal::SetText(const char* key, const char* value) {
 }
 
 int zoxMorvaneProfileLocal::GetTotalSinglePlayerLevels() const {
-	return zoxGame::cLevelData->HighestSinglePlayerLevel() + 1;
+	return m_levels.HighestSinglePlayerLevel() + 1;
 }
 
 // Statistics -------------------------------------------------------------------
@@ -616,7 +619,7 @@ int zoxMorvaneProfileLocal::GetTotalCrystalsInLevel(const char* levelName) {
 	size_t length = 0;
 	if (unsigned char* pickups = OpenLevelFile(levelName, "pic", length)) {
 		zoxArray<int32_t> triggerModified;
-		total += CountCrystalPickups(pickups, length, *zoxGame::cLevelData, &triggerModified);
+		total += CountCrystalPickups(pickups, length, m_levels, &triggerModified);
 		for (int32_t record : triggerModified) {
 			DPrint("zoxMorvaneProfileLocal::GetTotalCrystalsInLevel: Crystal pickup %i in %s has a trigger mod\n",
 				record, zoxStr::Format("levels/%s/%s.pic", levelName, levelName));
@@ -624,7 +627,7 @@ int zoxMorvaneProfileLocal::GetTotalCrystalsInLevel(const char* levelName) {
 		zoxFree(pickups);
 	}
 	if (unsigned char* enemies = OpenLevelFile(levelName, "nme", length)) {
-		total += CountCrystalEnemies(enemies, length, *zoxGame::cLevelData);
+		total += CountCrystalEnemies(enemies, length, m_levels);
 		zoxFree(enemies);
 	}
 	return total;
@@ -637,18 +640,18 @@ int zoxMorvaneProfileLocal::GetTotalGoldInLevel(const char* levelName) {
 	int32_t total = 0;
 	size_t length = 0;
 	if (unsigned char* pickups = OpenLevelFile(levelName, "pic", length)) {
-		total += CountGoldPickups(pickups, length, *zoxGame::cLevelData);
+		total += CountGoldPickups(pickups, length, m_levels);
 		zoxFree(pickups);
 	}
 	if (unsigned char* enemies = OpenLevelFile(levelName, "nme", length)) {
-		total += CountGoldEnemies(enemies, length, *zoxGame::cLevelData);
+		total += CountGoldEnemies(enemies, length, m_levels);
 		zoxFree(enemies);
 	}
 	return total;
 }
 
 int zoxMorvaneProfileLocal::GetTotalSecretsInLevel(const char* levelName) {
-	return levelName ? zoxGame::cLevelData->CountSecrets(levelName) : 0;
+	return levelName ? m_levels.CountSecrets(levelName) : 0;
 }
 
 void zoxMorvaneProfileLocal::CollectTotalCrystalAndSecretStats() {
@@ -759,7 +762,7 @@ void zoxMorvaneProfileLocal::UpdateSPLevelStatus(int number, bool unlockNext, in
 		const bool crystalsMet = candidate->minCrystals <= 0 || candidate->minCrystals <= found;
 		if (requirementMet && crystalsMet) {
 			SetText(LevelKey(candidate, "bUnlocked").c_str(), "1");
-			intermission.unlockedLevels.Add(zoxGame::cLevelData->MissionName(candidate));
+			intermission.unlockedLevels.Add(m_levels.MissionName(candidate));
 		}
 	}
 }

@@ -2,7 +2,9 @@
 /*
   zoxMorvaneProfileLocal: the player profile (the static object g_cProfile,
   installed before main as zoxGame::cProfile). It saves itself on the game's
-  "OnShutdown".
+  "OnShutdown". It reads the levels it counts and unlocks from the level
+  data it is made with: the level's own (zoxMorvaneLevels()) unless handed
+  another.
 
   File: "profile" and "{" on lines of their own, one line per entry with a
   value (four blanks, the key, a blank, the value in double quotes), "}" and
@@ -67,6 +69,7 @@ public:
 	};
 
 	zoxMorvaneProfileLocal();
+	explicit zoxMorvaneProfileLocal(zoxMorvaneLevelData& levels);
 	~zoxMorvaneProfileLocal() override;
 	zoxMorvaneProfileLocal(const zoxMorvaneProfileLocal&) = delete;
 	zoxMorvaneProfileLocal& operator=(const zoxMorvaneProfileLocal&) = delete;
@@ -150,7 +153,8 @@ private:
 	void ApplyDefaults();
 	// "stat.<level name>.<field>"; empty when the level is undefined.
 	static zoxStr LevelKey(const mapInfo_t* level, const char* field);
-	static const mapInfo_t* Level(int number);
+	const mapInfo_t* Level(int number) const;
+	zoxMorvaneLevelData& m_levels;
 	bool Flag(const zoxStr& key) const;
 	void SetIfHigher(const zoxStr& key, int value);
 	// Every change goes through here; none while a demo plays back.

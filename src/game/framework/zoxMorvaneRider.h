@@ -11,7 +11,7 @@
   inside it.
 
   The game instance holds the sixteen records through this interface: the
-  player folder makes them (gameImports_s::makeRider) the first time the
+  player folder makes them (zoxMorvanePlayers::MakeRider) the first time the
   instance asks for one, and the instance runs their life (start, presence,
   commands, the level) with the operations below.
 

@@ -6,9 +6,9 @@
 #include "framework/zoxDict.h"
 #include "game/framework/zoxDefinitionRanges.h"
 #include "game/framework/zoxDefinitionTable.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
+#include "game/player/zoxMorvanePlayers.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <cmath>
@@ -105,11 +105,11 @@ void zoxPickupInfoDefinition::OnGameStart() {
 			m_highestNumber = node.m_key;
 		}
 	}
-	if (m_pickups.Count() == 0 || !zoxGame::cLocal || zoxGame::g_imports.resizePickupCounters == nullptr) {
+	if (m_pickups.Count() == 0 || !zoxGame::cLocal) {
 		return;
 	}
 	// A negative number is never counted: the counters start at 0.
-	zoxGame::g_imports.resizePickupCounters(m_highestNumber + 1);
+	zoxMorvanePlayers::ResizePickupCounters(m_highestNumber + 1);
 }
 
 // ---------------------------------------------------------------------------

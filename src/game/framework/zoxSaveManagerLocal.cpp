@@ -11,7 +11,6 @@
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
@@ -20,6 +19,8 @@
 #include "game/effects/trails/zoxTrailManager.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/player/zoxPlayer.h"
+#include "game/level/zoxMorvaneLevelDataLocal.h"
+#include "game/level/zoxMorvaneLoadedLevel.h"
 #include "math/zoxRand.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
@@ -387,7 +388,7 @@ bool zoxSaveManagerLocal::SaveArchive(const zoxStr& path) {
 	version.AddValue(m_iVersionBuild);
 	// After the version, so older builds read the chunk as before: what the
 	// slot menus name the save by.
-	const char* levelName = zoxGame::g_imports.levelName != nullptr ? zoxGame::g_imports.levelName() : nullptr;
+	const char* levelName = zoxMorvaneLoadedLevel::FileName();
 	version.AddString(levelName != nullptr ? levelName : "");
 	zoxGameMode* mode = zoxGame::cLocal->GetGameModeObject();
 	const double played = mode != nullptr ? mode->PlayedSeconds() : 0.0;
@@ -669,7 +670,7 @@ int32_t zoxSaveManagerLocal::DescribeSaveFile(int32_t slot, zoxStr& name) {
 			if (zox::cPakFiles != nullptr && zox::cPakFiles->FileExists(file.c_str())) {
 				mapInfo_t named;
 				named.filename = info.level;
-				const zoxStr mission = zoxGame::cLevelData->MissionName(&named);
+				const zoxStr mission = zoxMorvaneLevels().MissionName(&named);
 				shownLevel = zoxGame::cTranslation != nullptr ? zoxStr(zoxGame::cTranslation->TranslateString(mission.c_str()))
 															  : mission;
 			}

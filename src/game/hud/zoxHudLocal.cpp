@@ -2,7 +2,6 @@
 
 #include "core/zoxCvar.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "platform/zoxPlatformApp.h"
@@ -45,26 +44,6 @@ bool Wanted(const zoxHudWidget& widget, bool died, bool underMenus) {
 }
 
 zoxHud* zoxGame::cHud = &s_hudLocal;
-
-namespace {
-
-// The game instance below runs the HUD through these.
-void InitHud() {
-	zoxGame::cHud->Init();
-}
-
-bool HudInput(inputEvent_s* event) {
-	return zoxGame::cHud->ProcessInput(event);
-}
-
-void ResetHud() {
-	zoxGame::cHud->Reset();
-}
-
-[[maybe_unused]] bool s_hudImportsInstalled = (zoxGame::g_imports.initHud = &InitHud,
-	zoxGame::g_imports.hudInput = &HudInput, zoxGame::g_imports.resetHud = &ResetHud, true);
-
-}
 
 zoxHudWidgetWeakPtr zoxHud::AddWidget(int32_t view, const zoxHudWidgetPtr& widget) {
 	zoxArray<zoxHudWidgetPtr>& widgets = zoxGame::cHud->GetViewHud(view).m_widgets;

@@ -2,14 +2,14 @@
 // player with nothing.
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 
-zoxMorvaneHudRiders* zoxGame::cHudRiders = nullptr;
+#include "game/player/zoxMorvanePlayers.h"
 
 zoxMorvaneHudRider* zoxMorvaneHudPlayerView::Rider(int32_t id) {
-	return zoxGame::cHudRiders ? zoxGame::cHudRiders->Rider(id) : nullptr;
+	return zoxMorvanePlayers::HudRider(id);
 }
 
 zoxMorvaneHudRider* zoxMorvaneHudPlayerView::ClientRider(int32_t local) {
-	return zoxGame::cHudRiders ? zoxGame::cHudRiders->ClientRider(local) : nullptr;
+	return zoxMorvanePlayers::ClientHudRider(local);
 }
 
 void zoxMorvaneHudPlayerView::ViewRect(const zoxMorvaneHudRider* player, int32_t windowWidth, int32_t windowHeight,

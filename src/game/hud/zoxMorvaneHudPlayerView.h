@@ -19,8 +19,8 @@ namespace zoxMorvaneHudPlayerView {
 
 using weapon_s = zoxMorvaneHudRider::weapon_s;
 
-// The rider of player id, and of local client slot local (zoxGame::cHudRiders);
-// null without one.
+// The rider of player id, and of local client slot local (the players'
+// own, zoxMorvanePlayers.h); null without one.
 zoxMorvaneHudRider* Rider(int32_t id);
 zoxMorvaneHudRider* ClientRider(int32_t local);
 

@@ -8,9 +8,7 @@
 
   Widgets that look past their own rider (the scoreboard, the trackers, the
   map) find the others by player index or local client slot through
-  zoxGame::cHudRiders, which the players' folder points at its one
-  implementation when the program starts; null before, and every lookup
-  then answers null.
+  zoxMorvaneHudPlayerView, which asks the players (zoxMorvanePlayers.h).
 
   The bike is handed out as the framework's zoxMorvaneBike (its place,
   group, shield, hull and flags are the object's); what only the player's
@@ -102,19 +100,3 @@ public:
 protected:
 	~zoxMorvaneHudRider() = default;
 };
-
-// The riders by number.
-class zoxMorvaneHudRiders {
-public:
-	// The player of that index (0-15), null outside them.
-	virtual zoxMorvaneHudRider* Rider(int32_t id) = 0;
-	// The player local client slot local controls, null without one.
-	virtual zoxMorvaneHudRider* ClientRider(int32_t local) = 0;
-
-protected:
-	~zoxMorvaneHudRiders() = default;
-};
-
-namespace zoxGame {
-extern zoxMorvaneHudRiders* cHudRiders;
-}

@@ -4,7 +4,6 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxFilePath.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneMissionTextMgr.h"
 #include "game/framework/zoxGameLocal.h"
@@ -17,10 +16,12 @@
 
 #include <cmath>
 
-namespace {
+// The session holds it by pointer; this part knows its type.
+void sessionDeleter_s::operator()(zoxMorvaneLevel* level) const {
+	delete level;
+}
 
-[[maybe_unused]] bool s_levelDeleterInstalled =
-	(zoxGame::g_imports.deleteLevel = [](zoxMorvaneLevel* level) { delete level; }, true);
+namespace {
 
 // The sections' textures through the texture manager, from the level's
 // texture folder, in the filter mode of r_nearestFiltering.

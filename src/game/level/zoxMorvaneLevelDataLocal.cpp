@@ -4,6 +4,8 @@
 // Secrets are counted from the level's trigger file; a pickup type is a
 // crystal when its definition makes the crystal kind; names come from the
 // mission texts.
+#include "game/level/zoxMorvaneLevelDataLocal.h"
+
 #include "game/framework/zoxMorvaneLevelData.h"
 
 #include "core/zoxPakFile.h"
@@ -67,6 +69,8 @@ public:
 
 constinit zoxMorvaneLevelDataLocal s_levelData;
 
-[[maybe_unused]] bool s_levelDataInstalled = (zoxGame::cLevelData = &s_levelData, true);
+}
 
+zoxMorvaneLevelData& zoxMorvaneLevels() {
+	return s_levelData;
 }

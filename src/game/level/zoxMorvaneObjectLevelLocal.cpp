@@ -1,6 +1,6 @@
-// What the objects' base below asks of the loaded level
-// (zoxMorvaneObjectLevel.h), filled in before main.
-#include "game/framework/zoxGameImports.h"
+// What the objects' base asks of the loaded level (zoxMorvaneObjectLevel.h).
+#include "game/level/zoxMorvaneObjectLevelLocal.h"
+
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneObjectLevel.h"
@@ -103,6 +103,8 @@ private:
 
 zoxMorvaneObjectLevelLocal s_objectLevel;
 
-[[maybe_unused]] bool s_objectLevelInstalled = (zoxGame::g_imports.objectLevel = &s_objectLevel, true);
+}
 
+zoxMorvaneObjectLevel& zoxMorvaneLevelForObjects() {
+	return s_objectLevel;
 }

@@ -6,7 +6,7 @@
 #include "core/zoxArchive.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneGame.h"
-#include "game/framework/zoxParticleSpawner.h"
+#include "game/effects/particles/zoxParticleManager.h"
 #include "game/framework/zoxMorvaneObject.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxPickupDefinitions.h"
@@ -26,7 +26,7 @@ constexpr uint32_t OBJECT_STEALTH = 1;
 
 void SpawnSpotParticle(const zoxStr& name, zoxMorvaneObject* owner, const zoxVec3& position, const zoxQuat& rotation,
 	uint32_t group, uint16_t flags, const zoxColor& colour) {
-	zoxGame::cParticleSpawner->StartEffect(name, owner, zoxVec3(0.0f, 0.0f, 0.0f), position, rotation,
+	zoxGame::cParticleManager->StartEffect(name, owner, zoxVec3(0.0f, 0.0f, 0.0f), position, rotation,
 		static_cast<uint16_t>(group), flags, colour, PRT_NETSPAWN_BY_DEFINITION);
 }
 

@@ -3,7 +3,6 @@
 #include "audio/zoxAudio.h"
 #include "core/zoxCvar.h"
 #include "framework/zoxAssert.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneDemo.h"
@@ -42,11 +41,8 @@ bool ValidChannel(int channel) {
 
 }
 
-namespace {
-
-[[maybe_unused]] bool s_bikeCompInstalled =
-	(zoxGame::g_imports.bikeComp = []() -> zoxMorvaneBikeComp& { return zoxMorvaneBikeCompLocal::Instance(); }, true);
-
+zoxMorvaneBikeComp& zoxMorvaneGame::BikeComp() {
+	return zoxMorvaneBikeCompLocal::Instance();
 }
 
 zoxMorvaneBikeCompLocal& zoxMorvaneBikeCompLocal::Instance() {

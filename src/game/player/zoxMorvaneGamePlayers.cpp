@@ -2,12 +2,10 @@
 // top of a player's HUD, kill messages, the checks that pick a start, the
 // players' simulation in network games and the shockwave's damage, which
 // pushes bikes harder. Declared with the services in the framework
-// (zoxMorvaneGame.h), which lies below the players: the messages and the
-// shockwave reach it through gameImports_s.
+// (zoxMorvaneGame.h).
 #include "core/zoxCvar.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxDict.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -28,18 +26,6 @@ namespace {
 
 constexpr int32_t MODE_BOUNTY = 3;
 constexpr int32_t MODE_TEAMBOUNTY = 4;
-
-void TopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time) {
-	if (player && player->m_state == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
-		player->m_pTopMsg->AddMessage(key, colour, time);
-	}
-}
-
-void TopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time) {
-	if (player && player->m_state == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
-		player->m_pTopMsg->AddMessage(message, colour, time);
-	}
-}
 
 bool SameTeam(const zoxPlayer* a, const zoxPlayer* b) {
 	return a->m_team == b->m_team;
@@ -66,8 +52,10 @@ bool AnyOtherBike(zoxPlayer* player, Test test) {
 	return false;
 }
 
-void ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage, unsigned group,
-	unsigned char, bool ignoreSource, bool flatPush) {
+}
+
+void zoxMorvaneGame::ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, float damage,
+	unsigned group, unsigned char, bool ignoreSource, bool flatPush) {
 	zoxMorvaneLevel* level = zoxMorvaneGame::CurrentLevel();
 	if (damage <= 0.0f || !level || group >= level->GroupCount()) {
 		return;
@@ -124,12 +112,19 @@ void ShockwaveDamage(const zoxVec3& point, float radius, zoxGameObject* source, 
 	}
 }
 
-[[maybe_unused]] bool s_playerServicesInstalled = (zoxGame::g_imports.shockwaveDamage = &ShockwaveDamage,
-	zoxGame::g_imports.topMessage = &TopMessage, zoxGame::g_imports.topMessageNumber = &TopMessage, true);
+// Messages ----------------------------------------------------------------------
 
+void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, const char* key, const zoxColor& colour, int time) {
+	if (player && player->m_state == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
+		player->m_pTopMsg->AddMessage(key, colour, time);
+	}
 }
 
-// Messages ----------------------------------------------------------------------
+void zoxMorvaneGame::AddTopMessage(zoxPlayer* player, int message, const zoxColor& colour, int time) {
+	if (player && player->m_state == zoxPlayer::STATE_ACTIVE && player->m_pTopMsg) {
+		player->m_pTopMsg->AddMessage(message, colour, time);
+	}
+}
 
 void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 	if (!victim) {
@@ -192,7 +187,7 @@ void zoxMorvaneGame::AddObituary(zoxPlayer* killer, zoxPlayer* victim) {
 				line = zoxStr::Format("%s %s %s %s", k->m_name.c_str(), method.c_str(), v->m_name.c_str(), rel.c_str());
 			}
 		}
-		TopMessage(viewer, line.c_str(), zoxColor::red, TOP_MESSAGE_TIME);
+		AddTopMessage(viewer, line.c_str(), zoxColor::red, TOP_MESSAGE_TIME);
 	}
 }
 

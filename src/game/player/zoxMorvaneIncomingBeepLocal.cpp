@@ -2,7 +2,6 @@
 
 #include "core/zoxCvar.h"
 #include "framework/zoxDelegate.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
@@ -21,11 +20,8 @@ zoxMorvaneIncomingBeepLocal g_cIncomingBeep;
 
 static_assert(zoxMorvaneIncomingBeepLocal::BEEP_SOUND == zoxMorvaneSoundRefs::SOUND_INCOMING_BEEP);
 
-namespace {
-
-[[maybe_unused]] bool s_incomingBeepInstalled =
-	(zoxGame::g_imports.incomingBeep = []() -> zoxMorvaneIncomingBeep* { return &g_cIncomingBeep; }, true);
-
+zoxMorvaneIncomingBeep* zoxMorvaneGame::IncomingBeep() {
+	return &g_cIncomingBeep;
 }
 
 zoxMorvaneIncomingBeepLocal::zoxMorvaneIncomingBeepLocal(zoxMorvaneSFX* sfx) : m_pSFX(sfx) {

@@ -1,7 +1,6 @@
 #include "game/player/zoxPlayerCommandBuffer.h"
 
 #include "core/zoxEngineCvars.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxGameLocal.h"
@@ -16,11 +15,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-[[maybe_unused]] bool s_playerDeleterInstalled =
-	(zoxGame::g_imports.deletePlayerSession = [](playerSession_s* part) { delete part; }, true);
-
+// The session holds it by pointer; this part knows its type.
+void sessionDeleter_s::operator()(playerSession_s* part) const {
+	delete part;
 }
 
 playerSession_s& PlayerSession() {

@@ -1,8 +1,9 @@
 // What the HUD reads of a player, answered from the player's own fields: the
 // view rectangle its tick (or the frame) took, the weapons of its slots with
 // their ammunition, each orbital's angle, the power level and the bike's
-// life state; and the riders by number for the HUD, pointed at from start-up.
+// life state; and the riders by number for the HUD.
 #include "game/player/zoxPlayer.h"
+#include "game/player/zoxMorvanePlayers.h"
 
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxWeaponDefinitions.h"
@@ -50,23 +51,15 @@ const W* Owned(const zoxArray<W>& slots, int32_t slot) {
 	return weapon.m_bOwned && weapon.m_pInfo ? &weapon : nullptr;
 }
 
+}
+
 // The game's players as the HUD finds them.
-class zoxMorvaneHudRidersLocal : public zoxMorvaneHudRiders {
-public:
-	zoxMorvaneHudRider* Rider(int32_t id) override {
-		return zoxGame::cLocal && id >= 0 && id < MAX_PLAYERS ? zoxGame::cLocal->GetPlayer(id) : nullptr;
-	}
-	zoxMorvaneHudRider* ClientRider(int32_t local) override {
-		return zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(local) : nullptr;
-	}
-};
+zoxMorvaneHudRider* zoxMorvanePlayers::HudRider(int32_t id) {
+	return zoxGame::cLocal && id >= 0 && id < MAX_PLAYERS ? zoxGame::cLocal->GetPlayer(id) : nullptr;
+}
 
-zoxMorvaneHudRidersLocal s_hudRiders;
-
-// Set while the program starts: this file is always linked, as it holds
-// the player's virtual operations.
-[[maybe_unused]] bool s_hudRidersSet = (zoxGame::cHudRiders = &s_hudRiders, true);
-
+zoxMorvaneHudRider* zoxMorvanePlayers::ClientHudRider(int32_t local) {
+	return zoxGame::cLocal ? zoxGame::cLocal->GetClientPlayer(local) : nullptr;
 }
 
 int32_t zoxPlayer::HudPlayerId() const {

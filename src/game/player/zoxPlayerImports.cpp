@@ -1,29 +1,21 @@
-// What the framework below asks of the players, filled in before main: the
-// framework reaches the player records only through these.
-#include "game/framework/zoxGameImports.h"
+// What the framework asks of the players: the players' records, their
+// pickup counters and local client 0's skin (zoxMorvanePlayers.h).
+#include "game/player/zoxMorvanePlayers.h"
+
 #include "game/framework/zoxGameLocal.h"
-#include "game/player/zoxMorvaneBikerVoice.h"
 #include "game/player/zoxPlayer.h"
+#include "game/player/zoxPuppet.h"
 
-namespace {
-
-void ResizePickupCounters(int32_t count) {
+void zoxMorvanePlayers::ResizePickupCounters(int32_t count) {
 	for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
 		zoxGame::cLocal->GetPlayer(id)->ResizePickupCounters(count);
 	}
 }
 
-const char* ClientPlayerSkin() {
+const char* zoxMorvanePlayers::ClientSkin() {
 	return zoxGame::cLocal->GetClientPlayer(0)->m_skin.c_str();
 }
 
-zoxMorvaneRider* MakeRider() {
+zoxMorvaneRider* zoxMorvanePlayers::MakeRider() {
 	return new zoxPlayer();
-}
-
-[[maybe_unused]] bool s_playerImportsInstalled = (zoxGame::g_imports.makeRider = &MakeRider,
-	zoxGame::g_imports.playStaticVoice = &zoxMorvaneBikerVoice::PlayStaticVoice,
-	zoxGame::g_imports.resizePickupCounters = &ResizePickupCounters, zoxGame::g_imports.clientSkin = &ClientPlayerSkin,
-	true);
-
 }

@@ -3,7 +3,6 @@
 #include "game/scene/zoxMorvaneScene.h"
 
 #include "framework/zoxRefCountPtr.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxGPUFrameTimer.h"
@@ -19,11 +18,9 @@
 
 #include <cstring>
 
-namespace {
-
-[[maybe_unused]] bool s_sceneDeleterInstalled =
-	(zoxGame::g_imports.deleteSceneSession = [](sceneSession_s* part) { delete part; }, true);
-
+// The session holds it by pointer; this part knows its type.
+void sessionDeleter_s::operator()(sceneSession_s* part) const {
+	delete part;
 }
 
 sceneSession_s& SceneSession() {

@@ -4,7 +4,6 @@
 
 #include "core/zoxArchive.h"
 #include "framework/zoxAssert.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxMorvaneFileCursor.h"
 #include "game/framework/zoxMorvaneGame.h"
 
@@ -136,9 +135,7 @@ void zoxMorvaneGame::RegisterBGObjectType(zoxMorvaneBGObjectTypeBase* type) {
 	GetBGObjectTypes().Add(type);
 }
 
-namespace {
-
-zoxMorvaneBGObjectTypeBase* BGObjectType(int kind) {
+zoxMorvaneBGObjectTypeBase* zoxMorvaneGame::GetBGObjectType(int kind) {
 	if (kind < 0 || kind >= zoxMorvaneBGObjectKinds::KIND_COUNT) {
 		return nullptr;
 	}
@@ -149,10 +146,6 @@ zoxMorvaneBGObjectTypeBase* BGObjectType(int kind) {
 		}
 	}
 	return nullptr;
-}
-
-[[maybe_unused]] bool s_bgObjectTypesInstalled = (zoxGame::g_imports.bgObjectType = &BGObjectType, true);
-
 }
 
 // Static and sequences ----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/level/zoxMorvaneLevelDataLocal.h"
 #include "game/effects/zoxMorvaneSFXLocal.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/player/zoxPlayer.h"
@@ -1127,7 +1128,7 @@ TEST_F(PickupTest, CrystalTypesAreThoseOfTheCrystalKind) {
 	};
 	const case_s cases[] = {{CRYSTAL, true}, {GOLD, false}, {999, false}, {-1, false}};
 	for (const case_s& c : cases) {
-		EXPECT_EQ(zoxGame::cLevelData->IsCrystalPickup(c.type), c.crystal) << c.type;
+		EXPECT_EQ(zoxMorvaneLevels().IsCrystalPickup(c.type), c.crystal) << c.type;
 	}
 }
 

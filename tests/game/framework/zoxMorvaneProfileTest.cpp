@@ -95,8 +95,6 @@ protected:
 		app.folder = m_root.string() + "/";
 		m_previousApp = zoxPlatform::cApp;
 		zoxPlatform::cApp = &app;
-		m_previousLevels = zoxGame::cLevelData;
-		zoxGame::cLevelData = &levels;
 		m_previousAchievements = zoxSocial::cAchievements;
 		zoxSocial::cAchievements = &achievements;
 		// Tunnels: two crystal pickups and one enemy dropping a crystal.
@@ -108,7 +106,6 @@ protected:
 	}
 	void TearDown() override {
 		zoxPlatform::cApp = m_previousApp;
-		zoxGame::cLevelData = m_previousLevels;
 		zoxSocial::cAchievements = m_previousAchievements;
 		RemoveTestFolder(m_root);
 	}
@@ -123,12 +120,12 @@ protected:
 	MemoryPakFiles pak;
 	FakeLevels levels;
 	RecordingAchievements achievements;
-	zoxMorvaneProfileLocal profile;
+	// The profile reads the fake's levels, handed in as the game hands in its own.
+	zoxMorvaneProfileLocal profile{levels};
 
 private:
 	std::filesystem::path m_root;
 	zoxPlatformApp* m_previousApp = nullptr;
-	zoxMorvaneLevelData* m_previousLevels = nullptr;
 	zoxSocialAchievements* m_previousAchievements = nullptr;
 };
 
@@ -265,7 +262,7 @@ TEST_F(ProfileTest, TheProfileIsWrittenAndReadBack) {
 	EXPECT_NE(text.find("\n    stat.hangar.gold \"3\"\n"), std::string::npos) << text;
 	EXPECT_EQ(text.find("stat.empty"), std::string::npos) << "entries without a value are left out";
 
-	zoxMorvaneProfileLocal reader;
+	zoxMorvaneProfileLocal reader{levels};
 	EXPECT_TRUE(reader.Load());
 	EXPECT_TRUE(reader.Status());
 	EXPECT_TRUE(reader.IsLevelUnlocked(1)) << "unlocks survive";
@@ -279,7 +276,7 @@ TEST_F(ProfileTest, TheProfileIsWrittenAndReadBack) {
 
 TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
 	{
-		zoxMorvaneProfileLocal gone;
+		zoxMorvaneProfileLocal gone{levels};
 		gone.m_bStatus = true;
 	}
 	profile.m_bStatus = true;
@@ -374,7 +371,7 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsKeptAsideAndANewOneIsSaved) {
 		}
 		profile.UnlockLevel(levels.SinglePlayerLevel(2));
 		ASSERT_TRUE(profile.Save());
-		zoxMorvaneProfileLocal reader;
+		zoxMorvaneProfileLocal reader{levels};
 		EXPECT_TRUE(reader.Load()) << "what was saved reads back";
 		EXPECT_TRUE(reader.IsLevelUnlocked(2)) << "progress after the refusal is saved";
 		EXPECT_EQ(reader.GetIStat("stat.hangar.gold"), c.entryLost ? 3 : 0);

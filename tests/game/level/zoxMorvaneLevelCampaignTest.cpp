@@ -15,6 +15,7 @@
 #include "game/framework/zoxBikeDefinitions.h"
 #include "game/framework/zoxMorvaneDemoFile.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/level/zoxMorvaneLevelDataLocal.h"
 #include "game/framework/zoxPickupDefinitions.h"
 #include "game/gameState/zoxMorvanePathRide.h"
 #include "game/level/zoxMorvaneCollision.h"
@@ -193,10 +194,10 @@ TEST(zoxMorvaneLevelCampaign, TheOtherLevelsHoldTheCrystalsTheBonusLevelAsksFor)
 		ASSERT_TRUE(pack.Load(info->filename.c_str())) << info->filename.c_str() << "\n" << pack.app.app.printed;
 		int32_t crystals = 0;
 		for (const auto& point : pack.Level().m_regenPoints) {
-			crystals += zoxGame::cLevelData->IsCrystalPickup(static_cast<int32_t>(point->m_nPickupType)) ? 1 : 0;
+			crystals += zoxMorvaneLevels().IsCrystalPickup(static_cast<int32_t>(point->m_nPickupType)) ? 1 : 0;
 		}
 		for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
-			crystals += zoxGame::cLevelData->IsCrystalPickup(enemy->m_levelInfo.pickup) ? 1 : 0;
+			crystals += zoxMorvaneLevels().IsCrystalPickup(enemy->m_levelInfo.pickup) ? 1 : 0;
 		}
 		EXPECT_GT(crystals, 0) << info->filename.c_str() << " holds no crystal";
 		held += crystals;
@@ -267,7 +268,7 @@ TEST(zoxMorvaneLevelCampaign, EachCampaignAchievementHasItsEventInThePack) {
 				kind->className == "zoxMorvaneOrbitFlareboltPickup") {
 				level.orbitalsAtLoad += 1;
 			}
-			level.crystals += kind != nullptr && zoxGame::cLevelData->IsCrystalPickup(kind->number) ? 1 : 0;
+			level.crystals += kind != nullptr && zoxMorvaneLevels().IsCrystalPickup(kind->number) ? 1 : 0;
 		}
 		for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
 			if (enemy->EnemyInfo() != nullptr && enemy->EnemyInfo()->statID >= 0) {

@@ -13,6 +13,7 @@
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/level/zoxMorvaneLevelDataLocal.h"
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "social/zoxSocialManager.h"
 #include "support/BikeSkins.h"
@@ -749,7 +750,7 @@ TEST_F(zoxMorvaneTriggerMgrCommands, TheLevelsSaveCarriesItsLogic) {
 }
 
 TEST_F(zoxMorvaneTriggerMgrCommands, TheProfileCountsTheSecretsOfALevelsFile) {
-	EXPECT_EQ(zoxGame::cLevelData->CountSecrets("two"), 1);
+	EXPECT_EQ(zoxMorvaneLevels().CountSecrets("two"), 1);
 }
 
 }

@@ -6,12 +6,12 @@
 #include "core/zoxCvarManager.h"
 #include "game/framework/zoxGameInstance.h"
 #include "game/framework/zoxGameObject.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/framework/zoxNetworkObjectPool.h"
 #include "game/gameMode/zoxGameModeMultiplayer.h"
+#include "game/hud/zoxMorvaneHudTopMsg.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/net/zoxMorvaneGameMessage.h"
 #include "game/player/zoxPlayer.h"
@@ -1019,14 +1019,17 @@ TEST_F(NetworkObjectPoolTest, AnObjectDeletedWithItsIdLeavesNoNameOfItInTheTable
 
 namespace {
 
-// The texts the HUD's message lines were given, each once.
-std::vector<std::string> g_topLines;
-
-void RecordTopLine(zoxPlayer*, const char* key, const zoxColor&, int) {
-	const std::string line(key ? key : "");
-	if (g_topLines.empty() || g_topLines.back() != line) {
-		g_topLines.push_back(line);
+// The texts a HUD's message lines were given, in the order they took their
+// slots (a line given again while it shows takes none).
+std::vector<std::string> TopLines(const zoxMorvaneHudTopMsg& widget) {
+	std::vector<std::string> lines;
+	for (uint32_t slot = 0; slot < zoxMorvaneHudTopMsg::MAXMESSAGES; ++slot) {
+		const zoxMorvaneHudTopMsg::message_s& message = widget.Message(slot);
+		if (message.state != zoxMorvaneHudTopMsg::STATE_EMPTY) {
+			lines.emplace_back(message.source.c_str());
+		}
 	}
+	return lines;
 }
 
 }
@@ -1059,9 +1062,10 @@ TEST_F(NetworkMessagesTest, PlayersStillInTheRoundReadWhoLeftAndWhy) {
 		{"the server, a client kicked", true, GAMESTATE_PLAYLOOP, 2, "Kicked from the server",
 			{"bob was removed by the host"}},
 	};
-	auto& imports = zoxGame::g_imports;
-	const auto previousTop = imports.topMessage;
-	imports.topMessage = &RecordTopLine;
+	// Another player in the round, whose HUD shows the message lines.
+	zoxPlayer* reader = game.GetPlayer(7);
+	const uint32_t previousReaderState = reader->m_state;
+	reader->m_state = zoxPlayer::STATE_ACTIVE;
 	const int32_t previousState = game.m_currentGameState;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -1074,7 +1078,8 @@ TEST_F(NetworkMessagesTest, PlayersStillInTheRoundReadWhoLeftAndWhy) {
 		zoxPlayer* player = game.GetPlayer(c.player);
 		player->m_bPresent = true;
 		player->m_name = "bob";
-		g_topLines.clear();
+		zoxMorvaneHudTopMsg lines(reader);
+		reader->m_pTopMsg = &lines;
 		net().transmitted.clear();
 		if (c.server) {
 			zoxNetworkGame::cGame->DropPlayer(c.player, c.reason);
@@ -1086,11 +1091,13 @@ TEST_F(NetworkMessagesTest, PlayersStillInTheRoundReadWhoLeftAndWhy) {
 		} else {
 			Deliver(0, wire_s().Byte(REMOVE_PLAYER).Byte(static_cast<uint8_t>(c.player)).Text(c.reason));
 		}
-		EXPECT_EQ(g_topLines, c.lines);
+		EXPECT_EQ(TopLines(lines), c.lines);
+		EXPECT_EQ(lines.GivenCount(), c.lines.size()) << "each line given once";
 		EXPECT_FALSE(player->m_bPresent);
 	}
+	EXPECT_EQ(reader->m_pTopMsg, nullptr) << "the widget took its pointer with it";
 	game.m_currentGameState = previousState;
-	imports.topMessage = previousTop;
+	reader->m_state = previousReaderState;
 }
 
 // What a player reads of a reason: every reason the session gives is worded

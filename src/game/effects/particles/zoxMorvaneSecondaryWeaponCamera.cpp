@@ -2,7 +2,6 @@
 #include "game/effects/particles/zoxMorvaneSecondaryWeaponCamera.h"
 
 #include "game/effects/particles/zoxParticle.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxMorvaneBike.h"
@@ -12,11 +11,9 @@
 #include "math/zoxMatrix.h"
 #include "math/zoxQuat.h"
 
-namespace {
-
-[[maybe_unused]] bool s_particlesDeleterInstalled =
-	(zoxGame::g_imports.deleteParticlesSession = [](particlesSession_s* part) { delete part; }, true);
-
+// The session holds it by pointer; this part knows its type.
+void sessionDeleter_s::operator()(particlesSession_s* part) const {
+	delete part;
 }
 
 particlesSession_s& ParticlesSession() {

@@ -154,19 +154,9 @@ void ApplyTint(zoxParticle& particle, const zoxColor& tint) {
 }
 
 zoxParticleManager* zoxGame::cParticleManager = &s_particleManager;
-namespace {
-
-[[maybe_unused]] bool s_particleSpawnerInstalled = (zoxGame::cParticleSpawner = &s_particleManager, true);
-
-}
 
 namespace {
 
-// The multiplayer start choice asks the framework, which lies below the particles.
-bool LiveMineNear(const zoxVec3& point, float range) {
-	return zoxGame::cParticleManager != nullptr && zoxGame::cParticleManager->LiveMineWithin(point, range);
-}
-[[maybe_unused]] const bool s_mineQueryInstalled = (zoxMorvaneGame::SetMineQuery(&LiveMineNear), true);
 
 }
 

@@ -40,7 +40,6 @@
 #include "framework/zoxStack.h"
 #include "framework/zoxTMap.h"
 #include "game/effects/particles/zoxParticleFile.h"
-#include "game/framework/zoxParticleSpawner.h"
 
 #include <cstdint>
 #include <cstring>
@@ -49,6 +48,12 @@
 class zoxActor;
 class zoxCvar;
 class zoxParticle;
+
+enum prtNetSpawnType_e : int32_t {
+	PRT_NETSPAWN_BY_DEFINITION = 0,
+	PRT_NETSPAWN_ALWAYS = 1,
+	PRT_NETSPAWN_NEVER = 2,
+};
 
 // One recorded spawn. index is -1 when the call named the file.
 struct particleSpawnRecord_s {
@@ -66,17 +71,19 @@ struct particleSpawnRecord_s {
 	prtNetSpawnType_e netType = PRT_NETSPAWN_BY_DEFINITION;
 };
 
-class zoxParticleManager : public zoxParticleSpawner {
+class zoxParticleManager {
 public:
-	// The spawner's calls (zoxParticleSpawner.h): SpawnParticle without parent or alignment.
+	// The effect of a file named by path or typeID: SpawnParticle without
+	// parent or alignment (the models' spot effects, the pickups, the goals
+	// and the framework's particle shortcuts).
 	void StartEffect(const zoxStr& name, zoxActor* owner, const zoxVec3& velocity, const zoxVec3& origin,
 		const zoxQuat& rotation, uint16_t group, uint16_t flags, const zoxColor& colour,
-		prtNetSpawnType_e netType) override {
+		prtNetSpawnType_e netType) {
 		SpawnParticle(name, owner, velocity, origin, rotation, group, nullptr, -1, flags, colour, netType);
 	}
 	void StartEffect(int32_t typeID, zoxActor* owner, const zoxVec3& velocity, const zoxVec3& origin,
 		const zoxQuat& rotation, uint16_t group, uint16_t flags, const zoxColor& colour,
-		prtNetSpawnType_e netType) override {
+		prtNetSpawnType_e netType) {
 		SpawnParticle(typeID, owner, velocity, origin, rotation, group, nullptr, -1, flags, colour, netType);
 	}
 

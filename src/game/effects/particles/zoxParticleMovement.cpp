@@ -2,7 +2,6 @@
 // sine wave, following its owner, the swept test against water, objects and
 // walls, the per-surface reactions of the entry and the velocity response.
 #include "game/effects/particles/zoxParticle.h"
-#include "game/effects/particles/zoxParticleDecals.h"
 #include "game/effects/particles/zoxParticleMoveStep.h"
 
 #include "framework/zoxAssert.h"
@@ -10,6 +9,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxMorvaneParticleObject.h"
 #include "game/effects/trails/zoxTrail.h"
+#include "game/effects/zoxMorvaneBloodDecals.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneGame.h"
@@ -21,9 +21,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-
-// Installed by the blood decals, above, before main.
-constinit zoxParticleDecals* zoxGame::cParticleDecals = nullptr;
 
 using zoxParticleMoves::FastNormal;
 
@@ -435,6 +432,6 @@ void zoxParticle::CollideVelocity(int32_t code, const zoxVec3& n, const zoxVec3&
 	const float height = 2.0f * m_vScale.y * m_vScale.z;
 	const float size = zoxMath::Sqrt(width * width + height * height);
 	constexpr float pi = std::numbers::pi_v<float>;
-	zoxGame::cParticleDecals->AddBloodDecal(point + n * size, FastNormal(m_lastVelocity).ToQuat(),
+	zoxMorvaneBloodDecals::Add(point + n * size, FastNormal(m_lastVelocity).ToQuat(),
 		zoxRand::Range(-pi, pi), width, height, 2.0f * size);
 }

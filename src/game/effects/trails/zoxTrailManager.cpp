@@ -7,7 +7,6 @@
 #include "core/zoxParser.h"
 #include "core/zoxStatManager.h"
 #include "game/effects/trails/zoxTrail.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameObjectHelper.h"
 #include "game/framework/zoxSaveManager.h"
@@ -92,16 +91,6 @@ T* LoadedObject(uint32_t id) {
 }
 
 zoxTrailManager* zoxGame::cTrailManager = &trailManagerLocal;
-
-namespace {
-
-void ShutdownTrails() {
-	zoxGame::cTrailManager->Shutdown();
-}
-
-[[maybe_unused]] bool s_trailImportsInstalled = (zoxGame::g_imports.shutdownTrails = &ShutdownTrails, true);
-
-}
 
 // Statistics -------------------------------------------------------------------------
 
