@@ -1,4 +1,5 @@
 #include "game/effects/zoxMorvaneSFXLocal.h"
+#include "game/framework/zoxMorvaneWiring.h"
 
 #include "audio/zoxAudio.h"
 #include "core/zoxCommand.h"
@@ -48,17 +49,6 @@ void ListShadersCommand() {
 }
 
 zoxCommandItem s_listShaders("listsfxshaders", &ListShadersCommand);
-
-// The game's one player of sound shaders, on the game's named events.
-struct sfxInstall_t {
-	sfxInstall_t() {
-		zoxMorvaneSFXLocal& sfx = zoxMorvaneSFXLocal::Instance();
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &sfx, &zoxMorvaneSFXLocal::OnGameStart);
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, &sfx, &zoxMorvaneSFXLocal::OnStopSounds);
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, &sfx, &zoxMorvaneSFXLocal::OnShutdown);
-	}
-} s_sfxInstall;
 
 }
 
@@ -720,4 +710,13 @@ void zoxMorvaneSFXLocal::OnSoundUpdate() {
 		m_pool[static_cast<uint32_t>(m_iHandedOut - 1)].Reset();
 		--m_iHandedOut;
 	}
+}
+
+// The game's one player of sound shaders, on the game's named events.
+void zoxMorvaneRegisterSounds() {
+	zoxMorvaneSFXLocal& sfx = zoxMorvaneSFXLocal::Instance();
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &sfx, &zoxMorvaneSFXLocal::OnGameStart);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, &sfx, &zoxMorvaneSFXLocal::OnStopSounds);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, &sfx, &zoxMorvaneSFXLocal::OnShutdown);
 }

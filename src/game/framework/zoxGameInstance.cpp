@@ -1541,4 +1541,9 @@ void zoxMorvaneRegisterWorld() {
 	zox::cGame = &s_gameLocal;
 	zoxGame::cLocal = &s_gameLocal;
 	zoxGameLocal::gameStateObjects[GAMESTATE_NONE] = &zoxGameState::info;
+	zoxMorvaneRegisterParticles();
+	zoxMorvaneRegisterSounds();
+	zoxMorvaneRegisterSceneCaches();
+	zoxMorvaneRegisterBikeComputer();
+	zoxMorvaneRegisterSceneStats();
 }

@@ -14,8 +14,18 @@
 */
 
 // The world's own part: the engine's game loop, the local game instance and
-// the base game state.
+// the base game state, then the parts below.
 void zoxMorvaneRegisterWorld();
+
+// The world's parts, each beside what it installs: the particles', the
+// sound shaders' and the scene's debug caches' subscriptions to the game's
+// events, the bike computer's announcer on them, and the scene's statistics
+// rows (so that `stat subview` lists them from the start).
+void zoxMorvaneRegisterParticles();
+void zoxMorvaneRegisterSounds();
+void zoxMorvaneRegisterSceneCaches();
+void zoxMorvaneRegisterBikeComputer();
+void zoxMorvaneRegisterSceneStats();
 
 // The first slot a started game needs that start-up left empty, named for
 // the message that stops the program ("the game-state table's title

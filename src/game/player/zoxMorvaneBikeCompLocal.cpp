@@ -1,4 +1,5 @@
 #include "game/player/zoxMorvaneBikeCompLocal.h"
+#include "game/framework/zoxMorvaneWiring.h"
 
 #include "audio/zoxAudio.h"
 #include "core/zoxCvar.h"
@@ -53,13 +54,6 @@ zoxMorvaneBikeCompLocal& zoxMorvaneBikeCompLocal::Instance() {
 zoxMorvaneBikeCompLocal::zoxMorvaneBikeCompLocal() {
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, this, &zoxMorvaneBikeCompLocal::OnSoundUpdate);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, this, &zoxMorvaneBikeCompLocal::OnStopSounds);
-}
-
-namespace {
-// The announcer is on the game's events from start-up, before anyone asks for it.
-struct install_t {
-	install_t() { zoxMorvaneBikeCompLocal::Instance(); }
-} s_install;
 }
 
 const zoxStr& zoxMorvaneBikeCompLocal::GetBikeCompSfxPath(const char* prefix) {
@@ -181,4 +175,9 @@ void zoxMorvaneBikeCompLocal::OnStopSounds() {
 		state.handle = -1;
 	}
 	m_lastPrefix = "";
+}
+
+// The announcer is on the game's events from start-up, before anyone asks for it.
+void zoxMorvaneRegisterBikeComputer() {
+	zoxMorvaneBikeCompLocal::Instance();
 }

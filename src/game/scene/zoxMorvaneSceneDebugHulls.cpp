@@ -3,6 +3,7 @@
 // its first sighting, and is drawn from its cached buffers from the next
 // frame on.
 #include "game/scene/zoxMorvaneSceneDebug.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/scene/zoxPolygonDrawBuffer.h"
 
 #include "framework/zoxTMap.h"
@@ -43,9 +44,6 @@ cache_t& TriggerZoneCache() {
 }
 
 struct emptyCachesOnStateChange_s {
-	emptyCachesOnStateChange_s() {
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, this, &emptyCachesOnStateChange_s::Empty);
-	}
 	void Empty() { zoxMorvaneSceneDebugHulls::EmptyCaches(); }
 } s_emptyCaches;
 
@@ -215,4 +213,8 @@ void zoxMorvaneSceneDebug::DrawDebugTriggerZones(zoxMorvaneScene::commandList_t&
 	DrawTriggerZoneList(overlay, areas.enemyAreas, zoxColor(255, 0, 0, 128));
 	DrawTriggerZoneList(overlay, areas.playerShootAreas, zoxColor(255, 255, 0, 128));
 	DrawTriggerZoneList(overlay, areas.enemyShootAreas, zoxColor(255, 128, 0, 128));
+}
+
+void zoxMorvaneRegisterSceneCaches() {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, &s_emptyCaches, &emptyCachesOnStateChange_s::Empty);
 }

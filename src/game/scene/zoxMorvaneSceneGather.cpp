@@ -2,6 +2,7 @@
 // sees through the portals, and the animated texture coordinates and the
 // lighting of the seen groups are brought up to date.
 #include "game/scene/zoxMorvaneScene.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/framework/zoxCheatFlags.h"
 
 #include "core/zoxEngine.h"
@@ -48,10 +49,6 @@ subviewStats_s& Stats() {
 	return *stats;
 }
 
-// The rows exist from the start, so `stat subview` lists them at once.
-struct makeStats_t {
-	makeStats_t() { Stats(); }
-} s_makeStats;
 
 zoxStack<uint32_t> dwAnimGroupsToUpdate(128);
 
@@ -516,4 +513,9 @@ void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponente
 		}
 		zoxMorvaneSceneDebug::DrawDebugColZone(view->overlayCommands, component, modelView);
 	}
+}
+
+// The rows exist from start-up, so `stat subview` lists them at once.
+void zoxMorvaneRegisterSceneStats() {
+	Stats();
 }

@@ -1,6 +1,7 @@
 // The particle manager: the file cache and typeID table, the spawn rules,
 // the pool and the network announcements.
 #include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxMorvaneWiring.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
@@ -76,13 +77,6 @@ void ListParticlesCommand() {
 }
 
 zoxCommandItem s_listParticles("listparticles", &ListParticlesCommand);
-
-struct install_t {
-	install_t() {
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &s_particleManager,
-			&zoxParticleManager::OnGameStart);
-	}
-} s_install;
 
 bool NetworkEntries() {
 	zoxGameMode* mode = zoxGame::cLocal ? zoxGame::cLocal->GetGameModeObject() : nullptr;
@@ -730,4 +724,8 @@ void zoxParticleManager::Note(const zoxStr* name, int index, zoxActor* owner, co
 	entry.flags = flags;
 	entry.colour = colour;
 	entry.netType = netType;
+}
+
+void zoxMorvaneRegisterParticles() {
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &s_particleManager, &zoxParticleManager::OnGameStart);
 }
