@@ -460,14 +460,10 @@ int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 	const bool aliases = from < start + static_cast<uintptr_t>(m_iCapacity) && from + static_cast<uintptr_t>(size) > start;
 	if (total > m_iCapacity || aliases) {
 		// A copy for aliasing alone keeps the size: growing it each time
-		// would double the blob on every self-copied chunk. A chunk far
-		// larger than the blob (a nested record) leaves room for the small
-		// chunks that usually follow, so the next of them does not copy the
-		// whole blob again. Every byte up to the total is written below:
-		// the room is not cleared.
-		capacity = total > m_iCapacity
-			? std::min<int64_t>(std::max<int64_t>(total + total / 4, 2 * m_iCapacity), INT32_MAX)
-			: m_iCapacity;
+		// would double the blob on every self-copied chunk. Every byte up to
+		// the total is written below: the room is not cleared.
+		capacity = total > m_iCapacity ? std::max<int64_t>(total, std::min<int64_t>(2 * m_iCapacity, INT32_MAX))
+									   : m_iCapacity;
 		grown = new unsigned char[capacity];
 		std::memcpy(grown, m_pData, oldHeader + payload);
 		blob = grown;
