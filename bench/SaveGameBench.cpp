@@ -71,6 +71,16 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 	return bytes;
 }
 
+// The file a reference reads: a save of the game in folder, the game then
+// taken down.
+std::string SaveOfTheGameIn(const scopedFolder_t& folder) {
+	const std::string path = (folder.Path() / "save_00.sav").string();
+	BuildGame();
+	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
+	TearDownGame();
+	return path;
+}
+
 void BM_SaveGame1000Objects(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
 	const std::string path = (folder.Path() / "save_00.sav").string();
@@ -85,10 +95,7 @@ BENCHMARK(BM_SaveGame1000Objects)->Unit(benchmark::kMillisecond);
 
 void BM_SaveReferenceWriteSameBytes(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
-	const std::string path = (folder.Path() / "save_00.sav").string();
-	BuildGame();
-	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
-	TearDownGame();
+	const std::string path = SaveOfTheGameIn(folder);
 	const std::vector<unsigned char> bytes = ReadAll(path);
 	for (auto _ : state) {
 		zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path.c_str());
@@ -140,10 +147,7 @@ BENCHMARK(BM_LoadGame1000Objects)->Unit(benchmark::kMillisecond);
 
 void BM_LoadReferenceReadAndValidate(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
-	const std::string path = (folder.Path() / "save_00.sav").string();
-	BuildGame();
-	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
-	TearDownGame();
+	const std::string path = SaveOfTheGameIn(folder);
 	for (auto _ : state) {
 		std::vector<unsigned char> bytes = ReadAll(path);
 		zoxArchive archive;
@@ -195,10 +199,7 @@ int32_t OpenEveryForm(unsigned char* data, size_t size) {
 
 void BM_LoadReferenceReadAndValidateEveryForm(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
-	const std::string path = (folder.Path() / "save_00.sav").string();
-	BuildGame();
-	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
-	TearDownGame();
+	const std::string path = SaveOfTheGameIn(folder);
 	int32_t opened = 0;
 	for (auto _ : state) {
 		std::vector<unsigned char> bytes = ReadAll(path);
