@@ -2,8 +2,9 @@
 // next, so every load resolves 1,000 references), against references that
 // move the same bytes without the game: the save against writing the file's
 // bytes the same safe way (temporary file, flushed, renamed), the load
-// against reading the file and validating its archive. The load also
-// reports the heap allocations one load makes.
+// against reading the file and validating its archive, and against reading
+// it and validating every record and object form the load opens. The load
+// also reports the heap allocations one load makes.
 #include "core/zoxArchive.h"
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
@@ -70,6 +71,16 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 	return bytes;
 }
 
+// The file a reference reads: a save of the game in folder, the game then
+// taken down.
+std::string SaveOfTheGameIn(const scopedFolder_t& folder) {
+	const std::string path = (folder.Path() / "save_00.sav").string();
+	BuildGame();
+	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
+	TearDownGame();
+	return path;
+}
+
 void BM_SaveGame1000Objects(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
 	const std::string path = (folder.Path() / "save_00.sav").string();
@@ -84,10 +95,7 @@ BENCHMARK(BM_SaveGame1000Objects)->Unit(benchmark::kMillisecond);
 
 void BM_SaveReferenceWriteSameBytes(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
-	const std::string path = (folder.Path() / "save_00.sav").string();
-	BuildGame();
-	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
-	TearDownGame();
+	const std::string path = SaveOfTheGameIn(folder);
 	const std::vector<unsigned char> bytes = ReadAll(path);
 	for (auto _ : state) {
 		zoxFileHandle* file = zoxPlatform::cFile->OpenReplace(path.c_str());
@@ -139,10 +147,7 @@ BENCHMARK(BM_LoadGame1000Objects)->Unit(benchmark::kMillisecond);
 
 void BM_LoadReferenceReadAndValidate(benchmark::State& state) {
 	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
-	const std::string path = (folder.Path() / "save_00.sav").string();
-	BuildGame();
-	zoxSaveManagerLocal::Get().SaveArchive(zoxStr(path.c_str()));
-	TearDownGame();
+	const std::string path = SaveOfTheGameIn(folder);
 	for (auto _ : state) {
 		std::vector<unsigned char> bytes = ReadAll(path);
 		zoxArchive archive;
@@ -150,6 +155,60 @@ void BM_LoadReferenceReadAndValidate(benchmark::State& state) {
 	}
 }
 BENCHMARK(BM_LoadReferenceReadAndValidate)->Unit(benchmark::kMillisecond);
+
+// What a load checks of the same bytes, without the game: the file's header,
+// the records of the version, the engine, the game and the player, and in the
+// game's the forms of its state and mode and its list of objects (its last
+// chunk) with each object's form, each validated as the load opens it.
+// Answers the records and forms opened.
+int32_t OpenEveryForm(unsigned char* data, size_t size) {
+	zoxArchive file;
+	if (zoxArchive::Open(data, size, file) != ARCHIVE_OK) {
+		return 0;
+	}
+	int32_t opened = 0;
+	for (int32_t chunk : {zoxSaveManagerLocal::CHUNK_VERSION, zoxSaveManagerLocal::CHUNK_ENGINE,
+			 zoxSaveManagerLocal::CHUNK_PLAYER}) {
+		zoxArchive record;
+		opened += file.OpenChunk(chunk, record) == ARCHIVE_OK ? 1 : 0;
+	}
+	zoxArchive game;
+	if (file.OpenChunk(zoxSaveManagerLocal::CHUNK_GAME, game) != ARCHIVE_OK) {
+		return opened;
+	}
+	opened += 1;
+	const int32_t count = game.GetBlockCount();
+	for (int32_t i = 0; i < count; ++i) {
+		// The record's numbers are single padded words; its forms are larger.
+		int chunkSize = 0;
+		game.GetChunk(i, &chunkSize);
+		zoxArchive form;
+		if (chunkSize <= zoxArchive::ALIGNMENT || game.OpenChunk(i, form) != ARCHIVE_OK) {
+			continue;
+		}
+		opened += 1;
+		if (i == count - 1) {
+			for (int32_t object = 0; object < form.GetBlockCount(); ++object) {
+				zoxArchive objectForm;
+				opened += form.OpenChunk(object, objectForm) == ARCHIVE_OK ? 1 : 0;
+			}
+		}
+	}
+	return opened;
+}
+
+void BM_LoadReferenceReadAndValidateEveryForm(benchmark::State& state) {
+	scopedFolder_t folder(std::filesystem::temp_directory_path() / ("zoxsavebench-" + std::to_string(getpid())));
+	const std::string path = SaveOfTheGameIn(folder);
+	int32_t opened = 0;
+	for (auto _ : state) {
+		std::vector<unsigned char> bytes = ReadAll(path);
+		opened = OpenEveryForm(bytes.data(), bytes.size());
+		benchmark::DoNotOptimize(opened);
+	}
+	state.counters["forms"] = opened;
+}
+BENCHMARK(BM_LoadReferenceReadAndValidateEveryForm)->Unit(benchmark::kMillisecond);
 
 }
 

@@ -403,6 +403,16 @@ archiveError_e zoxArchive::OpenNextChunk(zoxArchive& out) {
 // ---------------------------------------------------------------------------
 // Writing
 
+void zoxArchive::Clear() {
+	if (!m_bAllocated || m_pData == nullptr || m_iCapacity < EMPTY_SIZE) {
+		Init();
+		return;
+	}
+	StoreInt32(m_pData, 0);
+	StoreInt32(m_pData + 4, EMPTY_SIZE);
+	m_nCurrentBlock = -1;
+}
+
 int32_t zoxArchive::AddArchive(zoxArchive& nested) {
 	unsigned char* data = nullptr;
 	int size = 0;
@@ -450,10 +460,11 @@ int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 	const bool aliases = from < start + static_cast<uintptr_t>(m_iCapacity) && from + static_cast<uintptr_t>(size) > start;
 	if (total > m_iCapacity || aliases) {
 		// A copy for aliasing alone keeps the size: growing it each time
-		// would double the blob on every self-copied chunk.
+		// would double the blob on every self-copied chunk. Every byte up to
+		// the total is written below: the room is not cleared.
 		capacity = total > m_iCapacity ? std::max<int64_t>(total, std::min<int64_t>(2 * m_iCapacity, INT32_MAX))
 									   : m_iCapacity;
-		grown = new unsigned char[capacity]();
+		grown = new unsigned char[capacity];
 		std::memcpy(grown, m_pData, oldHeader + payload);
 		blob = grown;
 	}
@@ -465,11 +476,19 @@ int32_t zoxArchive::AddChunk(const unsigned char* chunk, int size) {
 		}
 	}
 	StoreInt32(blob + 4 + 4 * (int64_t(count) + 1), static_cast<int32_t>(total));
+	// The header's padding and the chunk's are each under 8 bytes: plain
+	// stores rather than calls, as a record adds a chunk per field. The
+	// chunk's last word is cleared before the chunk is copied over its start.
 	const int64_t offsetsEnd = 4 * (int64_t(count) + 3);
-	std::memset(blob + offsetsEnd, 0, newHeader - offsetsEnd);
+	if (newHeader > offsetsEnd) {
+		StoreInt32(blob + offsetsEnd, 0);
+	}
 	const int64_t chunkStart = newHeader + payload;
+	if (total > chunkStart) {
+		const uint64_t zero = 0;
+		std::memcpy(blob + total - sizeof(zero), &zero, sizeof(zero));
+	}
 	std::memcpy(blob + chunkStart, chunk, size);
-	std::memset(blob + chunkStart + size, 0, total - chunkStart - size);
 	StoreInt32(blob, count + 1);
 	if (grown != nullptr) {
 		delete[] m_pData;
@@ -513,9 +532,18 @@ int32_t zoxArchive::AddChunks(const unsigned char* const* chunks, const int* siz
 	if (!fitsFormat) {
 		return -1;
 	}
-	// Always a new blob: the chunks may lie in this one.
+	// An emptied blob with room (Clear keeps the room of the record before)
+	// takes them in place; otherwise a new blob, as the chunks may lie in
+	// this one. Every byte up to the total is written: the room is not cleared.
+	const uintptr_t start = reinterpret_cast<uintptr_t>(m_pData);
+	const uintptr_t end = start + static_cast<uintptr_t>(m_iCapacity);
+	bool inPlace = count == 0 && total <= m_iCapacity;
+	for (int32_t i = 0; inPlace && i < added; ++i) {
+		const uintptr_t from = reinterpret_cast<uintptr_t>(chunks[i]);
+		inPlace = from >= end || from + static_cast<uintptr_t>(sizes[i]) <= start;
+	}
 	const int64_t capacity = std::max<int64_t>(total, m_iCapacity);
-	unsigned char* blob = new unsigned char[capacity];
+	unsigned char* blob = inPlace ? m_pData : new unsigned char[capacity];
 	const int64_t shift = newHeader - oldHeader;
 	std::memcpy(blob + newHeader, m_pData + oldHeader, payload);
 	for (int32_t i = 0; i <= count; ++i) {
@@ -531,11 +559,12 @@ int32_t zoxArchive::AddChunks(const unsigned char* const* chunks, const int* siz
 	}
 	const int64_t offsetsEnd = 4 * (int64_t(count) + added + 2);
 	std::memset(blob + offsetsEnd, 0, newHeader - offsetsEnd);
-	std::memset(blob + total, 0, capacity - total);
 	StoreInt32(blob, count + added);
-	delete[] m_pData;
-	m_pData = blob;
-	m_iCapacity = capacity;
+	if (!inPlace) {
+		delete[] m_pData;
+		m_pData = blob;
+		m_iCapacity = capacity;
+	}
 	return count;
 }
 

@@ -102,6 +102,9 @@ public:
 
 	// A new owned empty blob (8 bytes: 0, 8).
 	void Init();
+	// Empties an owned blob and keeps its room, so one record after another
+	// is built in the same memory; on a blob not owned it is Init.
+	void Clear();
 
 	int32_t GetBlockCount() const;
 	// offset[N].

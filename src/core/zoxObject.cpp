@@ -128,9 +128,14 @@ namespace {
 // Most objects' forms fit: the form is built without regrowing.
 constexpr int64_t FORM_ROOM = 512;
 
+// state: a fresh archive, or the last form built (its room is used again).
 void BuildObjectForm(zoxArchive& state, zoxObject& object) {
-	state.Init();
-	state.Reserve(FORM_ROOM);
+	if (state.m_bAllocated) {
+		state.Clear();
+	} else {
+		state.Init();
+		state.Reserve(FORM_ROOM);
+	}
 	state.AddString(object.ClassName());
 	const int32_t typeId = object.GetInfo()->TypeId();
 	state.AddValue(typeId);
@@ -150,27 +155,37 @@ zoxArchive& operator<<=(zoxArchive& archive, zoxObject* object) {
 }
 
 void AddObjectForms(zoxArchive& archive, zoxObject* const* objects, size_t count) {
-	std::vector<unsigned char> bytes;
-	std::vector<size_t> starts;
-	std::vector<int> sizes;
-	starts.reserve(count);
-	sizes.reserve(count);
+	// Kept from save to save, room and all: a save of the same game fills
+	// memory already there, not fresh pages, and each form is built in the
+	// room of the one before.
+	struct forms_s {
+		std::vector<unsigned char> bytes;
+		std::vector<size_t> starts;
+		std::vector<int> sizes;
+		std::vector<const unsigned char*> chunks;
+	};
+	thread_local forms_s forms;
+	forms.bytes.clear();
+	forms.starts.clear();
+	forms.sizes.clear();
+	forms.starts.reserve(count);
+	forms.sizes.reserve(count);
+	zoxArchive state;
 	for (size_t i = 0; i < count; ++i) {
 		if (objects[i] == nullptr) {
 			continue;
 		}
-		zoxArchive state;
 		BuildObjectForm(state, *objects[i]);
 		const int size = state.GetTotalSize();
-		starts.push_back(bytes.size());
-		sizes.push_back(size);
-		bytes.insert(bytes.end(), state.m_pData, state.m_pData + size);
+		forms.starts.push_back(forms.bytes.size());
+		forms.sizes.push_back(size);
+		forms.bytes.insert(forms.bytes.end(), state.m_pData, state.m_pData + size);
 	}
-	std::vector<const unsigned char*> chunks(starts.size());
-	for (size_t i = 0; i < starts.size(); ++i) {
-		chunks[i] = bytes.data() + starts[i];
+	forms.chunks.resize(forms.starts.size());
+	for (size_t i = 0; i < forms.starts.size(); ++i) {
+		forms.chunks[i] = forms.bytes.data() + forms.starts[i];
 	}
-	archive.AddChunks(chunks.data(), sizes.data(), static_cast<int32_t>(chunks.size()));
+	archive.AddChunks(forms.chunks.data(), forms.sizes.data(), static_cast<int32_t>(forms.chunks.size()));
 }
 
 bool operator>>=(zoxObject*& object, zoxArchive& archive) {

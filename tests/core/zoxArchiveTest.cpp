@@ -176,13 +176,15 @@ TEST(ArchiveTest, ChunksCopiedFromTheArchiveItselfArriveWhole) {
 }
 
 // Chunks added together are the bytes of the same chunks added one by one,
-// onto archives of odd and even counts, padded sizes and none.
+// onto archives of odd and even counts, padded sizes and none, and onto an
+// archive emptied by Clear, whose room still holds the record before.
 struct addChunksCase_s {
 	const char* name;
 	int before;     // chunks already there
 	int added;
 	int sizeStep;   // the i-th added chunk holds (i * sizeStep) % 23 bytes
 	bool fromItself; // the added chunks are the archive's own
+	int cleared = 0; // chunks the archive held before Clear (before is then 0)
 };
 
 const addChunksCase_s kAddChunksCases[] = {
@@ -192,7 +194,13 @@ const addChunksCase_s kAddChunksCases[] = {
 	{"ManyOntoTwo", 2, 1000, 3, false},
 	{"EmptyAndPaddedSizes", 3, 40, 8, false},
 	{"ItsOwnChunks", 5, 5, 1, true},
+	{"IntoTheRoomOfACleared", 0, 40, 5, false, 60},
+	{"PastTheRoomOfACleared", 0, 1000, 3, false, 4},
+	// The record before, still in the room, added again over itself in
+	// the other order.
+	{"TheClearedRecordItself", 0, 6, 1, true, 6},
 };
+
 
 class ArchiveAddChunksTest : public testing::TestWithParam<addChunksCase_s> {};
 
@@ -203,12 +211,38 @@ TEST_P(ArchiveAddChunksTest, AreTheBytesOfAddingEachInTurn) {
 		first.push_back(bytes_t(static_cast<size_t>(i + 3), static_cast<unsigned char>('a' + i)));
 	}
 	zoxArchive together = Build(first);
+	// The chunks of its own record, where they lie in the blob; for a
+	// cleared archive, the record it was cleared of.
+	std::vector<const unsigned char*> own;
+	std::vector<int> ownSizes;
 	std::vector<bytes_t> added;
+	if (c.cleared > 0) {
+		std::vector<bytes_t> record;
+		for (int i = 0; i < c.cleared; ++i) {
+			record.push_back(bytes_t(22, static_cast<unsigned char>(0xe0 + i)));
+		}
+		together.Copy(Build(record));
+		for (int i = 0; i < c.cleared; ++i) {
+			ownSizes.push_back(0);
+			own.push_back(together.GetChunk(i, &ownSizes.back()));
+		}
+		together.Clear();
+		ASSERT_EQ(BlobOf(together), BlobOf(Build({}))) << "a cleared archive holds no chunk";
+	} else {
+		for (int i = 0; i < c.before; ++i) {
+			ownSizes.push_back(0);
+			own.push_back(together.GetChunk(i, &ownSizes.back()));
+		}
+	}
+	// Which of its own chunks the i-th added one is.
+	const auto ownAt = [&](int i) {
+		const size_t which = static_cast<size_t>(i) % own.size();
+		return c.cleared > 0 ? own.size() - 1 - which : which;
+	};
 	for (int i = 0; i < c.added; ++i) {
 		if (c.fromItself) {
-			int size = 0;
-			const unsigned char* chunk = together.GetChunk(i % c.before, &size);
-			added.push_back(bytes_t(chunk, chunk + size));
+			const size_t which = ownAt(i);
+			added.push_back(bytes_t(own[which], own[which] + ownSizes[which]));
 		} else {
 			added.push_back(bytes_t(static_cast<size_t>((i * c.sizeStep) % 23), static_cast<unsigned char>(i)));
 		}
@@ -223,7 +257,7 @@ TEST_P(ArchiveAddChunksTest, AreTheBytesOfAddingEachInTurn) {
 	for (int i = 0; i < c.added; ++i) {
 		const bytes_t& chunk = added[static_cast<size_t>(i)];
 		// Its own chunks are passed where they lie in the blob.
-		chunks.push_back(c.fromItself ? together.GetChunk(i % c.before, nullptr)
+		chunks.push_back(c.fromItself ? own[ownAt(i)]
 									  : (chunk.empty() ? &none : chunk.data()));
 		sizes.push_back(static_cast<int>(chunk.size()));
 	}

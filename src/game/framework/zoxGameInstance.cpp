@@ -1408,8 +1408,12 @@ int32_t zoxGameInstance::PlayerCount() {
 // Saving ----------------------------------------------------------------------
 
 void zoxGameInstance::Serialize(zoxArchive& archive) {
-	zoxArchive game;
-	game.Init();
+	// The game's record and its list of objects are the save's size twice
+	// over: kept from save to save, room and all, they are filled in memory
+	// already there rather than in fresh pages.
+	thread_local zoxArchive game;
+	thread_local zoxArchive objects;
+	game.Clear();
 	AddInt(game, m_iTickCount);
 	AddInt(game, m_currentGameState);
 	AddInt(game, m_pendingGameState);
@@ -1434,8 +1438,7 @@ void zoxGameInstance::Serialize(zoxArchive& archive) {
 		zoxAssert(0);
 	}
 	AddInt(game, m_session.lastObjectId);
-	zoxArchive objects;
-	objects.Init();
+	objects.Clear();
 	std::vector<zoxObject*> saved;
 	zoxLinklist<zoxGameObject>* head = &m_gameObjects;
 	for (zoxLinklist<zoxGameObject>* node = head->NextNode(); node != head; node = node->NextNode()) {
