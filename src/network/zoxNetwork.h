@@ -2,8 +2,10 @@
 /*
   zoxNetwork: the network game, reached through zoxNetwork::cNet; null means
   no network game, and a program that links the network library finds the
-  session (zoxNetworkLocal) there from static start-up on. The console variables below ask it through the query this
-  library installs (zoxCvar::SetNetworkQuery), which forwards to cNet.
+  session (zoxNetworkLocal) there once the library's registration call
+  (zoxNetworkRegister) is made. The console variables below ask it through
+  the query that call installs (zoxCvar::SetNetworkQuery), which forwards
+  to cNet.
 
   Code that changes shared game state first asks LocalSim (no network game,
   or this instance is the server) and, on the simulating side, sends the

@@ -5,14 +5,14 @@
   variables, the virtual file system, the engine object or the graphics
   device, so the program hands it one record of functions, grouped by topic,
   with one call: core/engine/zoxEngineImports.cpp installs the program's
-  record at static start-up, and a test checks that none of its fields is
-  empty. Tests install records of their own and put the previous one back.
+  record in the engine's registration call (zoxEngineRegister), and a test
+  checks that none of its fields is empty. Tests install records of their own and put the previous one back.
 
   Until a record is installed, and for a field a test leaves empty, the
   platform goes on as the comments below say.
 
-  Threads: installed before the threads that read it start (static start-up,
-  or a test's set-up); read from any thread, since the print family uses it.
+  Threads: installed before the threads that read it start (start-up's
+  registration calls, or a test's set-up); read from any thread, since the print family uses it.
   An installed record is never changed and outlives its installation.
 */
 #include "platform/zoxPlatformApp.h"

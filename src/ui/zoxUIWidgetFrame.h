@@ -2,8 +2,8 @@
 /*
   The frame every engine widget is built on (AG_ZoxLabel, AG_ZoxButton,
   AG_ZoxCycleBox and the rest): one toolkit widget class per kind, queued
-  for registration from the widget file's static initialiser and registered
-  by zoxUI::Init once the driver is open, so no engine widget can be made
+  for registration by its library's registration call (zoxUIRegister) and
+  registered by zoxUI::Init once the driver is open, so no engine widget can be made
   before the UI layer has started.
 
   - Class record: "Agar(Widget:ZoxKind)" (or with the toolkit base class in

@@ -3,9 +3,10 @@
   gameImports_s: what the world runs of the game above it. The world names
   nothing of the libraries above, so the one part of theirs it holds, the
   title room's session record, is deleted through the function the game
-  states install at static start-up, before main.
+  states install in their registration call (zoxMorvaneRegisterGame).
 
-  Threads: filled before main; read on the game thread.
+  Threads: filled at start-up, before the engine starts; read on the game
+  thread.
 */
 
 struct titleSession_s;

@@ -64,7 +64,7 @@
 zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
 	"Set the desired splitscreen player count for the next game");
 
-// Filled by the game states above the world before main.
+// Filled by the game states above the world at start-up.
 constinit gameImports_s zoxGame::g_imports;
 
 void sessionDeleter_s::operator()(titleSession_s* part) const {

@@ -1,8 +1,8 @@
 #pragma once
 /*
   zoxGameInstance: the game the engine runs, the one implementation of
-  zoxGameLocal (one object, made and installed before main as zox::cGame
-  and zoxGame::cLocal, and never destroyed).
+  zoxGameLocal (one object, made before main and installed as zox::cGame
+  and zoxGame::cLocal by zoxMorvaneRegisterWorld, and never destroyed).
 
   It owns the sixteen players (records the player folder makes, seen
   through zoxMorvaneRider.h, all made the first time one is asked for), the

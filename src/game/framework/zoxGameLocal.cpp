@@ -8,7 +8,7 @@ zoxRTTI* zoxGameLocal::gameStateObjects[GAMESTATE_COUNT] = {};
 zoxRTTI* zoxGameLocal::gameModeObjects[GAMEMODE_COUNT] = {};
 
 zoxDelegate& zoxGameLocal::Delegate() {
-	// Made on first use: game services register from static constructors.
+	// Made on first use: game services register as their objects are made.
 	// The definition tables subscribe as it is made, so they come first.
 	static zoxDelegate* events = [] {
 		zoxDelegate* made = new zoxDelegate();

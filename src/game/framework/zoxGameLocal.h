@@ -7,7 +7,8 @@
   (this interface).
 
   Game states and game modes register their run-time class records in the
-  two tables below from their static constructors: gameStateObjects by
+  two tables below in their libraries' registration calls
+  (zoxMorvaneRegisterGame, zoxMorvaneRegisterRules): gameStateObjects by
   gameState_t, gameModeObjects by game-mode number (0 single player, 1-6 the
   multiplayer rule sets). The instance creates its state and mode objects
   through them.
@@ -239,6 +240,6 @@ protected:
 };
 
 namespace zoxGame {
-// The game instance; installed before main.
+// The game instance; installed by zoxMorvaneRegisterWorld.
 extern zoxGameLocal* cLocal;
 }

@@ -6,7 +6,7 @@
 #include "ui/toolkit/object.h"
 
 namespace {
-// Constant-initialised: widget classes register from static constructors.
+// Constant-initialised: ready whenever the first widget class registers.
 constinit ag_context s_context;
 }
 
