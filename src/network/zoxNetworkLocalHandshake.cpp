@@ -25,6 +25,8 @@ using zoxNetworkPrint::Print;
 
 }
 
+// The session key a client chooses.
+
 uint32_t zoxNetworkLocal::CreateNetworkKey() {
 	static uint32_t last = 0;
 	zoxPlatformApp::dateAndTime_s now{};

@@ -21,6 +21,8 @@ constexpr const char* HOST_ENDED = "The host ended the game";
 
 }
 
+// Sending.
+
 void zoxNetworkLocal::SendDatagram(netAddress_t address, const uint8_t* bytes, int32_t length) {
 	if (length < 0 || length > m_pPacket->Capacity()) {
 		return;

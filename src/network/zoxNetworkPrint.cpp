@@ -5,32 +5,38 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace {
+
+void Report(bool warning, const char* fmt, va_list args) {
+	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (!app) {
+		return;
+	}
+	char text[2048];
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	if (warning) {
+		app->Warning("%s", text);
+	} else {
+		app->Printf("%s", text);
+	}
+}
+
+}
+
 namespace zoxNetworkPrint {
 
 void Print(const char* fmt, ...) {
-	zoxPlatformApp* app = zoxPlatform::cApp;
-	if (!app) {
-		return;
-	}
-	char text[2048];
 	va_list args;
 	va_start(args, fmt);
-	std::vsnprintf(text, sizeof(text), fmt, args);
+	Report(false, fmt, args);
 	va_end(args);
-	app->Printf("%s", text);
 }
 
 void Warn(const char* fmt, ...) {
-	zoxPlatformApp* app = zoxPlatform::cApp;
-	if (!app) {
-		return;
-	}
-	char text[2048];
 	va_list args;
 	va_start(args, fmt);
-	std::vsnprintf(text, sizeof(text), fmt, args);
+	Report(true, fmt, args);
 	va_end(args);
-	app->Warning("%s", text);
 }
 
 }
