@@ -5,10 +5,11 @@
 # one file); a header that leans on what its includers happen to include
 # first breaks the next one that includes it alone. Each file is compiled
 # with -fsyntax-only by the library's own command from the build's
-# compile_commands.json (its flags, include folders and definitions; a
-# source with a command of its own, for definitions only it takes, by that
-# one), a source in place of the batch it sits in, a header as the only
-# include of an empty unit. A header is checked even when its own source
+# compile_commands.json (its flags, include folders and definitions), a
+# source in place of the batch it sits in, a header as the only include of
+# an empty unit. A source with a command of its own is compiled alone by the
+# build itself (a library without batches, a unit kept out of them) and is
+# not compiled again. A header is checked even when its own source
 # includes it first: a template it instantiates is completed at the end of
 # the source, by whatever the source includes after it. Prints the
 # compiler's errors of each file that fails, then one line "<file>: does
@@ -39,11 +40,9 @@ if(count GREATER 0)
     string(JSON entry GET "${commands}" ${index} command)
     if(entry MATCHES "CMakeFiles/${TARGET}\\.dir/")
       string(JSON file GET "${commands}" ${index} file)
-      string(MD5 key "${file}")
-      set(own_${key} "${entry}")
       list(APPEND own_files "${file}")
       # The library's own command is a batch's when it has batches: a
-      # source's own command may carry what only that source takes.
+      # unit kept out of them may be for what only it takes.
       if(command STREQUAL "" OR (NOT batched AND file MATCHES "/Unity/"))
         set(command "${entry}")
         string(JSON directory GET "${commands}" ${index} directory)
@@ -95,14 +94,19 @@ endif()
 list(SORT sources)
 list(SORT headers)
 
+set(alone)
+foreach(source IN LISTS sources)
+  if(source IN_LIST own_files)
+    list(APPEND alone "${source}")
+  endif()
+endforeach()
+if(alone)
+  list(REMOVE_ITEM sources ${alone})
+endif()
+
 set(failed)
 foreach(source IN LISTS sources)
-  set(words "${compile}")
-  if(source IN_LIST own_files)
-    string(MD5 key "${source}")
-    compile_words("${own_${key}}" words)
-  endif()
-  execute_process(COMMAND ${words} -fsyntax-only "${source}" WORKING_DIRECTORY "${directory}"
+  execute_process(COMMAND ${compile} -fsyntax-only "${source}" WORKING_DIRECTORY "${directory}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
@@ -130,4 +134,6 @@ if(failed)
   message(FATAL_ERROR "${failures} of ${total} files of ${TARGET} do not compile on their own: "
     "each must include what it uses")
 endif()
-message(STATUS "${source_count} sources and ${header_count} headers of ${TARGET} compile on their own")
+list(LENGTH alone alone_count)
+message(STATUS "${source_count} sources and ${header_count} headers of ${TARGET} compile on their own "
+  "(and ${alone_count} sources the build compiles alone)")

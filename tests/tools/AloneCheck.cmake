@@ -4,8 +4,9 @@
 # uses one its includers must bring (even one its own source compiles,
 # which completes the header's template after it), and a source that needs
 # a definition only the library's own command gives, are named; a source
-# with a command of its own is compiled by that one; with HEADERS_ONLY the
-# sources are left alone; a library the commands do not compile is refused.
+# the build compiles alone, by a command of its own, is not compiled again;
+# with HEADERS_ONLY the sources are left alone; a library the commands do not
+# compile is refused.
 #
 # cmake -DCHECKER=... -DCXX=... -DWORK=... -P AloneCheck.cmake
 foreach(variable CHECKER CXX WORK)
@@ -30,8 +31,10 @@ file(WRITE ${root}/src/small/heads/lean.h "#pragma once\ninline std::string Noth
 # type after the include, late.h alone never does.
 file(WRITE ${root}/src/small/heads/late.h "#pragma once\ntemplate <typename T>\nint SizeOf() {\n\treturn sizeof(T);\n}\nstruct later_s;\ninline int LaterSize() {\n\treturn SizeOf<later_s>();\n}\n")
 file(WRITE ${root}/src/small/heads/late.cpp "#include \"small/heads/late.h\"\nstruct later_s {\n\tint size = 0;\n};\n")
-# Compiled with a definition of its own, which the batch's command lacks.
+# Kept out of the batches for a definition of its own, which the batch's
+# command lacks: the build compiles it alone.
 file(WRITE ${root}/src/small/own/secret.cpp "#ifndef SMALL_SECRET\n#error the source's own definition is missing\n#endif\n")
+file(WRITE ${root}/src/small/own/plain.cpp "int Plain() {\n\treturn 1;\n}\n")
 file(WRITE ${root}/build/compile_commands.json "[
 {
   \"directory\": \"${root}/build\",
@@ -92,8 +95,8 @@ if(output MATCHES "small/heads/whole.h: |small/heads/late.cpp: ")
 endif()
 
 run_checker(zox_small "small/own" result output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "A source was not compiled by its own command:\n${output}")
+if(NOT result EQUAL 0 OR NOT output MATCHES "1 sources and 0 headers of zox_small compile on their own \\(and 1 sources the build compiles alone\\)")
+  message(FATAL_ERROR "A source the build compiles alone was compiled again, or plain.cpp was not:\n${output}")
 endif()
 
 # Only headers: square.cpp, which needs its batch, is not compiled; shape.h is, on its own.
