@@ -101,24 +101,16 @@ bool NameIsPortable(const std::string& name) {
 	return name.find('\\') == std::string::npos;
 }
 
-}
-
-const char* const kUsage =
-	"usage: zpfpack --output PACK --root FOLDER [--exclude RELATIVE]... [--add NAME=FILE]...\n"
-	"  --output   the archive to write (a mod: NAME.zpf)\n"
-	"  --root     the folder packed: its files keep their paths below it (levels/..., defs/...)\n"
-	"  --exclude  a path relative to FOLDER that is not packed (documentation)\n"
-	"  --add      a file from elsewhere packed under NAME (generated files)\n";
-
-int main(int argc, char** argv) {
-	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-		std::fputs(kUsage, stdout);
-		return 0;
-	}
+struct options_s {
 	std::string output;
 	std::string root;
 	std::set<std::string> excluded;
+	// Packed name -> file.
 	std::map<std::string, std::string> added;
+};
+
+options_s ReadOptions(int argc, char** argv, const char* usage) {
+	options_s options;
 	for (int i = 1; i < argc; ++i) {
 		const std::string arg = argv[i];
 		if (i + 1 >= argc) {
@@ -126,41 +118,46 @@ int main(int argc, char** argv) {
 		}
 		const std::string value = argv[++i];
 		if (arg == "--output") {
-			output = value;
+			options.output = value;
 		} else if (arg == "--root") {
-			root = value;
+			options.root = value;
 		} else if (arg == "--exclude") {
-			excluded.insert(value);
+			options.excluded.insert(value);
 		} else if (arg == "--add") {
 			const size_t equals = value.find('=');
 			if (equals == std::string::npos || equals == 0) {
 				Fail("--add wants NAME=FILE, not " + value);
 			}
-			added[value.substr(0, equals)] = value.substr(equals + 1);
+			options.added[value.substr(0, equals)] = value.substr(equals + 1);
 		} else {
 			Fail("unknown argument " + arg);
 		}
 	}
-	if (output.empty() || root.empty()) {
-		std::fputs(kUsage, stderr);
+	if (options.output.empty() || options.root.empty()) {
+		std::fputs(usage, stderr);
 		Fail("--output and --root are both needed");
 	}
+	return options;
+}
 
+// The root's files and the added ones, in the order they are packed, each
+// name checked.
+std::vector<entry_s> ListEntries(const options_s& options) {
 	std::vector<entry_s> entries;
 	std::error_code error;
-	for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+	for (fs::recursive_directory_iterator it(options.root, error), end; !error && it != end; it.increment(error)) {
 		if (!it->is_regular_file()) {
 			continue;
 		}
-		const std::string name = fs::relative(it->path(), root).generic_string();
-		if (excluded.count(name) == 0) {
+		const std::string name = fs::relative(it->path(), options.root).generic_string();
+		if (options.excluded.count(name) == 0) {
 			entries.push_back({name, it->path().string()});
 		}
 	}
 	if (error) {
-		Fail("cannot walk " + root + ": " + error.message());
+		Fail("cannot walk " + options.root + ": " + error.message());
 	}
-	for (const auto& [name, source] : added) {
+	for (const auto& [name, source] : options.added) {
 		entries.push_back({name, source});
 	}
 	// Byte order of the names: the same on every machine and file system.
@@ -176,59 +173,64 @@ int main(int argc, char** argv) {
 	if (entries.size() > MAX_ENTRIES) {
 		Fail("more than 32767 entries");
 	}
+	return entries;
+}
 
-	std::string archive;
-	std::string directory;
-	for (const entry_s& entry : entries) {
-		const std::string data = ReadWhole(entry.source);
-		if (data.size() > MAX_OFFSET) {
-			Fail(entry.name + " is 2 GiB or more");
-		}
-		const uint32_t crc =
-			static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-		std::string packed = Deflate(data);
-		uint16_t method = 8;
-		if (packed.size() >= data.size()) {
-			packed = data;
-			method = 0;
-		}
-		const uint16_t versionNeeded = method == 8 ? VERSION_DEFLATED : VERSION_STORED;
-		const uint64_t localOffset = archive.size();
-		if (localOffset + 30 + entry.name.size() + packed.size() > MAX_OFFSET) {
-			Fail("the pack would reach 2 GiB");
-		}
-
-		Put32(archive, 0x04034b50);
-		Put16(archive, versionNeeded);
-		Put16(archive, 0);
-		Put16(archive, method);
-		Put32(archive, FIXED_DOS_DATE_TIME);
-		Put32(archive, crc);
-		Put32(archive, static_cast<uint32_t>(packed.size()));
-		Put32(archive, static_cast<uint32_t>(data.size()));
-		Put16(archive, static_cast<uint16_t>(entry.name.size()));
-		Put16(archive, 0);
-		archive += entry.name;
-		archive += packed;
-
-		Put32(directory, 0x02014b50);
-		Put16(directory, VERSION_MADE_BY);
-		Put16(directory, versionNeeded);
-		Put16(directory, 0);
-		Put16(directory, method);
-		Put32(directory, FIXED_DOS_DATE_TIME);
-		Put32(directory, crc);
-		Put32(directory, static_cast<uint32_t>(packed.size()));
-		Put32(directory, static_cast<uint32_t>(data.size()));
-		Put16(directory, static_cast<uint16_t>(entry.name.size()));
-		Put16(directory, 0); // extra field
-		Put16(directory, 0); // comment
-		Put16(directory, 0); // disk
-		Put16(directory, 0); // internal attributes
-		Put32(directory, 0); // external attributes
-		Put32(directory, static_cast<uint32_t>(localOffset));
-		directory += entry.name;
+// The entry's local header and data onto the archive, its record onto the
+// central directory.
+void PackEntry(const entry_s& entry, std::string& archive, std::string& directory) {
+	const std::string data = ReadWhole(entry.source);
+	if (data.size() > MAX_OFFSET) {
+		Fail(entry.name + " is 2 GiB or more");
 	}
+	const uint32_t crc =
+		static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+	std::string packed = Deflate(data);
+	uint16_t method = 8;
+	if (packed.size() >= data.size()) {
+		packed = data;
+		method = 0;
+	}
+	const uint16_t versionNeeded = method == 8 ? VERSION_DEFLATED : VERSION_STORED;
+	const uint64_t localOffset = archive.size();
+	if (localOffset + 30 + entry.name.size() + packed.size() > MAX_OFFSET) {
+		Fail("the pack would reach 2 GiB");
+	}
+
+	Put32(archive, 0x04034b50);
+	Put16(archive, versionNeeded);
+	Put16(archive, 0);
+	Put16(archive, method);
+	Put32(archive, FIXED_DOS_DATE_TIME);
+	Put32(archive, crc);
+	Put32(archive, static_cast<uint32_t>(packed.size()));
+	Put32(archive, static_cast<uint32_t>(data.size()));
+	Put16(archive, static_cast<uint16_t>(entry.name.size()));
+	Put16(archive, 0);
+	archive += entry.name;
+	archive += packed;
+
+	Put32(directory, 0x02014b50);
+	Put16(directory, VERSION_MADE_BY);
+	Put16(directory, versionNeeded);
+	Put16(directory, 0);
+	Put16(directory, method);
+	Put32(directory, FIXED_DOS_DATE_TIME);
+	Put32(directory, crc);
+	Put32(directory, static_cast<uint32_t>(packed.size()));
+	Put32(directory, static_cast<uint32_t>(data.size()));
+	Put16(directory, static_cast<uint16_t>(entry.name.size()));
+	Put16(directory, 0); // extra field
+	Put16(directory, 0); // comment
+	Put16(directory, 0); // disk
+	Put16(directory, 0); // internal attributes
+	Put32(directory, 0); // external attributes
+	Put32(directory, static_cast<uint32_t>(localOffset));
+	directory += entry.name;
+}
+
+// The central directory and its end record after the entries.
+void CloseArchive(std::string& archive, const std::string& directory, size_t entryCount) {
 	const uint64_t directoryOffset = archive.size();
 	if (directoryOffset + directory.size() > MAX_OFFSET) {
 		Fail("the pack would reach 2 GiB");
@@ -237,13 +239,15 @@ int main(int argc, char** argv) {
 	Put32(archive, 0x06054b50);
 	Put16(archive, 0);
 	Put16(archive, 0);
-	Put16(archive, static_cast<uint16_t>(entries.size()));
-	Put16(archive, static_cast<uint16_t>(entries.size()));
+	Put16(archive, static_cast<uint16_t>(entryCount));
+	Put16(archive, static_cast<uint16_t>(entryCount));
 	Put32(archive, static_cast<uint32_t>(directory.size()));
 	Put32(archive, static_cast<uint32_t>(directoryOffset));
 	Put16(archive, 0);
+}
 
-	// Written aside and renamed, so a failed run never leaves half a pack.
+// Written aside and renamed, so a failed run never leaves half a pack.
+void WriteWhole(const std::string& output, const std::string& archive) {
 	const std::string partial = output + ".part";
 	// A mod goes into a mods/ folder that the player may not have made yet.
 	if (fs::path(output).has_parent_path()) {
@@ -257,10 +261,36 @@ int main(int argc, char** argv) {
 			Fail("cannot write " + partial);
 		}
 	}
+	std::error_code error;
 	fs::rename(partial, output, error);
 	if (error) {
 		Fail("cannot rename " + partial + " to " + output + ": " + error.message());
 	}
-	std::printf("zpfpack: %s: %zu entries, %zu bytes\n", output.c_str(), entries.size(), archive.size());
+}
+
+}
+
+const char* const kUsage =
+	"usage: zpfpack --output PACK --root FOLDER [--exclude RELATIVE]... [--add NAME=FILE]...\n"
+	"  --output   the archive to write (a mod: NAME.zpf)\n"
+	"  --root     the folder packed: its files keep their paths below it (levels/..., defs/...)\n"
+	"  --exclude  a path relative to FOLDER that is not packed (documentation)\n"
+	"  --add      a file from elsewhere packed under NAME (generated files)\n";
+
+int main(int argc, char** argv) {
+	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+		std::fputs(kUsage, stdout);
+		return 0;
+	}
+	const options_s options = ReadOptions(argc, argv, kUsage);
+	const std::vector<entry_s> entries = ListEntries(options);
+	std::string archive;
+	std::string directory;
+	for (const entry_s& entry : entries) {
+		PackEntry(entry, archive, directory);
+	}
+	CloseArchive(archive, directory, entries.size());
+	WriteWhole(options.output, archive);
+	std::printf("zpfpack: %s: %zu entries, %zu bytes\n", options.output.c_str(), entries.size(), archive.size());
 	return 0;
 }

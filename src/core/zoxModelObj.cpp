@@ -196,6 +196,105 @@ void AddUnique(zoxArray<T*>& list, T* item) {
 	list.Add(item);
 }
 
+// The sizes of the three tables: a first pass over the text.
+struct tableSizes_s {
+	int32_t positions = 0;
+	int32_t texCoords = 0;
+	int32_t normals = 0;
+};
+
+tableSizes_s CountTableLines(const char* text, const char* end, lineWords_t& words) {
+	tableSizes_s sizes;
+	for (const char* cursor = text; cursor < end;) {
+		words.Next(cursor, end);
+		sizes.positions += words.Is("v");
+		sizes.texCoords += words.Is("vt");
+		sizes.normals += words.Is("vn");
+	}
+	return sizes;
+}
+
+// The lines of one file that go wrong: the first few said with their line,
+// the rest counted at the end.
+class lineWarnings_t {
+public:
+	explicit lineWarnings_t(const char* file) : m_pFile(file) {}
+
+	void NextLine() { ++m_iLine; }
+	void Refuse(const char* why) {
+		if (++m_iRefused <= kWarningsSaid) {
+			zoxPlatform::Warn("zoxModelObj::LoadFile: %s:%i: %s\n", m_pFile, m_iLine, why);
+		}
+	}
+	void FaceOutside(int32_t face) {
+		if (++m_iRefused <= kWarningsSaid) {
+			zoxPlatform::Warn("zoxModelObj::LoadFile: %s: face %i names a vertex the file does not have\n", m_pFile,
+				face);
+		}
+	}
+	void Finish() const {
+		if (m_iRefused > kWarningsSaid) {
+			zoxPlatform::Warn("zoxModelObj::LoadFile: %s: %i more lines were not read\n", m_pFile,
+				m_iRefused - kWarningsSaid);
+		}
+	}
+
+private:
+	const char* m_pFile;
+	int32_t m_iLine = 0;
+	int32_t m_iRefused = 0;
+};
+
+// The numbers after the keyword; a line that has other words is said
+// and its values read as zeros, so later lines keep their numbers.
+// A "v" may carry a weight or a colour after its place, a "vt" a depth:
+// read, not kept.
+void ReadValues(const lineWords_t& words, float* values, int32_t wanted, int32_t most, lineWarnings_t& warnings) {
+	bool fine = words.Count() >= wanted + 1 && words.Count() <= most + 1;
+	for (int32_t i = 0; i < wanted; ++i) {
+		values[i] = 0.0f;
+	}
+	float ignored = 0.0f;
+	for (int32_t i = 1; i < words.Count(); ++i) {
+		if (!ParseFloat(words[i], i <= wanted ? values[i - 1] : ignored)) {
+			fine = false;
+		}
+	}
+	if (!fine) {
+		warnings.Refuse(wanted == 2 ? "'vt' takes two numbers" : "'v' and 'vn' take three numbers");
+		for (int32_t i = 0; i < wanted; ++i) {
+			values[i] = 0.0f;
+		}
+	}
+}
+
+enum class faceRead_e { FORMED, BAD_CORNER, OUTSIDE };
+
+// An "f" line's corners as vertices. A corner of another form refuses the
+// face whole, however many corners before it named no line.
+faceRead_e ReadFace(const lineWords_t& words, const valueTable_t<3>& positions, int32_t positionsRead,
+	const valueTable_t<2>& texCoords, int32_t texCoordsRead, zoxArray<zoxVec5>& vertices) {
+	bool inside = true;
+	for (int32_t i = 1; i < words.Count(); ++i) {
+		int32_t p = 0;
+		int32_t t = 0;
+		if (!ParseCorner(words[i], p, t)) {
+			return faceRead_e::BAD_CORNER;
+		}
+		const bool hasTexture = t != 0;
+		const float* position = positions.Slot(ResolveIndex(p, positionsRead));
+		const float* texCoord = hasTexture ? texCoords.Slot(ResolveIndex(t, texCoordsRead)) : nullptr;
+		if (!position || (hasTexture && !texCoord)) {
+			inside = false;
+			continue;
+		}
+		// A corner without texture coordinates is drawn at (0, 0) of its picture.
+		vertices.Add(zoxVec5(position[0], position[1], position[2], texCoord ? texCoord[0] : 0.0f,
+			texCoord ? texCoord[1] : 0.0f));
+	}
+	return inside ? faceRead_e::FORMED : faceRead_e::OUTSIDE;
+}
+
 }
 
 zoxModelObj::zoxModelObj(const char* file)
@@ -218,6 +317,37 @@ void zoxModelObj::ReadMaterialLibrary(const char* text, size_t size, material_s*
 	}
 }
 
+void zoxModelObj::ReadMaterialLibraryOf(zoxParser& parser, const char* file, const zoxStr& name,
+	material_s*& currentMaterial) {
+	zoxStr path(file);
+	path.StripFile();
+	path += LibraryName(name);
+	zoxLexer* library = parser.OpenNoPreprocessor(path.c_str());
+	if (!library) {
+		zoxPlatform::Warn("%s not found\n", path.c_str());
+		return;
+	}
+	ReadMaterialLibrary(library->buffer, library->buffer ? static_cast<size_t>(library->bufferSize) : 0,
+		currentMaterial);
+	parser.Close();
+}
+
+void zoxModelObj::AddFace(const zoxArray<zoxVec5>& vertices, material_s* material, object_s*& object) {
+	if (!object) {
+		object_s& fallback = m_objects.FindAdd(kDefaultObject);
+		fallback.name = kDefaultObject;
+		object = &fallback;
+	}
+	zoxStr key(material ? material->name : zoxStr(kNoMaterial));
+	key += object->name;
+	section_s& section = m_sections.FindAdd(key);
+	section.polygons.Add(zoxSharedPtr<zoxPolygon>(new zoxPolygon(vertices)));
+	section.material = material;
+	AddUnique(m_sectionList, &section);
+	AddUnique(m_materialList, material);
+	AddUnique(object->sections, &section);
+}
+
 void zoxModelObj::LoadFile(const char* file) {
 	zoxParserAutoRelease parser;
 	zoxLexer* lexer = parser->OpenNoPreprocessor(file);
@@ -229,71 +359,22 @@ void zoxModelObj::LoadFile(const char* file) {
 	const char* const text = lexer->buffer;
 	const char* const end = text ? text + lexer->bufferSize : text;
 	lineWords_t words;
-
-	// First pass: the sizes of the three tables.
-	int32_t positionCount = 0;
-	int32_t texCoordCount = 0;
-	int32_t normalCount = 0;
-	for (const char* cursor = text; cursor < end;) {
-		words.Next(cursor, end);
-		positionCount += words.Is("v");
-		texCoordCount += words.Is("vt");
-		normalCount += words.Is("vn");
-	}
-	valueTable_t<3> positions(positionCount);
-	valueTable_t<2> texCoords(texCoordCount);
-	valueTable_t<3> normals(normalCount);
-
-	int32_t lineNumber = 0;
-	int32_t linesRefused = 0;
-	const auto refuse = [&](const char* why) {
-		if (++linesRefused <= kWarningsSaid) {
-			zoxPlatform::Warn("zoxModelObj::LoadFile: %s:%i: %s\n", file, lineNumber, why);
-		}
-	};
-	// The numbers after the keyword; a line that has other words is said
-	// and its values read as zeros, so later lines keep their numbers.
-	// A "v" may carry a weight or a colour after its place, a "vt" a depth:
-	// read, not kept.
-	const auto readValues = [&](float* values, int32_t wanted, int32_t most) {
-		bool fine = words.Count() >= wanted + 1 && words.Count() <= most + 1;
-		for (int32_t i = 0; i < wanted; ++i) {
-			values[i] = 0.0f;
-		}
-		float ignored = 0.0f;
-		for (int32_t i = 1; i < words.Count(); ++i) {
-			if (!ParseFloat(words[i], i <= wanted ? values[i - 1] : ignored)) {
-				fine = false;
-			}
-		}
-		if (!fine) {
-			refuse(wanted == 2 ? "'vt' takes two numbers" : "'v' and 'vn' take three numbers");
-			for (int32_t i = 0; i < wanted; ++i) {
-				values[i] = 0.0f;
-			}
-		}
-	};
+	const tableSizes_s sizes = CountTableLines(text, end, words);
+	valueTable_t<3> positions(sizes.positions);
+	valueTable_t<2> texCoords(sizes.texCoords);
+	valueTable_t<3> normals(sizes.normals);
+	lineWarnings_t warnings(file);
 
 	material_s* currentMaterial = nullptr;
 	object_s* currentObject = nullptr;
 	for (const char* cursor = text; cursor < end;) {
 		words.Next(cursor, end);
-		++lineNumber;
+		warnings.NextLine();
 		if (words.Count() == 0) {
 			continue;
 		}
 		if (words.Is("mtllib")) {
-			zoxStr path(file);
-			path.StripFile();
-			path += LibraryName(words.Joined());
-			zoxLexer* library = parser->OpenNoPreprocessor(path.c_str());
-			if (!library) {
-				zoxPlatform::Warn("%s not found\n", path.c_str());
-				continue;
-			}
-			ReadMaterialLibrary(library->buffer, library->buffer ? static_cast<size_t>(library->bufferSize) : 0,
-				currentMaterial);
-			parser->Close();
+			ReadMaterialLibraryOf(*parser.Get(), file, words.Joined(), currentMaterial);
 		} else if (words.Is("usemtl")) {
 			currentMaterial = m_materials.Find(words.Joined());
 		} else if (words.Is("o")) {
@@ -304,68 +385,33 @@ void zoxModelObj::LoadFile(const char* file) {
 			currentObject = &object;
 		} else if (words.Is("v")) {
 			float values[3];
-			readValues(values, 3, 6);
+			ReadValues(words, values, 3, 6, warnings);
 			positions.Store(m_iPositionsRead++,
 				{values[0] * kUnitsPerMetre, values[1] * kUnitsPerMetre, values[2] * kUnitsPerMetre});
 		} else if (words.Is("vt")) {
 			float values[2];
-			readValues(values, 2, 3);
+			ReadValues(words, values, 2, 3, warnings);
 			texCoords.Store(m_iTexCoordsRead++, {values[0], values[1]});
 		} else if (words.Is("vn")) {
 			float values[3];
-			readValues(values, 3, 3);
+			ReadValues(words, values, 3, 3, warnings);
 			normals.Store(m_iNormalsRead++, {values[0], values[1], values[2]});
 		} else if (words.Is("f")) {
 			++m_iFacesRead;
 			zoxArray<zoxVec5> vertices;
-			bool formed = true;
-			bool inside = true;
-			for (int32_t i = 1; formed && i < words.Count(); ++i) {
-				int32_t p = 0;
-				int32_t t = 0;
-				if (!ParseCorner(words[i], p, t)) {
-					formed = false;
-					break;
-				}
-				const bool hasTexture = t != 0;
-				const float* position = positions.Slot(ResolveIndex(p, m_iPositionsRead));
-				const float* texCoord = hasTexture ? texCoords.Slot(ResolveIndex(t, m_iTexCoordsRead)) : nullptr;
-				if (!position || (hasTexture && !texCoord)) {
-					inside = false;
-					continue;
-				}
-				// A corner without texture coordinates is drawn at (0, 0) of its picture.
-				vertices.Add(zoxVec5(position[0], position[1], position[2], texCoord ? texCoord[0] : 0.0f,
-					texCoord ? texCoord[1] : 0.0f));
+			switch (ReadFace(words, positions, m_iPositionsRead, texCoords, m_iTexCoordsRead, vertices)) {
+			case faceRead_e::BAD_CORNER:
+				warnings.Refuse("a face's corners are written p, p/t, p//n or p/t/n");
+				break;
+			case faceRead_e::OUTSIDE:
+				warnings.FaceOutside(m_iFacesRead);
+				break;
+			case faceRead_e::FORMED:
+				AddFace(vertices, currentMaterial, currentObject);
+				break;
 			}
-			if (!formed) {
-				refuse("a face's corners are written p, p/t, p//n or p/t/n");
-				continue;
-			}
-			if (!inside) {
-				if (++linesRefused <= kWarningsSaid) {
-					zoxPlatform::Warn("zoxModelObj::LoadFile: %s: face %i names a vertex the file does not have\n",
-						file, m_iFacesRead);
-				}
-				continue;
-			}
-			if (!currentObject) {
-				object_s& object = m_objects.FindAdd(kDefaultObject);
-				object.name = kDefaultObject;
-				currentObject = &object;
-			}
-			zoxStr key(currentMaterial ? currentMaterial->name : zoxStr(kNoMaterial));
-			key += currentObject->name;
-			section_s& section = m_sections.FindAdd(key);
-			section.polygons.Add(zoxSharedPtr<zoxPolygon>(new zoxPolygon(vertices)));
-			section.material = currentMaterial;
-			AddUnique(m_sectionList, &section);
-			AddUnique(m_materialList, currentMaterial);
-			AddUnique(currentObject->sections, &section);
 		}
 	}
-	if (linesRefused > kWarningsSaid) {
-		zoxPlatform::Warn("zoxModelObj::LoadFile: %s: %i more lines were not read\n", file, linesRefused - kWarningsSaid);
-	}
+	warnings.Finish();
 	parser->Close();
 }

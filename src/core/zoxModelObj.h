@@ -46,6 +46,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class zoxParser;
+
 class zoxModelObj {
 public:
 	struct material_s {
@@ -87,4 +89,9 @@ public:
 private:
 	// Reads the library's materials; the current material follows the last "newmtl".
 	void ReadMaterialLibrary(const char* text, size_t size, material_s*& currentMaterial);
+	// "mtllib": the library named relative to the model, opened by the model's parser.
+	void ReadMaterialLibraryOf(zoxParser& parser, const char* file, const zoxStr& name, material_s*& currentMaterial);
+	// One face into the section of its material and object ("_defaultObject"
+	// until an "o" line).
+	void AddFace(const zoxArray<zoxVec5>& vertices, material_s* material, object_s*& object);
 };

@@ -523,139 +523,26 @@ private:
 		SendTo(client, Event("AUTH", {BrokerNumber(0)}));
 	}
 
+	// A signed-in client's request, by its verb; an unknown verb goes unanswered.
 	void Request(client_s& client, const brokerLine_s& line) {
-		const uint64_t me = client.user;
 		const std::string& verb = line.verb;
 		if (verb == "PING") {
 			Answer(client, line.seq, {});
-			return;
-		}
-		if (verb == "CREATE") {
-			const uint64_t type = line.Number(0);
-			const uint64_t limit = line.Number(1);
-			if (type > 3 || limit == 0 || limit > MAX_MEMBERS) {
-				Refuse(client, line.seq, 1, "type 0 to 3 and a limit of 1 to 16 members");
-				return;
-			}
-			if (m_lobbies.size() >= MAX_LOBBIES) {
-				Answer(client, line.seq, {});
-				SendTo(client, Event("CREATED", {BrokerNumber(0), BrokerNumber(1)}));
-				return;
-			}
-			lobby_s lobby;
-			lobby.id = LOBBY_BASE | ++m_counter;
-			lobby.owner = me;
-			lobby.type = static_cast<int32_t>(type);
-			lobby.limit = static_cast<uint32_t>(limit);
-			lobby.joinable = line.Number(2) != 0;
-			lobby.members.push_back(me);
-			const uint64_t id = lobby.id;
-			m_lobbies[id] = std::move(lobby);
-			std::printf("BROKER lobby %llu created owner=%llu type=%llu\n", static_cast<unsigned long long>(id),
-				static_cast<unsigned long long>(me), static_cast<unsigned long long>(type));
-			std::fflush(stdout);
-			Answer(client, line.seq, {BrokerNumber(id)});
-			SendTo(client, Event("CREATED", {BrokerNumber(id), BrokerNumber(0)}));
-			SendState(me, m_lobbies[id]);
-			SendTo(client, Event("ENTERED", {BrokerNumber(id), BrokerNumber(0)}));
+		} else if (verb == "CREATE") {
+			Create(client, line);
 		} else if (verb == "JOIN") {
-			const uint64_t id = line.Number(0);
-			lobby_s* lobby = FindLobby(id);
-			uint64_t result = 0;
-			if (!lobby) {
-				result = 1;
-			} else if (std::find(lobby->members.begin(), lobby->members.end(), me) != lobby->members.end()) {
-				result = 0;
-			} else if (lobby->members.size() >= lobby->limit) {
-				result = 2;
-			} else if (!lobby->joinable) {
-				result = 3;
-			} else {
-				lobby->members.push_back(me);
-				for (uint64_t member : Audience(*lobby)) {
-					SendState(member, *lobby);
-					if (member != me) {
-						Send(member, Event("MEMBERSTATE", {BrokerNumber(id), BrokerNumber(me), BrokerNumber(MEMBER_JOINED)}));
-					}
-				}
-			}
-			std::printf("BROKER lobby %llu join %llu result=%llu\n", static_cast<unsigned long long>(id),
-				static_cast<unsigned long long>(me), static_cast<unsigned long long>(result));
-			std::fflush(stdout);
-			Answer(client, line.seq, {});
-			SendTo(client, Event("ENTERED", {BrokerNumber(result == 0 ? id : 0), BrokerNumber(result)}));
+			Join(client, line);
 		} else if (verb == "LEAVE") {
 			Answer(client, line.seq, {});
-			Leave(me, line.Number(0), true);
+			Leave(client.user, line.Number(0), true);
 		} else if (verb == "TYPE" || verb == "SET") {
-			lobby_s* lobby = FindLobby(line.Number(0));
-			if (!lobby || lobby->owner != me) {
-				Refuse(client, line.seq, 2, "only the lobby's owner may change it");
-				return;
-			}
-			if (verb == "TYPE") {
-				if (line.Number(1) > 3) {
-					Refuse(client, line.seq, 1, "lobby type 0 to 3");
-					return;
-				}
-				lobby->type = static_cast<int32_t>(line.Number(1));
-			} else {
-				if (lobby->data.size() >= MAX_LOBBY_KEYS && lobby->data.count(line.Text(1)) == 0) {
-					Refuse(client, line.seq, 1, "too many lobby data keys");
-					return;
-				}
-				lobby->data[line.Text(1)] = line.Text(2);
-				std::printf("BROKER lobby %llu data %s=%s\n", static_cast<unsigned long long>(lobby->id),
-					Printable(line.Text(1)).c_str(), Printable(line.Text(2)).c_str());
-				std::fflush(stdout);
-			}
-			Answer(client, line.seq, {});
-			DataChanged(*lobby, 0);
+			ChangeLobby(client, line);
 		} else if (verb == "MEMBERSET") {
-			lobby_s* lobby = FindLobby(line.Number(0));
-			if (!lobby || std::find(lobby->members.begin(), lobby->members.end(), me) == lobby->members.end()) {
-				Refuse(client, line.seq, 2, "not a member of the lobby");
-				return;
-			}
-			std::map<std::string, std::string>& values = lobby->memberData[me];
-			if (values.size() >= MAX_MEMBER_KEYS && values.count(line.Text(1)) == 0) {
-				Refuse(client, line.seq, 1, "too many member data keys");
-				return;
-			}
-			values[line.Text(1)] = line.Text(2);
-			Answer(client, line.seq, {});
-			DataChanged(*lobby, me);
+			SetMemberData(client, line);
 		} else if (verb == "LIST") {
-			const bool filtered = !line.fields.empty();
-			std::vector<zoxOnline::brokerField_s> fields = {BrokerNumber(0), BrokerNumber(0)};
-			for (const auto& [id, lobby] : m_lobbies) {
-				if (fields.size() - 2 >= MAX_LISTED) {
-					break;
-				}
-				bool listed = lobby.type == LOBBY_PUBLIC && lobby.joinable && lobby.members.size() < lobby.limit;
-				if (listed && filtered) {
-					const auto it = lobby.data.find(line.Text(0));
-					listed = it != lobby.data.end() && it->second == std::to_string(line.Number(1));
-				}
-				if (listed) {
-					fields.push_back(BrokerNumber(id));
-				}
-			}
-			fields[0] = BrokerNumber(fields.size() - 2);
-			Answer(client, line.seq, {});
-			SendTo(client, Event("LIST", std::move(fields)));
+			List(client, line);
 		} else if (verb == "DATA") {
-			const uint64_t id = line.Number(0);
-			Answer(client, line.seq, {});
-			if (lobby_s* lobby = FindLobby(id)) {
-				if (std::find(lobby->subscribers.begin(), lobby->subscribers.end(), me) == lobby->subscribers.end()) {
-					lobby->subscribers.push_back(me);
-				}
-				SendState(me, *lobby);
-			} else {
-				SendTo(client, Event("GONE", {BrokerNumber(id)}));
-			}
-			SendTo(client, Event("DATA", {BrokerNumber(id), BrokerNumber(0)}));
+			Subscribe(client, line);
 		} else if (verb == "P2P") {
 			user_s* peer = FindUser(line.Number(0));
 			if (!peer || peer->client < 0) {
@@ -663,22 +550,170 @@ private:
 				return;
 			}
 			Answer(client, line.seq, {});
-			Pass({me, peer->id, line.Text(1)});
-		} else if (verb == "PRESENCE") {
-			std::printf("BROKER presence %llu %s=%s\n", static_cast<unsigned long long>(me),
-				Printable(line.Text(0)).c_str(), Printable(line.Text(1)).c_str());
-			std::fflush(stdout);
-			Answer(client, line.seq, {});
-		} else if (verb == "CLEARPRESENCE") {
-			std::printf("BROKER presence %llu cleared\n", static_cast<unsigned long long>(me));
-			std::fflush(stdout);
-			Answer(client, line.seq, {});
-		} else if (verb == "INVITEOVERLAY") {
-			std::printf("BROKER inviteoverlay %llu %s\n", static_cast<unsigned long long>(me),
-				Printable(line.Text(0)).c_str());
-			std::fflush(stdout);
-			Answer(client, line.seq, {});
+			Pass({client.user, peer->id, line.Text(1)});
+		} else if (verb == "PRESENCE" || verb == "CLEARPRESENCE" || verb == "INVITEOVERLAY") {
+			Overlay(client, line);
 		}
+	}
+
+	void Create(client_s& client, const brokerLine_s& line) {
+		const uint64_t me = client.user;
+		const uint64_t type = line.Number(0);
+		const uint64_t limit = line.Number(1);
+		if (type > 3 || limit == 0 || limit > MAX_MEMBERS) {
+			Refuse(client, line.seq, 1, "type 0 to 3 and a limit of 1 to 16 members");
+			return;
+		}
+		if (m_lobbies.size() >= MAX_LOBBIES) {
+			Answer(client, line.seq, {});
+			SendTo(client, Event("CREATED", {BrokerNumber(0), BrokerNumber(1)}));
+			return;
+		}
+		lobby_s lobby;
+		lobby.id = LOBBY_BASE | ++m_counter;
+		lobby.owner = me;
+		lobby.type = static_cast<int32_t>(type);
+		lobby.limit = static_cast<uint32_t>(limit);
+		lobby.joinable = line.Number(2) != 0;
+		lobby.members.push_back(me);
+		const uint64_t id = lobby.id;
+		m_lobbies[id] = std::move(lobby);
+		std::printf("BROKER lobby %llu created owner=%llu type=%llu\n", static_cast<unsigned long long>(id),
+			static_cast<unsigned long long>(me), static_cast<unsigned long long>(type));
+		std::fflush(stdout);
+		Answer(client, line.seq, {BrokerNumber(id)});
+		SendTo(client, Event("CREATED", {BrokerNumber(id), BrokerNumber(0)}));
+		SendState(me, m_lobbies[id]);
+		SendTo(client, Event("ENTERED", {BrokerNumber(id), BrokerNumber(0)}));
+	}
+
+	// Answered with the service's result: 0 in (or in already), 1 no such
+	// lobby, 2 full, 3 not joinable.
+	void Join(client_s& client, const brokerLine_s& line) {
+		const uint64_t me = client.user;
+		const uint64_t id = line.Number(0);
+		lobby_s* lobby = FindLobby(id);
+		uint64_t result = 0;
+		if (!lobby) {
+			result = 1;
+		} else if (std::find(lobby->members.begin(), lobby->members.end(), me) != lobby->members.end()) {
+			result = 0;
+		} else if (lobby->members.size() >= lobby->limit) {
+			result = 2;
+		} else if (!lobby->joinable) {
+			result = 3;
+		} else {
+			lobby->members.push_back(me);
+			for (uint64_t member : Audience(*lobby)) {
+				SendState(member, *lobby);
+				if (member != me) {
+					Send(member, Event("MEMBERSTATE", {BrokerNumber(id), BrokerNumber(me), BrokerNumber(MEMBER_JOINED)}));
+				}
+			}
+		}
+		std::printf("BROKER lobby %llu join %llu result=%llu\n", static_cast<unsigned long long>(id),
+			static_cast<unsigned long long>(me), static_cast<unsigned long long>(result));
+		std::fflush(stdout);
+		Answer(client, line.seq, {});
+		SendTo(client, Event("ENTERED", {BrokerNumber(result == 0 ? id : 0), BrokerNumber(result)}));
+	}
+
+	// "TYPE" and "SET": the owner's changes to the lobby's type and data.
+	void ChangeLobby(client_s& client, const brokerLine_s& line) {
+		lobby_s* lobby = FindLobby(line.Number(0));
+		if (!lobby || lobby->owner != client.user) {
+			Refuse(client, line.seq, 2, "only the lobby's owner may change it");
+			return;
+		}
+		if (line.verb == "TYPE") {
+			if (line.Number(1) > 3) {
+				Refuse(client, line.seq, 1, "lobby type 0 to 3");
+				return;
+			}
+			lobby->type = static_cast<int32_t>(line.Number(1));
+		} else {
+			if (lobby->data.size() >= MAX_LOBBY_KEYS && lobby->data.count(line.Text(1)) == 0) {
+				Refuse(client, line.seq, 1, "too many lobby data keys");
+				return;
+			}
+			lobby->data[line.Text(1)] = line.Text(2);
+			std::printf("BROKER lobby %llu data %s=%s\n", static_cast<unsigned long long>(lobby->id),
+				Printable(line.Text(1)).c_str(), Printable(line.Text(2)).c_str());
+			std::fflush(stdout);
+		}
+		Answer(client, line.seq, {});
+		DataChanged(*lobby, 0);
+	}
+
+	void SetMemberData(client_s& client, const brokerLine_s& line) {
+		const uint64_t me = client.user;
+		lobby_s* lobby = FindLobby(line.Number(0));
+		if (!lobby || std::find(lobby->members.begin(), lobby->members.end(), me) == lobby->members.end()) {
+			Refuse(client, line.seq, 2, "not a member of the lobby");
+			return;
+		}
+		std::map<std::string, std::string>& values = lobby->memberData[me];
+		if (values.size() >= MAX_MEMBER_KEYS && values.count(line.Text(1)) == 0) {
+			Refuse(client, line.seq, 1, "too many member data keys");
+			return;
+		}
+		values[line.Text(1)] = line.Text(2);
+		Answer(client, line.seq, {});
+		DataChanged(*lobby, me);
+	}
+
+	// The public lobbies with room, those whose data key holds the number
+	// when a filter is given, up to MAX_LISTED.
+	void List(client_s& client, const brokerLine_s& line) {
+		const bool filtered = !line.fields.empty();
+		std::vector<zoxOnline::brokerField_s> fields = {BrokerNumber(0), BrokerNumber(0)};
+		for (const auto& [id, lobby] : m_lobbies) {
+			if (fields.size() - 2 >= MAX_LISTED) {
+				break;
+			}
+			bool listed = lobby.type == LOBBY_PUBLIC && lobby.joinable && lobby.members.size() < lobby.limit;
+			if (listed && filtered) {
+				const auto it = lobby.data.find(line.Text(0));
+				listed = it != lobby.data.end() && it->second == std::to_string(line.Number(1));
+			}
+			if (listed) {
+				fields.push_back(BrokerNumber(id));
+			}
+		}
+		fields[0] = BrokerNumber(fields.size() - 2);
+		Answer(client, line.seq, {});
+		SendTo(client, Event("LIST", std::move(fields)));
+	}
+
+	// "DATA": the lobby's state now and its changes from now on.
+	void Subscribe(client_s& client, const brokerLine_s& line) {
+		const uint64_t me = client.user;
+		const uint64_t id = line.Number(0);
+		Answer(client, line.seq, {});
+		if (lobby_s* lobby = FindLobby(id)) {
+			if (std::find(lobby->subscribers.begin(), lobby->subscribers.end(), me) == lobby->subscribers.end()) {
+				lobby->subscribers.push_back(me);
+			}
+			SendState(me, *lobby);
+		} else {
+			SendTo(client, Event("GONE", {BrokerNumber(id)}));
+		}
+		SendTo(client, Event("DATA", {BrokerNumber(id), BrokerNumber(0)}));
+	}
+
+	// What the service's overlay would show (presence, the invitation
+	// overlay): printed for the test run to read, and answered.
+	void Overlay(client_s& client, const brokerLine_s& line) {
+		const auto me = static_cast<unsigned long long>(client.user);
+		if (line.verb == "PRESENCE") {
+			std::printf("BROKER presence %llu %s=%s\n", me, Printable(line.Text(0)).c_str(), Printable(line.Text(1)).c_str());
+		} else if (line.verb == "CLEARPRESENCE") {
+			std::printf("BROKER presence %llu cleared\n", me);
+		} else {
+			std::printf("BROKER inviteoverlay %llu %s\n", me, Printable(line.Text(0)).c_str());
+		}
+		std::fflush(stdout);
+		Answer(client, line.seq, {});
 	}
 
 	// Milliseconds since the broker started.

@@ -1,12 +1,12 @@
 #pragma once
 /*
-  zoxMasterList: the stand-in master's record of servers and its paging,
+  zoxMasterList: the master server's record of servers and its paging,
   apart from sockets so that tests drive it with their own clock.
 
   A heartbeat records (source address, announced port), or refreshes it; a
-  record not refreshed for EXPIRY_S is dropped. Only addresses in
-  127.0.0.0/8 with a port other than 0 are kept: a client challenges every
-  address it is given, so a loopback stand-in never hands out another.
+  record not refreshed for EXPIRY_S is dropped. A heartbeat from an address
+  that is no server (see Heartbeat), with port 0, or past the caps is
+  refused.
 
   Pages: the records sorted by (address, port), at most `page` of them
   strictly after the named one (from the start when both fields are 0), so

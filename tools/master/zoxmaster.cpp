@@ -1,4 +1,4 @@
-// zoxmaster: a stand-in master server for runs of game instances, on
+// zoxmaster: the game's master server, for players and for runs of game instances, on
 // 127.0.0.1 unless --listen names another address (0.0.0.0: every
 // interface, so that servers and players on other machines reach it). It records direct-IP servers from their heartbeats and hands
 // out their addresses page by page; fake servers, listed with the real

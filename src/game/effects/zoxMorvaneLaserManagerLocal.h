@@ -30,6 +30,8 @@
 #include "framework/zoxLockFreeAllocator.h"
 #include "framework/zoxRefCountPtr.h"
 #include "framework/zoxStack.h"
+#include "game/effects/particles/zoxParticle.h"
+#include "game/framework/zoxMorvaneObject.h"
 #include "math/zoxMatrix.h"
 #include "math/zoxVec3.h"
 #include "renderer/zoxTextureRenderResource.h"
@@ -37,8 +39,6 @@
 #include <cstdint>
 
 class zoxMorvaneEffectView;
-class zoxMorvaneObject;
-class zoxParticle;
 struct sprite_s;
 
 // One live beam.

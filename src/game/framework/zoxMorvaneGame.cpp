@@ -57,8 +57,9 @@ const bountyAchievement_s bountyAchievements[] = {
 	{102, "ACH_RAMQAN"}, {104, "ACH_MALDROID"},
 };
 
-// Settings owned by other parts of the game, read by name so that this
-// module works whichever of them exist yet.
+// Settings defined elsewhere, read by name: the game's start-up, above this
+// layer, defines g_difficulty, sv_map and sv_gamemode, the engine
+// zf_basepath. A program without one (a tool, a test) reads the fallback.
 int32_t SettingInt(const char* name, int32_t fallback) {
 	const zoxCvar* setting = zox::cCvars->Get(name);
 	return setting ? setting->GetInt() : fallback;

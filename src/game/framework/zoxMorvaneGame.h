@@ -18,7 +18,10 @@
     of a player's HUD, kill messages, the checks that pick a player start,
     the players' simulation in network games, team names and colours, the
     bounty and skin achievements and rich presence, and the demo service.
-    Only constant tables, no state of their own.
+    Besides the constant tables they keep only the copy of
+    `r_nearestFiltering` and the mine query installed from above; the
+    level and what else changes with a game are the session's
+    (zoxGame::Session).
 
   Start checks: a multiplayer start is taken only when IsStartPosVacant,
   IsStartPosVacantVisibleGroup, CheckForMines and CheckForGravwells are all

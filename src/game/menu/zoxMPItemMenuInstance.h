@@ -38,8 +38,6 @@ public:
 	// game's start (OnGameStart, after the tables) looks at those set before.
 	static void SayUnavailableSettings();
 
-	// The list's scroll offset, kept for the next opening.
-
 	const char* m_pTitle = nullptr;
 	// The description lines of the rows no pickup answers to.
 	zoxStr m_unavailable[ROWS];
