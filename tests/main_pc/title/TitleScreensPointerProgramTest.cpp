@@ -108,6 +108,10 @@ std::vector<band_s> Differences(const fs::path& first, const fs::path& second) {
 			bands.push_back({left, y, right, y});
 		}
 	}
+	// A highlight spans a row or a tab; a few pixels that differ elsewhere
+	// (the title's picture, seen for a frame behind the screen while the
+	// machine is loaded) are no highlight.
+	std::erase_if(bands, [](const band_s& band) { return band.x2 - band.x1 < 24 || band.y2 - band.y1 < 6; });
 	return bands;
 }
 
