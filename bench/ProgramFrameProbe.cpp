@@ -444,7 +444,7 @@ void RunProbe() {
 }
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	s_level = argc > 2 && std::strcmp(argv[1], "-level") == 0;
 	s_flyLevel = s_level ? argv[2] : s_flyLevel;
 	const bool load = argc > 3 && std::strcmp(argv[1], "-load") == 0;

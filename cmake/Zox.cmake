@@ -33,7 +33,7 @@ endif()
 # an interface, the hooks a lower layer calls) is done by its registration
 # call (zox_add_library's REGISTER), made from start-up: the game's main
 # makes each by hand, in order; every other program (tests, tools,
-# benchmarks, fuzz replays) calls zoxRegisterLinked() (framework/
+# benchmarks, fuzz replays) calls zox::RegisterLinked() (framework/
 # zoxRegisterLinked.h), which the build writes for it from the libraries it
 # links, lowest first. The test Layers.TheGameLinksEveryUnitThatInitialisesItself
 # checks that no unit with a static constructor of the game's libraries is
@@ -72,7 +72,7 @@ endfunction()
 # zox_link_engine(target [NO_REGISTRATION] lib...): links a program with the
 # engine libraries it needs and their outside dependencies, and (unless
 # NO_REGISTRATION: a main that makes the calls itself) gives it
-# zoxRegisterLinked(), the registration calls of every library it links, in
+# zox::RegisterLinked(), the registration calls of every library it links, in
 # the order the libraries are declared.
 function(zox_link_engine target)
   cmake_parse_arguments(ARG "NO_REGISTRATION" "" "" ${ARGN})
@@ -98,7 +98,7 @@ function(zox_link_engine target)
 // libraries ${target} links, lowest first.
 #include \"framework/zoxRegisterLinked.h\"
 ${includes}
-void zoxRegisterLinked() {
+void zox::RegisterLinked() {
 ${calls}}
 ")
   target_sources(${target} PRIVATE ${file})

@@ -19,7 +19,7 @@
 #include "FuzzReplayEntry.h"
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	if (argc < 2) {
 		std::fprintf(stderr, "usage: %s UNIT PATH...\n", argv[0]);
 		return 1;

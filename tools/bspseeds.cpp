@@ -91,7 +91,7 @@ bool WriteSeed(const std::string& folder, const char* name, const zoxMorvaneBSPC
 }
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	if (argc != 2) {
 		std::fprintf(stderr, "usage: bspseeds FOLDER\n");
 		return 2;

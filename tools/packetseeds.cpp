@@ -85,7 +85,7 @@ void Snapshot(zoxPacket& packet) {
 }
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	if (argc != 2) {
 		std::fprintf(stderr, "usage: packetseeds FOLDER\n");
 		return 2;

@@ -1763,7 +1763,7 @@ bool ReadEntries(const std::string& pack, zoxArray<zoxZipFile::entry_s>& entries
 }
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	if (argc == 3 && std::strcmp(argv[1], "--movie") == 0) {
 		return LintMovie(argv[2]);
 	}

@@ -37,7 +37,7 @@
 extern zoxMorvaneGameInit g_cMorvaneGameLocal;
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	const char* damage = argc == 5 ? argv[4] : "";
 	if ((argc != 2 && argc != 4 && argc != 5) ||
 		(*damage && std::strcmp(damage, "id-counter") != 0 && std::strcmp(damage, "model-index") != 0 &&

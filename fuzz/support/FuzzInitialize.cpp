@@ -5,6 +5,6 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 	(void)argc;
 	(void)argv;
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	return 0;
 }

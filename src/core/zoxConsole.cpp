@@ -95,7 +95,7 @@ uint32_t NowMilliseconds() {
 
 zoxConsole* zox::cConsole = &consoleLocal;
 
-void zoxCoreRegisterConsole() {
+void zoxCore::RegisterConsole() {
 	s_consoleAlive.store(true);
 }
 

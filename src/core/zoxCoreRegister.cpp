@@ -1,9 +1,9 @@
 #include "core/zoxCoreRegister.h"
 
-void zoxCoreRegister() {
-	zoxCoreRegisterConsole();
-	zoxCoreRegisterEngineCvars();
-	zoxCoreRegisterParser();
-	zoxCoreRegisterActionQuery();
-	zoxCoreRegisterStatGroups();
+void zoxCore::Register() {
+	zoxCore::RegisterConsole();
+	zoxCore::RegisterEngineCvars();
+	zoxCore::RegisterParser();
+	zoxCore::RegisterActionQuery();
+	zoxCore::RegisterStatGroups();
 }

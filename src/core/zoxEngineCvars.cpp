@@ -28,7 +28,7 @@ bool zoxEngineCvars::DeveloperMode() {
 	return s_developerReady.load() && developer.GetBool();
 }
 
-void zoxCoreRegisterEngineCvars() {
+void zoxCore::RegisterEngineCvars() {
 	zoxBaseFolder::SetProvider(&zoxEngineCvars::BaseFolder);
 	s_developerReady.store(true);
 }

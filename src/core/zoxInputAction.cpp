@@ -263,7 +263,7 @@ struct uninstallQuery_t {
 }
 
 // The command registry refuses action names from now on.
-void zoxCoreRegisterActionQuery() {
+void zoxCore::RegisterActionQuery() {
 	zoxCommand::SetActionQuery(&ActionQuery);
 }
 

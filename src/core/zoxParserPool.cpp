@@ -54,7 +54,7 @@ zoxParserPool parserLocal;
 
 }
 
-void zoxCoreRegisterParser() {
+void zoxCore::RegisterParser() {
 	InstallCallbacks();
 }
 

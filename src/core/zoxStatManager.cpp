@@ -164,7 +164,7 @@ zoxCommandItem s_statCommand("stat", &StatCommandHandler);
 }
 
 // The program's groups exist from start-up, so `stat` lists them all.
-void zoxCoreRegisterStatGroups() {
+void zoxCore::RegisterStatGroups() {
 	for (const programGroup_s& group : programGroups) {
 		zoxStatManager::GetProgramGroup(group.name);
 	}

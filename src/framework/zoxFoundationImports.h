@@ -4,7 +4,7 @@
   platform layer above it, so that the foundation links, and is tested,
   without the platform library: reports, the assertion box and the file
   service. The platform installs its record with one call in its
-  registration call (zoxPlatformRegister, platform/zoxPlatformFoundation.cpp); tests install records of their own
+  registration call (zoxPlatform::Register, platform/zoxPlatformFoundation.cpp); tests install records of their own
   and put the previous one back.
 
   Until a record is installed, and for a field left empty: reports go to

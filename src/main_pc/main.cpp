@@ -29,15 +29,15 @@ int main(int argc, char** argv) {
 		std::fputs(zoxCommandLine::HelpText(), stdout);
 		return 0;
 	}
-	zoxPlatformRegister();
-	zoxCoreRegister();
-	zoxRendererRegister();
-	zoxUIRegister();
-	zoxMovieRegister();
-	zoxNetworkRegister();
-	zoxEngineRegister();
-	zoxMorvaneRegisterGame();
-	if (const char* empty = zoxMorvaneEmptySlot()) {
+	zoxPlatform::Register();
+	zoxCore::Register();
+	zoxRender::Register();
+	zoxUI::Register();
+	zoxMovie::Register();
+	zoxNet::Register();
+	zoxEngineLoop::Register();
+	zoxMorvane::RegisterGame();
+	if (const char* empty = zoxMorvane::EmptySlot()) {
 		std::fprintf(stderr, "Start-up: %s is empty: a registration call is missing from main\n", empty);
 		return 1;
 	}

@@ -32,6 +32,6 @@ struct uninstallCvarQuery_s {
 
 }
 
-void zoxNetworkRegisterCvarQuery() {
+void zoxNet::RegisterCvarQuery() {
 	zoxCvar::SetNetworkQuery(&s_cvarQuery);
 }

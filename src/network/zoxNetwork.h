@@ -3,7 +3,7 @@
   zoxNetwork: the network game, reached through zoxNetwork::cNet; null means
   no network game, and a program that links the network library finds the
   session (zoxNetworkLocal) there once the library's registration call
-  (zoxNetworkRegister) is made. The console variables below ask it through
+  (zoxNet::Register) is made. The console variables below ask it through
   the query that call installs (zoxCvar::SetNetworkQuery), which forwards
   to cNet.
 

@@ -590,7 +590,7 @@ zoxCommandItem g_banIP("banip", &BanIP);
 
 }
 
-void zoxNetworkRegisterSession() {
+void zoxNet::RegisterSession() {
 	if (!zoxNetwork::cNet) {
 		zoxNetwork::cNet = &g_session;
 	}

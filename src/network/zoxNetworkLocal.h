@@ -1,7 +1,7 @@
 #pragma once
 /*
   zoxNetworkLocal: the network session, the one network game this process
-  runs, installed as zoxNetwork::cNet by zoxNetworkRegister. It is either
+  runs, installed as zoxNetwork::cNet by zoxNet::Register. It is either
   a server that takes up to 16 remote machines or a client of one server,
   over direct UDP (zoxNetwork::cUDP) or through an online lobby
   (zoxNetwork::cUDPManaged).

@@ -1,7 +1,7 @@
 #include "network/zoxNetworkRegister.h"
 
-void zoxNetworkRegister() {
-	zoxNetworkRegisterSession();
-	zoxNetworkRegisterCvarQuery();
-	zoxNetworkRegisterPeerTransport();
+void zoxNet::Register() {
+	zoxNet::RegisterSession();
+	zoxNet::RegisterCvarQuery();
+	zoxNet::RegisterPeerTransport();
 }

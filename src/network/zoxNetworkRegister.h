@@ -7,9 +7,13 @@
 
   Threads: main thread, before any other starts.
 */
-void zoxNetworkRegister();
+namespace zoxNet {
+
+void Register();
 
 // The parts, each beside what it installs.
-void zoxNetworkRegisterSession();
-void zoxNetworkRegisterCvarQuery();
-void zoxNetworkRegisterPeerTransport();
+void RegisterSession();
+void RegisterCvarQuery();
+void RegisterPeerTransport();
+
+}

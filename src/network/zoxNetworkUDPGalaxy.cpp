@@ -18,7 +18,7 @@ zoxOnline::INetworking* Networking() {
 
 // The online services' manager makes the transport when it starts the
 // service; it does not know this layer, so the hook is set from here.
-void zoxNetworkRegisterPeerTransport() {
+void zoxNet::RegisterPeerTransport() {
 	zoxSocialManager::SetPeerTransportInstaller([] { InitGalaxyManagedUDP(); });
 }
 

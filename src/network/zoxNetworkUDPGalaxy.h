@@ -71,5 +71,5 @@ public:
 
 // Makes the peer-to-peer transport once, stores it in zoxNetwork::cUDPManaged
 // and answers it. The online services' manager calls it when it starts the
-// service (this layer hands it the call in zoxNetworkRegister).
+// service (this layer hands it the call in zoxNet::Register).
 zoxNetworkUDP* InitGalaxyManagedUDP();

@@ -51,6 +51,6 @@ constinit const zoxFoundationImports s_foundationImports = {
 
 // Left installed at exit: an assertion in a late static destructor still gets
 // its box while the application exists.
-void zoxPlatformRegisterFoundation() {
+void zoxPlatform::RegisterFoundation() {
 	zoxFoundation::SetImports(&s_foundationImports);
 }

@@ -5,7 +5,7 @@
   variables, the virtual file system, the engine object or the graphics
   device, so the program hands it one record of functions, grouped by topic,
   with one call: core/engine/zoxEngineImports.cpp installs the program's
-  record in the engine's registration call (zoxEngineRegister), and a test
+  record in the engine's registration call (zoxEngineLoop::Register), and a test
   checks that none of its fields is empty. Tests install records of their own and put the previous one back.
 
   Until a record is installed, and for a field a test leaves empty, the

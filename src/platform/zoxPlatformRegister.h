@@ -7,7 +7,11 @@
 
   Threads: main thread, before any other starts.
 */
-void zoxPlatformRegister();
+namespace zoxPlatform {
 
-// The foundation's part alone (zoxPlatformRegister makes it).
-void zoxPlatformRegisterFoundation();
+void Register();
+
+// The foundation's part alone (zoxPlatform::Register makes it).
+void RegisterFoundation();
+
+}

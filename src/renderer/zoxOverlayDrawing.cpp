@@ -245,7 +245,7 @@ void zoxRenderUtils::DrawConsoleAndStats() {
 	}
 }
 
-void zoxRendererRegisterOverlayDrawing() {
+void zoxRender::RegisterOverlayDrawing() {
 	zoxConsole::SetDrawHooks(zoxConsole::drawHooks_s{&ConsoleAllocateFont, &ConsoleStringWidth, &ConsoleDrawFrame});
 	zoxStatManager::SetPainter(&g_cStatPainter);
 }

@@ -1,6 +1,6 @@
 #include "renderer/zoxRendererRegister.h"
 
-void zoxRendererRegister() {
-	zoxRendererRegisterOverlayDrawing();
-	zoxRendererRegisterTextureRelease();
+void zoxRender::Register() {
+	zoxRender::RegisterOverlayDrawing();
+	zoxRender::RegisterTextureRelease();
 }

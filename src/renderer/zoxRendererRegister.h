@@ -6,8 +6,12 @@
 
   Threads: main thread, before any other starts.
 */
-void zoxRendererRegister();
+namespace zoxRender {
+
+void Register();
 
 // The parts, each beside what it installs.
-void zoxRendererRegisterOverlayDrawing();
-void zoxRendererRegisterTextureRelease();
+void RegisterOverlayDrawing();
+void RegisterTextureRelease();
+
+}

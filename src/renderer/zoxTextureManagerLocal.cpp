@@ -91,7 +91,7 @@ void RemoveEntriesOf(zoxTextureManagerLocal::table_t& table, const zoxStr& name,
 zoxTextureManager* zoxRender::cTextureManager = s_pManager;
 
 // References lookups took on dying textures last one frame.
-void zoxRendererRegisterTextureRelease() {
+void zoxRender::RegisterTextureRelease() {
 	zoxRender::Delegate().Register(zoxRenderEvents::OnPostFrame, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
 	zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, s_pManager, &zoxTextureManagerLocal::ReleaseHeldTextures);
 }

@@ -73,8 +73,8 @@ void ToggleVirtualMouse(bool on);
 void EventMulticast(void* sender, const ag_event_def<>& event);
 // "OnBind" (argument: const inputEvent_s*) and "OnTick".
 zoxDelegate& Delegate();
-// Queued by the UI layer's and the menus' registration calls (zoxUIRegister,
-// zoxMorvaneRegisterMenus); registered by Init. Returns the queue's new length.
+// Queued by the UI layer's and the menus' registration calls (zoxUI::Register,
+// zoxMorvane::RegisterMenus); registered by Init. Returns the queue's new length.
 int RegisterAGWidget(ag_widget_class* cls);
 // Engine key for a toolkit key; 0 for none.
 int ZoxKeyForAgarKey(int agarKey);

@@ -12,7 +12,7 @@
 #include "ui/zoxUISlider.h"
 #include "ui/zoxUIViewport.h"
 
-void zoxUIRegister() {
+void zoxUI::Register() {
 	for (ag_widget_class* record : {&agZoxViewportClass, &agZoxLabelClass, &agZoxCheckboxClass, &agZoxCycleBoxClass,
 			 &agZoxButtonClass, &agZoxColorPickerClass, &agZoxImageClass, &agZoxScrollBoxClass, &agZoxCollapseBoxClass,
 			 &agZoxSliderBarClass}) {

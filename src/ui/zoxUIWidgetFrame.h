@@ -2,7 +2,7 @@
 /*
   The frame every engine widget is built on (AG_ZoxLabel, AG_ZoxButton,
   AG_ZoxCycleBox and the rest): one toolkit widget class per kind, queued
-  for registration by its library's registration call (zoxUIRegister) and
+  for registration by its library's registration call (zoxUI::Register) and
   registered by zoxUI::Init once the driver is open, so no engine widget can be made
   before the UI layer has started.
 

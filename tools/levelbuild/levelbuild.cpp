@@ -48,7 +48,7 @@ int Finish(const levelbuild::diagnostics_s& diagnostics, int status) {
 }
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	if (argc < 2) {
 		return Usage("no mode");
 	}

@@ -84,6 +84,6 @@ struct uninstallImports_s {
 
 }
 
-void zoxEngineRegisterPlatformImports() {
+void zoxEngineLoop::RegisterPlatformImports() {
 	zoxPlatform::SetImports(&s_imports);
 }

@@ -848,7 +848,7 @@ bool zoxEngineLocal::Deserialize(zoxArchive& archive) {
 	return true;
 }
 
-void zoxEngineRegisterHooks() {
+void zoxEngineLoop::RegisterHooks() {
 	zox::cEngine = &s_engineLocal;
 	zoxRender::cCommands->SetGameThreadQuery(&s_renderCommandHooks);
 	zoxRender::cCommands->SetStats(&s_renderCommandHooks);

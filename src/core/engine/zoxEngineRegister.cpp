@@ -1,6 +1,6 @@
 #include "core/engine/zoxEngineRegister.h"
 
-void zoxEngineRegister() {
-	zoxEngineRegisterHooks();
-	zoxEngineRegisterPlatformImports();
+void zoxEngineLoop::Register() {
+	zoxEngineLoop::RegisterHooks();
+	zoxEngineLoop::RegisterPlatformImports();
 }

@@ -7,8 +7,12 @@
 
   Threads: main thread, before any other starts.
 */
-void zoxEngineRegister();
+namespace zoxEngineLoop {
+
+void Register();
 
 // The parts, each beside what it installs.
-void zoxEngineRegisterHooks();
-void zoxEngineRegisterPlatformImports();
+void RegisterHooks();
+void RegisterPlatformImports();
+
+}

@@ -713,7 +713,7 @@ void zoxMorvaneSFXLocal::OnSoundUpdate() {
 }
 
 // The game's one player of sound shaders, on the game's named events.
-void zoxMorvaneRegisterSounds() {
+void zoxMorvane::RegisterSounds() {
 	zoxMorvaneSFXLocal& sfx = zoxMorvaneSFXLocal::Instance();
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &sfx, &zoxMorvaneSFXLocal::OnGameStart);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, &sfx, &zoxMorvaneSFXLocal::OnSoundUpdate);

@@ -3,7 +3,7 @@
   gameImports_s: what the world runs of the game above it. The world names
   nothing of the libraries above, so the one part of theirs it holds, the
   title room's session record, is deleted through the function the game
-  states install in their registration call (zoxMorvaneRegisterGame).
+  states install in their registration call (zoxMorvane::RegisterGame).
 
   Threads: filled at start-up, before the engine starts; read on the game
   thread.

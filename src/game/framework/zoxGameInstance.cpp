@@ -1540,13 +1540,13 @@ void zoxGameInstance::Deserialize(zoxArchive& archive) {
 	m_session.lastObjectId = idCounter;
 }
 
-void zoxMorvaneRegisterWorld() {
+void zoxMorvane::RegisterWorld() {
 	zox::cGame = &s_gameLocal;
 	zoxGame::cLocal = &s_gameLocal;
 	zoxGameLocal::gameStateObjects[GAMESTATE_NONE] = &zoxGameState::info;
-	zoxMorvaneRegisterParticles();
-	zoxMorvaneRegisterSounds();
-	zoxMorvaneRegisterSceneCaches();
-	zoxMorvaneRegisterBikeComputer();
-	zoxMorvaneRegisterSceneStats();
+	zoxMorvane::RegisterParticles();
+	zoxMorvane::RegisterSounds();
+	zoxMorvane::RegisterSceneCaches();
+	zoxMorvane::RegisterBikeComputer();
+	zoxMorvane::RegisterSceneStats();
 }

@@ -2,7 +2,7 @@
 /*
   zoxGameInstance: the game the engine runs, the one implementation of
   zoxGameLocal (one object, made before main and installed as zox::cGame
-  and zoxGame::cLocal by zoxMorvaneRegisterWorld, and never destroyed).
+  and zoxGame::cLocal by zoxMorvane::RegisterWorld, and never destroyed).
 
   It owns the sixteen players (records the player folder makes, seen
   through zoxMorvaneRider.h, all made the first time one is asked for), the

@@ -8,7 +8,7 @@
 
   Game states and game modes register their run-time class records in the
   two tables below in their libraries' registration calls
-  (zoxMorvaneRegisterGame, zoxMorvaneRegisterRules): gameStateObjects by
+  (zoxMorvane::RegisterGame, zoxMorvane::RegisterRules): gameStateObjects by
   gameState_t, gameModeObjects by game-mode number (0 single player, 1-6 the
   multiplayer rule sets). The instance creates its state and mode objects
   through them.
@@ -240,6 +240,6 @@ protected:
 };
 
 namespace zoxGame {
-// The game instance; installed by zoxMorvaneRegisterWorld.
+// The game instance; installed by zoxMorvane::RegisterWorld.
 extern zoxGameLocal* cLocal;
 }

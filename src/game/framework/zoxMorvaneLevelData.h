@@ -1,7 +1,7 @@
 #pragma once
 /*
   zoxMorvaneLevelData: what the player profile reads of the game's level
-  data. The level's own is zoxMorvaneLevels() (game/level/
+  data. The level's own is zoxMorvane::Levels() (game/level/
   zoxMorvaneLevelDataLocal.h: the single-player list of the level
   definitions, crystals from the pickup definitions, secrets counted from
   the trigger files); a profile is handed the one it reads.

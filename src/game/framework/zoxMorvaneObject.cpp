@@ -42,7 +42,7 @@ float Clamp1(float value) {
 
 // The loaded level as the objects see it; null without one.
 zoxMorvaneObjectLevel* ObjectLevel() {
-	zoxMorvaneObjectLevel& level = zoxMorvaneLevelForObjects();
+	zoxMorvaneObjectLevel& level = zoxMorvane::LevelForObjects();
 	return level.Loaded() ? &level : nullptr;
 }
 

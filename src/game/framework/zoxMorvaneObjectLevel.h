@@ -4,7 +4,7 @@
   the loaded level: its groups with the lists of the objects in them, the
   portals an object links through, the group a point lies in, casts against
   the walls and the path nodes nearest an object. The level implements it
-  on zoxMorvaneGame::CurrentLevel() (zoxMorvaneLevelForObjects(),
+  on zoxMorvaneGame::CurrentLevel() (zoxMorvane::LevelForObjects(),
   game/level/zoxMorvaneObjectLevelLocal.h); without a level objects belong
   to no group.
 

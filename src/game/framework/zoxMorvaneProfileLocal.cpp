@@ -109,7 +109,7 @@ unsigned char* OpenLevelFile(const char* levelName, const char* extension, size_
 zoxMorvaneProfileLocal g_cProfile;
 zoxMorvaneProfile* zoxGame::cProfile = &g_cProfile;
 
-zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() : zoxMorvaneProfileLocal(zoxMorvaneLevels()) {}
+zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() : zoxMorvaneProfileLocal(zoxMorvane::Levels()) {}
 
 zoxMorvaneProfileLocal::zoxMorvaneProfileLocal(zoxMorvaneLevelData& levels) : m_levels(levels) {
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneProfileLocal::OnShutdown);

@@ -3,7 +3,7 @@
   zoxMorvaneProfileLocal: the player profile (the static object g_cProfile,
   installed before main as zoxGame::cProfile). It saves itself on the game's
   "OnShutdown". It reads the levels it counts and unlocks from the level
-  data it is made with: the level's own (zoxMorvaneLevels()) unless handed
+  data it is made with: the level's own (zoxMorvane::Levels()) unless handed
   another.
 
   File: "profile" and "{" on lines of their own, one line per entry with a

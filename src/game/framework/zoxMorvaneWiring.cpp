@@ -17,9 +17,9 @@ constexpr const char* MODE_NAMES[GAMEMODE_COUNT] = {"single player", "free for a
 
 }
 
-const char* zoxMorvaneEmptySlot() {
+const char* zoxMorvane::EmptySlot() {
 	if (!zox::cGame || !zoxGame::cLocal) {
-		return "the engine's game loop (zoxMorvaneRegisterWorld)";
+		return "the engine's game loop (zoxMorvane::RegisterWorld)";
 	}
 	static char name[96];
 	for (int32_t state = 0; state < GAMESTATE_COUNT; ++state) {
@@ -30,19 +30,19 @@ const char* zoxMorvaneEmptySlot() {
 	}
 	for (int32_t mode = 0; mode < GAMEMODE_COUNT; ++mode) {
 		if (!zoxGameLocal::gameModeObjects[mode]) {
-			std::snprintf(name, sizeof(name), "the rule-set table's %s (zoxMorvaneRegisterRules)", MODE_NAMES[mode]);
+			std::snprintf(name, sizeof(name), "the rule-set table's %s (zoxMorvane::RegisterRules)", MODE_NAMES[mode]);
 			return name;
 		}
 	}
 	const levelEnemyImports_s& enemies = zoxMorvaneLevel::s_enemyImports;
 	if (!enemies.spawn || !enemies.enable || !enemies.setAnimSeq) {
-		return "what the level asks of its enemies (zoxMorvaneRegisterRules)";
+		return "what the level asks of its enemies (zoxMorvane::RegisterRules)";
 	}
 	if (!zoxGame::g_imports.deleteTitleSession) {
-		return "the title's session deleter (zoxMorvaneRegisterGame)";
+		return "the title's session deleter (zoxMorvane::RegisterGame)";
 	}
 	if (zoxNetworkMessages::cMessages == zoxNetworkMessages::None()) {
-		return "the network game (zoxMorvaneRegisterGame)";
+		return "the network game (zoxMorvane::RegisterGame)";
 	}
 	return nullptr;
 }

@@ -670,7 +670,7 @@ int32_t zoxSaveManagerLocal::DescribeSaveFile(int32_t slot, zoxStr& name) {
 			if (zox::cPakFiles != nullptr && zox::cPakFiles->FileExists(file.c_str())) {
 				mapInfo_t named;
 				named.filename = info.level;
-				const zoxStr mission = zoxMorvaneLevels().MissionName(&named);
+				const zoxStr mission = zoxMorvane::Levels().MissionName(&named);
 				shownLevel = zoxGame::cTranslation != nullptr ? zoxStr(zoxGame::cTranslation->TranslateString(mission.c_str()))
 															  : mission;
 			}

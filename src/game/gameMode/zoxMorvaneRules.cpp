@@ -8,7 +8,7 @@
 #include "game/gameMode/zoxGameModeSP.h"
 #include "game/gameMode/zoxGameModeTeamDM.h"
 
-void zoxMorvaneRegisterRules() {
+void zoxMorvane::RegisterRules() {
 	zoxGameLocal::gameModeObjects[zoxGameMode::MODE_SINGLE_PLAYER] = &zoxGameModeSP::info;
 	zoxGameLocal::gameModeObjects[zoxGameMode::MODE_FREE_FOR_ALL] = &zoxGameModeDM::info;
 	zoxGameLocal::gameModeObjects[zoxGameMode::MODE_TEAM_DEATHMATCH] = &zoxGameModeTeamDM::info;

@@ -11,11 +11,11 @@
 #include "game/menu/zoxMorvaneMenus.h"
 #include "game/net/zoxMorvaneNetGame.h"
 
-void zoxMorvaneRegisterGame() {
-	zoxMorvaneRegisterWorld();
-	zoxMorvaneRegisterRules();
-	zoxMorvaneRegisterMenus();
-	zoxMorvaneRegisterTitleScreen();
+void zoxMorvane::RegisterGame() {
+	zoxMorvane::RegisterWorld();
+	zoxMorvane::RegisterRules();
+	zoxMorvane::RegisterMenus();
+	zoxMorvane::RegisterTitleScreen();
 	zoxGameLocal::gameStateObjects[GAMESTATE_PLAYLOOP] = &zoxPlayLoop::info;
 	zoxGameLocal::gameStateObjects[GAMESTATE_CHANGELEVEL] = &zoxChangeMorvaneLevel::info;
 	zoxGameLocal::gameStateObjects[GAMESTATE_LOADGAME] = &zoxLoadGameState::info;

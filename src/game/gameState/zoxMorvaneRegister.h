@@ -6,7 +6,11 @@
   once from the program's main (and each test program's), before the
   engine starts; never before main.
 */
-void zoxMorvaneRegisterGame();
+namespace zoxMorvane {
+
+void RegisterGame();
 
 // The title screen's slots: its state and its session part's deleter.
-void zoxMorvaneRegisterTitleScreen();
+void RegisterTitleScreen();
+
+}

@@ -508,7 +508,7 @@ private:
 
 ZOX_IMPLEMENT_CLASS(zoxTitleScreen, zoxGameState)
 
-void zoxMorvaneRegisterTitleScreen() {
+void zoxMorvane::RegisterTitleScreen() {
 	zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &zoxTitleScreen::info;
 	// The session's title part is deleted by the layer that knows its type.
 	zoxGame::g_imports.deleteTitleSession = [](titleSession_s* part) { delete part; };

@@ -71,6 +71,6 @@ constinit zoxMorvaneLevelDataLocal s_levelData;
 
 }
 
-zoxMorvaneLevelData& zoxMorvaneLevels() {
+zoxMorvaneLevelData& zoxMorvane::Levels() {
 	return s_levelData;
 }

@@ -10,5 +10,9 @@
 
 class zoxMorvaneLevelData;
 
+namespace zoxMorvane {
+
 // The game's one level data.
-zoxMorvaneLevelData& zoxMorvaneLevels();
+zoxMorvaneLevelData& Levels();
+
+}

@@ -105,6 +105,6 @@ zoxMorvaneObjectLevelLocal s_objectLevel;
 
 }
 
-zoxMorvaneObjectLevel& zoxMorvaneLevelForObjects() {
+zoxMorvaneObjectLevel& zoxMorvane::LevelForObjects() {
 	return s_objectLevel;
 }

@@ -8,5 +8,9 @@
 
 class zoxMorvaneObjectLevel;
 
+namespace zoxMorvane {
+
 // The one object level of the game.
-zoxMorvaneObjectLevel& zoxMorvaneLevelForObjects();
+zoxMorvaneObjectLevel& LevelForObjects();
+
+}

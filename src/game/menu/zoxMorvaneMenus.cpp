@@ -16,7 +16,7 @@ struct unavailableAtStart_t {
 
 }
 
-void zoxMorvaneRegisterMenus() {
+void zoxMorvane::RegisterMenus() {
 	for (ag_widget_class* record :
 		{&agZoxAsyncImageClass, &agZoxSocialProfileImageClass, &agZoxHotBoxClass, &agZoxMenuBoxClass}) {
 		zoxUI::RegisterAGWidget(record);

@@ -178,6 +178,6 @@ void zoxMorvaneBikeCompLocal::OnStopSounds() {
 }
 
 // The announcer is on the game's events from start-up, before anyone asks for it.
-void zoxMorvaneRegisterBikeComputer() {
+void zoxMorvane::RegisterBikeComputer() {
 	zoxMorvaneBikeCompLocal::Instance();
 }

@@ -215,6 +215,6 @@ void zoxMorvaneSceneDebug::DrawDebugTriggerZones(zoxMorvaneScene::commandList_t&
 	DrawTriggerZoneList(overlay, areas.enemyShootAreas, zoxColor(255, 128, 0, 128));
 }
 
-void zoxMorvaneRegisterSceneCaches() {
+void zoxMorvane::RegisterSceneCaches() {
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, &s_emptyCaches, &emptyCachesOnStateChange_s::Empty);
 }

@@ -516,6 +516,6 @@ void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponente
 }
 
 // The rows exist from start-up, so `stat subview` lists them at once.
-void zoxMorvaneRegisterSceneStats() {
+void zoxMorvane::RegisterSceneStats() {
 	Stats();
 }

@@ -465,6 +465,6 @@ const unsigned char* zoxMoviePlayerTheora::GetAudioBufferInQueue(bool& finished)
 	return buffer;
 }
 
-void zoxMovieRegister() {
+void zoxMovie::Register() {
 	zox::cMoviePlayer = &moviePlayerLocal;
 }

@@ -3,4 +3,8 @@
   The movie library's registration call, made from start-up: the Theora
   player becomes the engine's movie player (zox::cMoviePlayer).
 */
-void zoxMovieRegister();
+namespace zoxMovie {
+
+void Register();
+
+}

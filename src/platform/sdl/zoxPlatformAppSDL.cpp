@@ -749,8 +749,8 @@ void zoxPlatformAppSDL::CreateAppIcon() {
 	}
 }
 
-void zoxPlatformRegister() {
-	zoxPlatformRegisterFoundation();
+void zoxPlatform::Register() {
+	zoxPlatform::RegisterFoundation();
 	zoxPlatform::cApp = &g_cSDLApp;
 	// Termination signals are the application's (Main installs its handler):
 	// SDL's own would turn them into an event that nobody reads during

@@ -1128,7 +1128,7 @@ TEST_F(PickupTest, CrystalTypesAreThoseOfTheCrystalKind) {
 	};
 	const case_s cases[] = {{CRYSTAL, true}, {GOLD, false}, {999, false}, {-1, false}};
 	for (const case_s& c : cases) {
-		EXPECT_EQ(zoxMorvaneLevels().IsCrystalPickup(c.type), c.crystal) << c.type;
+		EXPECT_EQ(zoxMorvane::Levels().IsCrystalPickup(c.type), c.crystal) << c.type;
 	}
 }
 

@@ -17,7 +17,7 @@
 #include <string>
 
 TEST(MorvaneWiring, EveryRegistrationCallMadeLeavesNoSlotEmpty) {
-	const char* empty = zoxMorvaneEmptySlot();
+	const char* empty = zoxMorvane::EmptySlot();
 	EXPECT_EQ(empty, nullptr) << empty;
 }
 
@@ -62,10 +62,10 @@ TEST(MorvaneWiring, AnEmptySlotIsNamed) {
 	};
 	for (const case_s& c : kCases) {
 		const std::function<void()> restore = c.empty();
-		const char* empty = zoxMorvaneEmptySlot();
+		const char* empty = zoxMorvane::EmptySlot();
 		restore();
 		ASSERT_NE(empty, nullptr) << c.slot << " left empty is not found";
 		EXPECT_NE(std::string(empty).find(c.named), std::string::npos) << c.slot << ": " << empty;
 	}
-	EXPECT_EQ(zoxMorvaneEmptySlot(), nullptr) << "every slot is put back";
+	EXPECT_EQ(zoxMorvane::EmptySlot(), nullptr) << "every slot is put back";
 }

@@ -194,10 +194,10 @@ TEST(zoxMorvaneLevelCampaign, TheOtherLevelsHoldTheCrystalsTheBonusLevelAsksFor)
 		ASSERT_TRUE(pack.Load(info->filename.c_str())) << info->filename.c_str() << "\n" << pack.app.app.printed;
 		int32_t crystals = 0;
 		for (const auto& point : pack.Level().m_regenPoints) {
-			crystals += zoxMorvaneLevels().IsCrystalPickup(static_cast<int32_t>(point->m_nPickupType)) ? 1 : 0;
+			crystals += zoxMorvane::Levels().IsCrystalPickup(static_cast<int32_t>(point->m_nPickupType)) ? 1 : 0;
 		}
 		for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
-			crystals += zoxMorvaneLevels().IsCrystalPickup(enemy->m_levelInfo.pickup) ? 1 : 0;
+			crystals += zoxMorvane::Levels().IsCrystalPickup(enemy->m_levelInfo.pickup) ? 1 : 0;
 		}
 		EXPECT_GT(crystals, 0) << info->filename.c_str() << " holds no crystal";
 		held += crystals;
@@ -268,7 +268,7 @@ TEST(zoxMorvaneLevelCampaign, EachCampaignAchievementHasItsEventInThePack) {
 				kind->className == "zoxMorvaneOrbitFlareboltPickup") {
 				level.orbitalsAtLoad += 1;
 			}
-			level.crystals += kind != nullptr && zoxMorvaneLevels().IsCrystalPickup(kind->number) ? 1 : 0;
+			level.crystals += kind != nullptr && zoxMorvane::Levels().IsCrystalPickup(kind->number) ? 1 : 0;
 		}
 		for (const zoxMorvaneEnemy* enemy : PackLevel::Enemies()) {
 			if (enemy->EnemyInfo() != nullptr && enemy->EnemyInfo()->statID >= 0) {

@@ -750,7 +750,7 @@ TEST_F(zoxMorvaneTriggerMgrCommands, TheLevelsSaveCarriesItsLogic) {
 }
 
 TEST_F(zoxMorvaneTriggerMgrCommands, TheProfileCountsTheSecretsOfALevelsFile) {
-	EXPECT_EQ(zoxMorvaneLevels().CountSecrets("two"), 1);
+	EXPECT_EQ(zoxMorvane::Levels().CountSecrets("two"), 1);
 }
 
 }

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	testing::InitGoogleMock(&argc, argv);
 	return RUN_ALL_TESTS();
 }

@@ -51,7 +51,7 @@ void Command(const std::string& line) {
 }
 
 int main() {
-	zoxRegisterLinked();
+	zox::RegisterLinked();
 	prctl(PR_SET_PDEATHSIG, SIGTERM);
 	const pid_t parent = getppid();
 	// A tool of the tests: its lobby queries never leave the machine.

@@ -726,6 +726,6 @@ void zoxParticleManager::Note(const zoxStr* name, int index, zoxActor* owner, co
 	entry.netType = netType;
 }
 
-void zoxMorvaneRegisterParticles() {
+void zoxMorvane::RegisterParticles() {
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &s_particleManager, &zoxParticleManager::OnGameStart);
 }
