@@ -9,7 +9,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/framework/zoxMorvaneGame.h"
 
-#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -198,7 +198,10 @@ void EVENT_ClearDefendBGObject(const uint8_t*) {
 
 }
 
-constexpr zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerEvents::HANDLERS[zoxMorvaneTriggerMgr::EVENT_TYPES] = {
+// The list sizes its own array, so a table one handler short does not
+// convert to the declared one instead of ending in a null entry.
+constexpr std::array<zoxMorvaneTriggerMgr::eventHandler_t, zoxMorvaneTriggerMgr::EVENT_TYPES>
+	zoxMorvaneTriggerEvents::HANDLERS = std::to_array<zoxMorvaneTriggerMgr::eventHandler_t>({
 	EVENT_PickupGenerate,
 	EVENT_EnemyGenerate,
 	EVENT_OpenDoor,
@@ -230,8 +233,4 @@ constexpr zoxMorvaneTriggerMgr::eventHandler_t zoxMorvaneTriggerEvents::HANDLERS
 	EVENT_SetLevelEnd,
 	EVENT_SetDefendBGObject,
 	EVENT_ClearDefendBGObject,
-};
-
-static_assert(std::ranges::none_of(zoxMorvaneTriggerEvents::HANDLERS,
-				  [](zoxMorvaneTriggerMgr::eventHandler_t handler) { return handler == nullptr; }),
-	"one handler for every event type");
+});

@@ -10,6 +10,8 @@
 */
 #include "game/level/zoxMorvaneTriggerMgr.h"
 
+#include <array>
+
 namespace zoxMorvaneTriggerEvents {
-extern const zoxMorvaneTriggerMgr::eventHandler_t HANDLERS[zoxMorvaneTriggerMgr::EVENT_TYPES];
+extern const std::array<zoxMorvaneTriggerMgr::eventHandler_t, zoxMorvaneTriggerMgr::EVENT_TYPES> HANDLERS;
 }
