@@ -149,4 +149,47 @@ TEST_F(FrontEndProgram, TheSignInPictureFillsTheWindowWhateverItsShape) {
 	}
 }
 
+TEST_F(FrontEndProgram, AScreenOverTheSignInScreenStandsOnBlack) {
+	// The options opened over the sign-in screen once its picture has faded
+	// in and its prompt shows; the picture of the frame right after a key
+	// in them holds none of the logo, the prompt (cyan) or the engine's
+	// version line (red).
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	WriteFile(userFolder / "autoexec.cfg",
+		kAnswerKeys + "developer 1\nbind f5 \"menu_push zoxUIOptionMenuInstance\"\n");
+	WriteFile(userFolder / "consoleHistory.txt", "screenshotonprint Menu cursor: \r\n");
+	privateDisplay_t display;
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const pid_t program =
+		StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds))
+		<< Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Menu cursor: 0, 0\n")) << Output();
+	const std::string armed = "A screenshot waits for a line holding ";
+	PressKeys(display.name, {"grave", "Up", "Return"});
+	ASSERT_TRUE(WaitUntilSaidMore(folder, armed, 0)) << Output();
+	PressKeys(display.name, {"grave"});
+	const std::string saved = "Saved Screenshot ";
+	ASSERT_TRUE(PressKeys(display.name, {"Down"}) && WaitUntilSaidMore(folder, saved, 0)) << Output();
+	const std::string text = Output();
+	const size_t line = text.find(saved) + saved.size();
+	const fs::path shot(text.substr(line, text.find('\n', line) - line));
+	int width = 0, height = 0;
+	const std::vector<unsigned char> pixels = ReadPngPixels(shot, width, height);
+	ASSERT_FALSE(pixels.empty()) << shot;
+	size_t cyan = 0;
+	size_t red = 0;
+	for (int y = 0; y < height; ++y) {
+		for (int x = 0; x < width; ++x) {
+			const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			cyan += p[0] < 100 && p[1] > 120 && p[2] > 120 && std::abs(p[1] - p[2]) < 60 ? 1 : 0;
+			red += p[0] > 60 && p[1] < 30 && p[2] < 30 ? 1 : 0;
+		}
+	}
+	EXPECT_LT(cyan, 20u) << "the sign-in picture or prompt behind the options";
+	EXPECT_LT(red, 20u) << "the engine's version line behind the options";
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}
+
 }

@@ -13,6 +13,7 @@
 #include "game/framework/zoxSaveManagerLocal.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/gameState/zoxMorvaneFrontEnd.h"
+#include "game/menu/zoxUIMenuManager.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
@@ -224,6 +225,14 @@ void zoxMorvaneSignIn::Tick() {
 
 void zoxMorvaneSignIn::Draw() {
 	if (m_bHandedOver) {
+		return;
+	}
+	// A menu screen over this one (opened from the console or a binding)
+	// stands on black, as over the title: the picture, the versions and the
+	// prompt would show through its rows. The prompt's pulse starts afresh
+	// once the screen is gone.
+	if (zoxGame::cMenuManager->IsMenuOpen()) {
+		m_iStartTicks = zoxMorvaneFrontEnd::EngineTick();
 		return;
 	}
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();

@@ -28,6 +28,8 @@
   - `signout` (title screen only) saves the profile, resets the service's
     users and comes back here.
   - A missing title picture leaves the screen black behind the texts.
+  - A menu screen over it (from the console or a binding) stands on black:
+    nothing of the screen is drawn while one is open.
 
   Threads: game thread (the console command runs where the console runs it).
 */

@@ -109,8 +109,7 @@ std::vector<band_s> Differences(const fs::path& first, const fs::path& second) {
 		}
 	}
 	// A highlight spans a row or a tab; a few pixels that differ elsewhere
-	// (the title's picture, seen for a frame behind the screen while the
-	// machine is loaded) are no highlight.
+	// are no highlight.
 	std::erase_if(bands, [](const band_s& band) { return band.x2 - band.x1 < 24 || band.y2 - band.y1 < 6; });
 	return bands;
 }
