@@ -2,7 +2,6 @@
 
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
-#include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxPickupDefinitions.h"

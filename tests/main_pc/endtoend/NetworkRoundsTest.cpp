@@ -719,19 +719,9 @@ protected:
 		EXPECT_EQ(LastScores(client.Said(), kRoundEnded), LastScores(server.Said(), kRoundEnded));
 
 		// Read before either side leaves: the server then says its client left.
-		for (const roundSide_s* side : {&server, &client}) {
-			const std::string output = side->Said();
-			for (const char* fault : kFaults) {
-				EXPECT_EQ(output.find(fault), std::string::npos) << fault << " in " << side->folder << ":\n" << output;
-			}
-		}
-		EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
-		EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
+		ExpectNoFaultsAndEnd(server, client);
 	}
 
-	// The host (alice) hosts from the menus; the joiner (bob) joins it by
-	// address from the multiplayer screen. Each runs its own start-up
-	// script and a discovery port of its own.
 	// Neither side printed a fault; both end cleanly, the joiner first.
 	static void ExpectNoFaultsAndEnd(roundSide_s& server, roundSide_s& client) {
 		for (const roundSide_s* side : {&server, &client}) {
@@ -743,6 +733,9 @@ protected:
 		EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 		EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
 	}
+	// The host (alice) hosts from the menus; the joiner (bob) joins it by
+	// address from the multiplayer screen. Each runs its own start-up
+	// script and a discovery port of its own.
 	void HostAndJoinByAddress(roundSide_s& server, roundSide_s& client, const std::string& name,
 		const std::string& hostScript, const std::string& joinerScript) {
 		server.folder = root / (name + "host");
