@@ -785,6 +785,25 @@ void zoxUIMenuInstance::WindowKeyDown(int agarKey) {
 	if (OnKeyDown(agarKey, key)) {
 		return;
 	}
+	// The toolkit hands keys only to boxes it has room to draw: a lit entry a
+	// small window cut off would never hear its key, and the screen would
+	// hold the player. The window hands the key on instead.
+	int col = 0;
+	int row = 0;
+	m_navigator.GetPos(col, row);
+	ag_box* lit = m_navigator.Navigator().BoxAt(col, row);
+	if (lit != nullptr && IsCut(&lit->wid) && AG_ZoxHotBoxHighlighted(lit)) {
+		const bool select = Bound(key, MENU_SELECT);
+		AG_PostEvent(nullptr, lit, agEvents::KeyDown, agarKey, 0, 0);
+		// Selecting may have closed the screen: nothing of it is touched after.
+		if (select) {
+			return;
+		}
+		if (m_pKeyTakenBy == lit) {
+			m_pKeyTakenBy = nullptr;
+			return;
+		}
+	}
 	if ((Bound(key, MENU_BACK) || Bound(key, MENU_ACTIVATE)) && m_bAllowBack) {
 		zoxGame::cMenuManager->PopMenu();
 		return;
@@ -798,6 +817,13 @@ void zoxUIMenuInstance::WindowKeyDown(int agarKey) {
 	} else if (Bound(key, MENU_DOWN)) {
 		m_navigator.IncPos(0, 1);
 	}
+}
+
+bool zoxUIMenuInstance::IsCut(const ag_widget* box) {
+	if ((box->flags & AG_WIDGET_HIDE) != 0) {
+		return false;
+	}
+	return (box->flags & AG_WIDGET_VISIBLE) == 0 || (box->flags & AG_WIDGET_UNDERSIZE) != 0;
 }
 
 // ---------------------------------------------------------------------------

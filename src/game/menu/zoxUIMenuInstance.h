@@ -18,9 +18,11 @@
     prompt, or starts editing a drop box, slider or cycle box.
   Navigator entries activate on "*menu_select" or the left button while
   highlighted. The window's handler comes last: OnKeyDown may take the key;
-  otherwise "*menu_back" / "menu_activate" close the screen (when backing
-  out is allowed) and the four direction keys move the grid cursor (which
-  stays put while a row edits).
+  a lit box the layout left no room for (IsCut), which the toolkit hands no
+  keys, gets it from the window as if it had heard it; otherwise
+  "*menu_back" / "menu_activate" close the screen (when backing out is
+  allowed) and the four direction keys move the grid cursor (which stays
+  put while a row edits).
 
   Settings rows read their variable when built and write it on every
   change. A row naming a variable that does not exist keeps the control's
@@ -65,6 +67,7 @@ class zoxUIControlMap;
 struct zoxUIScreenMemory;
 struct ag_window;
 struct ag_box;
+struct ag_widget;
 struct ag_font;
 class zoxTextureRenderResource;
 
@@ -197,6 +200,10 @@ public:
 	int32_t m_defaultRow = 0;
 	int32_t m_refCount = 0;
 
+
+	// A box the layout left no room for (not drawn, and not handed keys by
+	// the toolkit); a hidden box is not cut, it is away.
+	static bool IsCut(const ag_widget* box);
 
 	// The steps of the keys, public for the screens that raise them.
 	void RowKeyDown(uiMenuControl_t& row, ag_box* box, int agarKey);

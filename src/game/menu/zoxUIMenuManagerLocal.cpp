@@ -18,6 +18,7 @@
 #include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
 #include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,59 @@ zoxStr ScreenTexts(zoxUIMenuInstance* menu) {
 	zoxStr lines;
 	if (menu->m_pWindow != nullptr) {
 		AddTexts(&menu->m_pWindow->wid.obj, nullptr, lines);
+	}
+	return lines;
+}
+
+bool Within(const AG_Rect2& inner, const AG_Rect2& outer) {
+	return inner.x1 >= outer.x1 && inner.y1 >= outer.y1 && inner.x2 <= outer.x2 && inner.y2 <= outer.y2;
+}
+
+// Where an entry stands for the player: "shown" whole inside the window and
+// every box around it; "scrolled" out of the view of a scroll box (the
+// cursor brings it in); "hidden" taken off the screen on purpose; "cut"
+// when the layout had no room for it, or clipped it.
+const char* EntryPlace(const ag_widget* box, const ag_widget* window) {
+	for (const ag_widget* w = box; w != nullptr && w != window; w = w->parent) {
+		if ((w->flags & AG_WIDGET_HIDE) != 0) {
+			return "hidden";
+		}
+	}
+	for (const ag_widget* up = box->parent; up != nullptr && up != window; up = up->parent) {
+		if (up->obj.cls == &agZoxScrollBoxClass && !Within(box->rView, up->rView)) {
+			return zoxUIMenuInstance::IsCut(up) || !Within(up->rView, window->rView) ? "cut" : "scrolled";
+		}
+		if (!Within(box->rView, up->rView)) {
+			return "cut";
+		}
+	}
+	if (zoxUIMenuInstance::IsCut(box) || box->rView.w <= 0 || box->rView.h <= 0 ||
+		!Within(box->rView, window->rView)) {
+		return "cut";
+	}
+	return "shown";
+}
+
+// The window's rectangle and each entry's with where it stands, a line each.
+zoxStr EntryPlaces(zoxUIMenuInstance* menu) {
+	zoxStr lines;
+	if (menu->m_pWindow == nullptr) {
+		return lines;
+	}
+	const ag_widget* window = &menu->m_pWindow->wid;
+	const AG_Rect2& w = window->rView;
+	lines += zoxStr::Format("  window: %i %i %i %i\n", w.x1, w.y1, w.x2, w.y2);
+	const zoxUIMenuNavigatorPimpl& cells = menu->m_navigator.Navigator();
+	for (int row = 0; row <= cells.MaxRow(); ++row) {
+		for (int col = 0; col <= cells.MaxCol(); ++col) {
+			const ag_box* box = cells.BoxAt(col, row);
+			if (box == nullptr) {
+				continue;
+			}
+			const AG_Rect2& r = box->wid.rView;
+			lines += zoxStr::Format("  cell %i, %i: %i %i %i %i %s\n", col, row, r.x1, r.y1, r.x2, r.y2,
+				EntryPlace(&box->wid, window));
+		}
 	}
 	return lines;
 }
@@ -411,7 +465,8 @@ void MenuPopCommand() {
 	zoxGame::cMenuManager->PopMenu();
 }
 
-// Bottom to top, then the active screen with its cursor and its texts.
+// Bottom to top, then the active screen with its cursor, its texts, its
+// window and where each entry stands.
 void MenuDumpCommand() {
 	zoxUIMenuManager* menus = zoxGame::cMenuManager;
 	const int32_t count = menus->MenuStackSize();
@@ -431,6 +486,7 @@ void MenuDumpCommand() {
 	active->m_navigator.GetPos(col, row);
 	zoxPlatform::Print("Active menu: %s at %i, %i\n", active->ClassName(), col, row);
 	zoxPlatform::Print("%s", ScreenTexts(active).c_str());
+	zoxPlatform::Print("%s", EntryPlaces(active).c_str());
 }
 
 void RunLine(const zoxStr& line) {

@@ -630,6 +630,40 @@ TEST_F(zoxUIMenuInstanceTest, NavigatorEntriesOpenTheirScreenAndCallTheirFunctio
 	EXPECT_EQ(menu->m_pActiveNavigator, &entries[0]);
 }
 
+// A window too small for its entries cuts the last off, and the toolkit
+// hands a cut box no keys: the lit one still answers its select key, and the
+// keys that move the cursor still move it.
+TEST_F(zoxUIMenuInstanceTest, AnEntryTheWindowCutOffStillAnswersItsKey) {
+	const menuNavigator_t entries[] = {
+		{"$mt_play", nullptr, 0, 0, &CountCallback},
+		{"$mt_options", nullptr, 0, 1, &CountCallback},
+		{"$mt_quit", "mtPlayScreen", 0, 2, nullptr},
+	};
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	ag_box* box = AG_BoxNewVert(menu->m_pWindow, AG_BOX_EXPAND);
+	menu->AddNavigators(box, entries, 3, 1, 1.0f);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 40}, 0);
+	menu->CreateWindow();
+	Advance();
+	Advance();
+	ag_box* last = menu->Navigation().Navigator().BoxAt(0, 2);
+	ASSERT_TRUE(zoxUIMenuInstance::IsCut(&last->wid)) << "the window is too small for three entries";
+	ASSERT_FALSE(zoxUIMenuInstance::IsCut(&menu->Navigation().Navigator().BoxAt(0, 0)->wid));
+
+	s_callbacks = 0;
+	Key(AG_KEY_DOWN);
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(s_callbacks, 1) << "the second entry";
+	Key(AG_KEY_DOWN);
+	EXPECT_EQ(Cursor(), std::make_pair(0, 2));
+	Key(AG_KEY_RETURN);
+	EXPECT_EQ(stack.menus.pushed, std::vector<std::string>{"mtPlayScreen"}) << "the cut entry opens its screen";
+	EXPECT_EQ(s_callbacks, 1) << "once, by the entry lit";
+	Key(AG_KEY_UP);
+	EXPECT_EQ(Cursor(), std::make_pair(0, 1)) << "the cursor leaves the cut entry";
+}
+
 // A heading is no setting: the pointer passing over it leaves the lit row lit.
 TEST_F(zoxUIMenuInstanceTest, ThePointerOverAHeadingLightsNothing) {
 	rows = EveryKind();
