@@ -399,7 +399,9 @@ void zoxUIIntermissionInstance::CreateWindow() {
 	AG_SeparatorNewHoriz(column);
 
 	ag_box* stats = AG_BoxNewVert(column, AG_BOX_HFILL);
-	AG_BoxSetSpacing(stats, 32);
+	AG_BoxSetSpacing(stats, STAT_SPACING);
+	m_pColumn = column;
+	m_pStats = stats;
 	AG_BoxSetVertAlign(stats, AG_BOX_CENTER);
 	AddLevelStat(*this, stats, "$EX_LT_CompletionTime",
 		zoxStr(zoxStr::Format("%02d:%02d:%02d", record.hours, record.minutes, record.seconds)).c_str(), 1.0f, STATS_COLOUR);
@@ -432,10 +434,38 @@ void zoxUIIntermissionInstance::CreateWindow() {
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
 	AddNavigators(entries, g_IntermissionNavigator, 1, 1, 1.0f);
+	// The column fills the window's client area.
+	FitStats(AG_WindowClientRect(m_pWindow).h);
 	AG_WindowShow(m_pWindow);
 }
 
+void zoxUIIntermissionInstance::FitStats(int height) {
+	m_fittedHeight = height;
+	// Room for every row at the full spacing, or the spacing that leaves
+	// room for Continue: a level first finished adds its unlock row and a
+	// reward row, and a small window cut Continue off under them.
+	AG_BoxSetSpacing(m_pStats, STAT_SPACING);
+	ag_size_req wanted{};
+	AG_WidgetSizeReq(m_pColumn, &wanted);
+	int rows = 0;
+	for (ag_object* child = m_pStats->wid.obj.firstChild; child != nullptr; child = child->next) {
+		rows += AG_ObjectIsWidget(child) ? 1 : 0;
+	}
+	const int excess = wanted.h - height;
+	int spacing = STAT_SPACING;
+	if (excess > 0 && rows > 1) {
+		spacing -= (excess + rows - 2) / (rows - 1);
+		spacing = spacing > 0 ? spacing : 0;
+	}
+	AG_BoxSetSpacing(m_pStats, spacing);
+	AG_WidgetUpdate(m_pWindow);
+}
+
 void zoxUIIntermissionInstance::Tick() {
+	// The window's layout settles after the screen is built.
+	if (m_pColumn != nullptr && m_pColumn->wid.h > 0 && m_pColumn->wid.h != m_fittedHeight) {
+		FitStats(m_pColumn->wid.h);
+	}
 	if (m_pCheatLabel != nullptr) {
 		float hue = 0.0f;
 		float saturation = 0.0f;

@@ -87,6 +87,8 @@ public:
 	static constexpr float UNLOCK_TICKS = 180.0f;
 	static constexpr float HUE_STEP = 1.0f / 128.0f;
 	static const int32_t cheatForIndex[18]; // NOLINT(readability-identifier-naming)
+	// Pixels between the stat rows where the window has room for them.
+	static constexpr int STAT_SPACING = 32;
 
 	zoxUIIntermissionInstance();
 	void CreateWindow() override;
@@ -102,6 +104,14 @@ public:
 	uint32_t m_unlockIndex = 0;
 	ag_zox_label* m_pUnlockLabel = nullptr;
 	ag_zox_label* m_pCheatLabel = nullptr;
+
+private:
+	// The stat rows' spacing for a column of that height.
+	void FitStats(int height);
+
+	ag_box* m_pColumn = nullptr;
+	ag_box* m_pStats = nullptr;
+	int m_fittedHeight = -1;
 };
 
 // The level's picture: an asynchronous image of the path with extension

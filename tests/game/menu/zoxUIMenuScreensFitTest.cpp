@@ -7,6 +7,7 @@
 
 #include "core/zoxObject.h"
 #include "core/zoxRTTI.h"
+#include "game/framework/zoxGameSession.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "support/FakeNetwork.h"
 #include "ui/toolkit/variable.h"
@@ -110,6 +111,19 @@ std::vector<std::string> ScreenClasses() {
 TEST_F(MenuScreensFitTest, EveryScreensEntriesAndTextsLieInsideEveryWindow) {
 	const std::vector<std::string> classes = ScreenClasses();
 	ASSERT_GT(classes.size(), 20u) << "the screen classes are registered";
+	// The intermission with the most rows it holds: a level finished for the
+	// first time unlocks the next, and every secret found earns a cheat code.
+	intermissionInfo_s& record = zoxGame::Session().intermission;
+	const intermissionInfo_s previous = record;
+	record.levelName = "fitbeta";
+	record.secretsFound = record.secretsTotal = 3;
+	record.unlockedLevels.Empty();
+	record.unlockedLevels.Add(zoxStr("Beta Shaft Beyond The Long Flooded Gallery"));
+	struct restore_s {
+		intermissionInfo_s& record;
+		const intermissionInfo_s& previous;
+		~restore_s() { record = previous; }
+	} restore{record, previous};
 	for (const windowSize_s& size : kWindows) {
 		Resize(size);
 		for (const std::string& name : classes) {
@@ -120,6 +134,12 @@ TEST_F(MenuScreensFitTest, EveryScreensEntriesAndTextsLieInsideEveryWindow) {
 			const AG_Rect2 screen = {0, 0, size.width, size.height, size.width, size.height};
 			Collect(&menu->m_pWindow->wid.obj, nullptr, screen, shown);
 			EXPECT_FALSE(shown.empty()) << "the screen shows something";
+			if (name == "zoxUIIntermissionInstance") {
+				const std::vector<std::string> texts = Labels();
+				for (const char* row : {"Level unlocked", "Cheat code found"}) {
+					EXPECT_NE(std::find(texts.begin(), texts.end(), row), texts.end()) << row << " row shown";
+				}
+			}
 			for (const shown_s& s : shown) {
 				const AG_Rect2& r = s.rect;
 				EXPECT_TRUE(s.placed && Inside(r, screen) && Inside(r, s.panel))
