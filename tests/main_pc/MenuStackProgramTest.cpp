@@ -195,15 +195,16 @@ TEST_F(MenuStackProgram, TheOptionsStepAVolumeByAFractionAndKeepEachPagesRowAndS
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 1, 0\n", onVolume)) << "the audio page on the volume's row\n"
 																			<< After("Menu opened: " + audio);
 
-	// And the bindings page as it was left: scrolled down its rows, the
-	// cursor on the audio entry it was left by. (Left on the lit volume
-	// moves the volume: the tabs are left from the check box below it.)
+	// And the bindings page as it was left: scrolled down its rows, opened
+	// from its tab with that tab lit, not the audio tab it was left by.
+	// (Left on the lit volume moves the volume: the tabs are left from the
+	// check box below it.)
 	ASSERT_TRUE(MoveRow(1, 4)) << Output();
 	ASSERT_TRUE(Step("Left", "Menu cursor: 0, ")) << Output();
 	ASSERT_TRUE(MoveRow(0, 1)) << Output();
-	const size_t onEntry = TimesSaid(folder, "Menu cursor: 0, 5\n");
+	const size_t onEntry = TimesSaid(folder, "Menu cursor: 0, 1\n");
 	ASSERT_TRUE(Step("Return", "Menu opened: " + bindings + "\n")) << Output();
-	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 0, 5\n", onEntry)) << "the bindings page on its row\n"
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu cursor: 0, 1\n", onEntry)) << "the bindings page on its tab\n"
 																		   << After("Menu opened: " + bindings);
 	EXPECT_EQ(LastNumber("Option page scroll: " + bindings + " at "), scrolled) << Output();
 

@@ -1,5 +1,6 @@
 #include "game/menu/zoxUIOptionMenuInstance.h"
 
+#include "core/zoxInputAction.h"
 #include "core/zoxRTTI.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIMenuBox.h"
@@ -151,6 +152,16 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 		zoxGame::cMenuManager->State().groupPages[m_pGroup] = GetInfo()->ClassName();
 	}
 	RestoreLastInstancePosition();
+	// The lit tab is the page shown: the cursor the page kept may stand on
+	// the tab the player left it by, and a page opened from its tab starts
+	// on that tab.
+	int col = 0;
+	int row = 0;
+	m_navigator.GetPos(col, row);
+	const int tab = OwnTabRow();
+	if (tab >= 0 && (col == TAB_COLUMN || OpenedFromTab())) {
+		m_navigator.SetPos(TAB_COLUMN, tab);
+	}
 	// After the cursor: its row was scrolled to when it was left, and the
 	// rows are all in the box by now.
 	AG_ZoxScrollBoxSetOffset(scrollBox, KeepsScroll() ? SavedScrollOffset() : 0.0f);
@@ -158,6 +169,68 @@ void zoxUIOptionMenuInstance::CreateWindow() {
 		// With developer 1, for tests and scripts to follow the page's place.
 		zoxPlatform::cApp->DPrintf("Option page scroll: %s at %.0f\n", ClassName(), scrollBox->scrollOffset);
 	}
+}
+
+int zoxUIOptionMenuInstance::OwnTabRow() const {
+	for (uint32_t i = 0; m_pGroup != nullptr && i < m_pGroup->count; ++i) {
+		const menuNavigator_t& tab = m_pGroup->navigators[i];
+		if (tab.col == TAB_COLUMN && tab.menuClass != nullptr && std::strcmp(tab.menuClass, ClassName()) == 0) {
+			return tab.row;
+		}
+	}
+	return -1;
+}
+
+int zoxUIOptionMenuInstance::FirstSettingRow() {
+	const zoxUIMenuNavigatorPimpl& cells = m_navigator.Navigator();
+	for (int row = 0; row <= cells.MaxRow(); ++row) {
+		if (cells.BoxAt(PAGE_COLUMN, row) == nullptr) {
+			continue;
+		}
+		bool heading = false;
+		for (size_t i = 0; i < m_numControls && m_pControls != nullptr; ++i) {
+			const uiMenuControl_t& control = m_pControls[i];
+			if (control.type == UI_MENU_END) {
+				break;
+			}
+			if (control.col == PAGE_COLUMN && control.row == row) {
+				heading = control.type == UI_MENU_LABEL;
+				break;
+			}
+		}
+		if (!heading) {
+			return row;
+		}
+	}
+	return -1;
+}
+
+bool zoxUIOptionMenuInstance::OnKeyDown(int agarKey, int key) {
+	int col = 0;
+	int row = 0;
+	m_navigator.GetPos(col, row);
+	if (col != TAB_COLUMN || key == 0 || !zox::cActions->IsKeyBoundToAction(key, "menu_right")) {
+		return false;
+	}
+	// Right from a tab goes into the page at its top, not to the row that
+	// happens to stand level with the tab (a heading, or the page's middle).
+	const int first = FirstSettingRow();
+	if (first < 0) {
+		return false;
+	}
+	m_navigator.SetPos(TAB_COLUMN, first);
+	m_navigator.IncPos(1, 0);
+	return true;
+}
+
+bool zoxUIOptionMenuInstance::OpenedFromTab() const {
+	// The stack builds a screen while the one it replaces is still active.
+	const zoxUIMenuInstance* opener =
+		zoxGame::cMenuManager != nullptr ? zoxGame::cMenuManager->GetActiveMenu() : nullptr;
+	const menuNavigator_t* chosen = opener != nullptr ? opener->m_pActiveNavigator : nullptr;
+	return chosen != nullptr && m_pGroup != nullptr && chosen >= m_pGroup->navigators &&
+		chosen < m_pGroup->navigators + m_pGroup->count && chosen->menuClass != nullptr &&
+		std::strcmp(chosen->menuClass, ClassName()) == 0;
 }
 
 void zoxUIOptionMenuInstance::SavePosition() {

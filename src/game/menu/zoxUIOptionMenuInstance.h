@@ -65,6 +65,8 @@ public:
 	void CreateWindow() override;
 	void OnExit() override;
 	void FocusChanged(ag_box* box, uiMenuControl_t* row) override;
+	// Right from a tab lands on the page's first setting.
+	bool OnKeyDown(int agarKey, int key) override;
 	// The cursor and the rows' scroll offset: a page left for another page
 	// of the frame is not closed, only replaced.
 	void SavePosition() override;
@@ -75,6 +77,15 @@ public:
 	virtual void CreateRightPanelInputs(ag_box* parent);
 	// Whether the page reopens scrolled where it was left (the frame alone does not).
 	virtual bool KeepsScroll() const { return false; }
+
+	// The tabs' column and the page rows' column.
+	static constexpr int TAB_COLUMN = 0;
+	static constexpr int PAGE_COLUMN = 1;
+	// The row of this page's own tab in the group; -1 for a page without one.
+	int OwnTabRow() const;
+	// The page's topmost row that is a setting or an entry (not a heading);
+	// -1 for a page without one.
+	int FirstSettingRow();
 
 	// Whether the entry opens a registered screen or calls a function.
 	static bool CanOpen(const menuNavigator_t& nav);
@@ -95,6 +106,9 @@ protected:
 	void SetTitle(const char* key);
 
 private:
+	// Whether the screen this page replaces opened it by the page's tab.
+	bool OpenedFromTab() const;
+
 	zoxStr m_title;
 };
 

@@ -306,6 +306,9 @@ void zoxUIOptionBindingMenuInstance::CreateRightPanelInputs(ag_box* parent) {
 }
 
 bool zoxUIOptionBindingMenuInstance::OnKeyDown(int agarKey, int key) {
+	if (zoxUIOptionMenuInstance::OnKeyDown(agarKey, key)) {
+		return true;
+	}
 	if (key == 0 || !zox::cActions->IsKeyBoundToAction(key, "menu_delete")) {
 		return false;
 	}

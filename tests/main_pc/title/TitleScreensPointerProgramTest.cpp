@@ -185,7 +185,9 @@ TEST_F(OptionsPointerProgram, OneClickOpensAPageTabAndThePointerOverAHeadingTake
 	ASSERT_TRUE(FakePointer(display.name, 4, 4, false));
 	const fs::path bindingsLit = ShotOfKey("Down", "Menu cursor: 0, 1\n");
 	const fs::path inputLit = ShotOfKey("Up", "Menu cursor: 0, 0\n");
-	const fs::path headingLit = ShotOfKey("Right", "Menu cursor: 1, 0\n");
+	// Right enters the page at its first setting; the heading is above it.
+	ASSERT_TRUE(Keys({{"Right", "Menu cursor: 1, 1\n"}})) << Output();
+	const fs::path headingLit = ShotOfKey("Up", "Menu cursor: 1, 0\n");
 	ASSERT_TRUE(Keys({{"Down", "Menu cursor: 1, 1\n"}, {"Down", "Menu cursor: 1, 2\n"}, {"Down", "Menu cursor: 1, 3\n"}}))
 		<< Output();
 	const fs::path invertLit = ShotOfKey("Down", "Menu cursor: 1, 4\n");
