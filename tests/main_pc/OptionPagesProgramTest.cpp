@@ -164,3 +164,23 @@ TEST_F(OptionPagesProgram, TheLitTabIsThePageShownAndRightEntersThePageAtItsFirs
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
+
+// Restore defaults answered Yes: the page shows the default bindings at
+// once, not the ones it showed before the question.
+TEST_F(OptionPagesProgram, RestoringTheDefaultBindingsShowsThemOnThePageAtOnce) {
+	Start({"-window", "+g_showintromovie", "0"}, "bind g headlights\nbind f6 \"menu_push zoxUIOptionBindingMenuInstance\"\n");
+	ASSERT_NE(Open("F6", "zoxUIOptionBindingMenuInstance"), "not opened") << Output();
+	const std::string before = Dump("zoxUIOptionBindingMenuInstance");
+	ASSERT_NE(before.find(": F + G\n"), std::string::npos) << "the headlights on two keys\n" << before;
+	// Delete asks, the cursor on No; Yes is above it.
+	ASSERT_TRUE(Step("Delete", "Menu opened: zoxUIConfirmMenuInstance")) << Output();
+	ASSERT_TRUE(Step("Up", "Menu cursor: 0, 0\n")) << Output();
+	ASSERT_TRUE(Step("Return", "Menu opened: zoxUIOptionBindingMenuInstance")) << Output();
+	const std::string after = Dump("zoxUIOptionBindingMenuInstance");
+	ASSERT_FALSE(after.empty()) << Output();
+	EXPECT_EQ(after.find(": F + G\n"), std::string::npos) << "the old bindings still shown\n" << after;
+	EXPECT_NE(after.find(": F\n"), std::string::npos) << "the default headlights key\n" << after;
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}

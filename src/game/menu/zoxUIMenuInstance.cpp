@@ -658,7 +658,7 @@ void zoxUIMenuInstance::NewCycleBox(ag_box* parent, uiMenuControl_t& row) {
 	Register(this, row, box, new zoxUIControlMap::UIRTTI<ag_zox_cycleBox>());
 }
 
-void zoxUIMenuInstance::NewBinding(ag_box* parent, uiMenuControl_t& row) {
+zoxStr zoxUIMenuInstance::BindingText(const uiMenuControl_t& row) {
 	zoxArray<zoxStr> keys;
 	if (row.bindInfo != nullptr) {
 		if (row.bindInfo->action >= 0) {
@@ -677,8 +677,25 @@ void zoxUIMenuInstance::NewBinding(ag_box* parent, uiMenuControl_t& row) {
 	if (keys.Length() == 0) {
 		text = Translate(UNBOUND_KEY);
 	}
+	return UpperCase(text);
+}
+
+void zoxUIMenuInstance::RefreshBindings() {
 	const zoxLabelFont_t& font = GetFont(BINDING_SCALE);
-	ag_zox_button* button = AG_ZoxButtonNewFn(parent, AG_ZOX_BUTTON_NO_BACKGROUND, UpperCase(text).c_str(),
+	for (size_t i = 0; i < m_numControls && m_pControls != nullptr; ++i) {
+		uiMenuControl_t& row = m_pControls[i];
+		if (row.type == UI_MENU_END) {
+			break;
+		}
+		if (row.type == UI_MENU_BINDING && row.widget != nullptr) {
+			AG_ZoxButtonTextS(static_cast<ag_zox_button*>(row.widget), BindingText(row).c_str(), font.name, font.size);
+		}
+	}
+}
+
+void zoxUIMenuInstance::NewBinding(ag_box* parent, uiMenuControl_t& row) {
+	const zoxLabelFont_t& font = GetFont(BINDING_SCALE);
+	ag_zox_button* button = AG_ZoxButtonNewFn(parent, AG_ZOX_BUTTON_NO_BACKGROUND, BindingText(row).c_str(),
 		font.name, font.size, BindingPushed, "%p %p", this, &row);
 	AG_ZoxButtonSetLabelColor(button, HEADING_COLOUR);
 	AG_SetEvent(parent, agEvents::MouseButtonDown, BindingBoxMouseDown, "%p %p", this, &row);

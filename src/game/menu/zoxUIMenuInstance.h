@@ -138,6 +138,11 @@ public:
 	void NewSlider(ag_box* parent, uiMenuControl_t& row);
 	void NewCycleBox(ag_box* parent, uiMenuControl_t& row);
 	void NewBinding(ag_box* parent, uiMenuControl_t& row);
+	// What a binding row shows: its keys in upper case, or the unbound text.
+	static zoxStr BindingText(const uiMenuControl_t& row);
+	// Each binding row's keys as they are now, after the bindings changed
+	// under the screen.
+	void RefreshBindings();
 
 	// "key - action" prompts (a controller button's picture instead of its
 	// name when a controller is in use). A command bound to nothing shows

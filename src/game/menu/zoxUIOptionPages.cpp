@@ -312,7 +312,14 @@ bool zoxUIOptionBindingMenuInstance::OnKeyDown(int agarKey, int key) {
 	if (key == 0 || !zox::cActions->IsKeyBoundToAction(key, "menu_delete")) {
 		return false;
 	}
-	auto yes = [] { ResetToDefaultBinds(); };
+	auto yes = [] {
+		ResetToDefaultBinds();
+		// The page came back before the answer ran: it shows the bindings
+		// as they were until told.
+		if (auto* page = dynamic_cast<zoxUIOptionBindingMenuInstance*>(zoxGame::cMenuManager->GetActiveMenu())) {
+			page->RefreshBindings();
+		}
+	};
 	auto no = [] {};
 	zoxGame::cMenuManager->Confirm("$options_bindings_default_prompt",
 		new zoxUIConfirmFunctor<decltype(yes), decltype(no)>(yes, no), false);
