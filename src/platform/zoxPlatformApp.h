@@ -235,8 +235,8 @@ public:
 	virtual void CheckVideoRestart() {}
 	// -1 adaptive, 0 off, 1 on; other values count as 0.
 	virtual void SetVSync(int interval) {}
-	// The modes of the display in use, smallest first, the configured mode
-	// merged in at its place.
+	// The modes of the display in use, smallest first, the window's size in
+	// force (at the configured refresh rate) merged in at its place.
 	virtual void GetAvailableDisplayModes(zoxArray<videoDisplayInfo_s>& modes) {}
 	// Null for an index outside the displays found at the last Init.
 	virtual const char* GetDisplayName(int index) { return nullptr; }
@@ -357,6 +357,11 @@ public:
 	float m_fAspect = 0.0f;
 	float m_fInvPixelCount = 0.0f;
 	bool m_bWindowed = false;
+	// The window values the command line gave ("-window", "-fullscreen",
+	// "-width" / "-height") that video restarts keep: the player's choice of
+	// that value in the options drops it (main thread).
+	bool m_bCommandLineWindowed = false;
+	bool m_bCommandLineSize = false;
 	std::atomic<bool> m_bShuttingDown{false};
 	std::FILE* m_pStdOutFile = nullptr;
 	std::FILE* m_pStdErrFile = nullptr;

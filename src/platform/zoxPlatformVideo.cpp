@@ -59,6 +59,25 @@ zoxPlatformVideo::windowOptions_s zoxPlatformVideo::ApplyWindowOptions(const win
 	return options;
 }
 
+zoxPlatformVideo::windowHolds_s zoxPlatformVideo::CommandLineHolds(
+	const windowOptions_s& settings, const windowOptions_s& commandLine) {
+	return windowHolds_s{commandLine.windowed != settings.windowed,
+		commandLine.width != settings.width || commandLine.height != settings.height};
+}
+
+zoxPlatformVideo::windowOptions_s zoxPlatformVideo::HeldWindowOptions(
+	const windowOptions_s& settings, const windowOptions_s& commandLine, const windowHolds_s& holds) {
+	windowOptions_s options = settings;
+	if (holds.windowed) {
+		options.windowed = commandLine.windowed;
+	}
+	if (holds.size) {
+		options.width = commandLine.width;
+		options.height = commandLine.height;
+	}
+	return options;
+}
+
 int32_t zoxPlatformVideo::OptionSize(const char* text) {
 	constexpr int32_t LARGEST = 65535;
 	if (!text || text[0] == '\0') {

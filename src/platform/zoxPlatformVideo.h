@@ -9,6 +9,11 @@
     "-height", each followed by a number, replace the size only when both
     numbers are sizes (OptionSize). An option that is the last argument has
     no number.
+  - HeldWindowOptions: the window a video restart makes. Each value the
+    command line changed at the start (windowed, or the size) stays while
+    it is held; a value the player has since set in the options is no
+    longer held, and its setting counts. CommandLineHolds tells which
+    values the command line changed.
   - OptionSize: the pixels a size option's text gives: its digits alone, 1
     to 65535; 0 for anything else ("abc", "640x", "-5", "").
     Options match ignoring case, the first occurrence counts. The settings
@@ -44,6 +49,14 @@ struct windowOptions_s {
 };
 
 windowOptions_s ApplyWindowOptions(const windowOptions_s& configured, int32_t argc, const char* const* argv);
+
+struct windowHolds_s {
+	bool windowed;
+	bool size;
+};
+windowHolds_s CommandLineHolds(const windowOptions_s& settings, const windowOptions_s& commandLine);
+windowOptions_s HeldWindowOptions(
+	const windowOptions_s& settings, const windowOptions_s& commandLine, const windowHolds_s& holds);
 int32_t OptionSize(const char* text);
 int32_t ClampDisplayIndex(int32_t index, int32_t displayCount);
 // Sets resetSetting when the setting must become 0 because it was out of range.

@@ -184,3 +184,89 @@ TEST_F(OptionPagesProgram, RestoringTheDefaultBindingsShowsThemOnThePageAtOnce) 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
+
+namespace {
+
+// The choice a cycle row shows: a dump lists the row's caption then every
+// choice in order ("  entry 1, 9: Resolution", "  entry 1, 9: 800x600 60Hz"
+// ...), and the row's variable, printed after it, is the index shown.
+std::string RowValue(const std::string& texts, const std::string& caption, const std::string& variable) {
+	const size_t at = texts.find(": " + caption + "\n");
+	const size_t said = texts.rfind(variable + ": ");
+	if (at == std::string::npos || said == std::string::npos) {
+		return "";
+	}
+	const int index = std::atoi(texts.c_str() + said + variable.size() + 2);
+	const std::string cell = texts.substr(texts.rfind('\n', at) + 1, at - texts.rfind('\n', at) - 1);
+	size_t line = texts.find('\n', at) + 1;
+	for (int i = 0; i < index; ++i) {
+		line = texts.find('\n', line) + 1;
+	}
+	if (texts.compare(line, cell.size(), cell) != 0) {
+		return "";
+	}
+	return texts.substr(line + cell.size() + 2, texts.find('\n', line) - line - cell.size() - 2);
+}
+
+}
+
+// Started in an 800 x 600 window over settings that say full screen, the
+// video page shows the window the player has; Apply with nothing changed
+// keeps it, and a resolution chosen is the one Apply makes.
+TEST_F(OptionPagesProgram, TheVideoPageShowsTheWindowInForceAndApplyKeepsItUnlessAValueChanged) {
+	// The pictures go to the base folder.
+	const fs::path shots = BaseFolderWithPack(folder / "videoBase");
+	Start({"-window", "-width", "800", "-height", "600", "+g_showintromovie", "0", "-basepath", shots.string()},
+		"bind f6 \"menu_push zoxUIOptionVideoMenuInstance\"\nbind f8 screenshot\n");
+	const std::string video = "zoxUIOptionVideoMenuInstance";
+	// To the Apply entry below the rows: Right into the page, then down.
+	const auto apply = [&] {
+		if (!Step("Right", "Menu cursor: 1, 0\n") || !MoveRow(0, 11)) {
+			return false;
+		}
+		const size_t starts = TimesSaid(folder, "Video Initialized\n");
+		return Step("Return", "-----------RESTARTING VIDEO-----------") &&
+			WaitUntilSaidMore(folder, "Video Initialized\n", starts);
+	};
+	const auto shotSize = [&](int& width, int& height) {
+		const std::string name = TakeShot(folder, display.name, "F8", shots);
+		width = height = 0;
+		return !name.empty() && !ReadPngPixels(shots / name, width, height).empty();
+	};
+
+	ASSERT_NE(Open("F6", video), "not opened") << Output();
+	std::string texts = Dump(video);
+	EXPECT_EQ(RowValue(texts, "Window", "menu_videoMode"), "Windowed") << texts;
+	EXPECT_EQ(RowValue(texts, "Resolution", "menu_videoResolution").rfind("800x600 ", 0), 0u) << texts;
+	ASSERT_TRUE(apply()) << LastLines(Output());
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + video)) << Output();
+	int width = 0, height = 0;
+	ASSERT_TRUE(shotSize(width, height)) << Output();
+	EXPECT_EQ(width, 800);
+	EXPECT_EQ(height, 600);
+
+	// Another resolution chosen: Apply makes it, still in a window. The
+	// page reopens on Apply, where it was left.
+	ASSERT_EQ(Open("F6", video), "1, 11") << Output();
+	ASSERT_TRUE(MoveRow(11, 9)) << Output();
+	texts = Dump(video);
+	const std::string kept = RowValue(texts, "Resolution", "menu_videoResolution");
+	PressKeys(display.name, {"Right"});
+	texts = Dump(video);
+	const std::string chosen = RowValue(texts, "Resolution", "menu_videoResolution");
+	ASSERT_NE(chosen, kept) << "a second resolution to choose\n" << texts;
+	ASSERT_TRUE(MoveRow(9, 11)) << Output();
+	const size_t starts = TimesSaid(folder, "Video Initialized\n");
+	ASSERT_TRUE(Step("Return", "-----------RESTARTING VIDEO-----------")) << Output();
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Video Initialized\n", starts)) << Output();
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + video)) << Output();
+	ASSERT_TRUE(shotSize(width, height)) << Output();
+	EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height) + " ", chosen.substr(0, chosen.find(' ') + 1));
+	ASSERT_NE(Open("F6", video), "not opened") << Output();
+	texts = Dump(video);
+	EXPECT_EQ(RowValue(texts, "Window", "menu_videoMode"), "Windowed") << texts;
+	EXPECT_EQ(RowValue(texts, "Resolution", "menu_videoResolution"), chosen) << texts;
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}

@@ -47,6 +47,40 @@ TEST(PlatformVideo, CommandLineOptionsOverrideTheWindowForThisRunOnly) {
 	}
 }
 
+TEST(PlatformVideo, ARestartKeepsWhatTheCommandLineGaveUntilThePlayerSetsThatValue) {
+	struct case_s {
+		const char* what;
+		windowOptions_s settings;
+		windowOptions_s commandLine;
+		zoxPlatformVideo::windowHolds_s holds;
+		windowOptions_s expected;
+	};
+	const windowOptions_s started = {false, 1280, 720};
+	const windowOptions_s window = {true, 800, 600};
+	const case_s cases[] = {
+		{"nothing chosen: the window stays", started, window, {true, true}, {true, 800, 600}},
+		{"fullscreen chosen, the size kept", {false, 1280, 720}, window, {false, true}, {false, 800, 600}},
+		{"a size chosen, the window kept", {false, 1024, 768}, window, {true, false}, {true, 1024, 768}},
+		{"the settings' own size chosen again", started, window, {true, false}, {true, 1280, 720}},
+		{"both chosen: the settings", {true, 1600, 900}, window, {false, false}, {true, 1600, 900}},
+		{"no command line", started, started, {false, false}, {false, 1280, 720}},
+	};
+	for (const case_s& c : cases) {
+		const windowOptions_s options = zoxPlatformVideo::HeldWindowOptions(c.settings, c.commandLine, c.holds);
+		EXPECT_EQ(options.windowed, c.expected.windowed) << c.what;
+		EXPECT_EQ(options.width, c.expected.width) << c.what;
+		EXPECT_EQ(options.height, c.expected.height) << c.what;
+	}
+	// What the start's command line holds: only what it changed.
+	const zoxPlatformVideo::windowHolds_s holds = zoxPlatformVideo::CommandLineHolds(started, window);
+	EXPECT_TRUE(holds.windowed && holds.size);
+	const zoxPlatformVideo::windowHolds_s none = zoxPlatformVideo::CommandLineHolds(window, window);
+	EXPECT_FALSE(none.windowed || none.size);
+	const zoxPlatformVideo::windowHolds_s sizeOnly = zoxPlatformVideo::CommandLineHolds(started, {false, 640, 480});
+	EXPECT_FALSE(sizeOnly.windowed);
+	EXPECT_TRUE(sizeOnly.size);
+}
+
 TEST(PlatformVideo, TheDisplayInUseIsOneThatExists) {
 	struct case_s {
 		int32_t setting;

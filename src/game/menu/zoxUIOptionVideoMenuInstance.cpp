@@ -46,6 +46,10 @@ namespace {
 
 void VideoResolutionChanged(zoxCvar& variable) {
 	const int32_t index = variable.GetInt();
+	// The player's choice: a size the command line gave no longer holds.
+	if (zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->m_bCommandLineSize = false;
+	}
 	v_displayrestart.Set(index);
 	const zoxArray<zoxPlatformApp::videoDisplayInfo_s> modes = AvailableDisplayModes();
 	if (index < 0 || index >= static_cast<int32_t>(modes.Length())) {
@@ -58,6 +62,9 @@ void VideoResolutionChanged(zoxCvar& variable) {
 }
 
 void VideoModeChanged(zoxCvar& variable) {
+	if (zoxPlatform::cApp != nullptr) {
+		zoxPlatform::cApp->m_bCommandLineWindowed = false;
+	}
 	switch (variable.GetInt()) {
 	case 0:
 		v_windowed.Set(1);
@@ -231,14 +238,18 @@ void zoxUIOptionVideoMenuInstance::CreateRightPanelContents(AG_ZoxScrollBox* scr
 	}
 	m_displays.Set(std::move(displays));
 
+	// The window in force, which the command line may have given rather
+	// than the settings: the page shows what the player has.
+	const zoxPlatformApp* app = zoxPlatform::cApp;
+	const bool running = app != nullptr && app->m_iWidth > 0 && app->m_iHeight > 0;
 	const zoxArray<zoxPlatformApp::videoDisplayInfo_s> modes = AvailableDisplayModes();
-	const zoxPlatformApp::videoDisplayInfo_s configured = {v_width.GetInt(), v_height.GetInt(), v_refresh.GetInt(),
-		0.0f};
+	const zoxPlatformApp::videoDisplayInfo_s configured = {running ? app->m_iWidth : v_width.GetInt(),
+		running ? app->m_iHeight : v_height.GetInt(), v_refresh.GetInt(), 0.0f};
 	int32_t current = 0;
 	m_resolutions.Set(ResolutionChoices(modes.Length() != 0 ? &modes[0] : nullptr, modes.Length(), configured, current));
 	menu_videoResolution.Force(current);
 
-	menu_videoMode.Force(VideoModeFor(v_windowed.GetBool(), v_borderless.GetBool()));
+	menu_videoMode.Force(VideoModeFor(running ? app->m_bWindowed : v_windowed.GetBool(), v_borderless.GetBool()));
 
 	m_frameRates.Set(FrameRateChoices(v_refresh.GetInt()));
 

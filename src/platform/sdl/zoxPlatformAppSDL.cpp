@@ -432,7 +432,9 @@ void zoxPlatformAppSDL::GetAvailableDisplayModes(zoxArray<videoDisplayInfo_s>& m
 		listed.Add({mode.w, mode.h, mode.refresh_rate, 0.0f});
 	}
 	const videoSettings_s settings = ReadVideoSettings();
-	const videoDisplayInfo_s configured = {settings.width, settings.height, settings.refresh, 0.0f};
+	// The size in force, which the command line may have given.
+	const videoDisplayInfo_s configured = {m_iWidth > 0 ? m_iWidth : settings.width,
+		m_iHeight > 0 ? m_iHeight : settings.height, settings.refresh, 0.0f};
 	zoxPlatformVideo::MergeDisplayModes(listed.Length() ? &listed[0] : nullptr, static_cast<int32_t>(listed.Length()),
 		configured, modes);
 }
@@ -517,9 +519,20 @@ void zoxPlatformAppSDL::Init() {
 	SetupFirstTimeResolutionSetting();
 
 	videoSettings_s settings = ReadVideoSettings();
-	zoxPlatformVideo::windowOptions_s options = {settings.windowed, settings.width, settings.height};
+	const zoxPlatformVideo::windowOptions_s configured = {settings.windowed, settings.width, settings.height};
 	m_iDisplayIndex = zoxPlatformVideo::ClampDisplayIndex(settings.displayMonitor, m_iDisplayCount);
-	options = zoxPlatformVideo::ApplyWindowOptions(options, m_iArgc, m_ppArgv);
+	const zoxPlatformVideo::windowOptions_s commandLine =
+		zoxPlatformVideo::ApplyWindowOptions(configured, m_iArgc, m_ppArgv);
+	// The command line is read at the start; a restart keeps what it gave
+	// unless the player has chosen that value since.
+	if (!m_bWindowOptionsRead) {
+		m_bWindowOptionsRead = true;
+		const zoxPlatformVideo::windowHolds_s holds = zoxPlatformVideo::CommandLineHolds(configured, commandLine);
+		m_bCommandLineWindowed = holds.windowed;
+		m_bCommandLineSize = holds.size;
+	}
+	const zoxPlatformVideo::windowOptions_s options = zoxPlatformVideo::HeldWindowOptions(
+		configured, commandLine, zoxPlatformVideo::windowHolds_s{m_bCommandLineWindowed, m_bCommandLineSize});
 	m_bWindowed = options.windowed;
 	m_iWidth = options.width;
 	m_iHeight = options.height;

@@ -93,6 +93,8 @@ protected:
 	// SDL's GL context; null while none exists.
 	void* m_pGLContext = nullptr;
 	bool m_bRestartPending = false;
+	// Set once the first window was made: the command line has been read.
+	bool m_bWindowOptionsRead = false;
 
 private:
 	std::once_flag m_baseDirectoryOnce;

@@ -470,19 +470,22 @@ TEST_F(zoxUIOptionMenuInstanceTest, TheVideoPageBuildsItsRunTimeChoicesFromThePl
 		size_t resolutionChoices;
 		const char* shownResolution;
 	};
+	// The window in force (1280 x 960 in a window) is what the page shows,
+	// not the settings, which the command line may have overridden.
 	const build_s builds[] = {
-		{"two modes, two displays", {{800, 600, 75, 0}, {1280, 1024, 75, 0}}, 2, 2, "1280x1024 75Hz"},
-		{"no modes listed", {}, 1, 1, "1280x1024 75Hz"},
+		{"two modes, two displays", {{800, 600, 75, 0}, {1280, 960, 75, 0}}, 2, 2, "1280x960 75Hz"},
+		{"no modes listed", {}, 1, 1, "1280x960 75Hz"},
 	};
 	for (const build_s& b : builds) {
 		SCOPED_TRACE(b.what);
 		options.modes = b.modes;
 		options.m_iDisplayCount = b.displays;
 		options.displayNames = {"Left screen"};
-		v_width.Set(1280);
-		v_height.Set(1024);
+		options.m_bWindowed = true;
+		v_width.Set(1024);
+		v_height.Set(768);
 		v_refresh.Set(75);
-		v_windowed.Set(1);
+		v_windowed.Set(0);
 		v_borderless.Set(1);
 		zox::cCvars->Get("cl_engineFPS")->Set("75");
 		const int32_t restartBefore = v_displayrestart.GetInt();
