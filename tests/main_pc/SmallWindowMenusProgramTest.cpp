@@ -11,6 +11,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,10 +119,10 @@ const char* const kScreens[] = {
 TEST_F(SmallWindowMenusProgram, EveryScreenAt640x480KeepsEachEntryInsideTheWindowAndAnsweringItsKey) {
 	// A second level that the first unlocks, and the first's one secret
 	// found before its end: the intermission's unlock and reward rows. The
-	// picture of the intermission is taken as it opens.
+	// picture of the intermission is taken once its layout has settled.
 	WriteFile(userFolder / "autoexec.cfg",
 		kAnswerKeys + "bind f7 \"settriggervar secret1 1; settriggervar LEVEL_END 1\"\n"
-					  "screenshotonprint Intermission of alpha\n");
+					  "screenshotonprint Intermission rows \n");
 	WriteFile(userFolder / "consoleHistory.txt", "exec step.cfg\r\n");
 	const fs::path base = BaseFolderWithPack(folder / "smallBase");
 	WriteFile(base / "defs" / "levels.txt",
@@ -151,6 +153,9 @@ TEST_F(SmallWindowMenusProgram, EveryScreenAt640x480KeepsEachEntryInsideTheWindo
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Exit reached.\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Intermission of alpha", kWaitSeconds)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Saved Screenshot " + (base / shotName).string(), 0)) << Output();
+	const std::string spaced = "Intermission rows ";
+	EXPECT_LT(std::atoi(Output().c_str() + Output().rfind(spaced) + spaced.size()), 32)
+		<< "seven rows fit 640x480 only closer than 32 pixels";
 	KeepShot(base / shotName, "intermission-640x480.png");
 	const std::string intermission = Dump("zoxUIIntermissionInstance");
 	ASSERT_FALSE(intermission.empty()) << Output();

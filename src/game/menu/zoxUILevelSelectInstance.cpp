@@ -463,8 +463,16 @@ void zoxUIIntermissionInstance::FitStats(int height) {
 
 void zoxUIIntermissionInstance::Tick() {
 	// The window's layout settles after the screen is built.
-	if (m_pColumn != nullptr && m_pColumn->wid.h > 0 && m_pColumn->wid.h != m_fittedHeight) {
-		FitStats(m_pColumn->wid.h);
+	if (m_pColumn != nullptr && m_pColumn->wid.h > 0 && m_pColumn->wid.h != m_laidOutHeight) {
+		m_laidOutHeight = m_pColumn->wid.h;
+		if (m_laidOutHeight != m_fittedHeight) {
+			FitStats(m_laidOutHeight);
+		}
+		if (zoxPlatform::cApp != nullptr) {
+			// With developer 1, for tests to follow the layout.
+			zoxPlatform::cApp->DPrintf("Intermission rows %i pixels apart in a column %i high\n", m_pStats->spacing,
+				m_laidOutHeight);
+		}
 	}
 	if (m_pCheatLabel != nullptr) {
 		float hue = 0.0f;

@@ -112,6 +112,7 @@ private:
 	ag_box* m_pColumn = nullptr;
 	ag_box* m_pStats = nullptr;
 	int m_fittedHeight = -1;
+	int m_laidOutHeight = -1;
 };
 
 // The level's picture: an asynchronous image of the path with extension
