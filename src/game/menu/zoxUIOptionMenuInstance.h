@@ -11,6 +11,9 @@
   next without growing, and the back key leaves the whole options menu.
   The group remembers the page shown last: Instantiate (and opening the
   frame's own class by name) reopens it, on the row the cursor memory kept.
+  The lit tab is always the page shown: a cursor kept on the tabs, or a
+  page opened by its tab, lights the page's own tab. Right from a tab
+  enters the page at its first setting (headings are passed over).
 
   An entry whose screen is not a registered class is left out of the left
   panel: activating it could only fail.
