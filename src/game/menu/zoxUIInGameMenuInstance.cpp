@@ -6,6 +6,7 @@
 #include "framework/zoxFilePath.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -75,7 +76,9 @@ uint32_t zoxUIInGameMenuInstance::OfferedEntries() {
 	if (game != nullptr && game->GetGameMode() == 0) {
 		offered |= 1u << ENTRY_LOAD | 1u << ENTRY_MISSION | 1u << ENTRY_OPTIONS | 1u << ENTRY_CHEATS;
 		zoxPlayer* player = game->GetClientPlayer(0);
-		if (player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0) {
+		// A demo's run is not the player's to save.
+		if (player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0 &&
+			!zoxMorvaneGame::Demo()->IsPlayingBack()) {
 			offered |= 1u << ENTRY_SAVE;
 		}
 	} else {
