@@ -116,7 +116,9 @@ void zoxUIInGameMenuInstance::CreateWindow() {
 	}
 	AG_SeparatorNewHoriz(column);
 	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
-	RestoreLastInstancePosition();
+	// Each pause starts on Resume: a path of keys counted from it must not
+	// land on Quit because the last pause ended elsewhere.
+	RestorePositionOnReturn();
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);
 }

@@ -7,7 +7,8 @@
   Single player offers every one, save only while local client 0's bike is
   alive and no demo plays; multiplayer offers resume, options, end game and quit. Quit shows on
   platforms of type bits 0 to 2 (the desktop among them). An entry opening
-  a screen this build lacks is left out. Both questions start on No.
+  a screen this build lacks is left out. Both questions start on No. Each
+  pause opens on Resume; back from a screen it opened, on that entry.
   However it closes (Resume, the back keys, the stack cleared), a paused game
   goes on and its music resumes. A "menu_back" or "menu_activate" of a local
   client's menu word closes it too: a console or script may send them.

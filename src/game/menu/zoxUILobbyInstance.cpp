@@ -321,7 +321,8 @@ void zoxUILobbyInstance::CreateWindow() {
 		AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
 		AddNavigators(entries, g_StartNavigator, 3, 1, 1.0f);
 	}
-	m_navigator.SetPos(0, FIRST_ENTRY_ROW);
+	m_defaultRow = FIRST_ENTRY_ROW;
+	RestorePositionOnReturn();
 	AG_SeparatorNewHoriz(column);
 	lobbyScreen::Prompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);

@@ -979,6 +979,14 @@ void zoxUIMenuInstance::SavePosition() {
 	}
 }
 
+void zoxUIMenuInstance::RestorePositionOnReturn() {
+	if (m_bReturning) {
+		RestoreLastInstancePosition();
+	} else {
+		m_navigator.SetPos(m_defaultCol, m_defaultRow);
+	}
+}
+
 void zoxUIMenuInstance::RestoreLastInstancePosition() {
 	const zoxUIScreenMemory* memory = Memory();
 	if (memory != nullptr && memory->hasCursor) {

@@ -37,7 +37,9 @@
   Cursor memory: SavePosition keeps the grid cursor under the screen's class
   name in the menu manager's record (zoxUIMenuState); RestoreLastInstancePosition puts it back (or on
   the default cell), so a screen re-created by the menu stack reopens where
-  the player left it.
+  the player left it. RestorePositionOnReturn does so only on the way back
+  (the stack re-creating the screen after the one above it went); opened
+  afresh, such a screen starts on its default cell.
 
   Life: the menu stack holds the one reference (AddRef / Release). A screen
   builds its own copy of a table's rows (building fills a row's widget
@@ -165,6 +167,10 @@ public:
 	// the screen goes, popped or replaced by another.
 	virtual void SavePosition();
 	void RestoreLastInstancePosition();
+	// For a screen that opens on one entry every time it is opened: on the
+	// way back to it the cursor goes where the player left it, else on the
+	// default cell.
+	void RestorePositionOnReturn();
 	// What the menu stack keeps of this screen's class between openings;
 	// null for a screen made outside a stack, which remembers nothing.
 	zoxUIScreenMemory* Memory();
@@ -193,6 +199,8 @@ public:
 	const menuNavigator_t* m_pActiveNavigator = nullptr;
 	size_t m_numControls = 0;
 	bool m_bAllowBack = true;
+	// Set by the menu stack when it re-creates the screen on the way back.
+	bool m_bReturning = false;
 	int32_t m_defaultCol = 0;
 	int32_t m_defaultRow = 0;
 	int32_t m_refCount = 0;

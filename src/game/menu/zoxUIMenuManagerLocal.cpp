@@ -216,6 +216,7 @@ void zoxUIMenuManagerLocal::PopMenu() {
 			continue;
 		}
 		if (menu->AllowReturn()) {
+			menu->m_bReturning = true;
 			menu->CreateWindow();
 			Replace(menu);
 			return;

@@ -185,7 +185,8 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	zoxGame::cMenuManager->State().multiplayer.lobbyNavPos = 1;
 	AG_SeparatorNewHoriz(column);
 	AG_SeparatorNewHoriz(column);
-	m_navigator.SetPos(0, LOBBY_HOST_ROW);
+	m_defaultRow = LOBBY_HOST_ROW;
+	RestorePositionOnReturn();
 	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);
 }

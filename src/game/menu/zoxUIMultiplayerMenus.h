@@ -5,7 +5,8 @@
   - zoxUIMultiplayerInstance: browse the public lobbies
     ("$mp_lobby_public"), join a game by its address, host a new lobby
     ("$mp_lobby_new", under the cursor) or add local split-screen players
-    (zoxUISplitscreenSelectInstance). Hosting starts a managed server on port 5029, whose lobby the
+    (zoxUISplitscreenSelectInstance); back from one of those screens the
+    cursor is on the entry that opened it. Hosting starts a managed server on port 5029, whose lobby the
     session creates, and opens the lobby screen only when the server runs:
     a server that could not start has told why, and a lobby that cannot be
     created (offline, or refused) ends the session with "Unable to host"
