@@ -237,9 +237,22 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	}
 	const int32_t added = static_cast<int32_t>(m_entries.Length());
 	zoxUIScreenMemory* memory = Memory();
+	// A level opened since the list was last shown is the one the player
+	// comes for: the newest entry not played yet.
+	int32_t fresh = -1;
+	if (memory != nullptr && memory->listed > 0 && added > memory->listed) {
+		for (int32_t i = added - 1; i >= 0 && fresh < 0; --i) {
+			if (!profile->HasLevelBeenPlayed(m_entries[static_cast<uint32_t>(i)].levelIndex)) {
+				fresh = i;
+			}
+		}
+	}
 	if (memory != nullptr && added < memory->listed) {
 		memory->scrollOffset = 0.0f;
 		m_navigator.SetPos(0, 0);
+	} else if (fresh >= 0) {
+		AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
+		m_navigator.SetPos(0, fresh);
 	} else {
 		RestoreLastInstancePosition();
 		AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());

@@ -360,3 +360,31 @@ TEST_F(LevelSelectTest, TheListReopensWhereItWasUnlessItShrank) {
 		EXPECT_EQ(Cursor(), c.cursor);
 	}
 }
+
+TEST_F(LevelSelectTest, TheListOpensOnALevelUnlockedSinceItWasLastShown) {
+	Unlock("lsfirst");
+	Open("zoxUILevelSelectInstance");
+	ASSERT_EQ(Entries(), std::vector<std::string>{"First Light"});
+	menu->SavePosition();
+	const struct {
+		const char* name;
+		const char* played;
+		const char* unlocked;
+		std::pair<int, int> cursor;
+	} kOpened[] = {
+		{"a level unlocked: on it, marked New", "lsfirst", "lssecond", {0, 1}},
+		{"as many levels again: where it was left", nullptr, nullptr, {0, 0}},
+		{"one more, the one before played: on the newest", "lssecond", "lsthird", {0, 2}},
+	};
+	for (const auto& c : kOpened) {
+		SCOPED_TRACE(c.name);
+		if (c.played != nullptr) {
+			zoxGame::cProfile->SetStat(("stat." + std::string(c.played) + ".bPlayed").c_str(), 1);
+		}
+		if (c.unlocked != nullptr) {
+			Unlock(c.unlocked);
+		}
+		Open("zoxUILevelSelectInstance");
+		EXPECT_EQ(Cursor(), c.cursor);
+	}
+}
