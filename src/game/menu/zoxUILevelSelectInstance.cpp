@@ -485,6 +485,9 @@ void OnContinueSelect(zoxUIMenuInstance*) {
 	if (following >= 0 && unlocked != nullptr && profile->IsLevelUnlocked(following)) {
 		zoxGame::Session().pendingLevel = zoxUILevelSelectInstance::LevelPath(*unlocked);
 		zoxGame::cMenuManager->Clear();
+		// Under the briefing the level select, as when the level is chosen
+		// there: backing out of the briefing leads to the list, not the title.
+		zoxGame::cMenuManager->PushMenu("zoxUILevelSelectInstance");
 		zoxGame::cMenuManager->PushMenu("zoxUILevelDescriptionInstance");
 		return;
 	}

@@ -25,7 +25,8 @@
   the first cheat of cheatForIndex not unlocked yet (shown only: the player
   types it in the cheat entry). The back keys do not close it; "continue"
   goes to the level's closing splash demo, else the description of the
-  level unlocked by this one, else the level select.
+  level unlocked by this one (over the level select, where its back keys
+  lead), else the level select.
 
   Threads: as every menu screen (zoxUIMenuInstance.h).
 */

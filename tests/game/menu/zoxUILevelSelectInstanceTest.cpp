@@ -279,8 +279,8 @@ TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionBackToTheList
 		std::string selected;
 		int32_t state;
 	} kCases[] = {
-		{"the next level is open", 0, true, {"zoxUILevelDescriptionInstance"}, "levels/lssecond/lssecond",
-			GAMESTATE_NONE},
+		{"the next level is open: its briefing over the list, where its back keys lead", 0, true,
+			{"zoxUILevelSelectInstance", "zoxUILevelDescriptionInstance"}, "levels/lssecond/lssecond", GAMESTATE_NONE},
 		{"the next level is still locked", 0, false, {"zoxUILevelSelectInstance"}, "", GAMESTATE_NONE},
 		{"the last level ends the campaign with the credits", 2, true, {}, "", GAMESTATE_CREDITS},
 	};
