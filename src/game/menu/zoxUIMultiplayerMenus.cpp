@@ -273,7 +273,8 @@ bool ReadJoinAddress(const char* text, uint16_t defaultPort, zoxStr& host, uint1
 }
 
 void zoxUIJoinAddressInstance::CreateWindow() {
-	m_address.Clear();
+	// The address typed last time: one that failed comes back to be mended.
+	m_address = zoxGame::cMenuManager->State().multiplayer.joinAddress;
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
@@ -301,6 +302,7 @@ const char* zoxUIJoinAddressInstance::OwnCommandOfKey(int key) const {
 }
 
 void zoxUIJoinAddressInstance::Show() {
+	zoxGame::cMenuManager->State().multiplayer.joinAddress = m_address;
 	zoxStr shown(m_address);
 	shown += "_";
 	LobbySetLabel(m_pAddressLabel, shown.c_str());

@@ -27,6 +27,8 @@
     ("host", "host:port"; ";" counts as ":" so no shift is needed); the
     select key reads it through ReadJoinAddress and connects as
     "connectip" does, a bad address is shown why and kept for mending.
+    The screen opens on the address typed last, so one the game could not
+    join is there to mend when the player comes back.
   - zoxUIMatchmakingProgressInstance: follows the current lobby while the
     service places the player, then hosts or joins its owner's game; the
     back keys leave the lobby, and the next tick closes the screen.
