@@ -211,6 +211,26 @@ void BindingBoxMouseDown(AG_Event* event) {
 	OpenBinding(*row);
 }
 
+// A click on a check box's or a binding's row outside its control (on its
+// name): the row acts as the select key would, as every entry does on one
+// click. The controls themselves take their own clicks.
+void RowMouseDown(AG_Event* event) {
+	zoxUIMenuInstance* menu = static_cast<zoxUIMenuInstance*>(AG_PTR(1));
+	uiMenuControl_t* row = static_cast<uiMenuControl_t*>(AG_PTR(2));
+	if (AG_INT(3) != 1 || row->widget == nullptr) {
+		return;
+	}
+	menu->Navigation().SetPos(row->col, row->row);
+	if (row->type == UI_MENU_BINDING) {
+		OpenBinding(*row);
+		return;
+	}
+	if (!Silent(*row)) {
+		zoxUIMenuInstance::PlayMenuSound(zoxUIMenuInstance::ACTIVATE_SOUND);
+	}
+	AG_ZoxCheckboxToggle(static_cast<AG_ZoxCheckbox*>(row->widget));
+}
+
 void RowKeyDownHandler(AG_Event* event) {
 	zoxUIMenuInstance* menu = static_cast<zoxUIMenuInstance*>(AG_PTR(1));
 	uiMenuControl_t* row = static_cast<uiMenuControl_t*>(AG_PTR(2));
@@ -503,6 +523,9 @@ void zoxUIMenuInstance::AddRows(void* parent, uiMenuControl_t* table, size_t cou
 		}
 
 		hotBox->wid.flags |= AG_WIDGET_UNFOCUSED_KEYDOWN | AG_WIDGET_UNFOCUSED_KEYUP;
+		if (row.type == UI_MENU_CHECKBOX || row.type == UI_MENU_BINDING) {
+			AG_SetEvent(hotBox, agEvents::MouseButtonDown, RowMouseDown, "%p %p", this, &row);
+		}
 		AG_SetEvent(hotBox, agEvents::KeyDown, RowKeyDownHandler, "%p %p %p", this, &row, m_pWindow);
 		AG_SetEvent(hotBox, agEvents::KeyUp, RowKeyUpHandler, "%p %p %p", this, &row, m_pWindow);
 		m_handledBoxes.push_back(hotBox);

@@ -17,7 +17,8 @@
     and runs a button's command, toggles a check box, opens a binding's
     prompt, or starts editing a drop box, slider or cycle box.
   Navigator entries activate on "*menu_select" or the left button while
-  highlighted. The window's handler comes last: OnKeyDown may take the key;
+  highlighted; a left click on a check box's or a binding's row outside
+  its control (on its name) toggles the box or opens the prompt. The window's handler comes last: OnKeyDown may take the key;
   otherwise "*menu_back" / "menu_activate" close the screen (when backing
   out is allowed) and the four direction keys move the grid cursor (which
   stays put while a row edits).

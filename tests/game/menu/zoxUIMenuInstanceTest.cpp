@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -628,6 +629,37 @@ TEST_F(zoxUIMenuInstanceTest, NavigatorEntriesOpenTheirScreenAndCallTheirFunctio
 	EXPECT_TRUE(AG_ZoxHotBoxHighlighted(first));
 	EXPECT_FALSE(AG_ZoxHotBoxHighlighted(second));
 	EXPECT_EQ(menu->m_pActiveNavigator, &entries[0]);
+}
+
+TEST_F(zoxUIMenuInstanceTest, OneClickOnACheckBoxOrBindingRowsNameActsAsTheSelectKey) {
+	rows = EveryKind();
+	Open(rows);
+	const auto toggled = [] { return mt_toggle.GetBool() ? 1 : 0; };
+	const auto prompts = [this] { return static_cast<int>(stack.menus.bindings.size()); };
+	const struct {
+		const char* what;
+		int row;
+		bool onName;
+		std::function<int()> count;
+		int expected;
+	} cases[] = {
+		{"the check box's name toggles it", CHECKBOX_ROW, true, toggled, 1},
+		{"the box itself toggles it once", CHECKBOX_ROW, false, toggled, 0},
+		{"the binding's name opens its prompt", BINDING_ROW, true, prompts, 1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		menu->Navigation().SetPos(0, BUTTON_ROW);
+		const auto* target = static_cast<const ag_widget*>(c.onName ? rows[c.row].labelWidget : rows[c.row].widget);
+		ASSERT_NE(target, nullptr);
+		Click(target->rView.x1 + 2, target->rView.y1 + 2);
+		EXPECT_EQ(c.count(), c.expected);
+		if (c.onName) {
+			EXPECT_EQ(Cursor(), std::make_pair(0, c.row)) << "the row clicked is lit";
+		}
+	}
+	const auto* box = static_cast<const AG_ZoxCheckbox*>(rows[CHECKBOX_ROW].widget);
+	EXPECT_EQ(box->checkbox.state, 0) << "the box shows the setting";
 }
 
 // A heading is no setting: the pointer passing over it leaves the lit row lit.
