@@ -24,6 +24,7 @@
 #include "ui/zoxUICycleBox.h"
 #include "ui/zoxUIImage.h"
 #include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUISlider.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ std::vector<uiMenuControl_t> EveryKind() {
 enum { LABEL_ROW, BUTTON_ROW, DROPBOX_ROW, CHECKBOX_ROW, SLIDER_ROW, CYCLE_ROW, BINDING_ROW, BUILT_ROWS };
 
 class zoxUIMenuInstanceTest : public zoxuitest::WidgetClassesTest<&agZoxHotBoxClass, &agZoxCheckboxClass,
-								  &agZoxSliderBarClass, &agZoxImageClass> {
+								  &agZoxSliderBarClass, &agZoxImageClass, &agZoxScrollBoxClass> {
 protected:
 	void SetUp() override {
 		WidgetClassesTest::SetUp();
@@ -660,6 +661,48 @@ TEST_F(zoxUIMenuInstanceTest, OneClickOnACheckBoxOrBindingRowsNameActsAsTheSelec
 	}
 	const auto* box = static_cast<const AG_ZoxCheckbox*>(rows[CHECKBOX_ROW].widget);
 	EXPECT_EQ(box->checkbox.state, 0) << "the box shows the setting";
+}
+
+// The wheel moves the rows under a pointer that stays put: the row now under
+// it is lit, not the one it was over before the step.
+TEST_F(zoxUIMenuInstanceTest, AfterAWheelStepTheLitRowIsTheOneUnderThePointer) {
+	rows.assign(40, Row(UI_MENU_CHECKBOX, "checkbox", "mt_toggle"));
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	AG_ZoxScrollBox* list = AG_ZoxScrollBoxNew(menu->m_pWindow, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
+	menu->AddRows(list, rows.data(), rows.size(), true);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
+	menu->CreateWindow();
+	Advance();
+	Advance();
+	const auto under = [this](int x, int y) {
+		for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+			const AG_Rect2& r = BoxOf(row)->wid.rView;
+			if (x > r.x1 && x < r.x2 && y > r.y1 && y < r.y2) {
+				return row;
+			}
+		}
+		return -1;
+	};
+	const AG_Rect2& third = BoxOf(3)->wid.rView;
+	const int x = third.x1 + 4;
+	const int y = (third.y1 + third.y2) / 2;
+	Motion(x, y);
+	Advance();
+	ASSERT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(3)));
+	int now = 3;
+	for (int step = 1; step <= 4; ++step) {
+		SCOPED_TRACE(step);
+		Press(x, y, AG_MOUSE_WHEELDOWN);
+		Release(x, y, AG_MOUSE_WHEELDOWN);
+		Advance();
+		now = under(x, y);
+		ASSERT_GE(now, 0);
+		for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+			EXPECT_EQ(AG_ZoxHotBoxHighlighted(BoxOf(row)), row == now) << "row " << row << ", row " << now << " under the pointer";
+		}
+	}
+	EXPECT_GT(now, 3) << "the wheel scrolled the rows under the pointer";
 }
 
 // A heading is no setting: the pointer passing over it leaves the lit row lit.
