@@ -105,9 +105,21 @@ void Register(zoxUIMenuInstance* menu, uiMenuControl_t& row, void* widget, zoxUI
 	}
 }
 
+// A setting's description in the player's language: the text of "desc_"
+// and its name where the language files have one, else its own (English).
+// The translation keeps its texts for the whole run.
 void Describe(uiMenuControl_t& row, const zoxCvar* variable) {
-	if (variable != nullptr) {
-		row.description = variable->GetDescription();
+	if (variable == nullptr) {
+		return;
+	}
+	row.description = variable->GetDescription();
+	if (zoxGame::cTranslation != nullptr && variable->GetName() != nullptr) {
+		char key[128];
+		std::snprintf(key, sizeof(key), "$desc_%s", variable->GetName());
+		const char* text = zoxGame::cTranslation->TranslateString(key);
+		if (text != nullptr && text != key && std::strcmp(text, key) != 0) {
+			row.description = text;
+		}
 	}
 }
 

@@ -11,12 +11,17 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/framework/zoxTranslationLocal.h"
 #include "game/menu/zoxUIMenuInstance.h"
+#include "game/menu/zoxUIOptionVideoMenuInstance.h"
+#include "game/menu/zoxUIOptionMenuInstance.h"
+#include "game/menu/zoxUILobbyInstance.h"
 #include "game/menu/widgets/zoxUIAsyncImage.h"
 #include "platform/zoxPlatformInput.h"
 #include "support/FakeSignIn.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/RecordingMenus.h"
+#include "support/ScopedSetting.h"
 #include "support/VeraFont.h"
 #include "ui/toolkit/combo.h"
 #include "ui/zoxUICheckbox.h"
@@ -30,7 +35,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -661,6 +669,78 @@ TEST_F(zoxUIMenuInstanceTest, OneClickOnACheckBoxOrBindingRowsNameActsAsTheSelec
 	}
 	const auto* box = static_cast<const AG_ZoxCheckbox*>(rows[CHECKBOX_ROW].widget);
 	EXPECT_EQ(box->checkbox.state, 0) << "the box shows the setting";
+}
+
+TEST_F(zoxUIMenuInstanceTest, ASettingsDescriptionIsInThePlayersLanguageWhereItsFilesHaveOne) {
+	files.Set("localization/loc_english.txt", "desc_mt_toggle = \"A box to tick\"\n");
+	files.Set("localization/loc_french.txt", "desc_mt_toggle = \"Une case \xC3\xA0 cocher\"\n");
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	translation.Clear();
+	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+	translation.ParseLocalizationFile("loc_french.txt", LANGUAGE_FRENCH);
+	const struct {
+		int language;
+		const char* toggle;
+	} cases[] = {{LANGUAGE_ENGLISH, "A box to tick"}, {LANGUAGE_FRENCH, "Une case \xC3\xA0 cocher"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.language);
+		ScopedSetting language("g_language", c.language, ScopedSetting::store_e::SET);
+		rows = EveryKind();
+		Open(rows);
+		EXPECT_STREQ(rows[CHECKBOX_ROW].description, c.toggle);
+		EXPECT_STREQ(rows[CYCLE_ROW].description, mt_cycle.GetDescription()) << "without a text, the setting's own";
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+	translation.Clear();
+}
+
+// The language files as shipped: each setting a page of the options or the
+// lobby's settings shows has its description in every language, the French
+// one French, and the buttons' "Go" is French too.
+TEST(MenuTexts, EverySettingShownIsDescribedInEveryLanguage) {
+	const char* const languages[] = {"english", "french", "german", "italian", "spanish"};
+	std::map<std::string, std::string> texts[std::size(languages)];
+	for (size_t language = 0; language < std::size(languages); ++language) {
+		std::ifstream file(std::string(ZOX_LOCALIZATION_DIR) + "/loc_" + languages[language] + ".txt");
+		ASSERT_TRUE(file) << languages[language];
+		for (std::string line; std::getline(file, line);) {
+			const size_t equals = line.find(" = \"");
+			if (equals != std::string::npos && line.size() > equals + 4 && line.back() == '"') {
+				texts[language][line.substr(0, equals)] = line.substr(equals + 4, line.size() - equals - 5);
+			}
+		}
+	}
+	std::vector<std::string> keys = {"word_go"};
+	const struct {
+		const uiMenuControl_t* rows;
+		uint32_t count;
+	} tables[] = {
+		{g_optionInputMenuControls, OPTION_INPUT_CONTROL_COUNT},
+		{g_optionGameplayMenuControls, OPTION_GAMEPLAY_CONTROL_COUNT},
+		{g_optionGraphicsMenuControls, OPTION_GRAPHICS_CONTROL_COUNT},
+		{g_optionAudioMenuControls, OPTION_AUDIO_CONTROL_COUNT},
+		{g_optionVideoMenuControls, OPTION_VIDEO_CONTROL_COUNT},
+		{g_optionLobbyControls, zoxUILobbyOptionsMenuInstance::ROWS},
+	};
+	for (const auto& table : tables) {
+		for (uint32_t i = 0; i < table.count && table.rows[i].type != UI_MENU_END; ++i) {
+			const uiMenuControl_t& row = table.rows[i];
+			const bool setting = row.type == UI_MENU_CHECKBOX || row.type == UI_MENU_SLIDER ||
+				row.type == UI_MENU_CYCLEBOX || row.type == UI_MENU_DROPBOX;
+			if (setting && row.cvar != nullptr) {
+				keys.push_back(std::string("desc_") + row.cvar);
+			}
+		}
+	}
+	ASSERT_GT(keys.size(), 40u) << "the pages' settings were found";
+	for (const std::string& key : keys) {
+		for (size_t language = 0; language < std::size(languages); ++language) {
+			EXPECT_EQ(texts[language].count(key), 1u) << key << " has no text in " << languages[language];
+		}
+		EXPECT_NE(texts[1][key], texts[0][key]) << key << " is English in French";
+	}
 }
 
 // The wheel moves the rows under a pointer that stays put: the row now under
