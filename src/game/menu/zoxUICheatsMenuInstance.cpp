@@ -88,11 +88,12 @@ zoxUIOptionEnterCheatMenuInstance* EntryScreen(zoxUIMenuInstance* menu) {
 	return static_cast<zoxUIOptionEnterCheatMenuInstance*>(menu);
 }
 
-void AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool deletePrompt) {
+ag_box* AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool deletePrompt) {
 	ag_box* prompts = menu.AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", scale);
 	if (deletePrompt) {
 		menu.MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", scale);
 	}
+	return prompts;
 }
 
 }
@@ -201,8 +202,10 @@ void zoxUIOptionEnterCheatMenuInstance::CreateWindow() {
 	}
 	m_navigator.SetPos(0, 0);
 	AG_SeparatorNewHoriz(column);
-	AddCheatPrompts(*this, column, 0.6f, true);
+	ag_box* prompts = AddCheatPrompts(*this, column, 0.6f, true);
 	AG_WindowShow(m_pWindow);
+	// Half of an 800 x 600 screen is narrower than the prompts.
+	WidenToShow(m_pWindow, prompts);
 }
 
 void zoxUIOptionEnterCheatMenuInstance::ShowCode() {

@@ -975,6 +975,28 @@ ag_box* zoxUIMenuInstance::AddBackSelectPrompts(void* parent, const char* backKe
 	return prompts;
 }
 
+void zoxUIMenuInstance::WidenToShow(ag_window* window, ag_box* row) {
+	if (window == nullptr || row == nullptr) {
+		return;
+	}
+	AG_WindowUpdate(window);
+	ag_widget* parent = AG_WidgetParentWidget(row);
+	if (parent == nullptr) {
+		return;
+	}
+	ag_size_req wanted = {0, 0};
+	AG_WidgetSizeReq(row, &wanted);
+	// What the frame, the panel and the boxes around the row take across.
+	const int inner = parent->w - (AG_OfClass(parent, "AG_Widget:AG_Box:*") ? 2 * reinterpret_cast<ag_box*>(parent)->padding : 0);
+	const int needed = wanted.w + (window->wid.w - inner);
+	if (needed <= window->wid.w) {
+		return;
+	}
+	const AG_Rect screen = zoxUIUtils::GetCenteredRectPercent(1.0f, 1.0f);
+	const int width = std::min(needed, screen.w);
+	AG_WindowSetGeometryRect(window, AG_Rect{(screen.w - width) / 2, window->wid.y, width, window->wid.h}, 1);
+}
+
 void zoxUIMenuInstance::MakeUserLabel(void* parent, int user) {
 	if (zoxSocial::cSignIn == nullptr || !zoxSocial::cSignIn->IsUserValid(user)) {
 		return;

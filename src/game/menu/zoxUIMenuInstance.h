@@ -149,6 +149,9 @@ public:
 	// The row of prompts under a screen: back (either of its keys) with
 	// `backKey`'s text, then select. Returns the row, for more prompts.
 	ag_box* AddBackSelectPrompts(void* parent, const char* backKey, float scale);
+	// Widens the window, centred and no wider than the screen, until the row
+	// (of prompts, in a small window) shows whole; a wide enough one stays.
+	static void WidenToShow(ag_window* window, ag_box* row);
 	// The signed-in user's picture and name; nothing when the slot has none.
 	void MakeUserLabel(void* parent, int user);
 

@@ -289,6 +289,8 @@ void zoxUIJoinAddressInstance::CreateWindow() {
 	MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", LOBBY_PROMPT_SCALE);
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.6f, 0);
+	// At 640 x 480 the prompts are wider than three fifths of the screen.
+	WidenToShow(m_pWindow, prompts);
 	Show();
 }
 

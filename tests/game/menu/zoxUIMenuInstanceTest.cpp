@@ -11,6 +11,7 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
 #include "game/framework/zoxTranslationLocal.h"
 #include "game/menu/zoxUIMenuInstance.h"
 #include "game/menu/zoxUIOptionVideoMenuInstance.h"
@@ -101,7 +102,8 @@ std::vector<uiMenuControl_t> EveryKind() {
 enum { LABEL_ROW, BUTTON_ROW, DROPBOX_ROW, CHECKBOX_ROW, SLIDER_ROW, CYCLE_ROW, BINDING_ROW, BUILT_ROWS };
 
 class zoxUIMenuInstanceTest : public zoxuitest::WidgetClassesTest<&agZoxHotBoxClass, &agZoxCheckboxClass,
-								  &agZoxSliderBarClass, &agZoxImageClass, &agZoxScrollBoxClass> {
+								  &agZoxSliderBarClass, &agZoxImageClass, &agZoxScrollBoxClass,
+								  &agZoxMenuBoxClass> {
 protected:
 	void SetUp() override {
 		WidgetClassesTest::SetUp();
@@ -741,6 +743,65 @@ TEST(MenuTexts, EverySettingShownIsDescribedInEveryLanguage) {
 		}
 		EXPECT_NE(texts[1][key], texts[0][key]) << key << " is English in French";
 	}
+}
+
+// The prompts under the typing screens in the game's own font and texts, in
+// the small windows where they were cut: every text inside the window.
+TEST_F(zoxUIMenuInstanceTest, TheTypingScreensPromptsShowWholeInSmallWindows) {
+	files.Set(zoxUIMenuInstance::FONT_FILE,
+		agtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"));
+	std::ifstream english(std::string(ZOX_LOCALIZATION_DIR) + "/loc_english.txt", std::ios::binary);
+	files.Set("localization/loc_english.txt",
+		std::string((std::istreambuf_iterator<char>(english)), std::istreambuf_iterator<char>()));
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	translation.Clear();
+	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+	ScopedSetting language("g_language", LANGUAGE_ENGLISH, ScopedSetting::store_e::SET);
+	zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(AG_KEY_BACKSPACE), "menu_delete");
+	const struct {
+		const char* screen;
+		int width;
+		int height;
+	} cases[] = {{"zoxUIJoinAddressInstance", 640, 480}, {"zoxUIOptionEnterCheatMenuInstance", 800, 600}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+		app.app.m_iWidth = c.width;
+		app.app.m_iHeight = c.height;
+		drv->w = static_cast<unsigned>(c.width);
+		drv->h = static_cast<unsigned>(c.height);
+		agtest::Recorder().displayW = static_cast<unsigned>(c.width);
+		agtest::Recorder().displayH = static_cast<unsigned>(c.height);
+		menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create(c.screen));
+		ASSERT_NE(menu, nullptr);
+		menu->AddRef();
+		menu->CreateWindow();
+		Advance();
+		Advance();
+		const AG_Rect2& window = menu->m_pWindow->wid.rView;
+		std::vector<const ag_widget*> labels;
+		const auto collect = [&labels](const ag_object* object, const auto& self) -> void {
+			for (const ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+				if (child->cls == &agZoxLabelClass && !reinterpret_cast<const ag_zox_label*>(child)->text.IsEmpty()) {
+					labels.push_back(reinterpret_cast<const ag_widget*>(child));
+				}
+				self(child, self);
+			}
+		};
+		collect(&menu->m_pWindow->wid.obj, collect);
+		ASSERT_FALSE(labels.empty());
+		for (const ag_widget* label : labels) {
+			ag_size_req asked{};
+			AG_WidgetSizeReq(const_cast<ag_widget*>(label), &asked);
+			const std::string text = reinterpret_cast<const ag_zox_label*>(label)->text.c_str();
+			EXPECT_GE(label->rView.x1, window.x1) << text;
+			EXPECT_LE(label->rView.x1 + asked.w, window.x1 + window.w) << text << " runs past the window's right edge";
+		}
+		EXPECT_LE(window.x1 + window.w, c.width) << "the window stays on the screen";
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+	translation.Clear();
 }
 
 // The wheel moves the rows under a pointer that stays put: the row now under
