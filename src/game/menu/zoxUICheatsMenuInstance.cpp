@@ -113,7 +113,7 @@ void zoxUICheatsMenuInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$cheat_title").c_str(), GetFont(1.3f));
+	AddTitle(column, CheatText("$cheat_title").c_str());
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$cheat_disach").c_str(), GetFont(0.75f));
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
@@ -174,9 +174,7 @@ void zoxUIOptionEnterCheatMenuInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetSpacing(column, 0);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
-	ag_zox_label* title =
-		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$enter_cheat_title").c_str(), GetFont(1.3f));
-	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
+	AddTitle(column, CheatText("$enter_cheat_title").c_str());
 
 	ag_box* display = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetSpacing(display, 0);

@@ -103,9 +103,7 @@ void zoxUIInGameMenuInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
 	MakeUserLabel(column, 0);
-	ag_zox_label* heading =
-		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, TranslateText("$LT_MENU_InGame0").c_str(), GetFont(1.3f));
-	AG_ZoxLabelJustify(heading, AG_TEXT_CENTER);
+	AddTitle(column, TranslateText("$LT_MENU_InGame0").c_str());
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	m_navigator.m_pNavigators = g_inGameMenuNavigators;
 	const uint32_t offered = OfferedEntries();

@@ -158,10 +158,7 @@ void zoxUILevelSelectInstance::CreateWindow() {
 
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	ag_zox_label* title =
-		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, LevelText("$LT_MENU_LevelSelect0").c_str(), GetFont(1.3f));
-	title->color = SELECT_TITLE_COLOUR;
-	title->shadowed = true;
+	AddTitle(column, LevelText("$LT_MENU_LevelSelect0").c_str());
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
@@ -406,9 +403,7 @@ void zoxUIIntermissionInstance::CreateWindow() {
 			zoxFilePath(zoxStr(zoxStr::Format("levels/%s/%s", record.levelName.c_str(), record.levelName.c_str()))));
 	}
 	const zoxStr title = zoxStr::Format("%s - %s", LevelText("$LT_MENU_LevelStats").c_str(), shownName.c_str());
-	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title.c_str(), GetFont(1.3f));
-	heading->color = SELECT_TITLE_COLOUR;
-	AG_ZoxLabelJustify(heading, AG_TEXT_LEFT);
+	AddTitle(column, title.c_str());
 	AG_SeparatorNewHoriz(column);
 
 	ag_box* stats = AG_BoxNewVert(column, AG_BOX_HFILL);

@@ -69,6 +69,7 @@ struct zoxUIScreenMemory;
 struct ag_window;
 struct ag_box;
 struct ag_font;
+struct ag_zox_label;
 class zoxTextureRenderResource;
 
 
@@ -89,6 +90,7 @@ public:
 	static constexpr float BUTTON_SCALE = 0.6f;
 	static constexpr float CYCLE_LABEL_SCALE = 0.8f;
 	static constexpr float BINDING_SCALE = 0.8333f;
+	static constexpr float TITLE_SCALE = 1.3f;
 	// Style of even and odd rows (odd ones fainter) and of navigator entries.
 	static constexpr unsigned ROW_STYLE = 0x13;
 	static constexpr unsigned ODD_ROW_STYLE = 0x33;
@@ -149,6 +151,9 @@ public:
 	// The row of prompts under a screen: back (either of its keys) with
 	// `backKey`'s text, then select. Returns the row, for more prompts.
 	ag_box* AddBackSelectPrompts(void* parent, const char* backKey, float scale);
+	// A screen's title, in the one style every screen's has: the text (already
+	// translated) at TITLE_SCALE, centred, yellow and shadowed.
+	static ag_zox_label* AddTitle(void* parent, const char* text);
 	// Widens the window, centred and no wider than the screen, until the row
 	// (of prompts, in a small window) shows whole; a wide enough one stays.
 	static void WidenToShow(ag_window* window, ag_box* row);

@@ -41,7 +41,6 @@ namespace {
 constexpr const char* LOBBY_CONNECTING_NOTICE = "$mp_lobby_connectingelps";
 // The lobby state while the service looks for a lobby to place the player in.
 constexpr int32_t LOBBY_STATE_MATCHMAKING = 8;
-const zoxColor kLobbyTitleColour(255, 255, 32, 255);
 const zoxColor kLobbyCaptionColour(192, 192, 192, 255);
 constexpr float LOBBY_TITLE_SCALE = 1.3f;
 constexpr float LOBBY_PROMPT_SCALE = 0.8f;
@@ -63,12 +62,7 @@ bool LobbyKeyBound(int key, const char* command) {
 }
 
 ag_zox_label* LobbyTitle(void* parent, const char* key) {
-	ag_zox_label* title = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, LobbyText(key).c_str(),
-		zoxUIMenuInstance::GetFont(LOBBY_TITLE_SCALE));
-	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
-	title->color = kLobbyTitleColour;
-	title->shadowed = true;
-	return title;
+	return zoxUIMenuInstance::AddTitle(parent, LobbyText(key).c_str());
 }
 
 void LobbyEndSession() {
