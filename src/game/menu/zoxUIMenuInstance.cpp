@@ -60,7 +60,7 @@ constexpr const char* GO_KEY = "$word_go";
 constexpr int PROMPT_SPACING = 50;
 constexpr const char* UNBOUND_KEY = "$word_unbound";
 const zoxColor HEADING_COLOUR(255, 255, 0, 255);
-const zoxColor TITLE_COLOUR(255, 255, 0, 255);
+const zoxColor kTitleColour(255, 255, 0, 255);
 const zoxColor SLIDER_BAR_COLOUR(6, 168, 3, 255);
 // A float cycle box takes the first value this close to the variable.
 constexpr float CYCLE_MATCH = 0.00001f;
@@ -979,7 +979,7 @@ ag_box* zoxUIMenuInstance::AddBackSelectPrompts(void* parent, const char* backKe
 ag_zox_label* zoxUIMenuInstance::AddTitle(void* parent, const char* text) {
 	ag_zox_label* title = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, text != nullptr ? text : "", GetFont(TITLE_SCALE));
 	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
-	title->color = TITLE_COLOUR;
+	title->color = kTitleColour;
 	title->shadowed = true;
 	return title;
 }
