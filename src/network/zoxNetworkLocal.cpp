@@ -57,6 +57,14 @@ bool ReadNumber(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
 	return true;
 }
 
+// A name that finds no address is no silent server: the player is told
+// which, so that a slip in typing is not taken for a game that is down.
+void NotifyNoAddress(const char* host) {
+	char text[320];
+	std::snprintf(text, sizeof(text), "No address for \"%s\"", host);
+	zoxNetworkGame::cGame->Notify("Failed to connect", text, zoxNetworkGame::NOTICE_INFO);
+}
+
 bool IsDottedAddress(const char* text) {
 	unsigned parts[4];
 	char tail;
@@ -410,7 +418,7 @@ bool zoxNetworkLocal::CheckConnects() {
 			return true;
 		}
 		Print("connectip: no address for \"%s\"\n", m_szDeferredHost);
-		zoxNetworkGame::cGame->Notify("Failed to connect", "No response from server", zoxNetworkGame::NOTICE_INFO);
+		NotifyNoAddress(m_szDeferredHost);
 		return false;
 	}
 	uint64_t lobby = 0;
@@ -553,7 +561,7 @@ void ConnectIP() {
 	if (!session->StartConnect(host, static_cast<uint16_t>(port))) {
 		// Nothing is under way, so nothing could cancel a waiting notice.
 		Print("connectip: no address for \"%s\"\n", host);
-		zoxNetworkGame::cGame->Notify("Failed to connect", "No response from server", zoxNetworkGame::NOTICE_INFO);
+		NotifyNoAddress(host);
 		return;
 	}
 	zoxNetworkGame::cGame->Notify(nullptr, "$mp_lobby_connectingelps", zoxNetworkGame::NOTICE_NONE);

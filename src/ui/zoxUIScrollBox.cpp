@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/box.h"
 #include "ui/toolkit/input.h"
+#include "ui/toolkit/window.h"
 #include "ui/zoxUI.h"
 #include "ui/zoxUIWidgetFrame.h"
 
@@ -77,9 +78,26 @@ bool OnThumb(const AG_ZoxScrollBox* box, int x, int y) {
 	return y >= g.thumbTop && y <= g.thumbTop + g.thumbLength && x >= x2 - 10 && x <= x2 + 2;
 }
 
+// The wheel moved the children under a pointer that stayed put: laid out
+// at once and told the pointer's place again, as if it had moved there, so
+// that what lights up under it is what it points at.
+void FollowPointer(AG_ZoxScrollBox* box, int x, int y) {
+	UpdateWindow(box);
+	ag_window* win = AG_WidgetParentWindow(box);
+	if (win == nullptr) {
+		return;
+	}
+	AG_WindowUpdate(win);
+	const ag_mouse* mouse = Mouse(box);
+	AG_ProcessMouseMotion(win, x, y, 0, 0, mouse != nullptr ? mouse->btnState : 0u);
+}
+
 void OnMouseButtonDown(AG_Event* event) {
 	AG_ZoxScrollBox* box = Self(event);
 	const int button = AG_INT(1);
+	// Where the pointer is, in the window's terms.
+	const int x = box->wid.rView.x1 + AG_INT(2);
+	const int y = box->wid.rView.y1 + AG_INT(3);
 	if (button == AG_MOUSE_LEFT) {
 		const ag_mouse* mouse = Mouse(box);
 		if (mouse != nullptr && OnThumb(box, mouse->x, mouse->y)) {
@@ -89,13 +107,13 @@ void OnMouseButtonDown(AG_Event* event) {
 		const int step = AG_ZoxScrollBoxFrontStep(box);
 		if (step > 0) {
 			box->scrollOffset = std::max(0.0f, box->scrollOffset - step);
-			UpdateWindow(box);
+			FollowPointer(box, x, y);
 		}
 	} else if (button == AG_MOUSE_WHEELDOWN) {
 		const int step = AG_ZoxScrollBoxBackStep(box);
 		if (step > 0) {
 			box->scrollOffset = Clamped(box, box->scrollOffset + step);
-			UpdateWindow(box);
+			FollowPointer(box, x, y);
 		}
 	}
 }

@@ -4,7 +4,9 @@
   spacing and alignment, like the toolkit's box) whose column may be taller
   than the box. The children are shifted up by the scroll offset and those
   wholly outside the box are not drawn; a scroll bar with a draggable thumb
-  and two arrow marks sits on the right. The wheel and the thumb scroll it;
+  and two arrow marks sits on the right. The wheel and the thumb scroll it
+  (after a wheel step the pointer's place is told again, so the widget now
+  under it is the one it is over);
   the menus' grid navigator posts "zox-scrollbox-update" (a widget pointer
   and a direction) when keyboard or controller focus moves out of view.
 

@@ -102,31 +102,43 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 }
 
-// The share of a band of rows (from first, count many) that is pure black:
-// the void beside a picture, not its own dark ground.
-double BlackRowsShare(const std::vector<unsigned char>& pixels, int width, int first, int count) {
+// The share of a band of rows (from first, count many), or of columns, that
+// is pure black: the void beside a picture, not its own dark ground.
+double BlackShare(const std::vector<unsigned char>& pixels, int width, int height, bool columns, int first, int count) {
 	size_t black = 0;
-	for (int y = first; y < first + count; ++y) {
-		for (int x = 0; x < width; ++x) {
+	const int across = columns ? height : width;
+	for (int line = first; line < first + count; ++line) {
+		for (int at = 0; at < across; ++at) {
+			const int x = columns ? line : at;
+			const int y = columns ? at : line;
 			const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
 			black += p[0] < 6 && p[1] < 6 && p[2] < 6 ? 1 : 0;
 		}
 	}
-	return static_cast<double>(black) / (static_cast<double>(width) * count);
+	return static_cast<double>(black) / (static_cast<double>(across) * count);
 }
 
-TEST_F(FrontEndProgram, TheSignInPictureFillsTheWindowWhateverItsShape) {
-	// Windows of other shapes than the picture's (two to one), the whole
-	// screen's 1280 x 1024 among them: no black bands above and below.
+TEST_F(FrontEndProgram, TheSignInAndCreditsPicturesFillTheWindowWhateverItsShape) {
+	// Windows of other shapes than the pictures' (two to one), the whole
+	// screen's 1280 x 1024 among them: no black bands at any edge. The
+	// credits are reached from the title with showcredits.
 	const struct {
 		const char* width;
 		const char* height;
-	} cases[] = {{"1280", "1024"}, {"1024", "640"}, {"640", "480"}};
+		bool credits;
+	} cases[] = {
+		{"1280", "1024", false},
+		{"1024", "640", false},
+		{"640", "480", false},
+		{"1280", "1024", true},
+		{"1280", "720", true},
+	};
 	for (const auto& c : cases) {
 		const std::string size = std::string(c.width) + "x" + c.height;
-		SCOPED_TRACE(size);
-		const fs::path base = BaseFolderWithPack(folder / ("base-" + size));
-		WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\n");
+		const std::string screen = c.credits ? "credits" : "sign-in";
+		SCOPED_TRACE(screen + " " + size);
+		const fs::path base = BaseFolderWithPack(folder / ("base-" + screen + "-" + size));
+		WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nbind f7 showcredits\n");
 		privateDisplay_t display;
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder,
@@ -134,16 +146,24 @@ TEST_F(FrontEndProgram, TheSignInPictureFillsTheWindowWhateverItsShape) {
 			display.name);
 		// Each run writes its output afresh.
 		ASSERT_TRUE(WaitUntilSaidMore(folder, "zoxMorvaneSignIn: the prompt shows after ", 0)) << Output();
+		if (c.credits) {
+			ASSERT_TRUE(PressOnce(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+			ASSERT_TRUE(PressOnce(folder, display.name, "F7", "zoxMorvaneCredits: faded in after ")) << Output();
+		}
 		const std::string shot = TakeShot(folder, display.name, "F12", base);
 		ASSERT_FALSE(shot.empty()) << Output();
-		KeepShot(base / shot, ("sign-in-" + size + ".png").c_str());
+		KeepShot(base / shot, (screen + "-" + size + ".png").c_str());
 		int width = 0, height = 0;
 		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
 		ASSERT_FALSE(pixels.empty()) << shot;
 		EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), size);
-		const int band = std::max(height / 20, 1);
-		EXPECT_LT(BlackRowsShare(pixels, width, 0, band), 0.5) << "a black band over the picture";
-		EXPECT_LT(BlackRowsShare(pixels, width, height - band, band), 0.5) << "a black band under the picture";
+		const int rows = std::max(height / 20, 1);
+		const int columns = std::max(width / 20, 1);
+		EXPECT_LT(BlackShare(pixels, width, height, false, 0, rows), 0.5) << "a black band over the picture";
+		EXPECT_LT(BlackShare(pixels, width, height, false, height - rows, rows), 0.5) << "a black band under the picture";
+		EXPECT_LT(BlackShare(pixels, width, height, true, 0, columns), 0.5) << "a black band left of the picture";
+		EXPECT_LT(BlackShare(pixels, width, height, true, width - columns, columns), 0.5)
+			<< "a black band right of the picture";
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	}

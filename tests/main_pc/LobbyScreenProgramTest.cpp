@@ -120,9 +120,13 @@ TEST_F(LobbyScreenProgram, TheHostsSettingsLevelAndStartReachTheClientsLobby) {
 	// Capture the flag counts captures.
 	EXPECT_TRUE(WaitForText(bob.Output(), "Lobby Capture limit: 3\n", kWaitSeconds)) << bob.Text();
 
-	// The level select, down and back up to alpha, chosen.
+	// Back in the lobby on the game settings it was left by (row 17), up to
+	// the level select; down and back up to alpha there, chosen.
 	ASSERT_TRUE(PressKeys(alice.display.name, {"k"}));
 	ASSERT_TRUE(alice.Press("Escape", "Menu opened: zoxUILobbyInstance\n")) << alice.Text();
+	const std::string back = alice.Text().substr(alice.Text().rfind("Menu opened: zoxUILobbyInstance\n"));
+	ASSERT_NE(back.find("Menu cursor: 0, 17\n"), std::string::npos) << back;
+	ASSERT_TRUE(alice.Press("Up", "Menu cursor: 0, 16\n")) << alice.Text();
 	ASSERT_TRUE(alice.Press("Return", "Menu opened: zoxUIMPLevelSelectInstance\n")) << alice.Text();
 	ASSERT_TRUE(PressKeys(alice.display.name, {"Down", "Up"}));
 	ASSERT_TRUE(alice.Press("Return", "Menu opened: zoxUILobbyInstance\n")) << alice.Text();

@@ -51,6 +51,12 @@ protected:
 		const size_t at = output.rfind(marker);
 		return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + marker.size());
 	}
+	// Where the cursor stood when the screen last opened; -1 for no row said.
+	int RowWhenOpened(const std::string& screen) {
+		const std::string opened = After("Menu opened: " + screen + "\n");
+		const size_t at = opened.find("Menu cursor: 0, ");
+		return at == std::string::npos ? -1 : std::atoi(opened.c_str() + at + std::string("Menu cursor: 0, ").size());
+	}
 	// The cursor from where it was last said to the row wanted in its
 	// column, a key at a time, each waited for.
 	bool MoveRow(int col, int row) {
@@ -140,6 +146,59 @@ TEST_F(MenuStackProgram, PromptsOverAScreenAnswerByKeysAndTheBindingPromptBindsO
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu closed: zoxUIBindPromptMenuInstance", 1)) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Bound "), 1u) << Output();
 	EXPECT_EQ(TimesSaid(folder, "Unbound "), 0u) << Output();
+
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+}
+
+TEST_F(MenuStackProgram, BackOnAScreenLightsTheEntryItWasLeftByAndAFreshOpenItsOwnFirstEntry) {
+	const std::string multiplayer = "zoxUIMultiplayerInstance";
+	const std::string pause = "zoxUIInGameMenuInstance";
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\n"
+														 "bind f5 \"menu_push " + multiplayer + "\"\n"
+														 "bind f6 \"menu_push " + pause + "\"\n");
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+
+	// The multiplayer screen opens on hosting; back from each screen it
+	// opens, on the entry that opened it (Enter there must not host).
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Menu opened: " + multiplayer + "\n")) << Output();
+	EXPECT_EQ(RowWhenOpened(multiplayer), 4) << "opened on Host a new lobby\n" << After("Menu opened: ");
+	const struct {
+		int row;
+		const char* screen;
+	} entries[] = {
+		{3, "zoxUIJoinAddressInstance"},
+		{2, "zoxUIPublicLobbyTypeInstance"},
+		{5, "zoxUISplitscreenSelectInstance"},
+	};
+	for (const auto& entry : entries) {
+		SCOPED_TRACE(entry.screen);
+		ASSERT_TRUE(MoveRow(0, entry.row)) << Output();
+		ASSERT_TRUE(Step("Return", std::string("Menu opened: ") + entry.screen + "\n")) << Output();
+		ASSERT_TRUE(Step("Escape", "Menu opened: " + multiplayer + "\n")) << Output();
+		EXPECT_EQ(RowWhenOpened(multiplayer), entry.row) << After("Menu opened: " + multiplayer + "\n");
+	}
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + multiplayer + "\n")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Menu opened: " + multiplayer + "\n")) << Output();
+	EXPECT_EQ(RowWhenOpened(multiplayer), 4) << "opened afresh, on Host a new lobby again";
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + multiplayer + "\n")) << Output();
+
+	// The pause menu: back from the options on Options, but every pause
+	// starts on Resume, whatever the last one ended on. (No bike at the
+	// title: no Save row between Load and the briefing.)
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "Menu opened: " + pause + "\n")) << Output();
+	EXPECT_EQ(RowWhenOpened(pause), 0) << After("Menu opened: " + pause + "\n");
+	for (const char* row : {"1", "3", "4"}) {
+		ASSERT_TRUE(Step("Down", std::string("Menu cursor: 0, ") + row + "\n")) << Output();
+	}
+	ASSERT_TRUE(Step("Return", "Menu opened: zoxUIOption")) << Output();
+	ASSERT_TRUE(Step("Escape", "Menu opened: " + pause + "\n")) << Output();
+	EXPECT_EQ(RowWhenOpened(pause), 4) << "back from the options on Options\n" << After("Menu opened: " + pause + "\n");
+	ASSERT_TRUE(Step("Escape", "Menu closed: " + pause + "\n")) << Output();
+	ASSERT_TRUE(PressOnce(folder, display.name, "F6", "Menu opened: " + pause + "\n")) << Output();
+	EXPECT_EQ(RowWhenOpened(pause), 0) << "a new pause opens on Resume\n" << After("Menu opened: " + pause + "\n");
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");

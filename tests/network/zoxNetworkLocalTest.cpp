@@ -742,7 +742,7 @@ TEST_F(SessionCommands, ConnectipStartsOrExplainsWhyNot) {
 		{"connectip", zoxNetworkLocal::STATE_OFF, "connectip <hostname/IP> [port = 5029]\n", nullptr, 0},
 		{"connectip 127.0.0.1 70000", zoxNetworkLocal::STATE_OFF, "connectip <hostname/IP> [port = 5029]\n", nullptr, 0},
 		{"connectip nowhere.example", zoxNetworkLocal::STATE_OFF, "connectip: no address for \"nowhere.example\"\n",
-			"Failed to connect/No response from server", zoxNetworkGame::NOTICE_INFO},
+			"Failed to connect/No address for \"nowhere.example\"", zoxNetworkGame::NOTICE_INFO},
 		{"connectip server.example", zoxNetworkLocal::STATE_CONNECTING, "", "/$mp_lobby_connectingelps",
 			zoxNetworkGame::NOTICE_NONE},
 	};

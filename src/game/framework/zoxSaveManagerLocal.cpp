@@ -12,6 +12,7 @@
 #include "game/framework/zoxGameState.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxTranslation.h"
@@ -96,6 +97,10 @@ zoxStr SlotZeroPlace() {
 void TestSaveCommand() {
 	zoxSaveManagerLocal& manager = zoxSaveManagerLocal::Get();
 	zoxPlatformApp* app = zoxPlatform::cApp;
+	if (zoxMorvaneGame::Demo()->IsPlayingBack()) {
+		app->Printf("testsave: nothing saved: a demo is playing\n");
+		return;
+	}
 	if (!manager.CanSave()) {
 		app->Printf("testsave: nothing saved: saving needs a single-player level in play with a living bike\n");
 		return;
@@ -313,6 +318,11 @@ int32_t zoxSaveManagerLocal::SaveSlotExists(int32_t slot) {
 bool zoxSaveManagerLocal::CanSave() const {
 	zoxGameLocal* game = zoxGame::cLocal;
 	if (game == nullptr || game->GetGameMode() != 0 || game->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		return false;
+	}
+	// A demo's run is the recording's, not the player's: saved, it would load
+	// as the player's own game wherever the demo had got to.
+	if (zoxMorvaneGame::Demo()->IsPlayingBack()) {
 		return false;
 	}
 	return zoxPlayer::ClientBikeAlive();

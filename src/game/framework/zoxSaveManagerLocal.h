@@ -103,7 +103,7 @@ public:
 	int32_t DescribeSaveFile(int32_t slot, zoxStr& name) override;
 
 	// A game is running in single player, in the play loop, with local
-	// client 0's bike alive.
+	// client 0's bike alive, and no demo is playing it.
 	bool CanSave() const;
 	// Builds a save of the running game and writes it to the full path (or
 	// the cloud under its bare name); the result of the write.

@@ -237,9 +237,9 @@ bool zoxMorvaneCredits::ProcessInput(inputEvent_s* event) {
 void zoxMorvaneCredits::Draw() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
 	zoxMorvaneFrontEnd::BeginScreen();
-	if (m_pTitlePic.Get()) {
-		canvas.Texture(m_pTitlePic.Get(), 0.0f, 0.0f, zoxHudCanvas::WIDTH, zoxHudCanvas::HEIGHT, PICTURE_COLOUR);
-	}
+	// Over the whole window, as the sign-in screen's: the 640 x 480 space
+	// alone left black bands in windows of another shape.
+	zoxMorvaneFrontEnd::Picture(m_pTitlePic.Get(), PICTURE_COLOUR);
 	constexpr float CENTRE = zoxHudCanvas::WIDTH * 0.5f;
 	constexpr float SHADOW_OFFSET = 1.0f;
 	for (int32_t row = 0; row < ROW_COUNT; ++row) {

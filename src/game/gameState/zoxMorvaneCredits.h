@@ -1,7 +1,8 @@
 #pragma once
 /*
   zoxMorvaneCredits: the credits (state 7), rolling up the 640 x 480 screen
-  over the darkened second title picture, with their music. They are
+  over the darkened second title picture (covering the whole window, its
+  aspect kept), with their music. They are
   reached with `showcredits` from the title screen (the title's credits
   disc runs it) and at the end of an attract-mode demo that asks for them.
 

@@ -91,7 +91,8 @@ public:
 		const float labelX = m_bFillFromLeft
 			? m_x + m_length + 4.0f
 			: m_x - ((m_pFont ? m_pFont->StringWidth(label, zoxHudCanvas::TextScale(), 0) : 0.0f) + 8.0f);
-		canvas.Text(m_pFont, label, labelX, m_y - 2.0f, 1.0f, false, zoxColor::green, zoxColor::green);
+		// Ringed in black like the numbers: plain green is lost on pale floors.
+		canvas.OutlinedText(m_pFont, label, labelX, m_y - 2.0f, 1.0f, false, zoxColor::green);
 	}
 
 	zoxFont* m_pFont = nullptr;

@@ -173,7 +173,8 @@ void zoxMorvaneHudQelPlayerBars::Draw() {
 		const zoxColor grey(148, 148, 148, 255);
 		canvas.Text(m_numberFont, number, 118.0f, 27.0f, 0.28f, false, grey, grey);
 	}
-	canvas.Text(m_font, m_label.c_str(), 24.0f, 51.0f, 1.0f, false, zoxColor::green, zoxColor::green);
+	// The HUD's texts over the level are ringed in black to read on pale floors.
+	canvas.OutlinedText(m_font, m_label.c_str(), 24.0f, 51.0f, 1.0f, false, zoxColor::green);
 	const float maxShield = bike->MaxShield();
 	const float maxHull = bike->MaxHull();
 	DrawBar(BAR_SHIELD, 28.0f, 27.0f, maxShield > 0.0f ? m_shieldShown / maxShield * BAR_LENGTH : 0.0f, BAR_HEIGHT,
@@ -213,7 +214,7 @@ void zoxMorvaneHudQelNitroBar::Draw() {
 	}
 	const float x = zoxHudCanvas::WIDTH - 113.0f;
 	const float y = zoxHudCanvas::HEIGHT - 37.0f;
-	zoxHudCanvas::Current().Text(m_font, "NITRO", x + 44.5f, y - 14.0f, 1.0f, true, zoxColor::white, zoxColor::white);
+	zoxHudCanvas::Current().OutlinedText(m_font, "NITRO", x + 44.5f, y - 14.0f, 1.0f, true, zoxColor::white);
 	FrameAt(m_frame, x, y);
 	DrawBar(BAR_NITRO, x + 4.0f, y + 3.0f, m_nitroShown / NITRO_FULL * BAR_LENGTH, BAR_HEIGHT, BAR_LENGTH);
 }
@@ -258,10 +259,10 @@ void zoxMorvaneHudQelWeapons::Update() {
 
 void zoxMorvaneHudQelWeapons::Draw() {
 	zoxHudCanvas& canvas = zoxHudCanvas::Current();
-	canvas.Text(m_font, m_primaryName.c_str(), zoxHudCanvas::WIDTH - 24.0f - m_primaryWidth, 24.0f, 1.0f, false, zoxColor::green,
+	canvas.OutlinedText(m_font, m_primaryName.c_str(), zoxHudCanvas::WIDTH - 24.0f - m_primaryWidth, 24.0f, 1.0f, false,
 		zoxColor::green);
-	canvas.Text(m_font, m_secondaryName.c_str(), zoxHudCanvas::WIDTH - 24.0f - m_secondaryWidth, 36.0f, 1.0f, false,
-		zoxColor::green, zoxColor::green);
+	canvas.OutlinedText(m_font, m_secondaryName.c_str(), zoxHudCanvas::WIDTH - 24.0f - m_secondaryWidth, 36.0f, 1.0f, false,
+		zoxColor::green);
 }
 
 // Boss bars ---------------------------------------------------------------------
@@ -313,8 +314,7 @@ void zoxMorvaneHudQelBossBar::Draw() {
 	}
 	const float x0 = static_cast<float>(m_index) * BAR_SPACING;
 	const float y = zoxHudCanvas::HEIGHT - 37.0f;
-	zoxHudCanvas::Current().Text(m_font, m_name.c_str(), x0 + 68.5f, y - 14.0f, 1.0f, true, zoxColor::white,
-		zoxColor::white);
+	zoxHudCanvas::Current().OutlinedText(m_font, m_name.c_str(), x0 + 68.5f, y - 14.0f, 1.0f, true, zoxColor::white);
 	FrameAt(m_frame, x0 + 24.0f, y);
 	DrawBar(BAR_HULL, x0 + 28.0f, y + 3.0f, m_maxShield > 0.0f ? m_shieldShown / m_maxShield * BAR_LENGTH : 0.0f,
 		BAR_HEIGHT, BAR_LENGTH);

@@ -37,8 +37,9 @@ void zoxMorvaneHudReserve::Draw() {
 			m_rowNames.Add(zoxMorvaneHudTranslated());
 		}
 		const char* name = m_rowNames[rows++].Get(weapon.displayName);
-		canvas.Text(m_font, name, m_x, y, 1.0f, false, zoxColor::yellow, zoxColor::yellow);
-		canvas.Text(m_font, ammo, m_x + m_ammoColumn, y, 1.0f, false, zoxColor::yellow, zoxColor::yellow);
+		// Ringed in black to read on pale floors.
+		canvas.OutlinedText(m_font, name, m_x, y, 1.0f, false, zoxColor::yellow);
+		canvas.OutlinedText(m_font, ammo, m_x + m_ammoColumn, y, 1.0f, false, zoxColor::yellow);
 		y += ROW_HEIGHT;
 	};
 	zoxMorvaneHudPlayerView::weapon_s weapon;

@@ -72,8 +72,9 @@ public:
 			labelX = m_x + m_valueOffset + 4.0f;
 		}
 		zoxHudCanvas& canvas = zoxHudCanvas::Current();
-		canvas.Text(m_pFont, m_labelText.Get(m_label), labelX, m_y, 1.0f, false, zoxColor::green, zoxColor::green);
-		// Red on the red-brown walls of some levels: ringed in black to read.
+		// Both ringed in black to read: the red value on the red-brown walls
+		// of some levels, the green label on pale floors.
+		canvas.OutlinedText(m_pFont, m_labelText.Get(m_label), labelX, m_y, 1.0f, false, zoxColor::green);
 		canvas.OutlinedText(m_pFont, value, valueX, m_y, 1.0f, false, zoxColor::red);
 	}
 

@@ -160,7 +160,8 @@ void zoxMorvaneHudTopMsg::Draw() {
 		}
 		const zoxColor colour(message.color.r, message.color.g, message.color.b,
 			static_cast<uint8_t>(static_cast<int32_t>(message.alpha)));
-		canvas.Text(m_font, message.text.c_str(), 320.0f, y, message.scale, true, colour, colour);
+		// Ringed in black (fading with the text) to read on pale floors.
+		canvas.OutlinedText(m_font, message.text.c_str(), 320.0f, y, message.scale, true, colour);
 		y += message.height;
 	}
 }

@@ -42,6 +42,6 @@ void zoxMorvaneHudTriggerMsg::Draw() {
 	if (m_ticksLeft == 0) {
 		return;
 	}
-	zoxHudCanvas::Current().Text(m_font, m_message.c_str(), 320.0f, 360.0f, 1.0f, true, zoxColor::cyan,
-		zoxColor::cyan);
+	// Ringed in black to read on pale floors.
+	zoxHudCanvas::Current().OutlinedText(m_font, m_message.c_str(), 320.0f, 360.0f, 1.0f, true, zoxColor::cyan);
 }

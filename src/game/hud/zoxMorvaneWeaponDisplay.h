@@ -49,13 +49,12 @@ public:
 			return;
 		}
 		zoxHudCanvas& canvas = zoxHudCanvas::Current();
-		canvas.Text(m_pFont, m_nameText.Get(weapon.displayName), m_x, m_y, 1.0f, m_bCentred, zoxColor::green,
-			zoxColor::green);
+		// Ringed in black, as every HUD text over the level, to read on pale floors.
+		canvas.OutlinedText(m_pFont, m_nameText.Get(weapon.displayName), m_x, m_y, 1.0f, m_bCentred, zoxColor::green);
 		if (m_bShowAmmo) {
 			char text[64];
 			std::snprintf(text, sizeof(text), "%s %i", m_ammoLabel.Get("$HUD_AMMO"), weapon.ammo);
-			canvas.Text(m_pFont, text, m_x + m_ammoOffset, m_y + m_ammoDrop, 1.0f, m_bCentred, zoxColor::green,
-				zoxColor::green);
+			canvas.OutlinedText(m_pFont, text, m_x + m_ammoOffset, m_y + m_ammoDrop, 1.0f, m_bCentred, zoxColor::green);
 		}
 	}
 

@@ -95,7 +95,6 @@ constexpr uiMenuControl_t Check(const char* name, const char* label, const char*
 		UI_MENU_CHECKBOX, name, label, cvar, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
 }
 
-constexpr float TITLE_SCALE = 1.3f;
 constexpr float DESCRIPTION_SCALE = 0.7f;
 constexpr float PROMPT_SCALE = 0.8f;
 const char* const BLANK_DESCRIPTION = "                                                      ";
@@ -134,7 +133,7 @@ void zoxMPItemMenuInstance::CreateWindow() {
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	ag_box* titleRow = AG_BoxNewHoriz(column, AG_BOX_HFILL);
-	AG_ZoxLabelNew(titleRow, 0, m_pTitle, GetFont(TITLE_SCALE));
+	AddTitle(titleRow, m_pTitle);
 	// The pickups' rows take the room the description and the prompts leave
 	// and scroll the rest: asking for every row squashed those to nothing.
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);

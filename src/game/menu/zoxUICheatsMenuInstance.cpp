@@ -88,11 +88,12 @@ zoxUIOptionEnterCheatMenuInstance* EntryScreen(zoxUIMenuInstance* menu) {
 	return static_cast<zoxUIOptionEnterCheatMenuInstance*>(menu);
 }
 
-void AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool deletePrompt) {
+ag_box* AddCheatPrompts(zoxUIMenuInstance& menu, ag_box* parent, float scale, bool deletePrompt) {
 	ag_box* prompts = menu.AddBackSelectPrompts(parent, "$LT_MENU_NEW_Start7", scale);
 	if (deletePrompt) {
 		menu.MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", scale);
 	}
+	return prompts;
 }
 
 }
@@ -112,7 +113,7 @@ void zoxUICheatsMenuInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$cheat_title").c_str(), GetFont(1.3f));
+	AddTitle(column, CheatText("$cheat_title").c_str());
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$cheat_disach").c_str(), GetFont(0.75f));
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
@@ -173,9 +174,7 @@ void zoxUIOptionEnterCheatMenuInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetSpacing(column, 0);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
-	ag_zox_label* title =
-		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, CheatText("$enter_cheat_title").c_str(), GetFont(1.3f));
-	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
+	AddTitle(column, CheatText("$enter_cheat_title").c_str());
 
 	ag_box* display = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetSpacing(display, 0);
@@ -201,8 +200,10 @@ void zoxUIOptionEnterCheatMenuInstance::CreateWindow() {
 	}
 	m_navigator.SetPos(0, 0);
 	AG_SeparatorNewHoriz(column);
-	AddCheatPrompts(*this, column, 0.6f, true);
+	ag_box* prompts = AddCheatPrompts(*this, column, 0.6f, true);
 	AG_WindowShow(m_pWindow);
+	// Half of an 800 x 600 screen is narrower than the prompts.
+	WidenToShow(m_pWindow, prompts);
 }
 
 void zoxUIOptionEnterCheatMenuInstance::ShowCode() {

@@ -115,7 +115,7 @@ void zoxUIUnlockablesInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, ExtrasText("$LT_MENU_Unlockables").c_str(), GetFont(1.3f));
+	AddTitle(column, ExtrasText("$LT_MENU_Unlockables").c_str());
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
@@ -239,8 +239,7 @@ void zoxUIGalleryInstance::CreateWindow() {
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_LEFT);
-	ag_zox_label* title = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, m_pTitle != nullptr ? m_pTitle : "", GetFont(1.3f));
-	title->color = zoxColor(255, 255, 0, 255);
+	AddTitle(column, m_pTitle);
 	AG_SeparatorNewHoriz(column);
 	CreateRightPanel(column);
 	AG_SeparatorNewHoriz(column);

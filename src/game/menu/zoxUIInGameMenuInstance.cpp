@@ -6,6 +6,7 @@
 #include "framework/zoxFilePath.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
+#include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -75,7 +76,9 @@ uint32_t zoxUIInGameMenuInstance::OfferedEntries() {
 	if (game != nullptr && game->GetGameMode() == 0) {
 		offered |= 1u << ENTRY_LOAD | 1u << ENTRY_MISSION | 1u << ENTRY_OPTIONS | 1u << ENTRY_CHEATS;
 		zoxPlayer* player = game->GetClientPlayer(0);
-		if (player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0) {
+		// A demo's run is not the player's to save.
+		if (player != nullptr && player->m_pActor.IsValid() && player->m_pActor->m_deathState == 0 &&
+			!zoxMorvaneGame::Demo()->IsPlayingBack()) {
 			offered |= 1u << ENTRY_SAVE;
 		}
 	} else {
@@ -100,9 +103,7 @@ void zoxUIInGameMenuInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
 	MakeUserLabel(column, 0);
-	ag_zox_label* heading =
-		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, TranslateText("$LT_MENU_InGame0").c_str(), GetFont(1.3f));
-	AG_ZoxLabelJustify(heading, AG_TEXT_CENTER);
+	AddTitle(column, TranslateText("$LT_MENU_InGame0").c_str());
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	m_navigator.m_pNavigators = g_inGameMenuNavigators;
 	const uint32_t offered = OfferedEntries();
@@ -113,7 +114,9 @@ void zoxUIInGameMenuInstance::CreateWindow() {
 	}
 	AG_SeparatorNewHoriz(column);
 	AddBackSelectPrompts(column, "$LT_MENU_NEW_Start7", 0.8f);
-	RestoreLastInstancePosition();
+	// Each pause starts on Resume: a path of keys counted from it must not
+	// land on Quit because the last pause ended elsewhere.
+	RestorePositionOnReturn();
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.5f, 0);
 }

@@ -5,9 +5,10 @@
     0 resume, 1 load, 2 save, 3 mission briefing, 4 options, 5 cheats,
     6 end the game (asks first), 7 quit (asks first).
   Single player offers every one, save only while local client 0's bike is
-  alive; multiplayer offers resume, options, end game and quit. Quit shows on
+  alive and no demo plays; multiplayer offers resume, options, end game and quit. Quit shows on
   platforms of type bits 0 to 2 (the desktop among them). An entry opening
-  a screen this build lacks is left out. Both questions start on No.
+  a screen this build lacks is left out. Both questions start on No. Each
+  pause opens on Resume; back from a screen it opened, on that entry.
   However it closes (Resume, the back keys, the stack cleared), a paused game
   goes on and its music resumes. A "menu_back" or "menu_activate" of a local
   client's menu word closes it too: a console or script may send them.

@@ -158,10 +158,7 @@ void zoxUILevelSelectInstance::CreateWindow() {
 
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	ag_zox_label* title =
-		AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, LevelText("$LT_MENU_LevelSelect0").c_str(), GetFont(1.3f));
-	title->color = SELECT_TITLE_COLOUR;
-	title->shadowed = true;
+	AddTitle(column, LevelText("$LT_MENU_LevelSelect0").c_str());
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;
@@ -237,9 +234,22 @@ void zoxUILevelSelectInstance::CreateWindow() {
 	}
 	const int32_t added = static_cast<int32_t>(m_entries.Length());
 	zoxUIScreenMemory* memory = Memory();
+	// A level opened since the list was last shown is the one the player
+	// comes for: the newest entry not played yet.
+	int32_t fresh = -1;
+	if (memory != nullptr && memory->listed > 0 && added > memory->listed) {
+		for (int32_t i = added - 1; i >= 0 && fresh < 0; --i) {
+			if (!profile->HasLevelBeenPlayed(m_entries[static_cast<uint32_t>(i)].levelIndex)) {
+				fresh = i;
+			}
+		}
+	}
 	if (memory != nullptr && added < memory->listed) {
 		memory->scrollOffset = 0.0f;
 		m_navigator.SetPos(0, 0);
+	} else if (fresh >= 0) {
+		AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
+		m_navigator.SetPos(0, fresh);
 	} else {
 		RestoreLastInstancePosition();
 		AG_ZoxScrollBoxSetOffset(scrollBox, SavedScrollOffset());
@@ -393,9 +403,7 @@ void zoxUIIntermissionInstance::CreateWindow() {
 			zoxFilePath(zoxStr(zoxStr::Format("levels/%s/%s", record.levelName.c_str(), record.levelName.c_str()))));
 	}
 	const zoxStr title = zoxStr::Format("%s - %s", LevelText("$LT_MENU_LevelStats").c_str(), shownName.c_str());
-	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title.c_str(), GetFont(1.3f));
-	heading->color = SELECT_TITLE_COLOUR;
-	AG_ZoxLabelJustify(heading, AG_TEXT_LEFT);
+	AddTitle(column, title.c_str());
 	AG_SeparatorNewHoriz(column);
 
 	ag_box* stats = AG_BoxNewVert(column, AG_BOX_HFILL);
@@ -510,6 +518,9 @@ void OnContinueSelect(zoxUIMenuInstance*) {
 	if (following >= 0 && unlocked != nullptr && profile->IsLevelUnlocked(following)) {
 		zoxGame::Session().pendingLevel = zoxUILevelSelectInstance::LevelPath(*unlocked);
 		zoxGame::cMenuManager->Clear();
+		// Under the briefing the level select, as when the level is chosen
+		// there: backing out of the briefing leads to the list, not the title.
+		zoxGame::cMenuManager->PushMenu("zoxUILevelSelectInstance");
 		zoxGame::cMenuManager->PushMenu("zoxUILevelDescriptionInstance");
 		return;
 	}

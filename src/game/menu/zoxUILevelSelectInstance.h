@@ -9,7 +9,8 @@
   label for a level never played). Choosing one makes it the session's
   pending level and opens the level description. The screen reopens
   on the remembered row and scroll position, unless the list shrank since
-  (a cheat turned off), when it starts at the top.
+  (a cheat turned off), when it starts at the top, or grew (a level
+  unlocked), when it opens on the newest level not played yet.
 
   zoxUILevelDescriptionInstance: the chosen level's picture, name and
   briefing, and the entry that starts it: the menus close, single player
@@ -24,7 +25,8 @@
   the first cheat of cheatForIndex not unlocked yet (shown only: the player
   types it in the cheat entry). The back keys do not close it; "continue"
   goes to the level's closing splash demo, else the description of the
-  level unlocked by this one, else the level select.
+  level unlocked by this one (over the level select, where its back keys
+  lead), else the level select.
 
   Threads: as every menu screen (zoxUIMenuInstance.h).
 */

@@ -47,10 +47,8 @@ const zoxColor kGreen(0, 255, 0, 255);
 const zoxColor kWhite(255, 255, 255, 255);
 const zoxColor kGrey(192, 192, 192, 255);
 const zoxColor kDescriptionGrey(176, 176, 176, 255);
-constexpr float TITLE_SCALE = 1.3f;
 constexpr float ROW_SCALE = 0.8f;
 constexpr float PROMPT_SCALE = 0.8f;
-constexpr float OPTIONS_TITLE_SCALE = 0.7f;
 constexpr float DESCRIPTION_SCALE = 0.7f;
 constexpr float PICTURE_SCALE = 0.15f;
 constexpr unsigned HOT_ROW = 0x13;
@@ -112,12 +110,8 @@ void Prompts(zoxUIMenuInstance* menu, void* parent, const char* backKey) {
 	menu->AddBackSelectPrompts(parent, backKey, PROMPT_SCALE);
 }
 
-ag_zox_label* Title(void* parent, const char* key, float scale) {
-	ag_zox_label* title = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, Text(key).c_str(), zoxUIMenuInstance::GetFont(scale));
-	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
-	title->color = kYellow;
-	title->shadowed = true;
-	return title;
+ag_zox_label* Title(void* parent, const char* key) {
+	return zoxUIMenuInstance::AddTitle(parent, Text(key).c_str());
 }
 
 zoxStr PicturePath(const zoxStr& levelPath) {
@@ -271,7 +265,7 @@ void zoxUILobbyInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.9f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	lobbyScreen::Title(column, "$word_lobby", lobbyScreen::TITLE_SCALE);
+	lobbyScreen::Title(column, "$word_lobby");
 	AG_SeparatorNewHoriz(column);
 	// The rows take the room the level, the entries and the prompts leave
 	// and scroll the rest: asking for all sixteen pushed those off a small
@@ -321,7 +315,8 @@ void zoxUILobbyInstance::CreateWindow() {
 		AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
 		AddNavigators(entries, g_StartNavigator, 3, 1, 1.0f);
 	}
-	m_navigator.SetPos(0, FIRST_ENTRY_ROW);
+	m_defaultRow = FIRST_ENTRY_ROW;
+	RestorePositionOnReturn();
 	AG_SeparatorNewHoriz(column);
 	lobbyScreen::Prompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);
@@ -539,9 +534,7 @@ void zoxUIPlayerContextInstance::CreateWindow() {
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
-	ag_zox_label* name = AG_ZoxLabelNew(
-		column, AG_ZOX_LABEL_HFILL, player != nullptr ? player->m_name.c_str() : "", GetFont(lobbyScreen::TITLE_SCALE));
-	AG_ZoxLabelJustify(name, AG_TEXT_CENTER);
+	AddTitle(column, player != nullptr ? player->m_name.c_str() : "");
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetSpacing(entries, 0);
 	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
@@ -573,7 +566,7 @@ void zoxUITeamInstance::CreateWindow() {
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
-	lobbyScreen::Title(column, "$LT_MENU_NEW_Team0", lobbyScreen::TITLE_SCALE);
+	lobbyScreen::Title(column, "$LT_MENU_NEW_Team0");
 	ag_box* entries = AG_BoxNewVert(column, AG_BOX_HFILL);
 	AG_BoxSetSpacing(entries, 0);
 	AG_BoxSetVertAlign(entries, AG_BOX_CENTER);
@@ -615,7 +608,7 @@ void zoxUILobbyOptionsMenuInstance::CreateWindow() {
 	AG_WindowSetGeometryRect(m_pWindow, zoxUIUtils::GetCenteredRectPercent(0.8f, 0.8f), 0);
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
-	AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, m_pTitle, GetFont(lobbyScreen::OPTIONS_TITLE_SCALE));
+	AddTitle(column, m_pTitle);
 	zoxSocialLobby* lobby = lobbyScreen::JoinedLobby();
 	// The privacy row is for a lobby of one's own only.
 	const bool privacyRow = lobby != nullptr && !lobby->IsMatchmaking();

@@ -5,7 +5,8 @@
   - zoxUILobbyInstance: sixteen player rows (name, biker, team, ping), the
     level with its picture, the game mode, point limit (named as the mode
     scores) and time limit, and on the hosting machine the level choice,
-    the game settings and the start.
+    the game settings and the start. It opens on the level choice; back
+    from the level select or the settings, on the entry that opened them.
     Each tick brings the rows in line with the game's players: the players
     in the session fill the rows from the top in player order; in a joined
     lobby the first free row invites a friend. Up and Down go from one

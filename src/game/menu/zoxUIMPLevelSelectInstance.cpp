@@ -32,9 +32,7 @@ void zoxUIMPLevelSelectInstance::CreateWindow() {
 	const char* titleText = zoxGame::cTranslation != nullptr
 		? zoxGame::cTranslation->TranslateString("$LT_MENU_LevelSelect0")
 		: "$LT_MENU_LevelSelect0";
-	ag_zox_label* title = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, titleText, GetFont(1.3f));
-	title->color = zoxColor(255, 255, 0, 255);
-	title->shadowed = true;
+	AddTitle(column, titleText);
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxScrollBox* scrollBox = AG_ZoxScrollBoxNew(column, AG_BOX_VERT, AG_ZOX_SCROLLBOX_HFILL);
 	scrollBox->wid.flags |= AG_WIDGET_UNFOCUSED_BUTTONDOWN;

@@ -60,6 +60,7 @@ constexpr const char* GO_KEY = "$word_go";
 constexpr int PROMPT_SPACING = 50;
 constexpr const char* UNBOUND_KEY = "$word_unbound";
 const zoxColor HEADING_COLOUR(255, 255, 0, 255);
+const zoxColor kTitleColour(255, 255, 0, 255);
 const zoxColor SLIDER_BAR_COLOUR(6, 168, 3, 255);
 // A float cycle box takes the first value this close to the variable.
 constexpr float CYCLE_MATCH = 0.00001f;
@@ -105,9 +106,21 @@ void Register(zoxUIMenuInstance* menu, uiMenuControl_t& row, void* widget, zoxUI
 	}
 }
 
+// A setting's description in the player's language: the text of "desc_"
+// and its name where the language files have one, else its own (English).
+// The translation keeps its texts for the whole run.
 void Describe(uiMenuControl_t& row, const zoxCvar* variable) {
-	if (variable != nullptr) {
-		row.description = variable->GetDescription();
+	if (variable == nullptr) {
+		return;
+	}
+	row.description = variable->GetDescription();
+	if (zoxGame::cTranslation != nullptr && variable->GetName() != nullptr) {
+		char key[128];
+		std::snprintf(key, sizeof(key), "$desc_%s", variable->GetName());
+		const char* text = zoxGame::cTranslation->TranslateString(key);
+		if (text != nullptr && text != key && std::strcmp(text, key) != 0) {
+			row.description = text;
+		}
 	}
 }
 
@@ -209,6 +222,26 @@ void BindingBoxMouseDown(AG_Event* event) {
 		return;
 	}
 	OpenBinding(*row);
+}
+
+// A click on a check box's or a binding's row outside its control (on its
+// name): the row acts as the select key would, as every entry does on one
+// click. The controls themselves take their own clicks.
+void RowMouseDown(AG_Event* event) {
+	zoxUIMenuInstance* menu = static_cast<zoxUIMenuInstance*>(AG_PTR(1));
+	uiMenuControl_t* row = static_cast<uiMenuControl_t*>(AG_PTR(2));
+	if (AG_INT(3) != 1 || row->widget == nullptr) {
+		return;
+	}
+	menu->Navigation().SetPos(row->col, row->row);
+	if (row->type == UI_MENU_BINDING) {
+		OpenBinding(*row);
+		return;
+	}
+	if (!Silent(*row)) {
+		zoxUIMenuInstance::PlayMenuSound(zoxUIMenuInstance::ACTIVATE_SOUND);
+	}
+	AG_ZoxCheckboxToggle(static_cast<AG_ZoxCheckbox*>(row->widget));
 }
 
 void RowKeyDownHandler(AG_Event* event) {
@@ -503,6 +536,9 @@ void zoxUIMenuInstance::AddRows(void* parent, uiMenuControl_t* table, size_t cou
 		}
 
 		hotBox->wid.flags |= AG_WIDGET_UNFOCUSED_KEYDOWN | AG_WIDGET_UNFOCUSED_KEYUP;
+		if (row.type == UI_MENU_CHECKBOX || row.type == UI_MENU_BINDING) {
+			AG_SetEvent(hotBox, agEvents::MouseButtonDown, RowMouseDown, "%p %p", this, &row);
+		}
 		AG_SetEvent(hotBox, agEvents::KeyDown, RowKeyDownHandler, "%p %p %p", this, &row, m_pWindow);
 		AG_SetEvent(hotBox, agEvents::KeyUp, RowKeyUpHandler, "%p %p %p", this, &row, m_pWindow);
 		m_handledBoxes.push_back(hotBox);
@@ -983,6 +1019,36 @@ ag_box* zoxUIMenuInstance::AddBackSelectPrompts(void* parent, const char* backKe
 	return prompts;
 }
 
+ag_zox_label* zoxUIMenuInstance::AddTitle(void* parent, const char* text) {
+	ag_zox_label* title = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, text != nullptr ? text : "", GetFont(TITLE_SCALE));
+	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
+	title->color = kTitleColour;
+	title->shadowed = true;
+	return title;
+}
+
+void zoxUIMenuInstance::WidenToShow(ag_window* window, ag_box* row) {
+	if (window == nullptr || row == nullptr) {
+		return;
+	}
+	AG_WindowUpdate(window);
+	ag_widget* parent = AG_WidgetParentWidget(row);
+	if (parent == nullptr) {
+		return;
+	}
+	ag_size_req wanted = {0, 0};
+	AG_WidgetSizeReq(row, &wanted);
+	// What the frame, the panel and the boxes around the row take across.
+	const int inner = parent->w - (AG_OfClass(parent, "AG_Widget:AG_Box:*") ? 2 * reinterpret_cast<ag_box*>(parent)->padding : 0);
+	const int needed = wanted.w + (window->wid.w - inner);
+	if (needed <= window->wid.w) {
+		return;
+	}
+	const AG_Rect screen = zoxUIUtils::GetCenteredRectPercent(1.0f, 1.0f);
+	const int width = std::min(needed, screen.w);
+	AG_WindowSetGeometryRect(window, AG_Rect{(screen.w - width) / 2, window->wid.y, width, window->wid.h}, 1);
+}
+
 void zoxUIMenuInstance::MakeUserLabel(void* parent, int user) {
 	if (zoxSocial::cSignIn == nullptr || !zoxSocial::cSignIn->IsUserValid(user)) {
 		return;
@@ -1019,6 +1085,14 @@ void zoxUIMenuInstance::SavePosition() {
 	if (zoxUIScreenMemory* memory = Memory()) {
 		m_navigator.GetPos(memory->col, memory->row);
 		memory->hasCursor = true;
+	}
+}
+
+void zoxUIMenuInstance::RestorePositionOnReturn() {
+	if (m_bReturning) {
+		RestoreLastInstancePosition();
+	} else {
+		m_navigator.SetPos(m_defaultCol, m_defaultRow);
 	}
 }
 

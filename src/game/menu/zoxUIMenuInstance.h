@@ -17,12 +17,14 @@
     and runs a button's command, toggles a check box, opens a binding's
     prompt, or starts editing a drop box, slider or cycle box.
   Navigator entries activate on "*menu_select" or the left button while
-  highlighted. The window's handler comes last: OnKeyDown may take the key;
-  a lit box the layout left no room for (IsCut), which the toolkit hands no
-  keys, gets it from the window as if it had heard it; otherwise
-  "*menu_back" / "menu_activate" close the screen (when backing out is
-  allowed) and the four direction keys move the grid cursor (which stays
-  put while a row edits).
+  highlighted; a left click on a check box's or a binding's row outside
+  its control (on its name) toggles the box or opens the prompt. The
+  window's handler comes last: OnKeyDown may take the key; a lit box the
+  layout left no room for (IsCut), which the toolkit hands no keys, gets it
+  from the window as if it had heard it; otherwise "*menu_back" /
+  "menu_activate" close the screen (when backing out is allowed) and the
+  four direction keys move the grid cursor (which stays put while a row
+  edits).
 
   Settings rows read their variable when built and write it on every
   change. A row naming a variable that does not exist keeps the control's
@@ -39,7 +41,9 @@
   Cursor memory: SavePosition keeps the grid cursor under the screen's class
   name in the menu manager's record (zoxUIMenuState); RestoreLastInstancePosition puts it back (or on
   the default cell), so a screen re-created by the menu stack reopens where
-  the player left it.
+  the player left it. RestorePositionOnReturn does so only on the way back
+  (the stack re-creating the screen after the one above it went); opened
+  afresh, such a screen starts on its default cell.
 
   Life: the menu stack holds the one reference (AddRef / Release). A screen
   builds its own copy of a table's rows (building fills a row's widget
@@ -69,6 +73,7 @@ struct ag_window;
 struct ag_box;
 struct ag_widget;
 struct ag_font;
+struct ag_zox_label;
 class zoxTextureRenderResource;
 
 
@@ -89,6 +94,7 @@ public:
 	static constexpr float BUTTON_SCALE = 0.6f;
 	static constexpr float CYCLE_LABEL_SCALE = 0.8f;
 	static constexpr float BINDING_SCALE = 0.8333f;
+	static constexpr float TITLE_SCALE = 1.3f;
 	// Style of even and odd rows (odd ones fainter) and of navigator entries.
 	static constexpr unsigned ROW_STYLE = 0x13;
 	static constexpr unsigned ODD_ROW_STYLE = 0x33;
@@ -154,6 +160,12 @@ public:
 	// The row of prompts under a screen: back (either of its keys) with
 	// `backKey`'s text, then select. Returns the row, for more prompts.
 	ag_box* AddBackSelectPrompts(void* parent, const char* backKey, float scale);
+	// A screen's title, in the one style every screen's has: the text (already
+	// translated) at TITLE_SCALE, centred, yellow and shadowed.
+	static ag_zox_label* AddTitle(void* parent, const char* text);
+	// Widens the window, centred and no wider than the screen, until the row
+	// (of prompts, in a small window) shows whole; a wide enough one stays.
+	static void WidenToShow(ag_window* window, ag_box* row);
 	// The signed-in user's picture and name; nothing when the slot has none.
 	void MakeUserLabel(void* parent, int user);
 
@@ -173,6 +185,10 @@ public:
 	// the screen goes, popped or replaced by another.
 	virtual void SavePosition();
 	void RestoreLastInstancePosition();
+	// For a screen that opens on one entry every time it is opened: on the
+	// way back to it the cursor goes where the player left it, else on the
+	// default cell.
+	void RestorePositionOnReturn();
 	// What the menu stack keeps of this screen's class between openings;
 	// null for a screen made outside a stack, which remembers nothing.
 	zoxUIScreenMemory* Memory();
@@ -201,6 +217,8 @@ public:
 	const menuNavigator_t* m_pActiveNavigator = nullptr;
 	size_t m_numControls = 0;
 	bool m_bAllowBack = true;
+	// Set by the menu stack when it re-creates the screen on the way back.
+	bool m_bReturning = false;
 	int32_t m_defaultCol = 0;
 	int32_t m_defaultRow = 0;
 	int32_t m_refCount = 0;

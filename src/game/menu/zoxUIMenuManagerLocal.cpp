@@ -270,6 +270,7 @@ void zoxUIMenuManagerLocal::PopMenu() {
 			continue;
 		}
 		if (menu->AllowReturn()) {
+			menu->m_bReturning = true;
 			menu->CreateWindow();
 			Replace(menu);
 			return;

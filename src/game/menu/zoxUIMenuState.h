@@ -52,10 +52,12 @@ struct zoxUILobbyState {
 };
 
 // The multiplayer screens: the game mode the lobby browser looks for (0
-// for any), and the first navigator row of its entries, divided by five.
+// for any), the first navigator row of its entries, divided by five, and
+// the address last typed to join by (kept for mending when it failed).
 struct zoxUIMultiplayerState {
 	int32_t publicSearchType = 0;
 	uint8_t lobbyNavPos = 0;
+	zoxStr joinAddress;
 };
 
 struct zoxUIMenuState {

@@ -41,7 +41,6 @@ namespace {
 constexpr const char* LOBBY_CONNECTING_NOTICE = "$mp_lobby_connectingelps";
 // The lobby state while the service looks for a lobby to place the player in.
 constexpr int32_t LOBBY_STATE_MATCHMAKING = 8;
-const zoxColor kLobbyTitleColour(255, 255, 32, 255);
 const zoxColor kLobbyCaptionColour(192, 192, 192, 255);
 constexpr float LOBBY_TITLE_SCALE = 1.3f;
 constexpr float LOBBY_PROMPT_SCALE = 0.8f;
@@ -63,12 +62,7 @@ bool LobbyKeyBound(int key, const char* command) {
 }
 
 ag_zox_label* LobbyTitle(void* parent, const char* key) {
-	ag_zox_label* title = AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, LobbyText(key).c_str(),
-		zoxUIMenuInstance::GetFont(LOBBY_TITLE_SCALE));
-	AG_ZoxLabelJustify(title, AG_TEXT_CENTER);
-	title->color = kLobbyTitleColour;
-	title->shadowed = true;
-	return title;
+	return zoxUIMenuInstance::AddTitle(parent, LobbyText(key).c_str());
 }
 
 void LobbyEndSession() {
@@ -185,7 +179,8 @@ void zoxUIMultiplayerInstance::CreateWindow() {
 	zoxGame::cMenuManager->State().multiplayer.lobbyNavPos = 1;
 	AG_SeparatorNewHoriz(column);
 	AG_SeparatorNewHoriz(column);
-	m_navigator.SetPos(0, LOBBY_HOST_ROW);
+	m_defaultRow = LOBBY_HOST_ROW;
+	RestorePositionOnReturn();
 	LobbyPrompts(this, column, "$LT_MENU_NEW_Start7");
 	AG_WindowShow(m_pWindow);
 }
@@ -272,7 +267,8 @@ bool ReadJoinAddress(const char* text, uint16_t defaultPort, zoxStr& host, uint1
 }
 
 void zoxUIJoinAddressInstance::CreateWindow() {
-	m_address.Clear();
+	// The address typed last time: one that failed comes back to be mended.
+	m_address = zoxGame::cMenuManager->State().multiplayer.joinAddress;
 	AG_ZoxMenuBox* panel = AG_ZoxMenuBoxNew(m_pWindow);
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
@@ -287,6 +283,8 @@ void zoxUIJoinAddressInstance::CreateWindow() {
 	MakeKeyLabel(prompts, "menu_delete", "$phrase_deletechar", LOBBY_PROMPT_SCALE);
 	AG_WindowShow(m_pWindow);
 	zoxUIUtils::SetCenteredWindowPercentAndFitHeight(m_pWindow, 0.6f, 0);
+	// At 640 x 480 the prompts are wider than three fifths of the screen.
+	WidenToShow(m_pWindow, prompts);
 	Show();
 }
 
@@ -300,6 +298,7 @@ const char* zoxUIJoinAddressInstance::OwnCommandOfKey(int key) const {
 }
 
 void zoxUIJoinAddressInstance::Show() {
+	zoxGame::cMenuManager->State().multiplayer.joinAddress = m_address;
 	zoxStr shown(m_address);
 	shown += "_";
 	LobbySetLabel(m_pAddressLabel, shown.c_str());

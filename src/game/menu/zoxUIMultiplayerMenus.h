@@ -5,7 +5,8 @@
   - zoxUIMultiplayerInstance: browse the public lobbies
     ("$mp_lobby_public"), join a game by its address, host a new lobby
     ("$mp_lobby_new", under the cursor) or add local split-screen players
-    (zoxUISplitscreenSelectInstance). Hosting starts a managed server on port 5029, whose lobby the
+    (zoxUISplitscreenSelectInstance); back from one of those screens the
+    cursor is on the entry that opened it. Hosting starts a managed server on port 5029, whose lobby the
     session creates, and opens the lobby screen only when the server runs:
     a server that could not start has told why, and a lobby that cannot be
     created (offline, or refused) ends the session with "Unable to host"
@@ -26,6 +27,8 @@
     ("host", "host:port"; ";" counts as ":" so no shift is needed); the
     select key reads it through ReadJoinAddress and connects as
     "connectip" does, a bad address is shown why and kept for mending.
+    The screen opens on the address typed last, so one the game could not
+    join is there to mend when the player comes back.
   - zoxUIMatchmakingProgressInstance: follows the current lobby while the
     service places the player, then hosts or joins its owner's game; the
     back keys leave the lobby, and the next tick closes the screen.

@@ -43,7 +43,6 @@ ZOX_IMPLEMENT_CLASS(zoxUIOptionSkinSelectionMenuInstance, zoxUIOptionMeshViewerI
 
 namespace {
 
-constexpr float DIALOG_TITLE_SCALE = 1.3f;
 constexpr float DIALOG_PROMPT_SCALE = 0.8f;
 constexpr float DIALOG_SMALL_SCALE = 0.8f;
 constexpr int DIALOG_FIT_PADDING = 32;
@@ -69,12 +68,8 @@ void DialogPrompts(zoxUIMenuInstance* menu, ag_box* parent, const char* backKey)
 	menu->AddBackSelectPrompts(parent, backKey, DIALOG_PROMPT_SCALE);
 }
 
-ag_zox_label* DialogTitle(void* parent, const char* key, float scale) {
-	ag_zox_label* label =
-		AG_ZoxLabelNew(parent, AG_ZOX_LABEL_HFILL, DialogText(key).c_str(), zoxUIMenuInstance::GetFont(scale));
-	AG_ZoxLabelJustify(label, AG_TEXT_CENTER);
-	label->shadowed = true;
-	return label;
+ag_zox_label* DialogTitle(void* parent, const char* key) {
+	return zoxUIMenuInstance::AddTitle(parent, DialogText(key).c_str());
 }
 
 ag_box* DialogEntryColumn(ag_box* parent) {
@@ -170,7 +165,7 @@ void zoxUIOptionBikeComputerDlg::BuildLists(int32_t language) {
 void zoxUIOptionBikeComputerDlg::CreateWindow() {
 	ag_box* column = DialogColumn(this);
 	ag_box* top = AG_BoxNewVert(column, AG_BOX_HFILL);
-	ag_zox_label* title = DialogTitle(top, "$LT_MENU_SelectBikeComputer0", DIALOG_TITLE_SCALE);
+	ag_zox_label* title = DialogTitle(top, "$LT_MENU_SelectBikeComputer0");
 	m_pHeaderBox = top;
 	UpdateCurrentSetting(top);
 	ag_box* entries = DialogEntryColumn(column);
@@ -278,7 +273,7 @@ void zoxUIOptionBrightnessMenuInstance::CreateWindow() {
 
 void zoxUILanguageMenuInstance::CreateWindow() {
 	ag_box* column = DialogColumn(this);
-	ag_zox_label* title = DialogTitle(column, "$mainmenu_language", DIALOG_TITLE_SCALE);
+	ag_zox_label* title = DialogTitle(column, "$mainmenu_language");
 	ag_box* entries = DialogEntryColumn(column);
 	AddNavigators(entries, g_languageMenuNavigators, LANGUAGE_NAVIGATOR_COUNT, 1, 1.0f);
 	m_defaultCol = 0;
@@ -326,7 +321,7 @@ std::vector<zoxUIChangeLogMenuInstance::line_s> zoxUIChangeLogMenuInstance::Line
 void zoxUIChangeLogMenuInstance::CreateWindow() {
 	DialogWindow(this);
 	ag_box* column = DialogColumn(this);
-	DialogTitle(column, "$WHATSNEW", 1.0f);
+	DialogTitle(column, "$WHATSNEW");
 	// The lines take the window's height.
 	ag_box* middle = AG_BoxNewVert(column, AG_BOX_EXPAND);
 	AG_BoxSetSpacing(middle, 0);
@@ -408,7 +403,7 @@ zoxColor zoxUIOptionSkinSelectionMenuInstance::RatingColour(int32_t figure) {
 void zoxUIOptionSkinSelectionMenuInstance::CreateWindow() {
 	DialogWindow(this);
 	ag_box* column = DialogColumn(this);
-	ag_zox_label* title = DialogTitle(column, "$LT_MENU_NEW_Setup0", 1.0f);
+	ag_zox_label* title = DialogTitle(column, "$LT_MENU_NEW_Setup0");
 	title->color = DIALOG_HEADER_COLOUR;
 	ag_box* panel = AG_BoxNewVert(column, AG_BOX_EXPAND);
 	BuildPanel(panel);

@@ -143,8 +143,7 @@ void zoxUISlotMenuInstance::BuildSlotWindow(const char* titleKey, int32_t entrie
 	AG_BoxSetHorizAlign(column, AG_BOX_CENTER);
 	MakeUserLabel(column, 0);
 	const char* title = zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString(titleKey) : titleKey;
-	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title, GetFont(1.3f));
-	AG_ZoxLabelJustify(heading, AG_TEXT_CENTER);
+	AddTitle(column, title);
 	RefreshSlots();
 	ag_box* list = AG_BoxNewVert(column, AG_BOX_HFILL);
 	const bool compact = zoxPlatform::cApp != nullptr && zoxPlatform::cApp->m_iHeight < GAPLESS_BELOW_HEIGHT;

@@ -42,9 +42,7 @@ void zoxUISplitscreenSelectInstance::CreateWindow() {
 	ag_box* column = AG_BoxNewVert(panel, AG_BOX_EXPAND);
 	const char* title = zoxGame::cTranslation != nullptr ? zoxGame::cTranslation->TranslateString("$SplitscreenSelect")
 														  : "$SplitscreenSelect";
-	ag_zox_label* heading = AG_ZoxLabelNew(column, AG_ZOX_LABEL_HFILL, title, GetFont(1.3f));
-	heading->color = zoxColor(255, 255, 0, 255);
-	AG_ZoxLabelJustify(heading, AG_TEXT_LEFT);
+	AddTitle(column, title);
 	AG_SeparatorNewHoriz(column);
 	AG_ZoxScrollBox* list = AG_ZoxScrollBoxNew(column, 1, AG_ZOX_SCROLLBOX_EXPAND);
 	for (int32_t slot = 0; slot < SLOTS; ++slot) {

@@ -17,6 +17,8 @@
 #include "game/framework/zoxMorvaneDemoLocal.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneProfileLocal.h"
+#include "game/framework/zoxSaveManagerLocal.h"
+#include "game/menu/zoxUIInGameMenuInstance.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "math/zoxRand.h"
@@ -583,6 +585,40 @@ TEST_F(DemoTest, ADemoAskedForDuringPlayStartsWithItsOwnLevel) {
 			EXPECT_EQ(zoxMorvaneDemoFile::Validate(file.data(), file.size(), &records), zoxMorvaneDemoFile::DEMO_OK);
 			EXPECT_EQ(records, 3u) << "every tick of the demo's level, from its first";
 		}
+	}
+}
+
+// A save made during a playback would load the demo's run as the player's
+// own game, in a level the player may never have reached.
+TEST_F(DemoTest, WhileADemoPlaysThePauseMenuOffersNoSaveAndNoSaveIsMade) {
+	Record({7});
+	const std::vector<uint8_t> recorded = ReadFile("output.demo");
+	struct during_s {
+		const char* line;
+		bool saves;
+	};
+	const during_s cases[] = {
+		{"map alpha", true},
+		{"recordsplashdemo alpha", true},
+		{"playbackdemo output.demo", false},
+	};
+	zoxSaveManagerLocal& saves = zoxSaveManagerLocal::Get();
+	for (const during_s& c : cases) {
+		SCOPED_TRACE(c.line);
+		WriteFile("output.demo", recorded);
+		Run(c.line);
+		EnterLevel();
+		const uint32_t offered = zoxUIInGameMenuInstance::OfferedEntries();
+		EXPECT_EQ((offered & (1u << zoxUIInGameMenuInstance::ENTRY_SAVE)) != 0, c.saves) << "the pause menu's Save";
+		EXPECT_NE(offered & (1u << zoxUIInGameMenuInstance::ENTRY_LOAD), 0u) << "Load stays";
+		EXPECT_EQ(saves.CanSave(), c.saves);
+		if (!c.saves) {
+			EXPECT_FALSE(saves.Save(1)) << "a slot";
+			EXPECT_FALSE(saves.QuickSave()) << "the quick save key";
+			Run("testsave");
+			EXPECT_TRUE(Printed("testsave: nothing saved: a demo is playing\n"));
+		}
+		LeaveLevel();
 	}
 }
 

@@ -107,6 +107,10 @@ protected:
 	}
 	void Show(int style) {
 		zoxGameLocal::Delegate().Exec(zoxGameEvents::OnHudStyleChange, style);
+		// A frame of its own, as the game gives each picture: the vertex
+		// batch starts empty on a new frame number, and without one it fills
+		// with every earlier test's drawing until it drops the last draws.
+		zoxRHI::cState->SwapBuffers();
 		ClearToBlack();
 		zoxGame::cHud->Display();
 	}

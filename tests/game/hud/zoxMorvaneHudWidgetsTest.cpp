@@ -403,6 +403,7 @@ TEST_F(HudWidgets, ABarShowsItsShareAndItsLabelOrNothingWhenEmpty) {
 		EXPECT_EQ(canvas.steps[2].text, "NITRO");
 		EXPECT_EQ(canvas.steps[2].x, c.labelX) << c.value;
 		EXPECT_EQ(canvas.steps[2].y, 418.0f);
+		EXPECT_EQ(canvas.steps[2].kind, "outlined") << "ringed in black to read on pale floors";
 	}
 }
 
@@ -477,6 +478,7 @@ TEST_F(HudWidgets, WeaponNamesShowTheirTranslatedDisplayNameAndTheirAmmunitionLa
 			EXPECT_EQ(canvas.steps[i].y, c.texts[i].y) << c.texts[i].text;
 			EXPECT_EQ(canvas.steps[i].centre, c.texts[i].centre) << c.texts[i].text;
 			EXPECT_EQ(canvas.steps[i].colour, zoxColor::green) << c.texts[i].text;
+			EXPECT_EQ(canvas.steps[i].kind, "outlined") << c.texts[i].text << ": ringed to read on pale floors";
 		}
 	}
 	player->m_pCurrentSecondary = nullptr;
@@ -515,8 +517,8 @@ TEST_F(HudWidgets, StatusNumbersReadTheirValueEachFrameBesideTheirLabel) {
 		EXPECT_EQ(canvas.steps[i].text, expected[i].text) << i;
 		EXPECT_EQ(canvas.steps[i].x, expected[i].x) << i;
 		EXPECT_EQ(canvas.steps[i].colour, expected[i].colour) << i;
-		// The red value is ringed to read over red walls; the label is not.
-		EXPECT_EQ(canvas.steps[i].kind, i % 2 == 1 ? "outlined" : "text") << i;
+		// Both ringed: the red value to read over red walls, the label over pale floors.
+		EXPECT_EQ(canvas.steps[i].kind, "outlined") << i;
 	}
 	power = 0;
 	canvas.steps.clear();
@@ -560,7 +562,7 @@ TEST_F(HudWidgets, FiveTopMessagesLeaveTheFifthSecondThirdAndFourthInSlotOrder) 
 	messages.Update();
 	messages.Draw();
 	EXPECT_EQ(canvas.Texts(), (std::vector<std::string>{"five", "two", "three", "four"}));
-	const auto lines = canvas.Of("text");
+	const auto lines = canvas.Of("outlined");
 	for (size_t i = 0; i < lines.size(); ++i) {
 		EXPECT_EQ(lines[i].y, 16.0f + LINE_HEIGHT * static_cast<float>(i));
 		EXPECT_EQ(lines[i].x, 320.0f);
@@ -671,7 +673,7 @@ TEST_F(HudWidgets, ALongTopMessageWrapsAndTheNextLineGoesBelowIt) {
 	messages.AddMessage(text.c_str(), zoxColor::red, 60);
 	messages.AddMessage("short", zoxColor::red, 60);
 	messages.Draw();
-	const auto lines = canvas.Of("text");
+	const auto lines = canvas.Of("outlined");
 	ASSERT_EQ(lines.size(), 2u);
 	EXPECT_NE(lines[0].text.find('\n'), std::string::npos);
 	EXPECT_EQ(lines[1].y, 16.0f + 2.0f * LINE_HEIGHT);
@@ -700,6 +702,7 @@ TEST_F(HudWidgets, ATriggerMessageShowsForFourHundredEightyTicks) {
 	EXPECT_EQ(canvas.steps[0].x, 320.0f);
 	EXPECT_EQ(canvas.steps[0].y, 360.0f);
 	EXPECT_EQ(canvas.steps[0].colour, zoxColor::cyan);
+	EXPECT_EQ(canvas.steps[0].kind, "outlined") << "ringed to read on pale floors";
 }
 
 // Answers whether a controller is in use.
@@ -1103,7 +1106,7 @@ TEST_F(HudWeaponSlots, TheReserveListsPrimariesThenEachClassOfSecondaries) {
 	Own("mine", 4);
 	zoxMorvaneHudReserve reserve(player, 560.0f, 204.0f, 88.0f, 6);
 	reserve.Draw();
-	const auto texts = canvas.Of("text");
+	const auto texts = canvas.Of("outlined");
 	ASSERT_EQ(texts.size(), 6u);
 	struct case_s {
 		const char* text;
@@ -1312,8 +1315,8 @@ TEST_F(HudWidgets, TheQelNitroBarFillsOneUnitATickAndFullWithAGoldenCell) {
 	nitro.Draw();
 	const auto texts = canvas.Texts();
 	ASSERT_EQ(texts.size(), 1u);
-	EXPECT_EQ(canvas.Of("text")[0].x, 571.5f);
-	EXPECT_EQ(canvas.Of("text")[0].y, 429.0f);
+	EXPECT_EQ(canvas.Of("outlined")[0].x, 571.5f);
+	EXPECT_EQ(canvas.Of("outlined")[0].y, 429.0f);
 	const auto textures = canvas.Of("texture");
 	ASSERT_EQ(textures.size(), 3u) << "frame, back, bar";
 	EXPECT_EQ(textures[0].x, 527.0f);
@@ -1343,10 +1346,13 @@ TEST_F(HudWidgets, QelPlayerBarsShowLivesKillsAndTheBikesShieldAndHull) {
 	EXPECT_FLOAT_EQ(bars.m_shieldShown, 64.0f);
 	bars.Draw();
 	const auto texts = canvas.Of("text");
-	ASSERT_EQ(texts.size(), 2u);
+	ASSERT_EQ(texts.size(), 1u) << "the lives on the frame";
 	EXPECT_EQ(texts[0].text, "3");
 	EXPECT_FLOAT_EQ(texts[0].scale, 0.28f);
 	EXPECT_EQ(texts[0].x, 118.0f);
+	const auto labels = canvas.Of("outlined");
+	ASSERT_EQ(labels.size(), 1u) << "the kills over the level, ringed to read on pale floors";
+	EXPECT_EQ(labels[0].text, kills + "7");
 	const auto textures = canvas.Of("texture");
 	ASSERT_EQ(textures.size(), 4u) << "frame, shield back and bar, hull back (empty hull)";
 	EXPECT_EQ(textures[0].x, 24.0f);
@@ -1370,7 +1376,7 @@ TEST_F(HudWidgets, ABossBarFillsFromEmptyAndLetsGoWhenItsShieldIsGone) {
 	bar.Update();
 	EXPECT_EQ(bar.m_shieldShown, 2.5f);
 	bar.Draw();
-	const auto texts = canvas.Of("text");
+	const auto texts = canvas.Of("outlined");
 	ASSERT_EQ(texts.size(), 1u);
 	EXPECT_EQ(texts[0].x, 111.25f + 68.5f) << "bar 1 sits right of bar 0";
 	EXPECT_EQ(texts[0].y, 429.0f);
@@ -1386,7 +1392,7 @@ TEST_F(HudWidgets, QelWeaponNamesAreRightAlignedAtTheTopRight) {
 	zoxMorvaneHudQelWeapons names(player);
 	names.Update();
 	names.Draw();
-	const auto texts = canvas.Of("text");
+	const auto texts = canvas.Of("outlined");
 	ASSERT_EQ(texts.size(), 2u);
 	EXPECT_EQ(texts[0].text, "Blaster");
 	EXPECT_EQ(texts[0].x, 616.0f - 7 * GLYPH_WIDTH);

@@ -279,8 +279,8 @@ TEST_F(LevelSelectTest, ContinueLeadsToTheUnlockedLevelsDescriptionBackToTheList
 		std::string selected;
 		int32_t state;
 	} kCases[] = {
-		{"the next level is open", 0, true, {"zoxUILevelDescriptionInstance"}, "levels/lssecond/lssecond",
-			GAMESTATE_NONE},
+		{"the next level is open: its briefing over the list, where its back keys lead", 0, true,
+			{"zoxUILevelSelectInstance", "zoxUILevelDescriptionInstance"}, "levels/lssecond/lssecond", GAMESTATE_NONE},
 		{"the next level is still locked", 0, false, {"zoxUILevelSelectInstance"}, "", GAMESTATE_NONE},
 		{"the last level ends the campaign with the credits", 2, true, {}, "", GAMESTATE_CREDITS},
 	};
@@ -357,6 +357,34 @@ TEST_F(LevelSelectTest, TheListReopensWhereItWasUnlessItShrank) {
 		game.SetCheatFlags(c.cheats);
 		Open("zoxUILevelSelectInstance");
 		EXPECT_FLOAT_EQ(scrollBox()->scrollOffset, c.offset);
+		EXPECT_EQ(Cursor(), c.cursor);
+	}
+}
+
+TEST_F(LevelSelectTest, TheListOpensOnALevelUnlockedSinceItWasLastShown) {
+	Unlock("lsfirst");
+	Open("zoxUILevelSelectInstance");
+	ASSERT_EQ(Entries(), std::vector<std::string>{"First Light"});
+	menu->SavePosition();
+	const struct {
+		const char* name;
+		const char* played;
+		const char* unlocked;
+		std::pair<int, int> cursor;
+	} kOpened[] = {
+		{"a level unlocked: on it, marked New", "lsfirst", "lssecond", {0, 1}},
+		{"as many levels again: where it was left", nullptr, nullptr, {0, 0}},
+		{"one more, the one before played: on the newest", "lssecond", "lsthird", {0, 2}},
+	};
+	for (const auto& c : kOpened) {
+		SCOPED_TRACE(c.name);
+		if (c.played != nullptr) {
+			zoxGame::cProfile->SetStat(("stat." + std::string(c.played) + ".bPlayed").c_str(), 1);
+		}
+		if (c.unlocked != nullptr) {
+			Unlock(c.unlocked);
+		}
+		Open("zoxUILevelSelectInstance");
 		EXPECT_EQ(Cursor(), c.cursor);
 	}
 }

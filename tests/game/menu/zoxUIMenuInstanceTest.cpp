@@ -11,12 +11,18 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "game/menu/widgets/zoxUIHotBox.h"
+#include "game/menu/widgets/zoxUIMenuBox.h"
+#include "game/framework/zoxTranslationLocal.h"
 #include "game/menu/zoxUIMenuInstance.h"
+#include "game/menu/zoxUIOptionVideoMenuInstance.h"
+#include "game/menu/zoxUIOptionMenuInstance.h"
+#include "game/menu/zoxUILobbyInstance.h"
 #include "game/menu/widgets/zoxUIAsyncImage.h"
 #include "platform/zoxPlatformInput.h"
 #include "support/FakeSignIn.h"
 #include "support/RecordingAudioDevice.h"
 #include "support/RecordingMenus.h"
+#include "support/ScopedSetting.h"
 #include "support/VeraFont.h"
 #include "ui/toolkit/combo.h"
 #include "ui/zoxUICheckbox.h"
@@ -24,11 +30,16 @@
 #include "ui/zoxUICycleBox.h"
 #include "ui/zoxUIImage.h"
 #include "ui/zoxUILabel.h"
+#include "ui/zoxUIScrollBox.h"
 #include "ui/zoxUISlider.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,7 +102,8 @@ std::vector<uiMenuControl_t> EveryKind() {
 enum { LABEL_ROW, BUTTON_ROW, DROPBOX_ROW, CHECKBOX_ROW, SLIDER_ROW, CYCLE_ROW, BINDING_ROW, BUILT_ROWS };
 
 class zoxUIMenuInstanceTest : public zoxuitest::WidgetClassesTest<&agZoxHotBoxClass, &agZoxCheckboxClass,
-								  &agZoxSliderBarClass, &agZoxImageClass> {
+								  &agZoxSliderBarClass, &agZoxImageClass, &agZoxScrollBoxClass,
+								  &agZoxMenuBoxClass> {
 protected:
 	void SetUp() override {
 		WidgetClassesTest::SetUp();
@@ -662,6 +674,210 @@ TEST_F(zoxUIMenuInstanceTest, AnEntryTheWindowCutOffStillAnswersItsKey) {
 	EXPECT_EQ(s_callbacks, 1) << "once, by the entry lit";
 	Key(AG_KEY_UP);
 	EXPECT_EQ(Cursor(), std::make_pair(0, 1)) << "the cursor leaves the cut entry";
+}
+
+TEST_F(zoxUIMenuInstanceTest, OneClickOnACheckBoxOrBindingRowsNameActsAsTheSelectKey) {
+	rows = EveryKind();
+	Open(rows);
+	const auto toggled = [] { return mt_toggle.GetBool() ? 1 : 0; };
+	const auto prompts = [this] { return static_cast<int>(stack.menus.bindings.size()); };
+	const struct {
+		const char* what;
+		int row;
+		bool onName;
+		std::function<int()> count;
+		int expected;
+	} cases[] = {
+		{"the check box's name toggles it", CHECKBOX_ROW, true, toggled, 1},
+		{"the box itself toggles it once", CHECKBOX_ROW, false, toggled, 0},
+		{"the binding's name opens its prompt", BINDING_ROW, true, prompts, 1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		menu->Navigation().SetPos(0, BUTTON_ROW);
+		const auto* target = static_cast<const ag_widget*>(c.onName ? rows[c.row].labelWidget : rows[c.row].widget);
+		ASSERT_NE(target, nullptr);
+		Click(target->rView.x1 + 2, target->rView.y1 + 2);
+		EXPECT_EQ(c.count(), c.expected);
+		if (c.onName) {
+			EXPECT_EQ(Cursor(), std::make_pair(0, c.row)) << "the row clicked is lit";
+		}
+	}
+	const auto* box = static_cast<const AG_ZoxCheckbox*>(rows[CHECKBOX_ROW].widget);
+	EXPECT_EQ(box->checkbox.state, 0) << "the box shows the setting";
+}
+
+TEST_F(zoxUIMenuInstanceTest, ASettingsDescriptionIsInThePlayersLanguageWhereItsFilesHaveOne) {
+	files.Set("localization/loc_english.txt", "desc_mt_toggle = \"A box to tick\"\n");
+	files.Set("localization/loc_french.txt", "desc_mt_toggle = \"Une case \xC3\xA0 cocher\"\n");
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	translation.Clear();
+	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+	translation.ParseLocalizationFile("loc_french.txt", LANGUAGE_FRENCH);
+	const struct {
+		int language;
+		const char* toggle;
+	} cases[] = {{LANGUAGE_ENGLISH, "A box to tick"}, {LANGUAGE_FRENCH, "Une case \xC3\xA0 cocher"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.language);
+		ScopedSetting language("g_language", c.language, ScopedSetting::store_e::SET);
+		rows = EveryKind();
+		Open(rows);
+		EXPECT_STREQ(rows[CHECKBOX_ROW].description, c.toggle);
+		EXPECT_STREQ(rows[CYCLE_ROW].description, mt_cycle.GetDescription()) << "without a text, the setting's own";
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+	translation.Clear();
+}
+
+// The language files as shipped: each setting a page of the options or the
+// lobby's settings shows has its description in every language, the French
+// one French, and the buttons' "Go" is French too.
+TEST(MenuTexts, EverySettingShownIsDescribedInEveryLanguage) {
+	const char* const languages[] = {"english", "french", "german", "italian", "spanish"};
+	std::map<std::string, std::string> texts[std::size(languages)];
+	for (size_t language = 0; language < std::size(languages); ++language) {
+		std::ifstream file(std::string(ZOX_LOCALIZATION_DIR) + "/loc_" + languages[language] + ".txt");
+		ASSERT_TRUE(file) << languages[language];
+		for (std::string line; std::getline(file, line);) {
+			const size_t equals = line.find(" = \"");
+			if (equals != std::string::npos && line.size() > equals + 4 && line.back() == '"') {
+				texts[language][line.substr(0, equals)] = line.substr(equals + 4, line.size() - equals - 5);
+			}
+		}
+	}
+	std::vector<std::string> keys = {"word_go"};
+	const struct {
+		const uiMenuControl_t* rows;
+		uint32_t count;
+	} tables[] = {
+		{g_optionInputMenuControls, OPTION_INPUT_CONTROL_COUNT},
+		{g_optionGameplayMenuControls, OPTION_GAMEPLAY_CONTROL_COUNT},
+		{g_optionGraphicsMenuControls, OPTION_GRAPHICS_CONTROL_COUNT},
+		{g_optionAudioMenuControls, OPTION_AUDIO_CONTROL_COUNT},
+		{g_optionVideoMenuControls, OPTION_VIDEO_CONTROL_COUNT},
+		{g_optionLobbyControls, zoxUILobbyOptionsMenuInstance::ROWS},
+	};
+	for (const auto& table : tables) {
+		for (uint32_t i = 0; i < table.count && table.rows[i].type != UI_MENU_END; ++i) {
+			const uiMenuControl_t& row = table.rows[i];
+			const bool setting = row.type == UI_MENU_CHECKBOX || row.type == UI_MENU_SLIDER ||
+				row.type == UI_MENU_CYCLEBOX || row.type == UI_MENU_DROPBOX;
+			if (setting && row.cvar != nullptr) {
+				keys.push_back(std::string("desc_") + row.cvar);
+			}
+		}
+	}
+	ASSERT_GT(keys.size(), 40u) << "the pages' settings were found";
+	for (const std::string& key : keys) {
+		for (size_t language = 0; language < std::size(languages); ++language) {
+			EXPECT_EQ(texts[language].count(key), 1u) << key << " has no text in " << languages[language];
+		}
+		EXPECT_NE(texts[1][key], texts[0][key]) << key << " is English in French";
+	}
+}
+
+// The prompts under the typing screens in the game's own font and texts, in
+// the small windows where they were cut: every text inside the window.
+TEST_F(zoxUIMenuInstanceTest, TheTypingScreensPromptsShowWholeInSmallWindows) {
+	files.Set(zoxUIMenuInstance::FONT_FILE,
+		agtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"));
+	std::ifstream english(std::string(ZOX_LOCALIZATION_DIR) + "/loc_english.txt", std::ios::binary);
+	files.Set("localization/loc_english.txt",
+		std::string((std::istreambuf_iterator<char>(english)), std::istreambuf_iterator<char>()));
+	auto& translation = *static_cast<zoxTranslationLocal*>(zoxGame::cTranslation);
+	translation.Clear();
+	translation.ParseLocalizationFile("loc_english.txt", LANGUAGE_ENGLISH);
+	ScopedSetting language("g_language", LANGUAGE_ENGLISH, ScopedSetting::store_e::SET);
+	zox::cActions->BindCommand(zoxUI::ZoxKeyForAgarKey(AG_KEY_BACKSPACE), "menu_delete");
+	const struct {
+		const char* screen;
+		int width;
+		int height;
+	} cases[] = {{"zoxUIJoinAddressInstance", 640, 480}, {"zoxUIOptionEnterCheatMenuInstance", 800, 600}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+		app.app.m_iWidth = c.width;
+		app.app.m_iHeight = c.height;
+		drv->w = static_cast<unsigned>(c.width);
+		drv->h = static_cast<unsigned>(c.height);
+		agtest::Recorder().displayW = static_cast<unsigned>(c.width);
+		agtest::Recorder().displayH = static_cast<unsigned>(c.height);
+		menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create(c.screen));
+		ASSERT_NE(menu, nullptr);
+		menu->AddRef();
+		menu->CreateWindow();
+		Advance();
+		Advance();
+		const AG_Rect2& window = menu->m_pWindow->wid.rView;
+		std::vector<const ag_widget*> labels;
+		const auto collect = [&labels](const ag_object* object, const auto& self) -> void {
+			for (const ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+				if (child->cls == &agZoxLabelClass && !reinterpret_cast<const ag_zox_label*>(child)->text.IsEmpty()) {
+					labels.push_back(reinterpret_cast<const ag_widget*>(child));
+				}
+				self(child, self);
+			}
+		};
+		collect(&menu->m_pWindow->wid.obj, collect);
+		ASSERT_FALSE(labels.empty());
+		for (const ag_widget* label : labels) {
+			ag_size_req asked{};
+			AG_WidgetSizeReq(const_cast<ag_widget*>(label), &asked);
+			const std::string text = reinterpret_cast<const ag_zox_label*>(label)->text.c_str();
+			EXPECT_GE(label->rView.x1, window.x1) << text;
+			EXPECT_LE(label->rView.x1 + asked.w, window.x1 + window.w) << text << " runs past the window's right edge";
+		}
+		EXPECT_LE(window.x1 + window.w, c.width) << "the window stays on the screen";
+		menu->Release();
+		menu = nullptr;
+		Advance();
+	}
+	translation.Clear();
+}
+
+// The wheel moves the rows under a pointer that stays put: the row now under
+// it is lit, not the one it was over before the step.
+TEST_F(zoxUIMenuInstanceTest, AfterAWheelStepTheLitRowIsTheOneUnderThePointer) {
+	rows.assign(40, Row(UI_MENU_CHECKBOX, "checkbox", "mt_toggle"));
+	menu = static_cast<zoxUIMenuInstance*>(zoxObject::Create("zoxUIMenuInstance"));
+	menu->AddRef();
+	AG_ZoxScrollBox* list = AG_ZoxScrollBoxNew(menu->m_pWindow, AG_BOX_VERT, AG_ZOX_SCROLLBOX_EXPAND);
+	menu->AddRows(list, rows.data(), rows.size(), true);
+	AG_WindowSetGeometryRect(menu->m_pWindow, AG_Rect{0, 0, 640, 480}, 0);
+	menu->CreateWindow();
+	Advance();
+	Advance();
+	const auto under = [this](int x, int y) {
+		for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+			const AG_Rect2& r = BoxOf(row)->wid.rView;
+			if (x > r.x1 && x < r.x2 && y > r.y1 && y < r.y2) {
+				return row;
+			}
+		}
+		return -1;
+	};
+	const AG_Rect2& third = BoxOf(3)->wid.rView;
+	const int x = third.x1 + 4;
+	const int y = (third.y1 + third.y2) / 2;
+	Motion(x, y);
+	Advance();
+	ASSERT_TRUE(AG_ZoxHotBoxHighlighted(BoxOf(3)));
+	int now = 3;
+	for (int step = 1; step <= 4; ++step) {
+		SCOPED_TRACE(step);
+		Press(x, y, AG_MOUSE_WHEELDOWN);
+		Release(x, y, AG_MOUSE_WHEELDOWN);
+		Advance();
+		now = under(x, y);
+		ASSERT_GE(now, 0);
+		for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+			EXPECT_EQ(AG_ZoxHotBoxHighlighted(BoxOf(row)), row == now) << "row " << row << ", row " << now << " under the pointer";
+		}
+	}
+	EXPECT_GT(now, 3) << "the wheel scrolled the rows under the pointer";
 }
 
 // A heading is no setting: the pointer passing over it leaves the lit row lit.

@@ -108,6 +108,44 @@ std::vector<std::string> ScreenClasses() {
 	return names;
 }
 
+// A screen's title is its first text, and every screen's looks alike:
+// large, centred, yellow and shadowed (there were four styles).
+TEST_F(MenuScreensFitTest, EveryScreensTitleHasTheOneTitleStyle) {
+	const char* const kTitled[] = {"zoxMPItemMenuInstance", "zoxUICheatsMenuInstance",
+		"zoxUIOptionEnterCheatMenuInstance", "zoxUIUnlockablesInstance", "zoxUIGalleryInstance",
+		"zoxUIInGameMenuInstance", "zoxUILevelSelectInstance", "zoxUIIntermissionInstance", "zoxUITeamInstance",
+		"zoxUIPlayerContextInstance", "zoxUILobbyInstance", "zoxUILobbyOptionsMenuInstance",
+		"zoxUIMPLevelSelectInstance", "zoxUIMultiplayerInstance", "zoxUIJoinAddressInstance",
+		"zoxUIPublicLobbyTypeInstance", "zoxUIPublicLobbyInstance", "zoxUIOptionBikeComputerDlg",
+		"zoxUILanguageMenuInstance", "zoxUIChangeLogMenuInstance", "zoxUISaveMenuInstance", "zoxUILoadMenuInstance",
+		"zoxUISplitscreenSelectInstance"};
+	const zoxLabelFont_t titleFont = zoxUIMenuInstance::GetFont(zoxUIMenuInstance::TITLE_SCALE);
+	const zoxFont* const titleSize = zoxUIWidgetFrame::AllocFont(titleFont.name, titleFont.size);
+	for (const char* name : kTitled) {
+		SCOPED_TRACE(name);
+		Open(name);
+		ASSERT_NE(menu, nullptr);
+		const ag_zox_label* title = nullptr;
+		const auto first = [&title](const ag_object* object, const auto& self) -> void {
+			for (const ag_object* child = object->firstChild; child != nullptr && title == nullptr; child = child->next) {
+				const auto* label = reinterpret_cast<const ag_zox_label*>(child);
+				if (child->cls == &agZoxLabelClass && !label->text.IsEmpty()) {
+					title = label;
+					return;
+				}
+				self(child, self);
+			}
+		};
+		first(&menu->m_pWindow->wid.obj, first);
+		ASSERT_NE(title, nullptr) << "no text";
+		EXPECT_EQ(title->justify, AG_TEXT_CENTER) << title->text.c_str();
+		EXPECT_EQ(title->color, zoxColor(255, 255, 0, 255)) << title->text.c_str();
+		EXPECT_TRUE(title->shadowed) << title->text.c_str();
+		EXPECT_EQ(title->font, titleSize) << title->text.c_str() << ": not at the title's size";
+		Close();
+	}
+}
+
 TEST_F(MenuScreensFitTest, EveryScreensEntriesAndTextsLieInsideEveryWindow) {
 	const std::vector<std::string> classes = ScreenClasses();
 	ASSERT_GT(classes.size(), 20u) << "the screen classes are registered";

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,20 @@ protected:
 		return c;
 	}
 	ag_box* BoxAt(int row) { return menu->Navigation().Navigator().BoxAt(0, row); }
+	// Every label text of the screen's window, in widget order.
+	std::vector<std::string> Labels() const {
+		std::vector<std::string> labels;
+		const auto collect = [&labels](const ag_object* object, const auto& self) -> void {
+			for (const ag_object* child = object->firstChild; child != nullptr; child = child->next) {
+				if (child->cls == &agZoxLabelClass) {
+					labels.emplace_back(Text(reinterpret_cast<const ag_zox_label*>(child)));
+				}
+				self(child, self);
+			}
+		};
+		collect(&menu->m_pWindow->wid.obj, collect);
+		return labels;
+	}
 	static std::string Text(const ag_zox_label* label) { return label != nullptr ? label->text.c_str() : "(none)"; }
 	std::vector<std::string> EntryNames(const zoxUIPublicLobbyInstance& browser) {
 		std::vector<std::string> names;
@@ -246,16 +261,7 @@ TEST_F(zoxUIMultiplayerMenusTest, ALobbyCreationRefusedLaterEndsTheSessionWithAN
 
 TEST_F(zoxUIMultiplayerMenusTest, TheMultiplayerScreenIsTitledForMultiplayer) {
 	Open<zoxUIMultiplayerInstance>("zoxUIMultiplayerInstance");
-	std::vector<std::string> labels;
-	const auto collect = [&labels](const ag_object* object, const auto& self) -> void {
-		for (const ag_object* child = object->firstChild; child != nullptr; child = child->next) {
-			if (child->cls == &agZoxLabelClass) {
-				labels.emplace_back(Text(reinterpret_cast<const ag_zox_label*>(child)));
-			}
-			self(child, self);
-		}
-	};
-	collect(&menu->m_pWindow->wid.obj, collect);
+	const std::vector<std::string> labels = Labels();
 	ASSERT_FALSE(labels.empty());
 	EXPECT_EQ(labels.front(), "$wheel_start_multiplayer") << "the heading";
 }
@@ -500,6 +506,34 @@ TEST(zoxUIJoinAddress, ATypedAddressGivesAHostAndPortOrSaysWhyNot) {
 	zoxStr why;
 	EXPECT_FALSE(ReadJoinAddress(std::string(254, 'a').c_str(), 5029, host, port, why)) << "a host name above 253";
 	EXPECT_TRUE(ReadJoinAddress(std::string(253, 'a').c_str(), 5029, host, port, why));
+}
+
+// The notice of a join that failed closes back onto a new screen: the
+// address must outlive the one it was typed in.
+TEST_F(zoxUIMultiplayerMenusTest, TheJoinScreenOpensOnTheAddressTypedLast) {
+	const struct {
+		const char* what;
+		std::vector<int> keys;
+		const char* shown;
+	} cases[] = {
+		{"an address typed", {'n', 'o', 'w', 'h', 'e', 'r', 'e', '.', 'x', ';', '9'}, "nowhere.x:9"},
+		{"mended", {AG_KEY_BACKSPACE, '5', '0', '2', '9'}, "nowhere.x:5029"},
+		{"opened again untouched", {}, "nowhere.x:5029"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto* join = Open<zoxUIJoinAddressInstance>("zoxUIJoinAddressInstance");
+		for (int key : c.keys) {
+			join->OnKeyDown(key, key);
+		}
+		Close();
+		join = Open<zoxUIJoinAddressInstance>("zoxUIJoinAddressInstance");
+		EXPECT_EQ(join->Address().c_str(), std::string(c.shown));
+		const std::vector<std::string> labels = Labels();
+		EXPECT_NE(std::find(labels.begin(), labels.end(), std::string(c.shown) + "_"), labels.end())
+			<< ::testing::PrintToString(labels);
+		Close();
+	}
 }
 
 TEST_F(zoxUIMultiplayerMenusTest, MatchmakingFollowsTheLobbyUntilItIsPlaced) {
