@@ -34,7 +34,9 @@
 //   its own, every presence entry takes a key the game's presence holds;
 // - definition files ("defs/*.txt"): read as the game reads them, named and
 //   numbered blocks alike, preprocessed; a syntax error is reported with its
-//   line instead of ending the game at start;
+//   line instead of ending the game at start; a number run into letters
+//   ("12abc", which the game leaves out) is an error, and a key a named
+//   file does not know a warning naming the nearest known key, as in the game;
 // - localisation ("localization/loc_*.txt"): once the English file is in the
 //   pack, all five language files must be there and parse, and each must
 //   hold every English key under the same number ("$str_<n>" looks strings
@@ -140,6 +142,7 @@
 #include "ui/toolkit/surface.h"
 #include "renderer/zoxSpriteSheetText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -548,13 +551,38 @@ struct definitionBlock_s {
 std::map<std::string, std::vector<definitionBlock_s>> g_namedBlocks;
 std::map<std::string, std::vector<definitionBlock_s>> g_numberedBlocks;
 
+// A value the reader left out, "<file>:<line>: <what>", at its line.
+void ReportProblem(const std::string& name, const zoxStr& problem) {
+	const std::string text = problem.c_str();
+	const std::string head = name + ":";
+	if (text.compare(0, head.size(), head) == 0) {
+		char* end = nullptr;
+		const long line = std::strtol(text.c_str() + head.size(), &end, 10);
+		if (end != nullptr && end[0] == ':' && end[1] == ' ') {
+			const std::string message = end + 2;
+			// The game warns and reads on: so does the lint.
+			if (message.compare(0, 9, "warning: ") == 0) {
+				std::fprintf(stderr, "%s:%ld: %s\n", Where(name).c_str(), line, message.c_str());
+				return;
+			}
+			Report(name, static_cast<int>(line), message);
+			return;
+		}
+	}
+	Report(name, 0, text);
+}
+
 // Reads one definition file the way the game does and gathers its "$" values.
 void CheckDefinitionFile(const std::string& name) {
 	for (const char* named : namedDefinitionFiles) {
 		if (name == named) {
 			const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
 				zoxDefManager manager;
+				manager.keyCheck = [&name](const char* key) { return zoxDefinitions::UnknownKey(name.c_str(), key); };
 				manager.Parse(lexer);
+				for (const zoxStr& problem : manager.problems) {
+					ReportProblem(name, problem);
+				}
 				for (const zoxStr& block : manager.names) {
 					g_namedBlocks[name].push_back({name, block.c_str(), 0, *manager.entries.Find(block)});
 				}
@@ -571,6 +599,14 @@ void CheckDefinitionFile(const std::string& name) {
 		const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
 			zoxIndexedDefManager manager;
 			manager.ParseDefinitions(lexer, keyword, name.c_str());
+			// Named files are read whole above, with their problems said.
+			const bool named = std::find(std::begin(namedDefinitionFiles), std::end(namedDefinitionFiles), name) !=
+				std::end(namedDefinitionFiles);
+			for (const zoxStr& problem : manager.problems) {
+				if (!named) {
+					ReportProblem(name, problem);
+				}
+			}
 			for (const auto& node : manager.definitions) {
 				for (const indexedDefEntry_s& entry : node.m_value) {
 					GatherKeys(name, *entry.dict);
