@@ -70,6 +70,7 @@
 #include "zoxCOBWriter.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxMXWriter.h"
+#include "zoxObjScan.h"
 
 #include <array>
 #include <map>
@@ -139,7 +140,14 @@ struct modelPicture_s {
 	// Its map_Kd line.
 	std::string library;
 	int line = 0;
+	// The game's default picture, which the builder writes itself.
+	bool made = false;
 };
+
+// What a model's faces without a material naming a picture are drawn with
+// when no texture= is given: one plain light grey, written beside the model's
+// other pictures.
+inline constexpr const char* DEFAULT_PICTURE = "plain_grey.png";
 
 // False (with diagnostics naming the line and key) when a line is damaged.
 bool ParseModelSidecar(const std::string& text, const std::string& fileName, modelSidecar_s& out,
@@ -147,11 +155,12 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 
 // The OBJ objName, read from folder (texts held in memory come first), as an
 // MX model with its box; file names the OBJ in diagnostics. With pictures,
-// the pictures its materials name (none with a textureOverride), each one
-// beside the OBJ checked as the game reads it.
+// the pictures its materials name (with a textureOverride, that picture
+// alone, said at overrideWhere), each one beside the OBJ checked as the game
+// reads it, and the default picture when a face has no material naming one.
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
-	std::vector<modelPicture_s>* pictures = nullptr);
+	std::vector<modelPicture_s>* pictures = nullptr, const libraryLine_s& overrideWhere = libraryLine_s());
 
 // Gives model count frames, frame f scaling every vertex the reader lets a
 // frame move about the centre of bounds (world units, engine axes) by

@@ -29,10 +29,24 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace levelbuild {
+
+// Faults said once for the whole file, at their first line, with how many
+// lines share them: an exporter writes every face alike.
+struct scannedLines_s {
+	int firstLine = 0;
+	int count = 0;
+	void Add(int line) {
+		firstLine = count++ == 0 ? line : firstLine;
+	}
+	std::string Lines() const {
+		return count == 1 ? "one face" : std::to_string(count) + " faces (the first here)";
+	}
+};
 
 struct scannedFace_s {
 	int line;
@@ -54,6 +68,11 @@ struct objScan_s {
 	std::map<std::string, libraryLine_s> pictureLines;
 	// Each material's picture (as the reader reads it) by the reader's name of the material.
 	std::map<std::string, std::string> pictures;
+	// Every material the libraries hold (by the reader's names).
+	std::set<std::string> materials;
+	// A model's faces whose material names no picture (none, unknown, or
+	// without map_Kd).
+	scannedLines_s unpictured;
 	// For a model, what the reader is to read in place of the file and of
 	// the libraries (by the name the scan reads them under); empty when the
 	// file is read as it is.
