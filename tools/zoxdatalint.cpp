@@ -44,7 +44,8 @@
 // - cross-references: every weapon, ammunition pool, enemy gun, fire-position
 //   set, animation set, handling model and splash demo a definition names is
 //   defined; every file one names (sound shader, skin picture, level, demo,
-//   announcer sample) is in the pack or on the one arriving-later list; no
+//   announcer sample) is in the pack, found whatever its letter case as the
+//   game finds it, or on the one arriving-later list; no
 //   numbered block is defined twice;
 // - text keys: every "$key" value of a definition file, and with
 //   --source-keys every string literal "$key" in the C++ sources under that
@@ -236,6 +237,13 @@ std::string Lower(std::string text) {
 	}
 	return text;
 }
+
+// The pack's names as the game finds them: whatever their letter case
+// ("levels/Twin/" for a levels.txt naming "twin").
+struct caselessLess_s {
+	bool operator()(const std::string& a, const std::string& b) const { return Lower(a) < Lower(b); }
+};
+using packedNames_t = std::set<std::string, caselessLess_s>;
 
 std::vector<std::string> Lines(const std::string& text) {
 	std::vector<std::string> lines;
@@ -834,7 +842,7 @@ void CheckNameList(const definitionBlock_s& block, const char* base, const std::
 }
 
 // A file the block names must be in the pack or listed as arriving later.
-void CheckFile(const definitionBlock_s& block, const std::string& path, const std::set<std::string>& packed,
+void CheckFile(const definitionBlock_s& block, const std::string& path, const packedNames_t& packed,
 	std::set<std::string>& laterUsed) {
 	if (packed.count(path)) {
 		return;
@@ -858,13 +866,13 @@ void CheckFile(const definitionBlock_s& block, const std::string& path, const st
 }
 
 // A spoken line the game may ask for: the file itself or its first numbered take.
-bool HasLine(const std::set<std::string>& packed, const std::string& stem) {
+bool HasLine(const packedNames_t& packed, const std::string& stem) {
 	return packed.count(stem + ".wav") != 0 || packed.count(stem + "01.wav") != 0;
 }
 
 // Every line code of the announcer, in each language the voice says it was
 // recorded in: a missing line is silently skipped in the game.
-void CheckAnnouncerLines(const definitionBlock_s& block, const std::set<std::string>& packed) {
+void CheckAnnouncerLines(const definitionBlock_s& block, const packedNames_t& packed) {
 	const std::string prefix = Value(block, "prefix");
 	if (prefix.empty()) {
 		return;
@@ -887,7 +895,7 @@ void CheckAnnouncerLines(const definitionBlock_s& block, const std::set<std::str
 }
 
 // The nine speech lines of a rider's voice, unlocalised (the localised ones fall back to them).
-void CheckRiderLines(const definitionBlock_s& block, const std::string& voice, const std::set<std::string>& packed) {
+void CheckRiderLines(const definitionBlock_s& block, const std::string& voice, const packedNames_t& packed) {
 	if (voice.empty()) {
 		return;
 	}
@@ -995,7 +1003,7 @@ void CheckEnemyBrain(const definitionBlock_s& block) {
 
 // The models and door sounds the definitions name, packed (or on the
 // arriving-later list).
-void CheckModelsAndSounds(const std::set<std::string>& packed, std::set<std::string>& laterUsed) {
+void CheckModelsAndSounds(const packedNames_t& packed, std::set<std::string>& laterUsed) {
 	// The models the game loads by name.
 	const std::pair<const char*, std::vector<const char*>> modelKeys[] = {
 		{"Pickup", {"model"}}, {"Enemy", {"model"}}};
@@ -1061,7 +1069,7 @@ void CheckDefinitionRanges() {
 	}
 }
 
-void CheckReferences(const std::set<std::string>& packed) {
+void CheckReferences(const packedNames_t& packed) {
 	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
 	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
 	const std::set<std::string> secondary = NamesIn("defs/secondaryWeaponInfo.txt");
@@ -1247,7 +1255,7 @@ struct announcerWord_s {
 // Every sound the definitions and particle files play by number or by
 // announcer word must be there: a shader of the type, an announcer line in
 // each announcer voice and language, a rider's answer the announcer hands on.
-void CheckSoundNumbers(const std::set<std::string>& packed) {
+void CheckSoundNumbers(const packedNames_t& packed) {
 	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
 		int32_t number = 0;
 		if (SoundNumber(block, "generalSfx", number)) {
@@ -1485,7 +1493,7 @@ void CheckTrailFile(const std::string& name) {
 	});
 }
 
-void CheckTrailReferences(const std::set<std::string>& packed) {
+void CheckTrailReferences(const packedNames_t& packed) {
 	for (const particleName_s& named : LintTrailListener::g_trailTextures) {
 		if (packed.count(named.name) == 0) {
 			Report(named.file, named.line, "the texture \"" + named.name + "\" is not in the pack");
@@ -1519,7 +1527,7 @@ void CheckLensFlareFile(const std::string& name) {
 	});
 }
 
-void CheckLensFlareReferences(const std::set<std::string>& packed) {
+void CheckLensFlareReferences(const packedNames_t& packed) {
 	for (const particleName_s& named : LintLensFlareListener::g_flareSprites) {
 		const std::string wanted = zoxSpriteManager::FileNameFor(zoxStr(named.name.c_str())).c_str();
 		if (packed.count(wanted) == 0) {
@@ -1553,7 +1561,7 @@ void GatherDefinitionParticles() {
 	}
 }
 
-void CheckParticleReferences(const std::set<std::string>& packed) {
+void CheckParticleReferences(const packedNames_t& packed) {
 	for (const auto& [typeID, claims] : g_particleClaims) {
 		for (size_t i = 1; i < claims.size(); ++i) {
 			Report(claims[i].file, claims[i].line,
@@ -1743,7 +1751,7 @@ void CheckTextFile(const std::string& name, const std::string& lower, const std:
 }
 
 // Every placed enemy type has a definition and every scenery model is packed.
-void CheckPlacements(const packPlacements_s& placed, const std::set<std::string>& packed) {
+void CheckPlacements(const packPlacements_s& placed, const packedNames_t& packed) {
 	std::set<int32_t> enemyNumbers;
 	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
 		enemyNumbers.insert(block.number);
@@ -1761,7 +1769,7 @@ void CheckPlacements(const packPlacements_s& placed, const std::set<std::string>
 }
 
 // The sound types the game plays by number and the GUI's files, when asked for.
-void CheckRequiredFiles(bool requireSoundRefs, bool requireGuiFiles, const std::set<std::string>& packed) {
+void CheckRequiredFiles(bool requireSoundRefs, bool requireGuiFiles, const packedNames_t& packed) {
 	if (requireSoundRefs) {
 		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
 			if (g_shaderTypes.count(ref.type) == 0) {
@@ -1876,7 +1884,7 @@ int main(int argc, char** argv) {
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
 	std::map<std::string, std::string> byLowerName;
-	std::set<std::string> packed;
+	packedNames_t packed;
 	packPlacements_s placed;
 	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {

@@ -194,6 +194,17 @@ if(errors MATCHES "fireDelay_level1 is not a key")
   set(failures "${failures}\nMisspeltKey: a known key was warned about:\n${errors}")
 endif()
 
+# The game finds "levels/twin/" for a level named "Twin": so does the lint.
+set(dir ${WORK}/LevelInOtherCase)
+file(MAKE_DIRECTORY ${dir}/data/defs ${dir}/data/levels/twin)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/defs/levels.txt "SP_Level 0 { filename Twin bUnlocked 1 }\n")
+file(WRITE ${dir}/data/levels/twin/twin.mxv "level")
+pack_and_lint(${dir})
+if(NOT result EQUAL 0)
+  set(failures "${failures}\nLevelInOtherCase: the lint refused a level the game finds:\n${errors}")
+endif()
+
 expect_rejected(GunWithoutWeapon defs/enemyGuns.txt "turret { primaryWeaponDef laserOfOld }\n"
   "data/defs/enemyGuns.txt: error: block \"turret\": primaryWeaponDef \"laserOfOld\" names no primary weapon")
 # A number the game's reader would refuse, one file each.

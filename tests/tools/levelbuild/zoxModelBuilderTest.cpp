@@ -18,6 +18,7 @@
 #include "support/JpegFixture.h"
 #include "support/NullRenderState.h"
 #include "renderer/zoxImageReader.h"
+#include "core/zoxTaggedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -859,6 +860,36 @@ TEST_F(zoxModelBuilderTest, ATextureKeyPictureIsCheckedAndCopied) {
 	EXPECT_NE(refused.Text().find("bad.mdl:2: error[E-MAT-TEXTURE]: picture 'broken.png' is not one the game reads"),
 		std::string::npos)
 		<< refused.Text();
+}
+
+// Names are found as the game finds them, whatever their letter case: the
+// library, the picture, and (through the harness the level's check loads
+// from) a scenery model built as spider.cob and named Spider.cob.
+TEST_F(zoxModelBuilderTest, NamesAreFoundWhateverTheirLetterCase) {
+	const std::string obj = "mtllib Crate.MTL\no box\nusemtl wood\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+							"f 1/1 2/2 3/3\n";
+	const std::string mtl = "newmtl wood\nmap_Kd floor.jpg\n";
+	ASSERT_TRUE(harness.WriteFile("src/m.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteFile("src/crate.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+	ASSERT_TRUE(WriteJpegFile(harness.Folder() + "/src/Floor.JPG", JpegFile(JpegBlocks(8, 2, 2, {0x30c030}))));
+	levelbuild::diagnostics_s diagnostics;
+	diagnostics.werror = true;
+	ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/m.obj", harness.Folder() + "/models/m.mx", diagnostics), 0)
+		<< diagnostics.Text();
+	EXPECT_EQ(Text(harness.Folder() + "/textures/floor.jpg"), Text(harness.Folder() + "/src/Floor.JPG"))
+		<< "copied under the name the model gives";
+	mxFileContents_s file;
+	ASSERT_TRUE(ReadModel(harness.Folder() + "/models/m.mx", file));
+	EXPECT_STREQ(file.textureNames[0].c_str(), "floor.jpg");
+
+	const std::string cob = "built";
+	ASSERT_TRUE(harness.WriteFile("levels/Den/bgobjects/spider.cob", std::vector<uint8_t>(cob.begin(), cob.end())));
+	EXPECT_TRUE(harness.FileExists("levels/den/bgobjects/Spider.cob"));
+	uint8_t* bytes = nullptr;
+	ASSERT_EQ(harness.OpenFile("levels/den/BGOBJECTS/Spider.COB", &bytes, hb_static), cob.size());
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), cob.size()), cob);
+	zoxFree(bytes);
+	EXPECT_FALSE(harness.FileExists("levels/den/bgobjects/Spider2.cob"));
 }
 
 // A bare "g" line (no name) is a group named after the file with a number.
