@@ -2,13 +2,19 @@
 /*
   `levelbuild model`: models for the game's MX and COB readers.
 
-  An OBJ model (every face with a material whose library gives its picture
-  with map_Kd; faces in any corner form, coordinates made for those without,
-  as zoxObjScan.h says) becomes an MX file: one group per object,
+  An OBJ model (faces in any corner form, coordinates made for those
+  without, as zoxObjScan.h says) becomes an MX file: one group per object,
   one list per material of the object, one section per list; vertices are
   shared only by faces of one plane (the reader gives each vertex the normal
   of its last triangle); triangles are written with their corners reversed
-  and the texture's v turned over, as the reader expects.
+  and the texture's v turned over, as the reader expects. Each face is cut
+  by its outline (zoxFaceCut.h), a face that cannot be is a fan and a
+  warning at its line. A face whose material names no picture (no usemtl,
+  no such material, no map_Kd) takes the sidecar's texture= picture, else
+  DEFAULT_PICTURE, said once per file. An object past what one group holds
+  (65536 vertices, 32767 of a list or a section) goes on in further groups,
+  said in a note; E-LIMIT-* stays for what no model file holds (a face of
+  more than 32767 corners, more than 32767 pictures or groups).
 
   The model sidecar ("<name>.mdl") says what the OBJ cannot, one statement a
   line, "#" to the end of a line a comment; vectors in engine axes and OBJ

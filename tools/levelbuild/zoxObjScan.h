@@ -16,7 +16,9 @@
   said once in a note: faces without texture coordinates get coordinates
   projected onto the model's box along each face's normal, one picture
   across the model's largest side; "g" groups are objects when the file has
-  no "o" line, and a file with neither is one object named after the file;
+  no "o" line (a "g" without a name is named after the file with a
+  number), and a file with neither is one object named after the file;
+  faces need no material, a missing library or material being a note;
   object and material names outside A-Z, a-z, 0-9 and _ ("Cube.001", "Wood
   Dark") are mapped to names that are, each mapping named; a picture given
   with Windows folders (".\skin.jpg", "C:\art\wood.png") is the file
