@@ -34,7 +34,9 @@
 //   its own, every presence entry takes a key the game's presence holds;
 // - definition files ("defs/*.txt"): read as the game reads them, named and
 //   numbered blocks alike, preprocessed; a syntax error is reported with its
-//   line instead of ending the game at start;
+//   line instead of ending the game at start; a number run into letters
+//   ("12abc", which the game leaves out) is an error, and a key a named
+//   file does not know a warning naming the nearest known key, as in the game;
 // - localisation ("localization/loc_*.txt"): once the English file is in the
 //   pack, all five language files must be there and parse, and each must
 //   hold every English key under the same number ("$str_<n>" looks strings
@@ -42,7 +44,8 @@
 // - cross-references: every weapon, ammunition pool, enemy gun, fire-position
 //   set, animation set, handling model and splash demo a definition names is
 //   defined; every file one names (sound shader, skin picture, level, demo,
-//   announcer sample) is in the pack or on the one arriving-later list; no
+//   announcer sample) is in the pack, found whatever its letter case as the
+//   game finds it, or on the one arriving-later list; no
 //   numbered block is defined twice;
 // - text keys: every "$key" value of a definition file, and with
 //   --source-keys every string literal "$key" in the C++ sources under that
@@ -140,6 +143,7 @@
 #include "ui/toolkit/surface.h"
 #include "renderer/zoxSpriteSheetText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -233,6 +237,13 @@ std::string Lower(std::string text) {
 	}
 	return text;
 }
+
+// The pack's names as the game finds them: whatever their letter case
+// ("levels/Twin/" for a levels.txt naming "twin").
+struct caselessLess_s {
+	bool operator()(const std::string& a, const std::string& b) const { return Lower(a) < Lower(b); }
+};
+using packedNames_t = std::set<std::string, caselessLess_s>;
 
 std::vector<std::string> Lines(const std::string& text) {
 	std::vector<std::string> lines;
@@ -548,13 +559,38 @@ struct definitionBlock_s {
 std::map<std::string, std::vector<definitionBlock_s>> g_namedBlocks;
 std::map<std::string, std::vector<definitionBlock_s>> g_numberedBlocks;
 
+// A value the reader left out, "<file>:<line>: <what>", at its line.
+void ReportProblem(const std::string& name, const zoxStr& problem) {
+	const std::string text = problem.c_str();
+	const std::string head = name + ":";
+	if (text.compare(0, head.size(), head) == 0) {
+		char* end = nullptr;
+		const long line = std::strtol(text.c_str() + head.size(), &end, 10);
+		if (end != nullptr && end[0] == ':' && end[1] == ' ') {
+			const std::string message = end + 2;
+			// The game warns and reads on: so does the lint.
+			if (message.compare(0, 9, "warning: ") == 0) {
+				std::fprintf(stderr, "%s:%ld: %s\n", Where(name).c_str(), line, message.c_str());
+				return;
+			}
+			Report(name, static_cast<int>(line), message);
+			return;
+		}
+	}
+	Report(name, 0, text);
+}
+
 // Reads one definition file the way the game does and gathers its "$" values.
 void CheckDefinitionFile(const std::string& name) {
 	for (const char* named : namedDefinitionFiles) {
 		if (name == named) {
 			const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
 				zoxDefManager manager;
+				manager.keyCheck = [&name](const char* key) { return zoxDefinitions::UnknownKey(name.c_str(), key); };
 				manager.Parse(lexer);
+				for (const zoxStr& problem : manager.problems) {
+					ReportProblem(name, problem);
+				}
 				for (const zoxStr& block : manager.names) {
 					g_namedBlocks[name].push_back({name, block.c_str(), 0, *manager.entries.Find(block)});
 				}
@@ -571,6 +607,14 @@ void CheckDefinitionFile(const std::string& name) {
 		const bool read = ReadDefinitionText(name, [&](zoxLexer* lexer) {
 			zoxIndexedDefManager manager;
 			manager.ParseDefinitions(lexer, keyword, name.c_str());
+			// Named files are read whole above, with their problems said.
+			const bool named = std::find(std::begin(namedDefinitionFiles), std::end(namedDefinitionFiles), name) !=
+				std::end(namedDefinitionFiles);
+			for (const zoxStr& problem : manager.problems) {
+				if (!named) {
+					ReportProblem(name, problem);
+				}
+			}
 			for (const auto& node : manager.definitions) {
 				for (const indexedDefEntry_s& entry : node.m_value) {
 					GatherKeys(name, *entry.dict);
@@ -798,7 +842,7 @@ void CheckNameList(const definitionBlock_s& block, const char* base, const std::
 }
 
 // A file the block names must be in the pack or listed as arriving later.
-void CheckFile(const definitionBlock_s& block, const std::string& path, const std::set<std::string>& packed,
+void CheckFile(const definitionBlock_s& block, const std::string& path, const packedNames_t& packed,
 	std::set<std::string>& laterUsed) {
 	if (packed.count(path)) {
 		return;
@@ -822,13 +866,13 @@ void CheckFile(const definitionBlock_s& block, const std::string& path, const st
 }
 
 // A spoken line the game may ask for: the file itself or its first numbered take.
-bool HasLine(const std::set<std::string>& packed, const std::string& stem) {
+bool HasLine(const packedNames_t& packed, const std::string& stem) {
 	return packed.count(stem + ".wav") != 0 || packed.count(stem + "01.wav") != 0;
 }
 
 // Every line code of the announcer, in each language the voice says it was
 // recorded in: a missing line is silently skipped in the game.
-void CheckAnnouncerLines(const definitionBlock_s& block, const std::set<std::string>& packed) {
+void CheckAnnouncerLines(const definitionBlock_s& block, const packedNames_t& packed) {
 	const std::string prefix = Value(block, "prefix");
 	if (prefix.empty()) {
 		return;
@@ -851,7 +895,7 @@ void CheckAnnouncerLines(const definitionBlock_s& block, const std::set<std::str
 }
 
 // The nine speech lines of a rider's voice, unlocalised (the localised ones fall back to them).
-void CheckRiderLines(const definitionBlock_s& block, const std::string& voice, const std::set<std::string>& packed) {
+void CheckRiderLines(const definitionBlock_s& block, const std::string& voice, const packedNames_t& packed) {
 	if (voice.empty()) {
 		return;
 	}
@@ -959,7 +1003,7 @@ void CheckEnemyBrain(const definitionBlock_s& block) {
 
 // The models and door sounds the definitions name, packed (or on the
 // arriving-later list).
-void CheckModelsAndSounds(const std::set<std::string>& packed, std::set<std::string>& laterUsed) {
+void CheckModelsAndSounds(const packedNames_t& packed, std::set<std::string>& laterUsed) {
 	// The models the game loads by name.
 	const std::pair<const char*, std::vector<const char*>> modelKeys[] = {
 		{"Pickup", {"model"}}, {"Enemy", {"model"}}};
@@ -1025,7 +1069,7 @@ void CheckDefinitionRanges() {
 	}
 }
 
-void CheckReferences(const std::set<std::string>& packed) {
+void CheckReferences(const packedNames_t& packed) {
 	const std::set<std::string> primary = NamesIn("defs/primaryWeaponInfo.txt");
 	const std::set<std::string> ammo = NamesIn("defs/primaryAmmoInfo.txt");
 	const std::set<std::string> secondary = NamesIn("defs/secondaryWeaponInfo.txt");
@@ -1211,7 +1255,7 @@ struct announcerWord_s {
 // Every sound the definitions and particle files play by number or by
 // announcer word must be there: a shader of the type, an announcer line in
 // each announcer voice and language, a rider's answer the announcer hands on.
-void CheckSoundNumbers(const std::set<std::string>& packed) {
+void CheckSoundNumbers(const packedNames_t& packed) {
 	for (const definitionBlock_s& block : g_numberedBlocks["Pickup"]) {
 		int32_t number = 0;
 		if (SoundNumber(block, "generalSfx", number)) {
@@ -1449,7 +1493,7 @@ void CheckTrailFile(const std::string& name) {
 	});
 }
 
-void CheckTrailReferences(const std::set<std::string>& packed) {
+void CheckTrailReferences(const packedNames_t& packed) {
 	for (const particleName_s& named : LintTrailListener::g_trailTextures) {
 		if (packed.count(named.name) == 0) {
 			Report(named.file, named.line, "the texture \"" + named.name + "\" is not in the pack");
@@ -1483,7 +1527,7 @@ void CheckLensFlareFile(const std::string& name) {
 	});
 }
 
-void CheckLensFlareReferences(const std::set<std::string>& packed) {
+void CheckLensFlareReferences(const packedNames_t& packed) {
 	for (const particleName_s& named : LintLensFlareListener::g_flareSprites) {
 		const std::string wanted = zoxSpriteManager::FileNameFor(zoxStr(named.name.c_str())).c_str();
 		if (packed.count(wanted) == 0) {
@@ -1517,7 +1561,7 @@ void GatherDefinitionParticles() {
 	}
 }
 
-void CheckParticleReferences(const std::set<std::string>& packed) {
+void CheckParticleReferences(const packedNames_t& packed) {
 	for (const auto& [typeID, claims] : g_particleClaims) {
 		for (size_t i = 1; i < claims.size(); ++i) {
 			Report(claims[i].file, claims[i].line,
@@ -1707,7 +1751,7 @@ void CheckTextFile(const std::string& name, const std::string& lower, const std:
 }
 
 // Every placed enemy type has a definition and every scenery model is packed.
-void CheckPlacements(const packPlacements_s& placed, const std::set<std::string>& packed) {
+void CheckPlacements(const packPlacements_s& placed, const packedNames_t& packed) {
 	std::set<int32_t> enemyNumbers;
 	for (const definitionBlock_s& block : g_numberedBlocks["Enemy"]) {
 		enemyNumbers.insert(block.number);
@@ -1725,7 +1769,7 @@ void CheckPlacements(const packPlacements_s& placed, const std::set<std::string>
 }
 
 // The sound types the game plays by number and the GUI's files, when asked for.
-void CheckRequiredFiles(bool requireSoundRefs, bool requireGuiFiles, const std::set<std::string>& packed) {
+void CheckRequiredFiles(bool requireSoundRefs, bool requireGuiFiles, const packedNames_t& packed) {
 	if (requireSoundRefs) {
 		for (const zoxMorvaneSoundRefs::soundRef_s& ref : zoxMorvaneSoundRefs::soundRefs) {
 			if (g_shaderTypes.count(ref.type) == 0) {
@@ -1840,7 +1884,7 @@ int main(int argc, char** argv) {
 	zox::cPakFiles->LoadZipFile(fileName.c_str(), true);
 
 	std::map<std::string, std::string> byLowerName;
-	std::set<std::string> packed;
+	packedNames_t packed;
 	packPlacements_s placed;
 	bool englishInPack = false;
 	for (const zoxZipFile::entry_s& entry : entries) {

@@ -4,6 +4,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
 #include "framework/zoxBaseFolder.h"
+#include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
 
 void zoxDefManager::Parse(zoxLexer* lexer) {
@@ -18,13 +19,13 @@ void zoxDefManager::Parse(zoxLexer* lexer) {
 		zoxSharedPtr<zoxDict> dict(new zoxDict());
 		entries.Add(name, dict);
 		names.Add(name);
-		if (!ParseBlock(lexer, *dict)) {
+		if (!ParseBlock(lexer, *dict, &problems, &keyCheck)) {
 			unclosedBlocks += 1;
 		}
 	}
 }
 
-bool zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict) {
+bool zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict, zoxArray<zoxStr>* problems, const keyCheck_t* keyCheck) {
 	lexer->ExpectNextToken(TK_LBRACE);
 	if (lexer->tokenType != TK_LBRACE) {
 		// Reported; a parser whose Error returns leaves the lexer at the end.
@@ -38,16 +39,45 @@ bool zoxDefManager::ParseBlock(zoxLexer* lexer, zoxDict& dict) {
 			return true;
 		}
 		const zoxStr key(lexer->token);
+		const int32_t keyLine = lexer->line;
 		if (!lexer->Find()) {
 			return false;
 		}
 		if (lexer->tokenType == TK_RBRACE) {
 			return true;
 		}
+		if (lexer->NumberRunsOn()) {
+			// "12abc": a mistyped value, neither 12 nor a name. The key keeps
+			// its default and the pairs after it are read as they are.
+			const int32_t line = lexer->line;
+			zoxStr text(lexer->token);
+			if (!lexer->Find()) {
+				return false;
+			}
+			text += lexer->token;
+			if (problems != nullptr) {
+				problems->Add(zoxStr::Format("%s:%i: %s %s: a number runs into letters, so it is not read; %s keeps "
+											 "its default",
+					lexer->name ? lexer->name : "", line, key.c_str(), text.c_str(), key.c_str()));
+			}
+			continue;
+		}
 		if (!lexer->CheckNumberRange(key.c_str())) {
 			return false;
 		}
+		if (keyCheck != nullptr && *keyCheck && problems != nullptr) {
+			const zoxStr unknown = (*keyCheck)(key.c_str());
+			if (!unknown.IsEmpty()) {
+				problems->Add(zoxStr::Format("%s:%i: warning: %s", lexer->name ? lexer->name : "", keyLine, unknown.c_str()));
+			}
+		}
 		dict.Add(key.c_str(), lexer->token);
+	}
+}
+
+void zoxDefManager::WarnProblems(uint32_t from) const {
+	for (uint32_t i = from; i < problems.Length(); ++i) {
+		zoxPlatform::Warn("%s\n", problems[i].c_str());
 	}
 }
 
@@ -60,8 +90,10 @@ bool zoxDefManager::LoadFile(const char* path, bool raw) {
 	if (!lexer) {
 		return false;
 	}
+	const uint32_t problemsBefore = problems.Length();
 	Parse(lexer);
 	parser->Close();
+	WarnProblems(problemsBefore);
 	return true;
 }
 
@@ -70,13 +102,17 @@ bool zoxDefManager::LoadAcceptedCopy(const char* path) {
 	// byte) takes back the blocks it added before the next copy is read.
 	const uint32_t namesBefore = names.Length();
 	const int32_t unclosedBefore = unclosedBlocks;
+	const uint32_t problemsBefore = problems.Length();
 	const bool read = zoxParser::ReadFirstAcceptedCopy(path, nullptr, [&](zoxLexer& lexer) {
 		TakeBack(namesBefore, unclosedBefore);
+		problems.RemoveAt(problemsBefore, problems.Length() - problemsBefore);
 		Parse(&lexer);
 	});
 	if (!read) {
 		TakeBack(namesBefore, unclosedBefore);
+		problems.RemoveAt(problemsBefore, problems.Length() - problemsBefore);
 	}
+	WarnProblems(problemsBefore);
 	return read;
 }
 
@@ -131,8 +167,10 @@ void zoxDefManager::LoadBuffer(const char* name, uint8_t* text, size_t size) {
 	if (!lexer) {
 		return;
 	}
+	const uint32_t problemsBefore = problems.Length();
 	Parse(lexer);
 	parser->Close();
+	WarnProblems(problemsBefore);
 }
 
 zoxDict* zoxDefManager::GetEntry(const char* name) {

@@ -36,12 +36,16 @@
 #include "framework/zoxTMap.h"
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 
 class zoxLexer;
 
 class zoxDefManager {
 public:
+	// Answers nothing for a key its file knows, otherwise what to say of it.
+	using keyCheck_t = std::function<zoxStr(const char* key)>;
+
 	zoxDefManager() = default;
 	virtual ~zoxDefManager() = default;
 	zoxDefManager(const zoxDefManager&) = delete;
@@ -70,15 +74,28 @@ public:
 	// The pairs of one block, after its name: "{", pairs, "}" or the end.
 	// Shared with the numbered blocks of zoxIndexedDefManager. True when the
 	// block's "}" was read (false for a text that ends inside it).
-	static bool ParseBlock(zoxLexer* lexer, zoxDict& dict);
+	// A value that cannot be read as written ("12abc") is left out, with a
+	// line "<file>:<line>: <key> <text>: ..." added to problems (when given).
+	// With keyCheck, each key it answers a text for (why the key is not
+	// known) is also a line "<file>:<line>: warning: <text>" in problems;
+	// the pair is kept.
+	static bool ParseBlock(zoxLexer* lexer, zoxDict& dict, zoxArray<zoxStr>* problems = nullptr,
+		const keyCheck_t* keyCheck = nullptr);
 
 	zoxTMap<zoxSharedPtr<zoxDict>, zoxStr> entries;
 	zoxArray<zoxStr> names;
 	// Blocks the text ended inside: readers of files that must be whole
 	// (the player's profile) refuse a text with any.
 	int32_t unclosedBlocks = 0;
+	// Values left out, one line each (see ParseBlock); the loads warn them,
+	// and the data lint reports them after Parse.
+	zoxArray<zoxStr> problems;
+	// Set before loading to have the keys of every block checked.
+	keyCheck_t keyCheck;
 
 private:
+	// Warns the problems from index from on.
+	void WarnProblems(uint32_t from) const;
 	// The first copy of the preprocessed file that reads whole.
 	bool LoadAcceptedCopy(const char* path);
 	// Drops the blocks read after the first namesBefore.

@@ -4,6 +4,7 @@
 #include "core/zoxLexer.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
+#include "platform/zoxPlatformApp.h"
 
 void zoxIndexedDefManager::LoadDefinitions(const char* kind, const char* folder) {
 	if (!kind || !folder || !zox::cPakFiles) {
@@ -20,10 +21,15 @@ void zoxIndexedDefManager::LoadDefinitions(const char* kind, const char* folder)
 		zoxIndexedDefManager read;
 		const bool accepted = zoxParser::ReadFirstAcceptedCopy(file.c_str(), nullptr, [&](zoxLexer& lexer) {
 			read.definitions.Empty();
+			read.problems.Empty();
 			read.ParseDefinitions(&lexer, kind, file.c_str());
 		});
 		if (!accepted) {
 			continue;
+		}
+		for (const zoxStr& problem : read.problems) {
+			zoxPlatform::Warn("%s\n", problem.c_str());
+			problems.Add(problem);
 		}
 		for (const auto& node : read.definitions) {
 			zoxArray<indexedDefEntry_s>& blocks = definitions.FindAdd(node.m_key);
@@ -57,7 +63,7 @@ void zoxIndexedDefManager::ParseDefinitions(zoxLexer* lexer, const char* kind, c
 		indexedDefEntry_s entry;
 		entry.dict = zoxSharedPtr<zoxDict>(new zoxDict());
 		entry.file = file ? file : "";
-		zoxDefManager::ParseBlock(lexer, *entry.dict);
+		zoxDefManager::ParseBlock(lexer, *entry.dict, &problems);
 		blocks.Add(entry);
 	}
 }

@@ -49,4 +49,7 @@ public:
 	void ParseDefinitions(zoxLexer* lexer, const char* kind, const char* file);
 
 	zoxTMap<zoxArray<indexedDefEntry_s>, int32_t> definitions;
+	// Values left out as zoxDefManager::ParseBlock says, one line each;
+	// LoadDefinitions warns them.
+	zoxArray<zoxStr> problems;
 };

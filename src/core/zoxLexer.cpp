@@ -3,6 +3,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxAssert.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,20 @@ constexpr uint8_t StandardClassOf(int b) {
 	}
 	// Every printable byte left is a symbol; control bytes and 128-255 are other.
 	return (b > 32 && b < 127) ? CC_SYMBOL : CC_OTHER;
+}
+
+// A number token's whole value: digits as strtoll reads them, an exponent
+// included ("1e3" is 1000, "2.5e1" 25); beyond 64 bits (or NaN) it answers
+// LLONG_MAX or LLONG_MIN, which every range refuses.
+long long WholeValue(const char* text) {
+	if (std::strpbrk(text, "eE") == nullptr) {
+		return std::strtoll(text, nullptr, 10);
+	}
+	const double value = std::strtod(text, nullptr);
+	if (!(value > -9.2e18)) {
+		return LLONG_MIN;
+	}
+	return value < 9.2e18 ? static_cast<long long>(value) : LLONG_MAX;
 }
 
 // Room for a token's text and its zero.
@@ -318,8 +333,36 @@ bool zoxLexer::GetNumberToken(char first) {
 		}
 		token[tokenLength++] = c;
 	}
+	// An exponent belongs to its number: "2.5e+7" is one value, not 2.5, a
+	// name and an unknown "+".
+	bool digits = false;
+	for (uint32_t i = 0; i < tokenLength && !digits; ++i) {
+		digits = token[i] >= '0' && token[i] <= '9';
+	}
+	const uint8_t mark = ByteAt(position);
+	if (digits && (mark == 'e' || mark == 'E')) {
+		uint64_t end = position + 1;
+		if (ByteAt(end) == '+' || ByteAt(end) == '-') {
+			++end;
+		}
+		if (ByteAt(end) >= '0' && ByteAt(end) <= '9') {
+			while (ByteAt(end) >= '0' && ByteAt(end) <= '9') {
+				++end;
+			}
+			while (position < end) {
+				if (tokenLength >= MAX_TEXT) {
+					return Fail("number is too long");
+				}
+				token[tokenLength++] = GetChar();
+			}
+		}
+	}
 	tokenType = TK_NUMBER;
 	return true;
+}
+
+bool zoxLexer::NumberRunsOn() const {
+	return tokenType == TK_NUMBER && ClassOf(ByteAt(position)) == CC_LETTER;
 }
 
 bool zoxLexer::GetLetterToken(char first) {
@@ -484,7 +527,7 @@ int zoxLexer::GetNumber() {
 		return 0;
 	}
 	// A number 32 bits cannot hold would come out as some other number.
-	const long long value = std::strtoll(token, nullptr, 10);
+	const long long value = WholeValue(token);
 	if (value < INT32_MIN || value > INT32_MAX) {
 		Fail("%s is out of range", token);
 		return 0;
@@ -498,7 +541,7 @@ uint32_t zoxLexer::GetUint() {
 		Fail("%s is not a number", token);
 		return 0;
 	}
-	const long long value = std::strtoll(token, nullptr, 10);
+	const long long value = WholeValue(token);
 	if (value < INT32_MIN || value > static_cast<long long>(UINT32_MAX)) {
 		Fail("%s is out of range", token);
 		return 0;

@@ -4,8 +4,10 @@
   and the game (definition files, shaders, preprocessed scripts, models, fonts,
   sound shaders ...) is read through it.
 
-  Grammar: numbers (runs of digits, "-" and "."; converted only by the typed
-  readers, so "1-2" is one number token), double-quoted strings of at most 511
+  Grammar: numbers (runs of digits, "-" and ".", then an exponent "e",
+  "E" with an optional sign and digits when the run holds a digit;
+  converted only by the typed readers, so "1-2" is one number token and
+  "2.5e+7" another), double-quoted strings of at most 511
   bytes with no quote escape, identifiers (a letter or "_", then letters,
   digits, "-" and "."), one-character symbols plus ">=" and "<=", and on request
   white space and line breaks as tokens. "//" and block comments are skipped.
@@ -168,6 +170,10 @@ public:
 	bool GetSymbolToken(char first);
 	bool GetStringToken();
 	bool GetWhiteSpaceToken(char first);
+
+	// Whether the number just read runs straight on into a letter ("12abc"):
+	// a value mistyped, which readers of values refuse rather than split.
+	bool NumberRunsOn() const;
 
 	// Checking.
 	void MustMatchToken(int kind) const;

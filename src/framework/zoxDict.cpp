@@ -13,9 +13,21 @@
 namespace {
 
 // atoi as the C library does it (strtol cut to int), without atoi's undefined
-// behaviour for numbers beyond int's range.
+// behaviour for numbers beyond int's range; a number's exponent belongs to
+// it ("1e3" is 1000), and a value beyond int's range is cut to the nearest end.
 int TextToInt(const char* text) {
-	return static_cast<int>(std::strtol(text, nullptr, 10));
+	char* wholeEnd = nullptr;
+	const long whole = std::strtol(text, &wholeEnd, 10);
+	char* realEnd = nullptr;
+	const double real = std::strtod(text, &realEnd);
+	const bool realForm = *wholeEnd == '.' || *wholeEnd == 'e' || *wholeEnd == 'E';
+	if (realForm && realEnd > wholeEnd && std::strpbrk(wholeEnd, "eE") != nullptr && std::strpbrk(wholeEnd, "eE") < realEnd) {
+		if (!(real > -2147483648.0)) {
+			return real != real ? 0 : -2147483647 - 1;
+		}
+		return real < 2147483647.0 ? static_cast<int>(real) : 2147483647;
+	}
+	return static_cast<int>(whole);
 }
 
 // The definition-file lexer's classes, as far as the text block form needs them.

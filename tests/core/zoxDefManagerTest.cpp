@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, zoxDefManagerBlocks, ::testing::Values(
 	blockCase_s{"unterminatedBlock", "B { a 1 b 2 c", "B", {"a=1", "b=2"}},
 	blockCase_s{"braceInsideAString", "B { a \"}\" b 2 }", "B", {"a=}", "b=2"}},
 	blockCase_s{"tokensBetweenBlocksSkipped", "12 ; { } B { a 1 } 7", "B", {"a=1"}},
-	blockCase_s{"caseSensitive", "Foo { a 1 }", "foo", {"<no block>"}}),
+	blockCase_s{"caseSensitive", "Foo { a 1 }", "foo", {"<no block>"}},
+	blockCase_s{"exponentsReadWhole", "W { a 1e9 b 2.5e+7 c -5e2 }", "W", {"a=1e9", "b=2.5e+7", "c=-5e2"}},
+	blockCase_s{"numberRunIntoLettersLeftOut", "W { fireDelay_level1 12abc after 3 }", "W", {"after=3"}}),
 	[](const ::testing::TestParamInfo<blockCase_s>& info) { return std::string(info.param.name); });
 
 TEST(zoxDefManager, ANameReadTwiceKeepsBothAndAnswersTheLater) {
@@ -91,6 +93,34 @@ TEST(zoxDefManager, DictionariesOutliveTheManager) {
 	}
 	ASSERT_TRUE(kept.IsValid());
 	EXPECT_EQ(Pairs(kept.Get()), std::vector<std::string>{"a=1"});
+}
+
+// A value mistyped as a number run into letters is said with its file, line
+// and text; the pairs and blocks after it are read.
+TEST(zoxDefManager, ANumberRunIntoLettersIsSaidAndTheRestRead) {
+	const std::string text = "W {\n fireDelay_level1 12abc\n damage_level1 -3.5e2x\n ok 1 }\nNext { v 2 }";
+	zoxDefManager manager;
+	manager.LoadBuffer("defs/w.txt", TaggedText(text), text.size());
+	std::vector<std::string> problems;
+	for (const zoxStr& problem : manager.problems) {
+		problems.emplace_back(problem.c_str());
+	}
+	EXPECT_EQ(problems, (std::vector<std::string>{
+		"defs/w.txt:2: fireDelay_level1 12abc: a number runs into letters, so it is not read; fireDelay_level1 keeps its default",
+		"defs/w.txt:3: damage_level1 -3.5e2x: a number runs into letters, so it is not read; damage_level1 keeps its default"}));
+	EXPECT_EQ(Pairs(manager.GetEntry("W")), std::vector<std::string>{"ok=1"});
+	EXPECT_EQ(Pairs(manager.GetEntry("Next")), std::vector<std::string>{"v=2"});
+
+	zoxIndexedDefManager numbered;
+	const std::string enemy = "Enemy 4 {\n speed 3x\n hull 5 }";
+	zoxParserAutoRelease parser;
+	zoxLexer* lexer = parser->OpenBuffer("defs/e.txt", TaggedText(enemy), enemy.size());
+	ASSERT_NE(lexer, nullptr);
+	numbered.ParseDefinitions(lexer, "Enemy", "defs/e.txt");
+	parser->Close();
+	ASSERT_EQ(numbered.problems.Length(), 1u);
+	EXPECT_STREQ(numbered.problems[0].c_str(),
+		"defs/e.txt:2: speed 3x: a number runs into letters, so it is not read; speed keeps its default");
 }
 
 struct malformedCase_s {

@@ -102,13 +102,17 @@ public:
 // Typed getters
 
 TEST(zoxDictGetters, IntegerGettersWriteTheDefaultFirstAndParseLikeAtoi) {
-	const zoxDict dict{{"plain", "12abc"}, {"word", "abc"}, {"negative", "-7"}, {"spaced", "  42"}};
+	const zoxDict dict{{"plain", "12abc"}, {"word", "abc"}, {"negative", "-7"}, {"spaced", "  42"},
+		{"exponent", "1e3"}, {"fractionExponent", "-2.5e+2"}, {"fraction", "2.5"}, {"hugeExponent", "1e30"},
+		{"hexLike", "0x1e"}};
 	struct {
 		const char* key;
 		bool found;
 		int expected;
 	} const cases[] = {
 		{"missing", false, 99}, {"plain", true, 12}, {"word", true, 0}, {"negative", true, -7}, {"spaced", true, 42},
+		{"exponent", true, 1000}, {"fractionExponent", true, -250}, {"fraction", true, 2},
+		{"hugeExponent", true, 2147483647}, {"hexLike", true, 0},
 	};
 	for (const auto& c : cases) {
 		int out = -12345;

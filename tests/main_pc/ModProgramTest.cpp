@@ -13,6 +13,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -413,6 +415,272 @@ TEST_F(ModProgram, ModelsAsExportedBuildAsShippedAndShowInALevel) {
 		EXPECT_GE(seen[m], 200u) << models[m].name << ": the model's pixels are in the picture " << shot;
 	}
 	EXPECT_EQ(ReadFile(folder / "stderr.txt").find("zoxImage"), std::string::npos) << ReadFile(folder / "stderr.txt");
+	kill(program, SIGTERM);
+	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
+	program = -1;
+}
+
+
+// The six shapes of exported models the tool once refused or drew wrongly,
+// each built unchanged and placed in one level in a row across the view:
+// three without a usable material (no usemtl; a usemtl with no library; a
+// material with no map_Kd), drawn in the game's plain light grey; a ring
+// exported as one n-gon (outer circle, a bridge in, the inner circle back),
+// which must show its hole; a panel past the vertices one part holds; and a
+// cube of bare "g" groups.
+std::string Quad(const int (&corners)[4], const char* form) {
+	std::string text = "f";
+	for (int k = 0; k < 4; ++k) {
+		char part[48];
+		std::snprintf(part, sizeof(part), form, corners[k], k + 1);
+		text += std::string(" ") + part;
+	}
+	return text + "\n";
+}
+
+// A cube of half size 0.3 about the origin, faces counter-clockwise from outside.
+std::string SmallCube(const std::string& head, const std::string& between, const char* form) {
+	std::string text = head;
+	for (int k = 0; k < 8; ++k) {
+		char line[96];
+		std::snprintf(line, sizeof(line), "v %.3f %.3f %.3f\n", (k & 1) ? 0.3 : -0.3, ((k >> 1) & 1) ? 0.3 : -0.3,
+			(k & 4) ? 0.3 : -0.3);
+		text += line;
+	}
+	const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {2, 4, 8, 6}, {4, 3, 7, 8}, {3, 1, 5, 7}};
+	for (int q = 0; q < 6; ++q) {
+		text += q == 3 ? between : "";
+		text += Quad(quads[q], form);
+	}
+	return text;
+}
+
+// A ring across the model's y = 0, facing -y (the camera, the model's
+// forward pointing away along x): outer radius 0.45, inner 0.25, one face of
+// 66 corners; and the same face wound the other way behind it.
+std::string RingNgon() {
+	constexpr int kSides = 32;
+	std::string text = "mtllib ring.mtl\no ring\nusemtl skin\nvt 0 0\nvt 1 0\nvt 1 1\n";
+	const auto corner = [&text](double radius, double angle) {
+		char line[96];
+		std::snprintf(line, sizeof(line), "v %.5f 0 %.5f\n", radius * std::cos(angle), radius * std::sin(angle));
+		text += line;
+	};
+	// Turning counter-clockwise in (x, z) faces -y.
+	for (int i = 0; i < kSides; ++i) {
+		corner(0.45, 2 * M_PI * i / kSides);
+	}
+	for (int i = 0; i < kSides; ++i) {
+		corner(0.25, -2 * M_PI * i / kSides);
+	}
+	std::vector<int> outline;
+	for (int i = 0; i < kSides; ++i) {
+		outline.push_back(i + 1);
+	}
+	outline.push_back(1);
+	for (int i = 0; i < kSides; ++i) {
+		outline.push_back(kSides + i + 1);
+	}
+	outline.push_back(kSides + 1);
+	std::string front = "f", back = "f";
+	for (size_t i = 0; i < outline.size(); ++i) {
+		front += " " + std::to_string(outline[i]) + "/" + std::to_string(i % 3 + 1);
+		back += " " + std::to_string(outline[outline.size() - 1 - i]) + "/" + std::to_string(i % 3 + 1);
+	}
+	return text + front + "\n" + back + "\n";
+}
+
+// A 0.8 x 0.8 panel across the model's y = 0 facing -y, of 131 x 131 quads each with
+// coordinates of its own: 68,644 vertices, past the 65,536 of one part.
+std::string BigPanel() {
+	constexpr int kCells = 131;
+	std::string text = "mtllib panel.mtl\no panel\nusemtl skin\n";
+	std::string faces;
+	int next = 1;
+	for (int row = 0; row < kCells; ++row) {
+		for (int column = 0; column < kCells; ++column) {
+			const double x0 = -0.4 + 0.8 * column / kCells, x1 = -0.4 + 0.8 * (column + 1) / kCells;
+			const double z0 = -0.4 + 0.8 * row / kCells, z1 = -0.4 + 0.8 * (row + 1) / kCells;
+			// As the cube's -y face: (x-, z-), (x+, z-), (x+, z+), (x-, z+).
+			const double corners[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+			for (int k = 0; k < 4; ++k) {
+				char line[128];
+				std::snprintf(line, sizeof(line), "v %.5f 0 %.5f\nvt %d %d\n", corners[k][0], corners[k][1],
+					row * kCells + column, k);
+				text += line;
+			}
+			// Each corner names the coordinate line of its own number.
+			faces += "f";
+			for (int k = 0; k < 4; ++k) {
+				faces += " " + std::to_string(next + k) + "/" + std::to_string(next + k);
+			}
+			faces += "\n";
+			next += 4;
+		}
+	}
+	return text + faces;
+}
+
+struct shapeModel_s {
+	const char* name;
+	std::string obj, mtl;
+	// A note the tool must give.
+	const char* said;
+};
+
+TEST_F(ModProgram, ModelsOfEveryExportedShapeBuildUnchangedAndShowInALevel) {
+	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+	const fs::path sources = folder / "sources";
+	const fs::path stage = folder / "stage";
+	const fs::path said = folder / "tool.txt";
+	const std::string uvs = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+	const std::string panel = BigPanel();
+	const shapeModel_s shapes[] = {
+		{"nomtl", SmallCube("o nomtl\n" + uvs, "", "%d/%d"), "",
+			"note[N-MAT-DEFAULT]: 6 faces (the first here) without a material that names a picture: they are drawn with "
+			"the game's plain light-grey picture plain_grey.png"},
+		{"nolib", SmallCube("o nolib\nusemtl Wood\n" + uvs, "", "%d/%d"), "",
+			"note[N-OBJ-MATERIAL]: material 'Wood' is in no material library"},
+		{"nomap", SmallCube("mtllib nomap.mtl\no nomap\nusemtl bare\n" + uvs, "", "%d/%d"), "newmtl bare\nKd 0.8 0.2 0.2\n",
+			"nomap.obj:16: note[N-MAT-DEFAULT]"},
+		{"ring", RingNgon(), "newmtl skin\nmap_Kd cyan.png\n", "picture 'cyan.png' is copied"},
+		{"panel", panel, "newmtl skin\nmap_Kd magenta.png\n",
+			"note[N-LIMIT-SPLIT]: object 'panel' has 68644 vertices, more than the game draws as one part"},
+		{"bare", SmallCube("mtllib bare.mtl\nusemtl skin\n" + uvs + "g\n", "g\n", "%d/%d"), "newmtl skin\nmap_Kd yellow.png\n",
+			"note[N-OBJ-NAME]: a 'g' line without a name: its group is read as bare_2"},
+	};
+	std::string sidecar = "# Six exported shapes as static scenery.\n";
+	std::string scenery;
+	for (size_t m = 0; m < 6; ++m) {
+		const std::string name = shapes[m].name;
+		WriteFile(sources / (name + ".obj"), shapes[m].obj);
+		if (!shapes[m].mtl.empty()) {
+			WriteFile(sources / (name + ".mtl"), shapes[m].mtl);
+		}
+		sidecar += "mx levels/modlevel/models/" + name + ".mx obj=" + name + ".obj\n"
+			"cob levels/modlevel/bgobjects/" + name + ".cob\npart body mx=" + name + ".mx\n";
+		char place[64];
+		std::snprintf(place, sizeof(place), "pos=6,%.2f,2", 1.0 + 1.2 * static_cast<double>(m));
+		scenery += "scenery " + name + " kind=static model=" + name + ".cob " + place + " fwd=1,0,0 up=0,0,1\n";
+	}
+	WriteFile(sources / "scenery.mdl", sidecar);
+	const struct {
+		const char* file;
+		const char* colour;
+	} pictures[] = {{"cyan.png", "0,255,255"}, {"magenta.png", "255,0,255"}, {"yellow.png", "255,255,0"}};
+	for (const auto& picture : pictures) {
+		ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' texture checker size=16 cell=4 color=" + picture.colour +
+							  " color2=" + picture.colour + " --out '" + (sources / picture.file).string() + "'",
+					  said),
+			0)
+			<< ReadFile(said);
+	}
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' model --model '" + (sources / "scenery.mdl").string() +
+						  "' --out '" + stage.string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	const std::string modelSaid = ReadFile(said);
+	std::printf("levelbuild model said:\n%s", modelSaid.c_str());
+	for (const shapeModel_s& shape : shapes) {
+		EXPECT_NE(modelSaid.find(shape.said), std::string::npos) << shape.name << ": " << shape.said << "\nin:\n" << modelSaid;
+	}
+	EXPECT_EQ(modelSaid.find("error["), std::string::npos) << modelSaid;
+	EXPECT_EQ(modelSaid.find("W-OBJ-FACE"), std::string::npos) << "the ring is cut by its outline:\n" << modelSaid;
+	EXPECT_TRUE(fs::exists(stage / "levels" / "modlevel" / "textures" / "plain_grey.png")) << modelSaid;
+
+	WriteFile(sources / "m.rooms", "room hall 0 0 0 10 9 4 floor=floor wall=wall ceil=ceil\n");
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' rooms '" + (sources / "m.rooms").string() + "' --out '" +
+						  (sources / "m.obj").string() + "'",
+				  said),
+		0)
+		<< ReadFile(said);
+	WriteFile(sources / "m.lvl", "level modlevel\ntitle \"Mod Level\"\ndesc \"Six exported shapes.\"\n"
+								 "texture floor.png checker color=30,30,30\ntexture wall.png grid color=30,30,30\n"
+								 "texture ceil.png stripes color=30,30,30\n"
+								 "start pos=0.8,4.0,2 fwd=1,0,0 up=0,0,1\nrestart pos=0.8,4.0,2 fwd=1,0,0 up=0,0,1\n"
+								 "var LEVEL_END 0\n" + scenery);
+	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' level '" + (sources / "m.obj").string() + "' --sidecar '" +
+						  (sources / "m.lvl").string() + "' --out '" + (stage / "levels" / "modlevel").string() + "/'",
+				  said),
+		0)
+		<< ReadFile(said);
+	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "modlevel.zpf", stage), said), 0) << ReadFile(said);
+
+	const fs::path base = BaseFolderWithPack(folder / "base");
+	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nhud_show 0\nbind f5 screenshot\nmap modlevel\n");
+	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 180)) << LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	const auto grey = [](const unsigned char* p) {
+		return p[0] > 100 && std::abs(p[0] - p[1]) < 24 && std::abs(p[1] - p[2]) < 24;
+	};
+	const auto cyan = [](const unsigned char* p) { return p[1] > 90 && p[2] > 90 && p[0] * 2 < p[1] && p[0] * 2 < p[2]; };
+	const auto magenta = [](const unsigned char* p) {
+		return p[0] > 90 && p[2] > 90 && p[1] * 2 < p[0] && p[1] * 2 < p[2];
+	};
+	const auto yellow = [](const unsigned char* p) { return p[0] > 90 && p[1] > 90 && p[2] * 2 < p[0] && p[2] * 2 < p[1]; };
+	struct seen_s {
+		size_t greyShapes = 0, cyan = 0, magenta = 0, yellow = 0, cyanInHole = 0;
+	} seen;
+	std::string shot;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	do {
+		shot = TakeShot(folder, display.name, "F5", base);
+		ASSERT_FALSE(shot.empty()) << LastLines(Output());
+		int width = 0, height = 0;
+		const std::vector<unsigned char> pixels = ReadPngPixels(base / shot, width, height);
+		ASSERT_FALSE(pixels.empty());
+		seen = seen_s();
+		// Grey shapes: runs of columns holding grey, apart from each other.
+		std::vector<int> greyInColumn(static_cast<size_t>(width), 0);
+		int cyanLeft = width, cyanRight = -1, cyanTop = height, cyanBottom = -1;
+		for (int y = 0; y < height; ++y) {
+			for (int x = 0; x < width; ++x) {
+				const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+				greyInColumn[static_cast<size_t>(x)] += grey(p) ? 1 : 0;
+				if (cyan(p)) {
+					++seen.cyan;
+					cyanLeft = std::min(cyanLeft, x);
+					cyanRight = std::max(cyanRight, x);
+					cyanTop = std::min(cyanTop, y);
+					cyanBottom = std::max(cyanBottom, y);
+				}
+				seen.magenta += magenta(p) ? 1 : 0;
+				seen.yellow += yellow(p) ? 1 : 0;
+			}
+		}
+		for (int x = 0; x < width;) {
+			if (greyInColumn[static_cast<size_t>(x)] < 4) {
+				++x;
+				continue;
+			}
+			++seen.greyShapes;
+			while (x < width && greyInColumn[static_cast<size_t>(x)] >= 4) {
+				++x;
+			}
+		}
+		// The ring's middle, a fifth of its box across: the hole shows the wall.
+		if (cyanRight > cyanLeft && cyanBottom > cyanTop) {
+			const int cx = (cyanLeft + cyanRight) / 2, cy = (cyanTop + cyanBottom) / 2;
+			const int rx = (cyanRight - cyanLeft) / 10, ry = (cyanBottom - cyanTop) / 10;
+			for (int y = cy - ry; y <= cy + ry; ++y) {
+				for (int x = cx - rx; x <= cx + rx; ++x) {
+					seen.cyanInHole += cyan(&pixels[(static_cast<size_t>(y) * width + x) * 4]) ? 1 : 0;
+				}
+			}
+		}
+	} while ((seen.greyShapes < 3 || seen.cyan < 200 || seen.magenta < 200 || seen.yellow < 200) &&
+		std::chrono::steady_clock::now() < deadline);
+	if (const char* keep = std::getenv("ZOX_TEST_SHOTS")) {
+		std::error_code ignored;
+		fs::copy_file(base / shot, fs::path(keep) / "ModExportedShapes.png", fs::copy_options::overwrite_existing, ignored);
+	}
+	EXPECT_EQ(seen.greyShapes, 3u) << "the three models without a usable material, each in plain grey, in " << shot;
+	EXPECT_GE(seen.cyan, 200u) << "the ring, in " << shot;
+	EXPECT_EQ(seen.cyanInHole, 0u) << "the ring shows its hole, in " << shot;
+	EXPECT_GE(seen.magenta, 200u) << "the panel past one part's vertices, in " << shot;
+	EXPECT_GE(seen.yellow, 200u) << "the cube of bare groups, in " << shot;
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	program = -1;

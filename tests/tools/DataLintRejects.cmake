@@ -168,6 +168,43 @@ expect_text_rejected(SourceKeyWithoutText "${twoKeys}" "${twoKeys}" ""
   "// \"$in_a_comment\"\nconst char* quit = \"$quit\";\nconst char* help = \"$help\";\n"
   "src/menu.cpp:3: error: the text key \"\\$help\" has no entry")
 
+# A value mistyped as a number run into letters is left out by the game,
+# which read "12abc" as 12 and a name before; an exponent is part of its number.
+expect_rejected(NumberRunIntoLetters defs/primaryWeaponInfo.txt "laser {\n fireDelay_level1 12abc\n}\n"
+  "data/defs/primaryWeaponInfo.txt:2: error: fireDelay_level1 12abc: a number runs into letters, so it is not read")
+expect_rejected(NumberedNumberRunIntoLetters defs/enemies.txt "Enemy 4 {\n\n radius 4x }\n"
+  "data/defs/enemies.txt:3: error: radius 4x: a number runs into letters")
+expect_rejected(ExponentBeyondTheRange defs/primaryWeaponInfo.txt "laser { fireDelay_level1 1e9 }\n"
+  "data/defs/primaryWeaponInfo.txt: error: block \"laser\": fireDelay_level1 1e9 is not within 0 to 8.64e\\+06")
+expect_rejected(SignedExponentBeyondTheRange defs/primaryWeaponInfo.txt "laser { fireDelay_level1 2.5e+7 }\n"
+  "block \"laser\": fireDelay_level1 2.5e\\+7 is not within")
+
+# A key a named file does not know is a warning naming the nearest known
+# key; the lint passes, as the game reads on.
+set(dir ${WORK}/MisspeltKey)
+file(MAKE_DIRECTORY ${dir}/data/defs)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/defs/primaryWeaponInfo.txt "laser {\n fireDelay_level1 3\n fireDelay_levl2 3\n}\n")
+pack_and_lint(${dir})
+if(NOT result EQUAL 0 OR NOT errors MATCHES
+    "data/defs/primaryWeaponInfo.txt:3: warning: fireDelay_levl2 is not a key of defs/primaryWeaponInfo.txt, so it is not read; the nearest known key is fireDelay_level2")
+  set(failures "${failures}\nMisspeltKey: expected a warning and success (${result}) in:\n${errors}")
+endif()
+if(errors MATCHES "fireDelay_level1 is not a key")
+  set(failures "${failures}\nMisspeltKey: a known key was warned about:\n${errors}")
+endif()
+
+# The game finds "levels/twin/" for a level named "Twin": so does the lint.
+set(dir ${WORK}/LevelInOtherCase)
+file(MAKE_DIRECTORY ${dir}/data/defs ${dir}/data/levels/twin)
+file(WRITE ${dir}/data/default.cfg "exec defaultBinds.cfg\n")
+file(WRITE ${dir}/data/defs/levels.txt "SP_Level 0 { filename Twin bUnlocked 1 }\n")
+file(WRITE ${dir}/data/levels/twin/twin.mxv "level")
+pack_and_lint(${dir})
+if(NOT result EQUAL 0)
+  set(failures "${failures}\nLevelInOtherCase: the lint refused a level the game finds:\n${errors}")
+endif()
+
 expect_rejected(GunWithoutWeapon defs/enemyGuns.txt "turret { primaryWeaponDef laserOfOld }\n"
   "data/defs/enemyGuns.txt: error: block \"turret\": primaryWeaponDef \"laserOfOld\" names no primary weapon")
 # A number the game's reader would refuse, one file each.

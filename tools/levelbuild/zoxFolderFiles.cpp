@@ -3,6 +3,7 @@
 #include "core/zoxTaggedMemory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,39 @@ bool ReadText(const std::string& path, std::string& text, std::string* why) {
 	return reason.empty();
 }
 
+fs::path FindIgnoringCase(const fs::path& base, const fs::path& relative) {
+	std::error_code code;
+	if (fs::exists(base / relative, code)) {
+		return base / relative;
+	}
+	const auto lower = [](std::string text) {
+		for (char& c : text) {
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		}
+		return text;
+	};
+	fs::path found = base;
+	for (const fs::path& part : relative) {
+		if (part == "." || fs::exists(found / part, code)) {
+			found /= part;
+			continue;
+		}
+		const std::string wanted = lower(part.string());
+		std::string match;
+		for (const fs::directory_entry& entry : fs::directory_iterator(found, code)) {
+			const std::string name = entry.path().filename().string();
+			if (lower(name) == wanted && (match.empty() || name < match)) {
+				match = name;
+			}
+		}
+		if (match.empty()) {
+			return base / relative;
+		}
+		found /= match;
+	}
+	return found;
+}
+
 bool SourcePath(const std::string& folder, const std::string& name, std::string& path, std::string& why) {
 	const fs::path relative(name);
 	if (name.empty()) {
@@ -58,7 +92,7 @@ bool SourcePath(const std::string& folder, const std::string& name, std::string&
 			return false;
 		}
 	}
-	const fs::path joined = fs::path(folder.empty() ? "." : folder) / relative;
+	const fs::path joined = FindIgnoringCase(fs::path(folder.empty() ? "." : folder), relative);
 	std::error_code code;
 	fs::path base = fs::weakly_canonical(folder.empty() ? "." : folder, code);
 	if (!base.has_filename()) {

@@ -17,6 +17,7 @@
 #include "core/zoxPakFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -29,8 +30,14 @@ constexpr uint64_t MAX_INPUT_BYTES = 64ull << 20;
 // given) saying what is wrong: "is not a regular file", "is larger than ...".
 bool ReadText(const std::string& path, std::string& text, std::string* why = nullptr);
 
+// relative under base as the game finds names, whatever their letter case:
+// the exact path when it exists, otherwise each part matched ignoring case
+// (the first in byte order when several are), relative as it is when none is.
+std::filesystem::path FindIgnoringCase(const std::filesystem::path& base, const std::filesystem::path& relative);
+
 // The path of name, as a file in folder names another, when it stays in
-// folder; false with why ("is an absolute path", ...) when it leaves it.
+// folder (found whatever its letter case, as the game finds it); false with
+// why ("is an absolute path", ...) when it leaves it.
 bool SourcePath(const std::string& folder, const std::string& name, std::string& path, std::string& why);
 
 class zoxFolderFiles final : public zoxPakFile {

@@ -3,6 +3,7 @@
 #include "core/zoxTaggedMemory.h"
 #include "framework/zoxArray.h"
 #include "framework/zoxStr.h"
+#include "zoxFolderFiles.h"
 #include "zoxPictureWrite.h"
 
 #include <cstdio>
@@ -63,7 +64,8 @@ bool LevelHarness::WriteTexture(const std::string& name, int width, int height, 
 
 uint64_t LevelHarness::OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const {
 	*out = nullptr;
-	const std::filesystem::path path = std::filesystem::path(m_folder) / name;
+	// The game's packs find a name whatever its letter case.
+	const std::filesystem::path path = FindIgnoringCase(m_folder, name);
 	// A name the folder holds as anything but a file (a folder, for an empty
 	// name) is no file: fopen opens a folder, and its size reads as LONG_MAX.
 	std::error_code notFile;
@@ -94,7 +96,7 @@ uint64_t LevelHarness::OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlo
 
 bool LevelHarness::FileExists(const char* name) const {
 	std::error_code ignored;
-	return std::filesystem::is_regular_file(std::filesystem::path(m_folder) / name, ignored) ||
+	return std::filesystem::is_regular_file(FindIgnoringCase(m_folder, name), ignored) ||
 		(m_bOverlay && m_pPrevious->FileExists(name));
 }
 

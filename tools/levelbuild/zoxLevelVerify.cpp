@@ -604,8 +604,8 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 		return 1;
 	}
 	if (!app.printed.empty()) {
-		diagnostics.Error(where, 0, "E-VERIFY-WARNING", "the load printed: " + app.printed);
-		// Scenery names its model by file: a model not built yet is the likeliest cause.
+		// Scenery names its model by file: a model not built yet is the
+		// likeliest cause, said first, before the raw text of the load.
 		const std::string missing = "Unable to locate ";
 		for (size_t at = app.printed.find(missing); at != std::string::npos; at = app.printed.find(missing, at + 1)) {
 			const size_t start = at + missing.size();
@@ -616,6 +616,7 @@ int VerifyLevelFiles(const std::string& name, const std::string& folder, const l
 					"<model.mdl> --out <stage>/), so that its 'cob' line makes " + file + ", then build the level");
 			}
 		}
+		diagnostics.Error(where, 0, "E-VERIFY-WARNING", "the load printed: " + app.printed);
 		if (defs.empty() && level.m_regenPoints.Length() != 0) {
 			diagnostics.Error(where + ".pic", 0, "E-VERIFY-DEFS",
 				"the level has pickups: their kinds come from the definitions folder (--defs <defs/>)");

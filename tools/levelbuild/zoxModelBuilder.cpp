@@ -9,6 +9,7 @@
 #include "zoxFolderFiles.h"
 #include "zoxLevelBuilder.h"
 #include "zoxMeshGen.h"
+#include "zoxFaceCut.h"
 #include "zoxObjScan.h"
 #include "zoxSidecarWords.h"
 #include "zoxTextureGen.h"
@@ -29,6 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxCount = 32767;
+// The vertices of one group of a model, as the game's reader takes them.
+constexpr size_t kMaxGroupVertices = 65536;
 
 using vector_t = std::array<double, 3>;
 
@@ -596,7 +599,7 @@ std::string SplitHint(const std::string& refusal, const modelBounds_s* bounds = 
 
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
-	std::vector<modelPicture_s>* pictures) {
+	std::vector<modelPicture_s>* pictures, const libraryLine_s& overrideWhere) {
 	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
 		const auto found = held.find(name);
 		if (found != held.end()) {
@@ -631,45 +634,92 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 	for (const auto& [name, text] : scan.preparedLibraries) {
 		files.Hold(name, text);
 	}
-	if (textureOverride.empty() && !CheckPictures(folder, objName, scan, held, diagnostics, pictures)) {
+	if (!textureOverride.empty()) {
+		// The mx line's picture stands for every material's: checked and
+		// copied as theirs would be.
+		objScan_s given;
+		given.pictures["(texture=)"] = textureOverride;
+		given.pictureLines["(texture=)"] = libraryLine_s{overrideWhere.library, overrideWhere.line};
+		if (!CheckPictures(folder, objName, given, held, diagnostics, pictures)) {
+			return false;
+		}
+	} else if (!CheckPictures(folder, objName, scan, held, diagnostics, pictures)) {
 		return false;
+	}
+	const std::string fallback = textureOverride.empty() ? DEFAULT_PICTURE : textureOverride;
+	if (scan.unpictured.count > 0) {
+		diagnostics.Note(objName, scan.unpictured.firstLine, "N-MAT-DEFAULT",
+			scan.unpictured.Lines() + " without a material that names a picture: " +
+				(textureOverride.empty()
+						? "they are drawn with the game's plain light-grey picture " + fallback +
+							"; to give them one, add texture=FILE to the model's 'mx' line in a .mdl, or export "
+							"materials (usemtl, a material library, map_Kd)"
+						: "they are drawn with the 'mx' line's texture= picture " + fallback));
+		if (textureOverride.empty() && pictures != nullptr) {
+			modelPicture_s made{fallback, "", "", objName, scan.unpictured.firstLine};
+			made.made = true;
+			pictures->push_back(made);
+		}
 	}
 	// "./": a bare name would look for its library at "<obj><mtl>".
 	const zoxModelObj model(("./" + objName).c_str());
 	out = mxModel();
 	bounds = modelBounds_s();
-	bool ok = true;
+	// The reader's sections in file order: the OBJ line of each polygon.
+	std::map<std::string, std::vector<int>> faceLines;
+	for (const scannedFace_s& face : scan.faces) {
+		faceLines[(scan.materials.count(face.material) ? face.material : std::string("_nomaterial")) + face.object]
+			.push_back(face.line);
+	}
 	std::map<std::string, int16_t> textureIndex;
+	std::vector<std::array<uint32_t, 3>> cut;
+	std::vector<earPoint_t> places;
 	for (const zoxModelObj::object_s* object : model.m_objectList) {
+		// An object the game cannot hold in one group is drawn as several.
 		mxGroup group;
+		size_t groupVertices = 0;
+		int parts = 1;
+		size_t objectVertices = 0;
+		const std::string objectName = object->name.c_str();
 		for (const zoxModelObj::section_s* section : object->sections) {
 			if (section->polygons.Length() == 0) {
 				continue;
 			}
 			const std::string material = section->material ? section->material->name.c_str() : "";
 			std::string picture = WithoutFolders(section->material ? section->material->diffuse.c_str() : "");
-			if (!textureOverride.empty()) {
-				picture = textureOverride;
-			}
-			if (picture.empty()) {
-				diagnostics.Error(objName, materialLine[material], "E-MAT-TEXTURE",
-					"material '" + material + "' names no picture (map_Kd)");
-				ok = false;
-				continue;
+			if (!textureOverride.empty() || picture.empty()) {
+				picture = fallback;
 			}
 			if (!textureIndex.count(picture)) {
+				if (out.textures.size() >= kMaxCount) {
+					diagnostics.Error(objName, materialLine[material], "E-LIMIT-TEXTURES",
+						"the model names more than 32767 pictures, more than a model file holds");
+					return false;
+				}
 				textureIndex[picture] = static_cast<int16_t>(out.textures.size());
 				out.textures.push_back(picture);
 			}
+			const std::vector<int>& lines = faceLines[(section->material ? material : std::string("_nomaterial")) + objectName];
 			mxList list;
 			mxSection mxSection;
 			mxSection.texture = textureIndex[picture];
 			// Corners shared only within one plane: the reader gives each
 			// vertex the normal of its last triangle.
 			std::map<std::array<float, 8>, uint16_t> shared;
+			const auto closeList = [&]() {
+				if (!mxSection.triangles.empty()) {
+					list.sections.push_back(mxSection);
+					groupVertices += list.vertices.size();
+					group.lists.push_back(list);
+				}
+				list = mxList();
+				mxSection.triangles.clear();
+				shared.clear();
+			};
 			for (uint32_t p = 0; p < section->polygons.Length(); ++p) {
 				const zoxPolygon& polygon = *section->polygons[p];
 				const uint32_t n = polygon.NumPoints();
+				const int line = p < lines.size() ? lines[p] : materialLine[material];
 				vector_t normal{0, 0, 0};
 				for (uint32_t k = 0; k < n; ++k) {
 					const zoxVec5& a = polygon[k];
@@ -682,68 +732,106 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 				if (n < 3 || length <= 0) {
 					continue;
 				}
-				const mxvVec3 fileNormal =
-					FileDirection({normal[0] / length, normal[1] / length, normal[2] / length});
-				std::vector<uint16_t> corners;
+				if (n > kMaxCount) {
+					diagnostics.Error(objName, line, "E-LIMIT-VERTS",
+						"a face of " + std::to_string(n) + " corners: a model's list holds 32767 vertices; split the face");
+					return false;
+				}
+				const vector_t unit{normal[0] / length, normal[1] / length, normal[2] / length};
+				places.clear();
+				for (uint32_t k = 0; k < n; ++k) {
+					places.push_back({polygon[k].x, polygon[k].y, polygon[k].z});
+				}
+				const faceCut_e how = CutFace(places, unit, cut);
+				if (how != faceCut_e::CUT) {
+					diagnostics.Warning(objName, line, "W-OBJ-FACE",
+						std::string("a face of ") + std::to_string(n) + " corners " +
+							(how == faceCut_e::CROSSING ? "whose outline crosses itself" : "far from flat") +
+							" cannot be cut into triangles by its outline: it is drawn as a fan from its first corner; "
+							"triangulate it in the modelling program");
+				}
+				const mxvVec3 fileNormal = FileDirection(unit);
+				std::vector<std::array<float, 8>> keys;
+				std::vector<mxvVertex> made;
 				for (uint32_t k = 0; k < n; ++k) {
 					const zoxVec5& v = polygon[k];
 					mxvVertex vertex;
 					vertex.position = {v.x, v.z, v.y};
 					vertex.u = v.s;
 					vertex.v = 1.0f - v.t;
-					const std::array<float, 8> key = {vertex.position.x, vertex.position.y, vertex.position.z,
-						vertex.u, vertex.v, fileNormal.x, fileNormal.y, fileNormal.z};
-					const auto found = shared.find(key);
-					if (found != shared.end()) {
-						corners.push_back(found->second);
-						continue;
-					}
-					if (list.vertices.size() >= kMaxCount) {
-						diagnostics.Error(objName, materialLine[material], "E-LIMIT-VERTS",
-							"object '" + std::string(object->name.c_str()) + "' has more than 32767 vertices of material '" +
-								material + "': split it into several 'o' objects");
-						return false;
-					}
-					const uint16_t index = static_cast<uint16_t>(list.vertices.size());
-					shared.emplace(key, index);
-					list.vertices.push_back(vertex);
-					corners.push_back(index);
+					keys.push_back({vertex.position.x, vertex.position.y, vertex.position.z, vertex.u, vertex.v,
+						fileNormal.x, fileNormal.y, fileNormal.z});
+					made.push_back(vertex);
 					const double position[3] = {v.x, v.y, v.z};
 					for (int axis = 0; axis < 3; ++axis) {
 						bounds.min[axis] = std::min(bounds.min[axis], position[axis]);
 						bounds.max[axis] = std::max(bounds.max[axis], position[axis]);
 					}
 				}
-				// Fan (0, i - 1, i); the reader reverses the corners back.
-				for (size_t i = 2; i < corners.size(); ++i) {
+				// What the face adds: a list, a group full starts another.
+				size_t adding = 0;
+				for (const auto& key : keys) {
+					adding += shared.count(key) ? 0 : 1;
+				}
+				const size_t triangles = cut.size();
+				if (list.vertices.size() + adding > kMaxCount || mxSection.triangles.size() + triangles > kMaxCount ||
+					groupVertices + list.vertices.size() + adding > kMaxGroupVertices) {
+					const bool groupFull = groupVertices + list.vertices.size() + adding > kMaxGroupVertices;
+					closeList();
+					if (groupFull || groupVertices + n > kMaxGroupVertices) {
+						out.groups.push_back(group);
+						group = mxGroup();
+						groupVertices = 0;
+						++parts;
+					}
+				}
+				std::vector<uint16_t> corners;
+				for (uint32_t k = 0; k < n; ++k) {
+					const auto found = shared.find(keys[k]);
+					if (found != shared.end()) {
+						corners.push_back(found->second);
+						continue;
+					}
+					const uint16_t index = static_cast<uint16_t>(list.vertices.size());
+					shared.emplace(keys[k], index);
+					list.vertices.push_back(made[k]);
+					corners.push_back(index);
+					++objectVertices;
+				}
+				// The reader reverses the corners back.
+				for (const std::array<uint32_t, 3>& corner : cut) {
 					mxvTriangle triangle;
-					triangle.a = corners[i];
-					triangle.b = corners[i - 1];
-					triangle.c = corners[0];
+					triangle.a = corners[corner[2]];
+					triangle.b = corners[corner[1]];
+					triangle.c = corners[corner[0]];
 					triangle.normal = fileNormal;
 					mxSection.triangles.push_back(triangle);
 				}
 			}
-			if (mxSection.triangles.size() > kMaxCount) {
-				diagnostics.Error(objName, materialLine[material], "E-LIMIT-TRIS",
-					"material '" + material + "' has more than 32767 triangles in one object: split it into several 'o' objects");
-				return false;
-			}
-			if (mxSection.triangles.empty()) {
-				continue;
-			}
-			list.sections.push_back(mxSection);
-			group.lists.push_back(list);
+			closeList();
 		}
 		if (!group.lists.empty()) {
 			out.groups.push_back(group);
 		}
+		if (parts > 1) {
+			diagnostics.Note(objName, scan.objectLines.count(objectName) ? scan.objectLines.at(objectName) : 0,
+				"N-LIMIT-SPLIT",
+				"object '" + objectName + "' has " + std::to_string(objectVertices) +
+					" vertices, more than the game draws as one part (65536, and 32767 of one material): it is drawn as " +
+					std::to_string(parts) + " parts, " + objectName + " and " + objectName + "_2" +
+					(parts > 2 ? " to " + objectName + "_" + std::to_string(parts) : std::string()));
+		}
 	}
-	if (ok && out.groups.empty()) {
+	if (out.groups.size() > kMaxCount) {
+		diagnostics.Error(objName, 0, "E-LIMIT-GROUPS",
+			"the model has " + std::to_string(out.groups.size()) + " parts, more than the 32767 a model file holds");
+		return false;
+	}
+	if (out.groups.empty()) {
 		diagnostics.Error(objName, 0, "E-OBJ-FACEFORM", "the model has no face to draw");
-		ok = false;
+		return false;
 	}
-	return ok;
+	return true;
 }
 
 void AddScaleFrames(mxModel& model, const modelBounds_s& bounds, uint32_t count, double scale) {
@@ -803,9 +891,15 @@ fs::path TexturesBeside(const fs::path& path) {
 	return models.empty() ? fs::path() : models.parent_path() / "textures";
 }
 
+// From empty: the default picture, made.
 struct pictureCopy_s {
 	fs::path from, to;
 };
+
+// One plain light grey: a checker of one colour.
+std::map<std::string, std::string> DefaultPictureKeys() {
+	return {{"size", "8"}, {"color", "192,192,192"}, {"color2", "192,192,192"}};
+}
 
 // The pictures of the model shown as shownAs (as a message names it), to
 // be copied into textures; a picture found nowhere is a warning saying
@@ -818,7 +912,13 @@ void PlacePictures(const std::vector<modelPicture_s>& pictures, const std::strin
 		if (!to.empty() && made.count(to.lexically_normal())) {
 			continue;
 		}
-		if (picture.source.empty()) {
+		if (picture.made && to.empty()) {
+			diagnostics.Warning(picture.library, picture.line, "W-MAT-TEXTURE", "picture '" + picture.name +
+				"' is not written: " + shownAs + " lies under no models/ folder; the game looks for it in textures/ "
+				"beside the models/ folder the model is packed under");
+		} else if (picture.made) {
+			copies.push_back(pictureCopy_s{"", to});
+		} else if (picture.source.empty()) {
 			diagnostics.Warning(picture.library, picture.line, "W-MAT-TEXTURE", "material '" + picture.material +
 				"': picture '" + picture.name + "' is not beside the model: the game looks for it at " +
 				(texturesShown.empty() ? std::string("textures/ beside the models/ folder of ") + shownAs + " (levels/<level>/textures/ for levels/<level>/models/)"
@@ -839,6 +939,15 @@ void PlacePictures(const std::vector<modelPicture_s>& pictures, const std::strin
 bool CopyPictures(const std::vector<pictureCopy_s>& copies, diagnostics_s& diagnostics) {
 	for (const pictureCopy_s& copy : copies) {
 		std::string bytes, why;
+		if (copy.from.empty()) {
+			std::error_code ignored;
+			fs::create_directories(copy.to.parent_path(), ignored);
+			if (!WriteTexture(copy.to.string(), "checker", DefaultPictureKeys(), why)) {
+				diagnostics.Error(copy.to.string(), 0, "E-IO", "cannot be written: " + why);
+				return false;
+			}
+			continue;
+		}
 		if (!ReadText(copy.from.string(), bytes, &why) ||
 			!WriteBytes(copy.to, std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
 			diagnostics.Error(copy.to.string(), 0, "E-IO", "cannot be written" + (why.empty() ? "" : ": " + why));
@@ -952,7 +1061,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			made = ObjToMX(folder, stem + ".obj", held, "", model, bounds, diagnostics);
 		} else {
 			std::vector<modelPicture_s> pictures;
-			made = ObjToMX(folder, mx.obj, {}, mx.texture, model, bounds, diagnostics, &pictures);
+			made = ObjToMX(folder, mx.obj, {}, mx.texture, model, bounds, diagnostics, &pictures, libraryLine_s{file, mx.line});
 			const std::string texturesShown = zoxMorvaneMXFile::TextureFolder(zoxStr(mx.file.c_str())).c_str();
 			PlacePictures(pictures, mx.file, fs::path(out) / texturesShown, texturesShown, madeTextures, copies, diagnostics);
 		}

@@ -2,13 +2,19 @@
 /*
   `levelbuild model`: models for the game's MX and COB readers.
 
-  An OBJ model (every face with a material whose library gives its picture
-  with map_Kd; faces in any corner form, coordinates made for those without,
-  as zoxObjScan.h says) becomes an MX file: one group per object,
+  An OBJ model (faces in any corner form, coordinates made for those
+  without, as zoxObjScan.h says) becomes an MX file: one group per object,
   one list per material of the object, one section per list; vertices are
   shared only by faces of one plane (the reader gives each vertex the normal
   of its last triangle); triangles are written with their corners reversed
-  and the texture's v turned over, as the reader expects.
+  and the texture's v turned over, as the reader expects. Each face is cut
+  by its outline (zoxFaceCut.h), a face that cannot be is a fan and a
+  warning at its line. A face whose material names no picture (no usemtl,
+  no such material, no map_Kd) takes the sidecar's texture= picture, else
+  DEFAULT_PICTURE, said once per file. An object past what one group holds
+  (65536 vertices, 32767 of a list or a section) goes on in further groups,
+  said in a note; E-LIMIT-* stays for what no model file holds (a face of
+  more than 32767 corners, more than 32767 pictures or groups).
 
   The model sidecar ("<name>.mdl") says what the OBJ cannot, one statement a
   line, "#" to the end of a line a comment; vectors in engine axes and OBJ
@@ -70,6 +76,7 @@
 #include "zoxCOBWriter.h"
 #include "zoxLevelDiagnostics.h"
 #include "zoxMXWriter.h"
+#include "zoxObjScan.h"
 
 #include <array>
 #include <map>
@@ -139,7 +146,14 @@ struct modelPicture_s {
 	// Its map_Kd line.
 	std::string library;
 	int line = 0;
+	// The game's default picture, which the builder writes itself.
+	bool made = false;
 };
+
+// What a model's faces without a material naming a picture are drawn with
+// when no texture= is given: one plain light grey, written beside the model's
+// other pictures.
+inline constexpr const char* DEFAULT_PICTURE = "plain_grey.png";
 
 // False (with diagnostics naming the line and key) when a line is damaged.
 bool ParseModelSidecar(const std::string& text, const std::string& fileName, modelSidecar_s& out,
@@ -147,11 +161,12 @@ bool ParseModelSidecar(const std::string& text, const std::string& fileName, mod
 
 // The OBJ objName, read from folder (texts held in memory come first), as an
 // MX model with its box; file names the OBJ in diagnostics. With pictures,
-// the pictures its materials name (none with a textureOverride), each one
-// beside the OBJ checked as the game reads it.
+// the pictures its materials name (with a textureOverride, that picture
+// alone, said at overrideWhere), each one beside the OBJ checked as the game
+// reads it, and the default picture when a face has no material naming one.
 bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
 	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
-	std::vector<modelPicture_s>* pictures = nullptr);
+	std::vector<modelPicture_s>* pictures = nullptr, const libraryLine_s& overrideWhere = libraryLine_s());
 
 // Gives model count frames, frame f scaling every vertex the reader lets a
 // frame move about the centre of bounds (world units, engine axes) by

@@ -384,18 +384,12 @@ std::string PlaceMadeCoordinates(const std::string& prepared, const std::string&
 	return out;
 }
 
-// Faults said once for the whole file, at their first line, with how many
-// lines share them: an exporter writes every face alike.
-struct onceFault_s {
-	int firstLine = 0;
-	int count = 0;
-	void Add(int line) {
-		firstLine = count++ == 0 ? line : firstLine;
-	}
-	std::string Lines() const {
-		return count == 1 ? "one face" : std::to_string(count) + " faces (the first here)";
-	}
-};
+// The file's name without folders and extension ("model" when that leaves nothing).
+std::string FileStem(const std::string& file) {
+	std::string stem = file.substr(file.find_last_of("/\\") + 1);
+	stem = stem.substr(0, stem.rfind('.'));
+	return stem.empty() ? std::string("model") : stem;
+}
 
 // The reader keys a section by material and object run together: two pairs
 // that run together alike are one section to it.
@@ -430,7 +424,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	const bool groupsAreObjects = model && !shape.objectLines;
 	nameMap_s objectNames("object", file, diagnostics), materialNames("material", file, diagnostics);
 	int readSoFar[3] = {0, 0, 0};
-	onceFault_s untextured, outsideObjects, withoutMaterial;
+	scannedLines_s untextured, outsideObjects, withoutMaterial;
 	std::istringstream lines(text);
 	std::string line;
 	int number = 0;
@@ -442,6 +436,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	std::map<std::string, int> madeCoordinates;
 	std::string madeLines;
 	bool groupSaid = false;
+	int bareGroups = 0;
 	while (std::getline(lines, line)) {
 		++number;
 		const std::vector<std::string> tokens = Words(line);
@@ -475,12 +470,18 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			if (model && tokens.size() > 1) {
 				joined = objectNames.Map(Spaced(tokens), number);
 				preparedLine = "o " + joined;
+			} else if (model && keyword == "g") {
+				// A group without a name: the file's name with a number.
+				const std::string written = FileStem(file) + "_" + std::to_string(++bareGroups);
+				joined = objectNames.Map(written, number);
+				preparedLine = "o " + joined;
+				diagnostics.Note(file, number, "N-OBJ-NAME", "a 'g' line without a name: its group is read as " + joined);
 			}
 			if (keyword == "g" && !groupSaid) {
 				groupSaid = true;
 				diagnostics.Note(file, number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
 			}
-			if (tokens.size() < 2 || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
+			if ((tokens.size() < 2 && joined.empty()) || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
 				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
 					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
 			} else if (!objects.insert(joined).second && keyword == "o") {
@@ -488,7 +489,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 					(scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
 			}
 			// A nameless object is refused once, not again for each of its faces.
-			object = tokens.size() < 2 ? "o" : joined;
+			object = joined.empty() ? "o" : joined;
 			objectLines.emplace(object, number);
 		} else if (keyword == "usemtl") {
 			material = tokens.size() > 1 ? tokens[1] : "";
@@ -522,9 +523,7 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			}
 			if (object.empty() && model && !shape.objectLines && !shape.groupLines) {
 				// One object, named after the file.
-				std::string stem = file.substr(file.find_last_of("/\\") + 1);
-				stem = stem.substr(0, stem.rfind('.'));
-				object = objectNames.Map(stem.empty() ? std::string("model") : stem, 0);
+				object = objectNames.Map(FileStem(file), 0);
 				objectLines.emplace(object, number);
 				preparedLine = "o " + object + "\n" + preparedLine;
 				diagnostics.Note(file, number, "N-OBJ-OBJECT",
@@ -532,9 +531,10 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			}
 			if (object.empty()) {
 				outsideObjects.Add(number);
-			} else if (material.empty()) {
+			} else if (material.empty() && !model) {
 				withoutMaterial.Add(number);
 			} else {
+				// A model's face without a material takes the default picture.
 				faces.push_back(scannedFace_s{number, object, material});
 			}
 		} else if (keyword == "mtllib") {
@@ -548,7 +548,14 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			}
 			std::string library, why;
 			if (name.empty() || !readLibrary(name, library, why)) {
-				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
+				const std::string said = "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why);
+				if (model) {
+					// Its materials' faces take the default picture; the reader is not sent looking for it.
+					diagnostics.Note(file, number, "N-OBJ-MTLLIB", said + "; the faces of its materials have no picture");
+					preparedLine = "# " + line;
+				} else {
+					error("E-OBJ-MTLLIB", said);
+				}
 			} else {
 				ReadMaterialLibrary(name, library, libraryMaterials, out, model ? &materialNames : nullptr, diagnostics);
 			}
@@ -582,9 +589,22 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	}
 	for (const auto& [usedLine, name] : used) {
 		if (!name.empty() && !libraryMaterials.count(name)) {
-			diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
+			if (model) {
+				diagnostics.Note(file, usedLine, "N-OBJ-MATERIAL",
+					"material " + Quoted(name) + " is in no material library: its faces have no picture");
+			} else {
+				diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
+			}
 		}
 	}
+	// A model's faces without a material that names a picture: the builder
+	// gives them one, said once.
+	for (const scannedFace_s& face : faces) {
+		if (model && (face.material.empty() || !out.pictures.count(face.material))) {
+			out.unpictured.Add(face.line);
+		}
+	}
+	out.materials = libraryMaterials;
 	CheckSectionKeys(faces, file, diagnostics);
 	if (model && (changed || !madeLines.empty() || !out.preparedLibraries.empty())) {
 		out.prepared = madeLines.empty()

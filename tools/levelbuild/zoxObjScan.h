@@ -16,7 +16,9 @@
   said once in a note: faces without texture coordinates get coordinates
   projected onto the model's box along each face's normal, one picture
   across the model's largest side; "g" groups are objects when the file has
-  no "o" line, and a file with neither is one object named after the file;
+  no "o" line (a "g" without a name is named after the file with a
+  number), and a file with neither is one object named after the file;
+  faces need no material, a missing library or material being a note;
   object and material names outside A-Z, a-z, 0-9 and _ ("Cube.001", "Wood
   Dark") are mapped to names that are, each mapping named; a picture given
   with Windows folders (".\skin.jpg", "C:\art\wood.png") is the file
@@ -29,10 +31,24 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace levelbuild {
+
+// Faults said once for the whole file, at their first line, with how many
+// lines share them: an exporter writes every face alike.
+struct scannedLines_s {
+	int firstLine = 0;
+	int count = 0;
+	void Add(int line) {
+		firstLine = count++ == 0 ? line : firstLine;
+	}
+	std::string Lines() const {
+		return count == 1 ? "one face" : std::to_string(count) + " faces (the first here)";
+	}
+};
 
 struct scannedFace_s {
 	int line;
@@ -54,6 +70,11 @@ struct objScan_s {
 	std::map<std::string, libraryLine_s> pictureLines;
 	// Each material's picture (as the reader reads it) by the reader's name of the material.
 	std::map<std::string, std::string> pictures;
+	// Every material the libraries hold (by the reader's names).
+	std::set<std::string> materials;
+	// A model's faces whose material names no picture (none, unknown, or
+	// without map_Kd).
+	scannedLines_s unpictured;
 	// For a model, what the reader is to read in place of the file and of
 	// the libraries (by the name the scan reads them under); empty when the
 	// file is read as it is.

@@ -3,10 +3,14 @@
 #include "framework/zoxArray.h"
 #include "platform/zoxPlatformApp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +146,73 @@ const definitionFileRanges_s kNamedFileRanges[] = {
 	{"defs/splashInfo.txt", kSplashRanges},
 };
 
+// The keys of each named-block file that hold no number (names, flags,
+// texts); with its number keys above, every key its reader takes.
+const char* const kPrimaryWeaponTextKeys[] = {"particle_1_level*", "particle_2_level*", "bDefault", "bLaserBehavior",
+	"bikeCompPrefix", "cheatWeapon1", "cheatWeapon2", "superNashramColor", "ammoDefinition", "displayName"};
+const char* const kSecondaryWeaponTextKeys[] = {"bCanBeShot", "bCanBeTargeted", "bNoIncoming", "particle_1",
+	"particle_2", "bDefault", "bTargetingHud", "bikeCompPrefix", "cheatWeapon1", "cheatWeapon2", "displayName"};
+const char* const kEnemyGunTextKeys[] = {"primaryWeaponDef", "secondaryWeaponDef", "bPreciseRotation", "bAutoAim"};
+const char* const kPlayerSkinTextKeys[] = {"bikeMod", "bikeModInWater", "model", "altModel", "voicePrefix",
+	"deathExplosionParticle", "prettyName", "story", "picture"};
+const char* const kSplashTextKeys[] = {"demoFile", "bJumpToCredits", "nextSplashDemo"};
+const char* const kBikeComputerTextKeys[] = {"prefix", "display", "bEnglish", "bFrench", "bGerman", "previewEn",
+	"previewFr", "previewDe"};
+
+struct definitionFileKeys_s {
+	const char* file;
+	std::span<const definitionRange_s> ranges;
+	std::span<const char* const> texts;
+};
+
+const definitionFileKeys_s kNamedFileKeys[] = {
+	{"defs/primaryAmmoInfo.txt", kPrimaryAmmoRanges, {}},
+	{"defs/primaryWeaponInfo.txt", kPrimaryWeaponRanges, kPrimaryWeaponTextKeys},
+	{"defs/secondaryWeaponInfo.txt", kSecondaryWeaponRanges, kSecondaryWeaponTextKeys},
+	{"defs/enemyGuns.txt", kEnemyGunRanges, kEnemyGunTextKeys},
+	{"defs/firePos.txt", kFirePositionRanges, {}},
+	{"defs/bikeMods.txt", kBikeModRanges, {}},
+	{"defs/playerSkins.txt", kPlayerSkinRanges, kPlayerSkinTextKeys},
+	{"defs/animSeq.txt", kAnimSeqRanges, {}},
+	{"defs/splashInfo.txt", kSplashRanges, kSplashTextKeys},
+	{"defs/bikeComputerVoices.txt", {}, kBikeComputerTextKeys},
+};
+
+// Edits (a letter put in, left out or changed) from a to b, case counting.
+size_t EditDistance(const char* a, const char* b) {
+	const size_t m = std::strlen(a);
+	const size_t n = std::strlen(b);
+	std::vector<size_t> row(n + 1);
+	for (size_t j = 0; j <= n; ++j) {
+		row[j] = j;
+	}
+	for (size_t i = 1; i <= m; ++i) {
+		size_t diagonal = row[0];
+		row[0] = i;
+		for (size_t j = 1; j <= n; ++j) {
+			const size_t above = row[j];
+			row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+			diagonal = above;
+		}
+	}
+	return row[n];
+}
+
+// A key pattern as the key it is nearest to: "fireDelay_level*" for
+// "fireDelay_levl2" is "fireDelay_level2" (the key's own trailing digits, else 1).
+std::string AsKey(const char* pattern, const char* key) {
+	std::string text = pattern;
+	if (text.empty() || text.back() != '*') {
+		return text;
+	}
+	text.pop_back();
+	const char* digits = key + std::strlen(key);
+	while (digits > key && digits[-1] >= '0' && digits[-1] <= '9') {
+		--digits;
+	}
+	return text + (*digits != 0 ? digits : "1");
+}
+
 const char* DefinitionText(const zoxDict& block, const char* key) {
 	const zoxHashKey* entry = block.Find(key);
 	return entry != nullptr ? entry->m_value.c_str() : nullptr;
@@ -177,6 +248,43 @@ const definitionRange_s* zoxDefinitions::FindRange(const char* file, const char*
 		return nullptr;
 	}
 	return nullptr;
+}
+
+zoxStr zoxDefinitions::UnknownKey(const char* file, const char* key) {
+	if (file == nullptr || key == nullptr) {
+		return zoxStr();
+	}
+	for (const definitionFileKeys_s& entry : kNamedFileKeys) {
+		if (std::strcmp(entry.file, file) != 0) {
+			continue;
+		}
+		std::string nearest;
+		size_t nearestEdits = SIZE_MAX;
+		const auto consider = [&](const char* pattern) {
+			if (RangeKeyMatches(pattern, key)) {
+				nearestEdits = 0;
+				return;
+			}
+			const std::string candidate = AsKey(pattern, key);
+			const size_t edits = EditDistance(key, candidate.c_str());
+			if (edits < nearestEdits) {
+				nearestEdits = edits;
+				nearest = candidate;
+			}
+		};
+		for (const definitionRange_s& range : entry.ranges) {
+			consider(range.key);
+		}
+		for (const char* text : entry.texts) {
+			consider(text);
+		}
+		if (nearestEdits == 0) {
+			return zoxStr();
+		}
+		return zoxStr::Format("%s is not a key of %s, so it is not read; the nearest known key is %s", key, file,
+			nearest.c_str());
+	}
+	return zoxStr();
 }
 
 bool zoxDefinitions::IsWithin(const definitionRange_s& range, const char* text) {

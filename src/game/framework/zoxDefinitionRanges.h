@@ -36,6 +36,9 @@ namespace zoxDefinitions {
 std::span<const definitionFileRanges_s> NamedFileRanges();
 // The range of key in file; null when the file or the key has none.
 const definitionRange_s* FindRange(const char* file, const char* key);
+// Pure: nothing when file is no named-block file or knows key; otherwise a
+// sentence naming the key, the file and the file's key nearest to it.
+zoxStr UnknownKey(const char* file, const char* key);
 // Pure: whether text holds at least one number and each of its numbers is
 // finite and within the range.
 bool IsWithin(const definitionRange_s& range, const char* text);

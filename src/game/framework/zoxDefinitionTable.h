@@ -27,6 +27,7 @@
   from the game thread and from menus while the game thread is idle.
 */
 #include "core/zoxDefManager.h"
+#include "game/framework/zoxDefinitionRanges.h"
 #include "framework/zoxDict.h"
 #include "framework/zoxStr.h"
 
@@ -50,10 +51,13 @@ inline constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
 // Reads a named-block file and calls read(name, block) for every block
 // name in file order, duplicates included, each time with the last block
-// of that name. A missing file reads nothing.
+// of that name. A missing file reads nothing; a key the file does not know
+// is warned about with its line and the nearest known key.
 template <typename F>
 void ReadNamedBlocks(const char* file, F&& read) {
 	zoxDefManager manager;
+	// A misspelt key would leave its value at the default without a word.
+	manager.keyCheck = [file](const char* key) { return UnknownKey(file, key); };
 	if (!manager.LoadFile(file, false)) {
 		return;
 	}

@@ -255,6 +255,50 @@ TEST_F(DefinitionRangesTest, SplashDemos) {
 	Run("defs/splashInfo.txt", cases);
 }
 
+// A misspelt key left its value at the default without a word: the laser
+// fired every tick with "fireDelay_levl1".
+TEST_F(DefinitionRangesTest, AnUnknownKeyIsWarnedWithItsLineAndTheNearestKey) {
+	files.Set("defs/primaryWeaponInfo.txt", "gun {\n fireDelay_level2 4\n fireDelay_levl1 3\n}\n");
+	app.app.printed.clear();
+	LoadAll();
+	EXPECT_NE(app.app.printed.find("defs/primaryWeaponInfo.txt:3: warning: fireDelay_levl1 is not a key of "
+								   "defs/primaryWeaponInfo.txt, so it is not read; the nearest known key is fireDelay_level1"),
+		std::string::npos)
+		<< app.app.printed;
+	EXPECT_EQ(app.app.printed.find("fireDelay_level2 is not"), std::string::npos) << app.app.printed;
+	EXPECT_EQ(Primary().fireDelay[1], 4);
+	EXPECT_EQ(Primary().fireDelay[0], 0);
+}
+
+TEST(DefinitionRanges, UnknownKeyNamesTheNearestKnownKey) {
+	const struct {
+		const char* file;
+		const char* key;
+		const char* nearest;  // null: known (or a file without a table)
+	} cases[] = {
+		{"defs/primaryWeaponInfo.txt", "fireDelay_level3", nullptr},
+		{"defs/primaryWeaponInfo.txt", "particle_2_level1", nullptr},
+		{"defs/primaryWeaponInfo.txt", "ammoDefinition", nullptr},
+		{"defs/primaryWeaponInfo.txt", "fireDelay_levl1", "fireDelay_level1"},
+		{"defs/primaryWeaponInfo.txt", "ammodefinition", "ammoDefinition"},
+		{"defs/firePos.txt", "pos_12", nullptr},
+		{"defs/firePos.txt", "pso_12", "pos_12"},
+		{"defs/playerSkins.txt", "modle", "model"},
+		{"defs/bikeComputerVoices.txt", "previewEN", "previewEn"},
+		{"defs/bikeMods.txt", "maxSpeed.moev", "maxSpeed.move"},
+		{"defs/enemies.txt", "anything", nullptr},
+	};
+	for (const auto& c : cases) {
+		const zoxStr said = zoxDefinitions::UnknownKey(c.file, c.key);
+		if (c.nearest == nullptr) {
+			EXPECT_TRUE(said.IsEmpty()) << c.key << ": " << said.c_str();
+		} else {
+			EXPECT_NE(std::string(said.c_str()).find(std::string("the nearest known key is ") + c.nearest),
+				std::string::npos) << c.key << ": " << said.c_str();
+		}
+	}
+}
+
 // The check the readers and the data lint share.
 TEST(DefinitionRanges, TextIsWithinItsRangeOnlyWhenEachOfItsNumbersIs) {
 	const definitionRange_s range = {"key", -1.0, 10.0};

@@ -1371,6 +1371,10 @@ TEST_F(zoxLevelBuilderTest, TheProgramsExitStatusSaysWhatWentWrong) {
 		std::string said;
 		EXPECT_EQ(RunTool(arguments, &said), row.status) << row.name << "\n" << said;
 		EXPECT_NE(said.find(row.said), std::string::npos) << row.name << "\n" << said;
+		if (said.find("E-VERIFY-MODEL") != std::string::npos) {
+			EXPECT_LT(said.find("E-VERIFY-MODEL"), said.find("E-VERIFY-WARNING"))
+				<< row.name << ": what to build comes before the raw text of the load\n" << said;
+		}
 		if (row.absent) {
 			EXPECT_FALSE(fs::exists(folder / row.absent)) << row.name << ": nothing is written";
 		}

@@ -17,6 +17,8 @@
 #include "support/FakePlatformApp.h"
 #include "support/JpegFixture.h"
 #include "support/NullRenderState.h"
+#include "renderer/zoxImageReader.h"
+#include "core/zoxTaggedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -594,9 +596,6 @@ TEST_F(zoxModelBuilderTest, AnObjThatCannotBeDrawnIsRefusedNamingItsLine) {
 		const char* mtl;
 		const char* expected;
 	} cases[] = {
-		{"a material without a picture", "mtllib b.mtl\no thing\nusemtl bare\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n"
-										  "f 1/1/1 2/1/1 3/1/1\n",
-			"newmtl bare\n", "b.obj:9: error[E-MAT-TEXTURE]: material 'bare' names no picture (map_Kd)"},
 		// A name that must be refused is quoted.
 		{"an object line without a name", "mtllib b.mtl\no\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\n"
 										"f 1/1 2/1 3/1\n",
@@ -758,53 +757,293 @@ TEST_F(zoxModelBuilderTest, AModelAsExportersWriteItBuildsSayingWhatWasMade) {
 	}
 }
 
-TEST_F(zoxModelBuilderTest, AModelTheGamesReadersWouldRefuseIsNotWritten) {
-	// One object of three materials, each of 22,000 vertices: every list
-	// within its 32767, the group beyond the 65536 vertices a model's group holds.
-	std::string obj = "mtllib big.mtl\no hull\nvn 0 0 1\n";
-	std::string faces, mtl;
-	int next = 1;
-	for (int material = 0; material < 3; ++material) {
-		faces += "usemtl skin" + std::to_string(material) + "\n";
-		mtl += "newmtl skin" + std::to_string(material) + "\nmap_Kd skin.png\n";
-		for (int quad = 0; quad < 5500; ++quad) {
-			for (int c = 0; c < 4; ++c) {
-				// Rows of 150 quads, a band of rows per material, keep every
-				// vertex inside the world.
-				obj += "v " + std::to_string(quad % 150 + (c == 1 || c == 2)) + " " +
-					std::to_string(material * 38 + quad / 150 + (c >= 2)) + " 0\n";
-				obj += "vt " + std::to_string(quad) + " " + std::to_string(c) + "\n";
-			}
-			faces += "f " + std::to_string(next) + "/" + std::to_string(next) + "/1 " + std::to_string(next + 1) + "/" +
-				std::to_string(next + 1) + "/1 " + std::to_string(next + 2) + "/" + std::to_string(next + 2) + "/1 " +
-				std::to_string(next + 3) + "/" + std::to_string(next + 3) + "/1\n";
-			next += 4;
-		}
-	}
-	obj += faces;
-	ASSERT_TRUE(harness.WriteFile("src/big.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
-	ASSERT_TRUE(harness.WriteFile("src/big.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+// Reads a built model back as the game does.
+bool ReadModel(const std::string& path, mxFileContents_s& file) {
+	const std::string bytes = Text(path);
+	zoxStr error;
+	const bool read = zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+						  "models/m.mx", nullptr, file, error) == MX_OK;
+	EXPECT_TRUE(read) << path << ": " << error.c_str();
+	return read;
+}
+
+// Models exported without usable materials build: their faces take the
+// .mdl's texture= picture, else the game's plain light-grey one, which the
+// tool writes where the game looks; one note per file says so and how to
+// give a picture. A missing library or material is a note.
+TEST_F(zoxModelBuilderTest, FacesWithoutAUsableMaterialTakeTheDefaultPicture) {
+	const std::string places = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+	const std::string quad = "f 1/1 2/2 3/3 4/4\n";
 	const struct {
 		const char* name;
-		std::function<int(levelbuild::diagnostics_s&)> build;
-		const char* expected;
-		const char* absent;
+		std::string obj, mtl;
+		std::vector<std::string> notes;
 	} cases[] = {
-		{"an OBJ model", [&](levelbuild::diagnostics_s& d) {
-			return levelbuild::BuildObjModel(harness.Folder() + "/src/big.obj", harness.Folder() + "/big.mx", d); },
-			"big.obj: error[E-MODEL]: the game would refuse the model built from it", "big.mx"},
-		{"a sidecar's model", [&](levelbuild::diagnostics_s& d) {
-			return Build("big.mdl", "mx models/big.mx obj=big.obj\n", d); },
-			"big.mdl:1: error[E-MODEL]: 'models/big.mx': the game would refuse it", "models/big.mx"},
+		{"faces without usemtl", "o thing\n" + places + quad + quad, "",
+			{"m.obj:10: note[N-MAT-DEFAULT]: 2 faces (the first here) without a material that names a picture: they are "
+			 "drawn with the game's plain light-grey picture plain_grey.png; to give them one, add texture=FILE to the "
+			 "model's 'mx' line in a .mdl, or export materials (usemtl, a material library, map_Kd)"}},
+		{"a usemtl with no library", "o thing\nusemtl Wood\n" + places + quad,
+			"", {"m.obj:2: note[N-OBJ-MATERIAL]: material 'Wood' is in no material library: its faces have no picture",
+					"m.obj:11: note[N-MAT-DEFAULT]: one face without a material that names a picture"}},
+		{"a library that is not there", "mtllib gone.mtl\no thing\nusemtl Wood\n" + places + quad, "",
+			{"m.obj:1: note[N-OBJ-MTLLIB]: material library 'gone.mtl' cannot be read",
+				"m.obj:3: note[N-OBJ-MATERIAL]: material 'Wood' is in no material library",
+				"m.obj:12: note[N-MAT-DEFAULT]: one face without a material"}},
+		{"a material with no map_Kd", "mtllib m.mtl\no thing\nusemtl bare\n" + places + quad, "newmtl bare\nKd 1 0 0\n",
+			{"m.obj:12: note[N-MAT-DEFAULT]: one face without a material that names a picture"}},
 	};
 	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove_all(harness.Folder() + "/src");
+		fs::remove_all(harness.Folder() + "/textures");
+		ASSERT_TRUE(harness.WriteFile("src/m.obj", std::vector<uint8_t>(c.obj.begin(), c.obj.end())));
+		if (!c.mtl.empty()) {
+			ASSERT_TRUE(harness.WriteFile("src/m.mtl", std::vector<uint8_t>(c.mtl.begin(), c.mtl.end())));
+		}
 		levelbuild::diagnostics_s diagnostics;
-		EXPECT_EQ(c.build(diagnostics), 1) << c.name;
-		EXPECT_NE(diagnostics.Text().find(c.expected), std::string::npos) << c.name << ":\n" << diagnostics.Text();
-		EXPECT_NE(diagnostics.Text().find("65536 vertices"), std::string::npos) << c.name << ":\n" << diagnostics.Text();
-		EXPECT_NE(diagnostics.Text().find("split the object into several 'o' objects"), std::string::npos)
-			<< c.name << ":\n" << diagnostics.Text();
-		EXPECT_FALSE(fs::exists(harness.Folder() + "/" + c.absent)) << c.name << ": nothing is written";
+		diagnostics.werror = true;
+		ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/m.obj", harness.Folder() + "/models/m.mx",
+					  diagnostics),
+			0)
+			<< diagnostics.Text();
+		for (const std::string& note : c.notes) {
+			EXPECT_NE(diagnostics.Text().find(note), std::string::npos) << note << "\nin:\n" << diagnostics.Text();
+		}
+		EXPECT_EQ(std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+					  [](const levelbuild::diagnostic_s& item) { return item.code == "N-MAT-DEFAULT"; }),
+			1)
+			<< "one note per file:\n" << diagnostics.Text();
+		mxFileContents_s file;
+		ASSERT_TRUE(ReadModel(harness.Folder() + "/models/m.mx", file));
+		ASSERT_EQ(file.textureNames.size(), 1u);
+		EXPECT_STREQ(file.textureNames[0].c_str(), "plain_grey.png");
+		// Where the game looks for the pictures of models/m.mx: one plain light grey.
+		const std::string picture = Text(harness.Folder() + "/textures/plain_grey.png");
+		imageDecoded_s decoded;
+		ASSERT_EQ(zoxImageReader::ReadByName(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(),
+					  "plain_grey.png", decoded),
+			IMAGE_READ_OK)
+			<< decoded.message;
+		const uint8_t* pixels = decoded.pixels.Data();
+		ASSERT_NE(pixels, nullptr);
+		for (int i = 0; i < decoded.width * decoded.height; ++i) {
+			ASSERT_EQ(pixels[i * 4], 192);
+			ASSERT_EQ(pixels[i * 4 + 1], 192);
+			ASSERT_EQ(pixels[i * 4 + 2], 192);
+		}
+	}
+}
+
+// The .mdl's texture= stands in for the model's materials: it is checked
+// and copied as a map_Kd picture is.
+TEST_F(zoxModelBuilderTest, ATextureKeyPictureIsCheckedAndCopied) {
+	const std::string obj = "o thing\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\n";
+	ASSERT_TRUE(harness.WriteFile("src/m.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteTexture("src/wood.png", 8, 8, 120, 80, 40));
+	const std::string notPicture = "GIF89a, not a PNG";
+	ASSERT_TRUE(harness.WriteFile("src/broken.png", std::vector<uint8_t>(notPicture.begin(), notPicture.end())));
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(Build("m.mdl", "mx models/props/m.mx obj=m.obj texture=wood.png\n", diagnostics), 0) << diagnostics.Text();
+	EXPECT_EQ(Text(harness.Folder() + "/textures/wood.png"), Text(harness.Folder() + "/src/wood.png"));
+	EXPECT_NE(diagnostics.Text().find("m.obj:8: note[N-MAT-DEFAULT]: one face without a material that names a picture: "
+									  "they are drawn with the 'mx' line's texture= picture wood.png"),
+		std::string::npos)
+		<< diagnostics.Text();
+	EXPECT_FALSE(fs::exists(harness.Folder() + "/textures/plain_grey.png")) << "the given picture stands in";
+	mxFileContents_s file;
+	ASSERT_TRUE(ReadModel(harness.Folder() + "/models/props/m.mx", file));
+	EXPECT_STREQ(file.textureNames[0].c_str(), "wood.png");
+
+	levelbuild::diagnostics_s refused;
+	EXPECT_EQ(Build("bad.mdl", "\nmx models/props/bad.mx obj=m.obj texture=broken.png\n", refused), 1);
+	EXPECT_NE(refused.Text().find("bad.mdl:2: error[E-MAT-TEXTURE]: picture 'broken.png' is not one the game reads"),
+		std::string::npos)
+		<< refused.Text();
+}
+
+// Names are found as the game finds them, whatever their letter case: the
+// library, the picture, and (through the harness the level's check loads
+// from) a scenery model built as spider.cob and named Spider.cob.
+TEST_F(zoxModelBuilderTest, NamesAreFoundWhateverTheirLetterCase) {
+	const std::string obj = "mtllib Crate.MTL\no box\nusemtl wood\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+							"f 1/1 2/2 3/3\n";
+	const std::string mtl = "newmtl wood\nmap_Kd floor.jpg\n";
+	ASSERT_TRUE(harness.WriteFile("src/m.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	ASSERT_TRUE(harness.WriteFile("src/crate.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+	ASSERT_TRUE(WriteJpegFile(harness.Folder() + "/src/Floor.JPG", JpegFile(JpegBlocks(8, 2, 2, {0x30c030}))));
+	levelbuild::diagnostics_s diagnostics;
+	diagnostics.werror = true;
+	ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/m.obj", harness.Folder() + "/models/m.mx", diagnostics), 0)
+		<< diagnostics.Text();
+	EXPECT_EQ(Text(harness.Folder() + "/textures/floor.jpg"), Text(harness.Folder() + "/src/Floor.JPG"))
+		<< "copied under the name the model gives";
+	mxFileContents_s file;
+	ASSERT_TRUE(ReadModel(harness.Folder() + "/models/m.mx", file));
+	EXPECT_STREQ(file.textureNames[0].c_str(), "floor.jpg");
+
+	const std::string cob = "built";
+	ASSERT_TRUE(harness.WriteFile("levels/Den/bgobjects/spider.cob", std::vector<uint8_t>(cob.begin(), cob.end())));
+	EXPECT_TRUE(harness.FileExists("levels/den/bgobjects/Spider.cob"));
+	uint8_t* bytes = nullptr;
+	ASSERT_EQ(harness.OpenFile("levels/den/BGOBJECTS/Spider.COB", &bytes, hb_static), cob.size());
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), cob.size()), cob);
+	zoxFree(bytes);
+	EXPECT_FALSE(harness.FileExists("levels/den/bgobjects/Spider2.cob"));
+}
+
+// A bare "g" line (no name) is a group named after the file with a number.
+TEST_F(zoxModelBuilderTest, ABareGroupLineTakesTheFilesNameWithANumber) {
+	const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\ng\nf 1/1 2/1 3/1\ng\nf 1/1 3/1 2/1\ng Lid\nf 3/1 2/1 1/1\n";
+	ASSERT_TRUE(harness.WriteFile("src/Crate.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/Crate.obj", harness.Folder() + "/models/m.mx",
+				  diagnostics),
+		0)
+		<< diagnostics.Text();
+	for (const char* note : {"Crate.obj:5: note[N-OBJ-NAME]: a 'g' line without a name: its group is read as Crate_1",
+			 "Crate.obj:7: note[N-OBJ-NAME]: a 'g' line without a name: its group is read as Crate_2"}) {
+		EXPECT_NE(diagnostics.Text().find(note), std::string::npos) << note << "\nin:\n" << diagnostics.Text();
+	}
+	mxFileContents_s file;
+	ASSERT_TRUE(ReadModel(harness.Folder() + "/models/m.mx", file));
+	EXPECT_EQ(file.groups.size(), 3u) << "each group an object";
+}
+
+// A face is cut by its outline: a ring exported as one n-gon (its outer
+// circle, a bridge in, the inner circle the other way, the bridge out) shows
+// its hole; a face whose outline crosses itself is a warning at its line.
+TEST_F(zoxModelBuilderTest, AConcaveFaceIsCutByItsOutline) {
+	constexpr int kSides = 32;
+	std::string obj = "o ring\nvt 0 0\n";
+	std::string face = "f";
+	for (int i = 0; i < kSides; ++i) {
+		const double angle = 2 * M_PI * i / kSides;
+		obj += "v " + std::to_string(2 * std::cos(angle)) + " " + std::to_string(2 * std::sin(angle)) + " 0\n";
+		face += " " + std::to_string(i + 1) + "/1";
+	}
+	face += " 1/1";
+	for (int i = 0; i < kSides; ++i) {
+		const double angle = -2 * M_PI * i / kSides;
+		obj += "v " + std::to_string(1.5 * std::cos(angle)) + " " + std::to_string(1.5 * std::sin(angle)) + " 0\n";
+		face += " " + std::to_string(kSides + i + 1) + "/1";
+	}
+	face += " " + std::to_string(kSides + 1) + "/1\n";
+	// A bow tie of unequal halves: two of its edges cross.
+	obj += face + "o bow\nv 0 0 1\nv 2 2 1\nv 2 0 1\nv 0 1 1\nf -4/1 -3/1 -2/1 -1/1\n";
+	ASSERT_TRUE(harness.WriteFile("src/m.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+	levelbuild::diagnostics_s diagnostics;
+	ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/m.obj", harness.Folder() + "/models/m.mx", diagnostics), 0)
+		<< diagnostics.Text();
+	const std::string bowLine = std::to_string(2 + 2 * kSides + 1 + 1 + 4 + 1);
+	EXPECT_NE(diagnostics.Text().find("m.obj:" + bowLine + ": warning[W-OBJ-FACE]: a face of 4 corners whose outline "
+									  "crosses itself cannot be cut into triangles by its outline"),
+		std::string::npos)
+		<< diagnostics.Text();
+	EXPECT_EQ(std::count_if(diagnostics.items.begin(), diagnostics.items.end(),
+				  [](const levelbuild::diagnostic_s& item) { return item.code == "W-OBJ-FACE"; }),
+		1)
+		<< diagnostics.Text();
+	mxFileContents_s file;
+	ASSERT_TRUE(ReadModel(harness.Folder() + "/models/m.mx", file));
+	ASSERT_EQ(file.groups.size(), 2u);
+	const mxFileGroup_s& ring = file.groups[0];
+	// Each triangle faces up and the cut covers the ring, not its hole.
+	double area = 0;
+	bool coversHole = false, coversRing = false;
+	const auto inside = [](const mxVtx_s& a, const mxVtx_s& b, const mxVtx_s& c, float x, float y) {
+		const auto turn = [&](const mxVtx_s& p, const mxVtx_s& q) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+		return turn(a, b) > 0 && turn(b, c) > 0 && turn(c, a) > 0;
+	};
+	for (uint64_t t = 0; t + 2 < ring.indices.Length(); t += 3) {
+		const mxVtx_s& a = ring.vertices[ring.indices[t]];
+		const mxVtx_s& b = ring.vertices[ring.indices[t + 1]];
+		const mxVtx_s& c = ring.vertices[ring.indices[t + 2]];
+		const double twice = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+		EXPECT_GE(twice, 0) << "triangle " << t / 3 << " turned over";
+		area += twice / 2;
+		coversHole |= inside(a, b, c, 0, 0) || inside(a, b, c, 100, 100);
+		coversRing |= inside(a, b, c, 0, 1.75f * 256);
+	}
+	const double ringArea = kSides / 2.0 * std::sin(2 * M_PI / kSides) * (4.0 - 2.25) * 256 * 256;
+	EXPECT_NEAR(area, ringArea, ringArea * 1e-3);
+	EXPECT_FALSE(coversHole) << "the ring shows its hole";
+	EXPECT_TRUE(coversRing);
+}
+
+// An object past what one group of a model holds (65536 vertices, 32767 of
+// one material) is drawn as several parts, said in a note; the exporter's
+// file builds unchanged.
+TEST_F(zoxModelBuilderTest, AnObjectPastTheVertexLimitIsDrawnAsSeveralParts) {
+	// One object of three materials, each of 22,000 vertices: every list
+	// within its 32767, the object beyond the 65536 vertices a group holds;
+	// and one material of 40,000 vertices, beyond a list's 32767.
+	const auto quads = [](int materials, int perMaterial, std::string& obj, std::string& mtl) {
+		obj = "mtllib big.mtl\no hull\nvn 0 0 1\n";
+		std::string faces;
+		mtl.clear();
+		int next = 1;
+		for (int material = 0; material < materials; ++material) {
+			faces += "usemtl skin" + std::to_string(material) + "\n";
+			mtl += "newmtl skin" + std::to_string(material) + "\nmap_Kd skin.png\n";
+			for (int quad = 0; quad < perMaterial; ++quad) {
+				for (int c = 0; c < 4; ++c) {
+					// Rows of 150 quads, a band of rows per material, keep every
+					// vertex inside the world.
+					obj += "v " + std::to_string(quad % 150 + (c == 1 || c == 2)) + " " +
+						std::to_string(material * (perMaterial / 150 + 2) + quad / 150 + (c >= 2)) + " 0\n";
+					obj += "vt " + std::to_string(quad) + " " + std::to_string(c) + "\n";
+				}
+				faces += "f " + std::to_string(next) + "/" + std::to_string(next) + "/1 " + std::to_string(next + 1) + "/" +
+					std::to_string(next + 1) + "/1 " + std::to_string(next + 2) + "/" + std::to_string(next + 2) + "/1 " +
+					std::to_string(next + 3) + "/" + std::to_string(next + 3) + "/1\n";
+				next += 4;
+			}
+		}
+		obj += faces;
+	};
+	ASSERT_TRUE(harness.WriteTexture("src/skin.png", 8, 8, 200, 60, 60));
+	const struct {
+		const char* name;
+		int materials, perMaterial;
+		size_t groups;
+		const char* note;
+	} cases[] = {
+		{"three materials past a group", 3, 5500, 2,
+			"big.obj:2: note[N-LIMIT-SPLIT]: object 'hull' has 66000 vertices, more than the game draws as one part "
+			"(65536, and 32767 of one material): it is drawn as 2 parts, hull and hull_2"},
+		{"one material past a list", 1, 10000, 1, nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string obj, mtl;
+		quads(c.materials, c.perMaterial, obj, mtl);
+		ASSERT_TRUE(harness.WriteFile("src/big.obj", std::vector<uint8_t>(obj.begin(), obj.end())));
+		ASSERT_TRUE(harness.WriteFile("src/big.mtl", std::vector<uint8_t>(mtl.begin(), mtl.end())));
+		levelbuild::diagnostics_s diagnostics;
+		ASSERT_EQ(levelbuild::BuildObjModel(harness.Folder() + "/src/big.obj", harness.Folder() + "/models/big.mx",
+					  diagnostics),
+			0)
+			<< diagnostics.Text();
+		if (c.note != nullptr) {
+			EXPECT_NE(diagnostics.Text().find(c.note), std::string::npos) << diagnostics.Text();
+		}
+		EXPECT_EQ(diagnostics.Text().find("E-LIMIT"), std::string::npos) << diagnostics.Text();
+		const std::string bytes = Text(harness.Folder() + "/models/big.mx");
+		mxFileContents_s file;
+		zoxStr error;
+		ASSERT_EQ(zoxMorvaneMXFile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "models/big.mx",
+					  nullptr, file, error),
+			MX_OK)
+			<< error.c_str();
+		EXPECT_EQ(file.groups.size(), c.groups);
+		size_t triangles = 0, vertices = 0;
+		for (const mxFileGroup_s& group : file.groups) {
+			triangles += group.indices.Length() / 3;
+			vertices += group.vertices.Length();
+		}
+		EXPECT_EQ(triangles, static_cast<size_t>(c.materials * c.perMaterial * 2)) << "every face drawn once";
+		EXPECT_EQ(vertices, static_cast<size_t>(c.materials * c.perMaterial * 4));
 	}
 }
 
