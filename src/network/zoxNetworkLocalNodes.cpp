@@ -90,6 +90,7 @@ void zoxNetworkLocal::ResetNode(netNode_s& node) {
 	node.sendCycle = 0;
 	node.roundTrip8 = 0;
 	node.roundTripVariation8 = 0;
+	node.backoff = 0;
 	node.address = netAddress_t{};
 	node.ping = 0;
 	node.pingTimer = 0.0;
