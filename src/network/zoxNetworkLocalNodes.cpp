@@ -269,7 +269,7 @@ void zoxNetworkLocal::TickServer() {
 			continue;
 		}
 		anyConnected = true;
-		if (node.timeout > TIMEOUT_SECONDS) {
+		if (node.timeout > TIMEOUT_SECONDS || (m_pSocket && !node.local && m_pSocket->PeerGone(node.address))) {
 			DisconnectNode(node, zoxNetworkReasons::PING_TIMEOUT);
 			continue;
 		}
@@ -312,7 +312,13 @@ void zoxNetworkLocal::RingFull(netNode_s& node) {
 
 void zoxNetworkLocal::TickClient() {
 	netNode_s& server = m_nodes[m_iServerNode];
-	if (server.timeout > TIMEOUT_SECONDS) {
+	// A host the service says is gone answers no more: waiting out the
+	// time-out would only keep sending to it.
+	const bool gone = m_pSocket && m_pSocket->PeerGone(server.address);
+	if (gone) {
+		Print("The host is gone from the online service\n");
+	}
+	if (gone || server.timeout > TIMEOUT_SECONDS) {
 		ServerTimedOut();
 		return;
 	}
