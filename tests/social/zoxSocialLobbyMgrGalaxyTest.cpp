@@ -245,7 +245,7 @@ TEST(SocialLobbyData, HostsTextsAndNumbersAreReadAsBoundedTextAndPlainDecimals) 
 		{"signed numbers", {"x", "-2", "16", "", "+4", "", "", ""}, "x", -2, 4},
 		{"numbers beyond 32 bits", {"x", "99999999999", "16", "", "2147483648", "", "", ""}, "x", 0, 0},
 		{"a bare sign", {"x", "-", "16", "", "+", "", "", ""}, "x", 0, 0},
-		{"control characters", {"a\tb\nc\x1b", "1", "16", "", "1", "", "", ""}, "a b c ", 1, 1},
+		{"control characters; a lone escape goes", {"a\tb\nc\x1b", "1", "16", "", "1", "", "", ""}, "a b c", 1, 1},
 		{"an overlong name", {longName.c_str(), "1", "16", "", "1", "", "", ""}, std::string(255, 'n'), 1, 1},
 	};
 	for (const case_s& c : cases) {
