@@ -1171,7 +1171,22 @@ int32_t C1At(const char* text, int32_t at, int32_t length) {
 
 }
 
+namespace {
+// One pass of RemoveControls: the bytes around what it took out can meet
+// in a new sequence, so it runs until nothing more goes.
+int32_t RemoveControlsOnce(char* text, int32_t length);
+}
+
 int32_t zoxStr::RemoveControls(char* text, int32_t length) {
+	int32_t before = length;
+	for (length = RemoveControlsOnce(text, length); length < before; length = RemoveControlsOnce(text, length)) {
+		before = length;
+	}
+	return length;
+}
+
+namespace {
+int32_t RemoveControlsOnce(char* text, int32_t length) {
 	constexpr uint8_t ESC = 0x1b;
 	constexpr uint8_t BEL = 0x07;
 	int32_t out = 0;
@@ -1219,6 +1234,10 @@ int32_t zoxStr::RemoveControls(char* text, int32_t length) {
 				break;
 			}
 			const uint8_t kind = static_cast<uint8_t>(text[at]);
+			// A second escape starts a sequence of its own.
+			if (kind == ESC) {
+				continue;
+			}
 			++at;
 			if (kind == '[') {
 				skipControl();
@@ -1244,6 +1263,7 @@ int32_t zoxStr::RemoveControls(char* text, int32_t length) {
 	}
 	text[out] = '\0';
 	return out;
+}
 }
 
 bool zoxStr::ValidUTF8() const {

@@ -787,6 +787,10 @@ TEST(zoxStrRemoveControls, EscapeSequencesGoWholeAndOtherControlsBecomeSpaces) {
 		{"lone C1", "a\xc2\x85" "b", "ab"},
 		{"other controls", "a\tb\nc\x7f", "a b c "},
 		{"UTF-8 kept", "J\xc3\xbcrgen \xe2\x80\x94", "J\xc3\xbcrgen \xe2\x80\x94"},
+		// What is left meets in a new sequence: it goes too, so a name read
+		// again is the same.
+		{"a sequence inside a C1 control", "a\xc2\x1b" "8\x97" "b", "ab"},
+		{"an escape inside an escape", "a\x1b\x1b[31mb", "ab"},
 	};
 	for (const auto& c : cases) {
 		std::vector<char> text(c.in.begin(), c.in.end());
@@ -794,5 +798,6 @@ TEST(zoxStrRemoveControls, EscapeSequencesGoWholeAndOtherControlsBecomeSpaces) {
 		const int32_t length = zoxStr::RemoveControls(text.data(), static_cast<int32_t>(c.in.size()));
 		EXPECT_EQ(std::string(text.data(), static_cast<size_t>(length)), c.out) << c.name;
 		EXPECT_EQ(std::strlen(text.data()), static_cast<size_t>(length)) << c.name;
+		EXPECT_EQ(zoxStr::RemoveControls(text.data(), length), length) << c.name << ": nothing more goes the second time";
 	}
 }
