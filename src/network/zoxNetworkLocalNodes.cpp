@@ -9,6 +9,7 @@
 #include "network/zoxNetworkMaster.h"
 #include "network/zoxNetworkPrint.h"
 #include "network/zoxNetworkReasons.h"
+#include "network/zoxNetworkUDP.h"
 
 #include <algorithm>
 #include <cstring>
