@@ -8,13 +8,15 @@
 //     session reports speed_vs_enet (its messages a second over ENet's: the
 //     aim is at least 0.7), the processor time per message of both, and its
 //     heap allocations per message once warm (the aim is none);
-//   - paced (BM_ReliablePaced_*): PER_FRAME messages queued each frame of
+//   - paced (BM_ReliablePaced_*): four messages (or one) queued each frame of
 //     a 60 Hz clock for PACED_FRAMES frames, then frames until all arrived:
 //     the share delivered by the end of the sending, the latency from
 //     queueing to delivery (p50, p95, in frames of 1/60 s as milliseconds)
 //     and the datagrams either side sent per message; the session reports
 //     its delivered share and its p95 against ENet's (the aims: at least
-//     0.7, at most 3).
+//     0.7, at most 3). Both report bytes_per_second, what either side put
+//     on the wire (lost or not) a second of the clock: with one message of
+//     48 bytes a frame, a player's command stream, that is a player's cost.
 //
 // Loss is the same for both: every datagram either side sends (messages,
 // acknowledgements, pings alike) is dropped before it reaches the socket
@@ -23,7 +25,7 @@
 // call is replaced by one that drops first and then calls ENet's own. So
 // the runs need no kernel queueing discipline (none can be set up inside
 // an unprivileged network namespace) and lose the same datagrams each time.
-// Paced runs go up to a fifth lost.
+// Paced runs go up to a fifth lost, a player's commands up to a half.
 //
 // The session's timers step a fixed 1/60 s a frame. Back to back its frames
 // run as fast as they go, so its 0.35 s resend comes after 21 loop turns,
@@ -66,7 +68,6 @@ constexpr uint64_t SEED = 0x5eed;
 // One second of the session's fixed-step timers.
 constexpr int32_t WARM_TURNS = 60;
 constexpr int32_t PACED_FRAMES = 600;
-constexpr int32_t PER_FRAME = 4;
 // Frames after the sending for the last messages to arrive.
 constexpr int32_t DRAIN_FRAMES = 1200;
 constexpr double FRAME_MS = 1000.0 / 60.0;
@@ -98,6 +99,9 @@ lossLine_s g_line;
 // Datagrams each side's sockets were asked to send, dropped or not.
 int64_t g_sessionDatagrams = 0;
 int64_t g_enetDatagrams = 0;
+// The bytes of those datagrams, headers of UDP and IP left out.
+int64_t g_sessionBytes = 0;
+int64_t g_enetBytes = 0;
 // ENet's clock in milliseconds while a paced run steps it; real time otherwise.
 bool g_pacedClock = false;
 uint32_t g_clockMs = 0;
@@ -136,8 +140,9 @@ uint32_t GetNumber(const uint8_t* at) {
 		(static_cast<uint32_t>(at[2]) << 8) | at[3];
 }
 
-int64_t Key(const benchmark::State& state) {
-	return state.range(0) * 1000 + state.range(1);
+// Size and loss; perFrame for the paced runs.
+int64_t Key(const benchmark::State& state, int64_t perFrame = 0) {
+	return (state.range(0) * 1000 + state.range(1)) * 100 + perFrame;
 }
 
 // ENet's figures of its last run of each message size and loss.
@@ -162,7 +167,8 @@ struct pacedRecord_s {
 	}
 	// Delivered share by the end of the sending, p50 and p95 latency in
 	// milliseconds (a message never delivered counts as the longest wait).
-	void Report(benchmark::State& state, int32_t lastFrame, int64_t datagrams, double* share, double* p95) const {
+	void Report(benchmark::State& state, int32_t lastFrame, int64_t datagrams, int64_t bytes, double* share,
+		double* p95) const {
 		std::vector<double> waits;
 		int32_t inWindow = 0;
 		for (size_t i = 0; i < queued.size(); ++i) {
@@ -177,6 +183,7 @@ struct pacedRecord_s {
 		state.counters["p50_ms"] = waits[waits.size() / 2];
 		state.counters["p95_ms"] = *p95;
 		state.counters["datagrams_per_message"] = static_cast<double>(datagrams) / static_cast<double>(queued.size());
+		state.counters["bytes_per_second"] = static_cast<double>(bytes) / ((lastFrame + 1) * FRAME_MS / 1000.0);
 	}
 };
 
@@ -188,10 +195,12 @@ public:
 	int Bind(int flags, const netAddress_t* address) override { return m_pInner->Bind(flags, address); }
 	int SendPacket(zoxNetworkPacket* packet, int flags) override {
 		++g_sessionDatagrams;
+		g_sessionBytes += packet->GetLen();
 		return g_line.Drop() ? packet->GetLen() : m_pInner->SendPacket(packet, flags);
 	}
 	int SendPacket(const uint8_t* data, int length, netAddress_t peer, int flags) override {
 		++g_sessionDatagrams;
+		g_sessionBytes += length;
 		return g_line.Drop() ? length : m_pInner->SendPacket(data, length, peer, flags);
 	}
 	int RecievePacket(zoxNetworkPacket* packet) override { return m_pInner->RecievePacket(packet); }
@@ -298,10 +307,10 @@ public:
 		}
 		return game.received == count && game.inOrder && client.IsClient();
 	}
-	// PER_FRAME messages a frame for PACED_FRAMES frames, then frames until
+	// perFrame messages a frame for PACED_FRAMES frames, then frames until
 	// all arrived; the frame of the last turn.
-	int32_t Paced(pacedRecord_s& record) {
-		const int32_t total = PACED_FRAMES * PER_FRAME;
+	int32_t Paced(pacedRecord_s& record, int32_t perFrame) {
+		const int32_t total = PACED_FRAMES * perFrame;
 		record.Start(total);
 		game.received = 0;
 		game.inOrder = true;
@@ -312,8 +321,8 @@ public:
 			server.Tick();
 			client.Tick();
 			server.RunProtocolMessages();
-			for (int32_t i = 0; frame < PACED_FRAMES && i < PER_FRAME; ++i) {
-				const int32_t number = frame * PER_FRAME + i;
+			for (int32_t i = 0; frame < PACED_FRAMES && i < perFrame; ++i) {
+				const int32_t number = frame * perFrame + i;
 				record.queued[static_cast<size_t>(number)] = frame;
 				Queue(static_cast<uint32_t>(number));
 			}
@@ -430,7 +439,8 @@ void BM_ReliablePaced_Session(benchmark::State& state) {
 	for (auto _ : state) {
 		g_line.Start(loss);
 		g_sessionDatagrams = 0;
-		last = pair.Paced(record);
+		g_sessionBytes = 0;
+		last = pair.Paced(record, static_cast<int32_t>(state.range(2)));
 	}
 	if (!pair.game.inOrder) {
 		state.SkipWithError("messages were repeated or out of order");
@@ -438,8 +448,8 @@ void BM_ReliablePaced_Session(benchmark::State& state) {
 	}
 	double share = 0.0;
 	double p95 = 0.0;
-	record.Report(state, last, g_sessionDatagrams, &share, &p95);
-	const auto enet = EnetFigures().find(Key(state));
+	record.Report(state, last, g_sessionDatagrams, g_sessionBytes, &share, &p95);
+	const auto enet = EnetFigures().find(Key(state, state.range(2)));
 	if (enet != EnetFigures().end() && enet->second.delivered > 0.0 && enet->second.p95 > 0.0) {
 		state.counters["delivered_vs_enet"] = share / enet->second.delivered;
 		state.counters["p95_vs_enet"] = p95 / enet->second.p95;
@@ -455,12 +465,16 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 	}
 }
 
-// Paced, also with the losses of a poor line.
+// Paced, four a frame, also with the losses of a poor line; then a
+// player's commands, one small message a frame, up to half lost.
 void PacedSizes(benchmark::internal::Benchmark* benchmark) {
 	for (const int64_t size : {64, 1024}) {
 		for (const int64_t loss : {0, 5, 10, 20}) {
-			benchmark->Args({size, loss});
+			benchmark->Args({size, loss, 4});
 		}
+	}
+	for (const int64_t loss : {0, 20, 50}) {
+		benchmark->Args({48, loss, 1});
 	}
 }
 
@@ -565,8 +579,8 @@ public:
 	}
 	// As the session's paced run, on the stepped clock; the frame of the
 	// last turn, or -1 when a host was disconnected.
-	int32_t Paced(pacedRecord_s& record) {
-		const int32_t total = PACED_FRAMES * PER_FRAME;
+	int32_t Paced(pacedRecord_s& record, int32_t perFrame) {
+		const int32_t total = PACED_FRAMES * perFrame;
 		record.Start(total);
 		m_iReceived = 0;
 		m_bInOrder = true;
@@ -578,8 +592,8 @@ public:
 			if (!Serve(&record, frame)) {
 				return -1;
 			}
-			for (int32_t i = 0; frame < PACED_FRAMES && i < PER_FRAME; ++i) {
-				const int32_t number = frame * PER_FRAME + i;
+			for (int32_t i = 0; frame < PACED_FRAMES && i < perFrame; ++i) {
+				const int32_t number = frame * perFrame + i;
 				record.queued[static_cast<size_t>(number)] = frame;
 				if (!Queue(static_cast<uint32_t>(number))) {
 					return -1;
@@ -649,7 +663,8 @@ void BM_ReliablePaced_ENet(benchmark::State& state) {
 		for (auto _ : state) {
 			g_line.Start(loss);
 			g_enetDatagrams = 0;
-			last = pair.Paced(record);
+			g_enetBytes = 0;
+			last = pair.Paced(record, static_cast<int32_t>(state.range(2)));
 		}
 		if (last < 0 || !pair.InOrder()) {
 			g_pacedClock = false;
@@ -660,8 +675,8 @@ void BM_ReliablePaced_ENet(benchmark::State& state) {
 	g_pacedClock = false;
 	double share = 0.0;
 	double p95 = 0.0;
-	record.Report(state, last, g_enetDatagrams, &share, &p95);
-	enetFigures_s& figures = EnetFigures()[Key(state)];
+	record.Report(state, last, g_enetDatagrams, g_enetBytes, &share, &p95);
+	enetFigures_s& figures = EnetFigures()[Key(state, state.range(2))];
 	figures.delivered = share;
 	figures.p95 = p95;
 }
@@ -683,11 +698,12 @@ extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, c
 	using send_t = int (*)(ENetSocket, const ENetAddress*, const ENetBuffer*, size_t);
 	static const send_t real = reinterpret_cast<send_t>(dlsym(RTLD_NEXT, "enet_socket_send"));
 	++ReliableChannelBench::g_enetDatagrams;
+	size_t total = 0;
+	for (size_t i = 0; i < count; ++i) {
+		total += buffers[i].dataLength;
+	}
+	ReliableChannelBench::g_enetBytes += static_cast<int64_t>(total);
 	if (ReliableChannelBench::g_line.Drop()) {
-		size_t total = 0;
-		for (size_t i = 0; i < count; ++i) {
-			total += buffers[i].dataLength;
-		}
 		return static_cast<int>(total);
 	}
 	return real ? real(socket, address, buffers, count) : -1;

@@ -1157,6 +1157,115 @@ int32_t zoxStr::CutUTF8(const char* text, int32_t length, int32_t most) {
 	return lead < most && size > most - lead ? lead : most;
 }
 
+namespace {
+
+// The C1 control whose UTF-8 form starts at at (0xC2, 0x80 to 0x9F), or -1.
+int32_t C1At(const char* text, int32_t at, int32_t length) {
+	const uint8_t lead = static_cast<uint8_t>(text[at]);
+	if (lead != 0xC2 || at + 1 >= length) {
+		return -1;
+	}
+	const uint8_t next = static_cast<uint8_t>(text[at + 1]);
+	return next >= 0x80 && next <= 0x9F ? next : -1;
+}
+
+}
+
+namespace {
+// One pass of RemoveControls: the bytes around what it took out can meet
+// in a new sequence, so it runs until nothing more goes.
+int32_t RemoveControlsOnce(char* text, int32_t length);
+}
+
+int32_t zoxStr::RemoveControls(char* text, int32_t length) {
+	int32_t before = length;
+	for (length = RemoveControlsOnce(text, length); length < before; length = RemoveControlsOnce(text, length)) {
+		before = length;
+	}
+	return length;
+}
+
+namespace {
+int32_t RemoveControlsOnce(char* text, int32_t length) {
+	constexpr uint8_t ESC = 0x1b;
+	constexpr uint8_t BEL = 0x07;
+	int32_t out = 0;
+	int32_t at = 0;
+	// Past a string sequence's body: to BEL, ESC \, or C1 ST.
+	auto skipString = [&] {
+		while (at < length) {
+			const uint8_t c = static_cast<uint8_t>(text[at]);
+			if (c == BEL) {
+				++at;
+				return;
+			}
+			if (c == ESC && at + 1 < length && text[at + 1] == '\\') {
+				at += 2;
+				return;
+			}
+			if (C1At(text, at, length) == 0x9C) {
+				at += 2;
+				return;
+			}
+			++at;
+		}
+	};
+	// Past a control sequence's parameter and intermediate bytes and its
+	// final byte (0x40 to 0x7E); a byte outside them ends it unkept.
+	auto skipControl = [&] {
+		while (at < length) {
+			const uint8_t c = static_cast<uint8_t>(text[at]);
+			if (c >= 0x20 && c <= 0x3F) {
+				++at;
+				continue;
+			}
+			if (c >= 0x40 && c <= 0x7E) {
+				++at;
+			}
+			return;
+		}
+	};
+	while (at < length) {
+		const uint8_t c = static_cast<uint8_t>(text[at]);
+		const int32_t c1 = C1At(text, at, length);
+		if (c == ESC) {
+			++at;
+			if (at >= length) {
+				break;
+			}
+			const uint8_t kind = static_cast<uint8_t>(text[at]);
+			// A second escape starts a sequence of its own.
+			if (kind == ESC) {
+				continue;
+			}
+			++at;
+			if (kind == '[') {
+				skipControl();
+			} else if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+				skipString();
+			} else if (kind >= 0x20 && kind <= 0x2F) {
+				// Intermediate bytes, then the final one.
+				skipControl();
+			}
+			continue;
+		}
+		if (c1 >= 0) {
+			at += 2;
+			if (c1 == 0x9B) {
+				skipControl();
+			} else if (c1 == 0x9D || c1 == 0x90 || c1 == 0x98 || c1 == 0x9E || c1 == 0x9F) {
+				skipString();
+			}
+			continue;
+		}
+		text[out++] = c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
+		++at;
+	}
+	text[out] = '\0';
+	return out;
+}
+}
+
 bool zoxStr::ValidUTF8() const {
 	for (int32_t i = 0; i < m_iLength; ++i) {
 		const unsigned char c = static_cast<unsigned char>(m_pBuffer[i]);

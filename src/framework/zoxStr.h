@@ -183,6 +183,12 @@ public:
 	// most: most, less the part of a UTF-8 character that would run past it.
 	// Bytes that are no such character are cut where most falls.
 	static int32_t CutUTF8(const char* text, int32_t length, int32_t most);
+	// A name from outside made safe to show, in place: a terminal escape
+	// sequence (ESC or CSI, its parameters and final byte; ESC and one byte;
+	// a string sequence up to its BEL or ST) goes whole, a lone C1 control
+	// goes, any other control character becomes a space. Answers the new
+	// length; text (length + 1 bytes) is terminated there.
+	static int32_t RemoveControls(char* text, int32_t length);
 	// Windows-1252 text for the engine's fonts.
 	static zoxStr UTF8CharToString(const char* text);
 	// Text for a UTF-8 terminal or log: whole UTF-8 characters stay as they

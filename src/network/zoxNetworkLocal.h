@@ -115,6 +115,10 @@ struct netNode_s {
 	// (round trip 0: not measured yet).
 	int32_t roundTrip8 = 0;
 	int32_t roundTripVariation8 = 0;
+	// Doublings of the resend wait: one more for each cycle that sent a
+	// slot again for want of an answer, none again once the peer shows it
+	// has anything new.
+	int32_t backoff = 0;
 	int32_t index = 0;
 	uint32_t key = 0;
 	zoxArray<int32_t> players;
@@ -274,6 +278,9 @@ private:
 	static void NoteSent(netNode_s& node, int32_t sequence, int32_t cycle);
 	// Whether an old slot, sent before and not held by the peer, is due again.
 	static bool ResendDue(const netNode_s& node, int32_t sequence);
+	// Send cycles an unanswered slot waits before it goes again; a slot
+	// sent again before waits longer while the peer answers nothing.
+	static int32_t ResendWait(const netNode_s& node, bool resentBefore);
 	// Takes a round-trip sample from a slot the peer has just shown it has.
 	static void SampleRoundTrip(netNode_s& node, int32_t sequence);
 	void CloseTransport();

@@ -9,6 +9,7 @@
 #include "network/zoxNetworkMaster.h"
 #include "network/zoxNetworkPrint.h"
 #include "network/zoxNetworkReasons.h"
+#include "network/zoxNetworkUDP.h"
 
 #include <algorithm>
 #include <cstring>
@@ -90,6 +91,7 @@ void zoxNetworkLocal::ResetNode(netNode_s& node) {
 	node.sendCycle = 0;
 	node.roundTrip8 = 0;
 	node.roundTripVariation8 = 0;
+	node.backoff = 0;
 	node.address = netAddress_t{};
 	node.ping = 0;
 	node.pingTimer = 0.0;
@@ -268,7 +270,7 @@ void zoxNetworkLocal::TickServer() {
 			continue;
 		}
 		anyConnected = true;
-		if (node.timeout > TIMEOUT_SECONDS) {
+		if (node.timeout > TIMEOUT_SECONDS || (m_pSocket && !node.local && m_pSocket->PeerGone(node.address))) {
 			DisconnectNode(node, zoxNetworkReasons::PING_TIMEOUT);
 			continue;
 		}
@@ -311,7 +313,13 @@ void zoxNetworkLocal::RingFull(netNode_s& node) {
 
 void zoxNetworkLocal::TickClient() {
 	netNode_s& server = m_nodes[m_iServerNode];
-	if (server.timeout > TIMEOUT_SECONDS) {
+	// A host the service says is gone answers no more: waiting out the
+	// time-out would only keep sending to it.
+	const bool gone = m_pSocket && m_pSocket->PeerGone(server.address);
+	if (gone) {
+		Print("The host is gone from the online service\n");
+	}
+	if (gone || server.timeout > TIMEOUT_SECONDS) {
 		ServerTimedOut();
 		return;
 	}

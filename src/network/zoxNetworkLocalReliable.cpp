@@ -26,6 +26,16 @@ using zoxNetworkPrint::Warn;
 zoxCvar cl_maxresendqueue("cl_maxresendqueue", CVF_INT, "8", 1.0f, 255.0f,
 	"The number of messages the server will try to resend in a single frame");
 
+// A client's slots carry its players' commands, a small one every tick.
+// While the server answers, each goes again in every datagram until the
+// server shows it has it, oldest first, up to this many bytes of entries a
+// datagram: a lost datagram then costs no wait, and at half lost a round
+// trip's commands still fit. Larger slots wait for their resend.
+constexpr int32_t REPEAT_BYTES = 768;
+constexpr int32_t REPEAT_SLOT = 256;
+// The most doublings of the resend wait.
+constexpr int32_t MOST_BACKOFF = 4;
+
 zoxPacket& Slot(zoxCircularBuffer<zoxPacket>& ring, int32_t sequence) {
 	return ring[static_cast<uint32_t>(sequence)];
 }
@@ -126,6 +136,10 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 		Slot(ring, node.nextSend).Length() > 0 &&
 		node.lastSent[static_cast<uint32_t>(node.nextSend - 1) & (RING_SLOTS - 1)] == cycle - 1;
 	int32_t budget = cl_maxresendqueue.GetInt() * datagram::MAX_PAYLOAD;
+	// Not to a server that has stopped answering: then only the resends
+	// go, backing off.
+	int32_t repeatBudget = m_iState == STATE_CLIENT && node.backoff == 0 ? REPEAT_BYTES : 0;
+	bool resent = false;
 	m_bulk.Clear();
 	m_bulk.WriteByte(datagram::TYPE_BUNDLE);
 	bool unsent = false;
@@ -136,10 +150,12 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 		if (slot.Length() == 0) {
 			break;
 		}
+		const uint32_t entry = static_cast<uint32_t>(sequence) & (RING_SLOTS - 1);
 		const bool old = sequence < node.nextSend;
-		const bool onceMore = fresh && sequence == node.nextSend - 1 &&
-			!node.held[static_cast<uint32_t>(sequence) & (RING_SLOTS - 1)];
-		if (old && !onceMore && !ResendDue(node, sequence)) {
+		const bool onceMore = fresh && sequence == node.nextSend - 1 && !node.held[entry];
+		const bool repeat = old && !onceMore && !node.held[entry] && node.lastSent[entry] >= 0 &&
+			slot.Length() <= REPEAT_SLOT && slot.Length() + reliable::ENTRY_MARGIN <= repeatBudget;
+		if (old && !onceMore && !repeat && !ResendDue(node, sequence)) {
 			continue;
 		}
 		if (!reliable::WriteEntry(m_entry, sequence, slot) || m_entry.Length() + 1 > datagram::MAX_PAYLOAD) {
@@ -147,14 +163,19 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 			Shutdown(false);
 			return;
 		}
-		if (old && !onceMore) {
+		if (repeat) {
+			// Not a resend: the round trip is still timed from its first
+			// sending, which at worst is a datagram or two early.
+			repeatBudget -= m_entry.Length();
+		} else if (old && !onceMore) {
 			// The budget for old slots is spent: the rest wait for the next cycle.
 			if (budget < m_entry.Length()) {
 				continue;
 			}
 			budget -= m_entry.Length();
-			uint8_t& resends = node.resends[static_cast<uint32_t>(sequence) & (RING_SLOTS - 1)];
+			uint8_t& resends = node.resends[entry];
 			resends = static_cast<uint8_t>(std::min(resends + 1, 255));
+			resent = true;
 		}
 		if (!m_bulk.TryAppend(m_entry)) {
 			SendPacketToNode(&node, m_bulk);
@@ -167,6 +188,9 @@ void zoxNetworkLocal::CycleAndSend(netNode_s& node) {
 	}
 	if (unsent) {
 		SendPacketToNode(&node, m_bulk);
+	}
+	if (resent) {
+		node.backoff = std::min(node.backoff + 1, MOST_BACKOFF);
 	}
 	if (Slot(ring, node.headSequence).Length() > 0) {
 		++node.headSequence;
@@ -185,23 +209,32 @@ void zoxNetworkLocal::NoteSent(netNode_s& node, int32_t sequence, int32_t cycle)
 	node.lastSent[entry] = cycle;
 }
 
+int32_t zoxNetworkLocal::ResendWait(const netNode_s& node, bool resentBefore) {
+	// As a TCP retransmission timer: the smoothed round trip and four times
+	// its variation (at least a cycle), in cycles, and one the peer's answer
+	// may take on top of it (it acknowledges once a tick); between a floor
+	// and a second. For a slot sent again before it doubles only while
+	// resends go unanswered: a slot lost twice on a poor line that still
+	// carries is bad luck, and waiting longer for it would hold up
+	// everything behind it. A slot's first resend never waits longer: it
+	// was due with the others that did not fit the cycle's budget.
+	constexpr int32_t UNMEASURED = static_cast<int32_t>(RESEND_SECONDS / TICK_SECONDS + 0.5);
+	constexpr int32_t LONGEST = static_cast<int32_t>(1.0 / TICK_SECONDS + 0.5);
+	constexpr int32_t SHORTEST = 2;
+	int32_t wait = UNMEASURED;
+	if (node.roundTrip8 > 0) {
+		wait = (node.roundTrip8 + std::max(8, 4 * node.roundTripVariation8) + 7) / 8 + 1;
+	}
+	wait = std::clamp(wait, SHORTEST, LONGEST) << (resentBefore ? std::clamp(node.backoff, 0, MOST_BACKOFF) : 0);
+	return std::min(wait, LONGEST);
+}
+
 bool zoxNetworkLocal::ResendDue(const netNode_s& node, int32_t sequence) {
 	const uint32_t entry = static_cast<uint32_t>(sequence) & (RING_SLOTS - 1);
 	if (node.held[entry] || node.lastSent[entry] < 0) {
 		return false;
 	}
-	// Cycles, as the acknowledgements measured the round trip; one the peer's
-	// answer may take on top of it (it acknowledges once a tick).
-	constexpr int32_t UNMEASURED = static_cast<int32_t>(RESEND_SECONDS / TICK_SECONDS + 0.5);
-	constexpr int32_t LONGEST = static_cast<int32_t>(1.0 / TICK_SECONDS + 0.5);
-	constexpr int32_t FREE_RESENDS = 2;
-	int32_t wait = node.roundTrip8 > 0 ? (node.roundTrip8 + 4 * node.roundTripVariation8 + 7) / 8 + 1 : UNMEASURED;
-	// Twice lost is bad luck on a poor line: waiting longer for it holds up
-	// everything behind it. From the third time on the wait doubles, so a
-	// dead peer is not sent the whole ring over and over.
-	const int32_t doublings = std::clamp(node.resends[entry] - FREE_RESENDS, 0, 4);
-	wait = std::max(wait, 2) << doublings;
-	return node.sendCycle - node.lastSent[entry] >= std::min(wait, LONGEST);
+	return node.sendCycle - node.lastSent[entry] >= ResendWait(node, node.resends[entry] > 0);
 }
 
 void zoxNetworkLocal::SampleRoundTrip(netNode_s& node, int32_t sequence) {
@@ -307,6 +340,10 @@ bool zoxNetworkLocal::ReceiveAck(netNode_s& node, zoxPacket& packet) {
 	}
 	if (newest > 0) {
 		SampleRoundTrip(node, newest);
+	}
+	// The peer answers: the resend wait is the round trip's again.
+	if (newest > 0 || sequence > node.ackedOutgoing) {
+		node.backoff = 0;
 	}
 	if (sequence <= node.ackedOutgoing) {
 		return false;

@@ -91,6 +91,9 @@ public:
 	// Takes the next waiting datagram into the packet, length and peer:
 	// direct UDP answers its length, peer-to-peer 1; 0 when none waits.
 	virtual int RecievePacket(zoxNetworkPacket* packet) = 0;
+	// Peer-to-peer: the service said for good that the peer is not there.
+	// Direct UDP never knows.
+	virtual bool PeerGone(netAddress_t) { return false; }
 };
 
 class zoxNetworkUDP {

@@ -37,6 +37,13 @@ int zoxNetworkSocketGalaxy::RecievePacket(zoxNetworkPacket* packet) {
 	return ImplReceivePacket(packet);
 }
 
+bool zoxNetworkSocketGalaxy::PeerGone(netAddress_t peer) {
+	return zoxGalaxyUtils::Guarded(false, [&] {
+		zoxOnline::INetworking* networking = Networking();
+		return networking && networking->PeerGone(peer.Id());
+	});
+}
+
 int zoxNetworkSocketGalaxy::ImplSendPacket(const uint8_t* data, int length, uint64_t peer) {
 	if (length < 0 || length > MAX_DATAGRAM || (length > 0 && !data)) {
 		return 0;

@@ -45,6 +45,7 @@ public:
 	int SendPacket(const uint8_t* data, int length, netAddress_t peer, int) override;
 	// 1 with the packet's length and sender set, 0 when none waits.
 	int RecievePacket(zoxNetworkPacket* packet) override;
+	bool PeerGone(netAddress_t peer) override;
 
 private:
 	int ImplSendPacket(const uint8_t* data, int length, uint64_t peer);

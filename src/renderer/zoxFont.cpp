@@ -359,6 +359,82 @@ float zoxFont::StringWidth(const char* text, float scaleArg, int32_t count) cons
 	return std::max(widest, line);
 }
 
+namespace {
+
+// The bytes of the UTF-8 character at at (within length), or 0 when the
+// bytes there are none.
+int32_t UTF8Step(const char* text, int32_t at, int32_t length) {
+	const uint8_t lead = static_cast<uint8_t>(text[at]);
+	const int32_t size = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 :
+		lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+	if (size == 0 || at + size > length) {
+		return 0;
+	}
+	for (int32_t i = 1; i < size; ++i) {
+		if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80) {
+			return 0;
+		}
+	}
+	return size;
+}
+
+}
+
+int32_t zoxFont::Fit(const char* text, float scaleArg, float width, char* out, int32_t outSize) const {
+	if (out == nullptr || outSize < 8) {
+		return 0;
+	}
+	out[0] = '\0';
+	if (text == nullptr) {
+		return 0;
+	}
+	int32_t length = 0;
+	while (text[length] != '\0' && text[length] != LINE_BREAK) {
+		++length;
+	}
+	const int32_t dots = static_cast<int32_t>(std::strlen(ELLIPSIS));
+	if (LineWidth(text, scaleArg, length) <= width && length < outSize) {
+		std::memcpy(out, text, static_cast<size_t>(length));
+		out[length] = '\0';
+		return length;
+	}
+	const float room = width - StringWidth(ELLIPSIS, scaleArg, dots);
+	if (room < 0.0f) {
+		return 0;
+	}
+	bool utf8 = true;
+	for (int32_t at = 0; utf8 && at < length;) {
+		const int32_t step = UTF8Step(text, at, length);
+		utf8 = step > 0;
+		at += step;
+	}
+	int32_t kept = 0;
+	float used = 0.0f;
+	while (kept < length && kept < outSize - dots - 1) {
+		const int32_t step = utf8 ? UTF8Step(text, kept, length) : 1;
+		if (kept + step > outSize - dots - 1) {
+			break;
+		}
+		float advance = 0.0f;
+		for (int32_t i = 0; i < step; ++i) {
+			advance += Advance(static_cast<uint8_t>(text[kept + i])) * scaleArg;
+		}
+		if (used + advance > room) {
+			break;
+		}
+		used += advance;
+		kept += step;
+	}
+	// No space left hanging before the dots.
+	while (kept > 0 && text[kept - 1] == ' ') {
+		--kept;
+	}
+	std::memcpy(out, text, static_cast<size_t>(kept));
+	std::memcpy(out + kept, ELLIPSIS, static_cast<size_t>(dots));
+	out[kept + dots] = '\0';
+	return kept + dots;
+}
+
 float zoxFont::StringHeight(const char* text, float scaleArg, int32_t count) const {
 	int32_t lines = 1;
 	if (text != nullptr) {

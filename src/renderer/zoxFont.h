@@ -111,6 +111,13 @@ public:
 	float LineWidth(const char* text, float scale, int32_t count) const;
 	// The widest line; a line break counts in the line it ends.
 	float StringWidth(const char* text, float scale, int32_t count) const;
+	// The first line of text as it fits width at scale: whole, or cut after
+	// the characters that fit with ELLIPSIS behind them (nothing of a text
+	// whose ellipsis alone is too wide). Written into out (outSize bytes,
+	// terminated, never fewer than 8); answers its length. A UTF-8 text is
+	// cut between its characters, a single-byte one anywhere.
+	static constexpr const char* ELLIPSIS = "...";
+	int32_t Fit(const char* text, float scale, float width, char* out, int32_t outSize) const;
 	// lineStep x scale x (1 + line breaks).
 	float StringHeight(const char* text, float scale, int32_t count) const;
 	// The unscaled advance of one character.

@@ -1,6 +1,7 @@
 #include "social/zoxGalaxyUser.h"
 
 #include "framework/zoxDelegate.h"
+#include "framework/zoxStr.h"
 #include "social/online/zoxOnline.h"
 #include "social/zoxGalaxyUtils.h"
 #include "social/zoxSocialManager.h"
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -50,11 +52,15 @@ std::unique_ptr<zoxGalaxyPersonaListener> s_persona;
 
 }
 
-zoxStr zoxGalaxyUser::CutName(const char* text, int32_t maxBytes) {
-	if (!text) {
+zoxStr zoxGalaxyUser::CutName(const char* raw, int32_t maxBytes) {
+	if (!raw) {
 		return zoxStr();
 	}
-	const size_t length = std::strlen(text);
+	// Shown on every screen: a terminal escape in an account's name goes whole.
+	std::string safe(raw);
+	safe.resize(static_cast<size_t>(zoxStr::RemoveControls(safe.data(), static_cast<int32_t>(safe.size()))));
+	const char* text = safe.c_str();
+	const size_t length = safe.size();
 	if (length <= static_cast<size_t>(maxBytes)) {
 		return zoxStr(text);
 	}

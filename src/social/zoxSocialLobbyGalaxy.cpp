@@ -149,14 +149,7 @@ uint64_t zoxSocialLobbyGalaxy::ConnectLobbyID(const char* connect) {
 }
 
 zoxStr zoxSocialLobbyGalaxy::RemoteText(const char* text) {
-	zoxStr safe = zoxGalaxyUser::CutName(text ? text : "", DATA_CAPACITY - 1);
-	for (int32_t i = 0; i < safe.Length(); ++i) {
-		const unsigned char c = static_cast<unsigned char>(safe[i]);
-		if (c < 0x20 || c == 0x7f) {
-			safe[i] = ' ';
-		}
-	}
-	return safe;
+	return zoxGalaxyUser::CutName(text ? text : "", DATA_CAPACITY - 1);
 }
 
 void zoxSocialLobbyGalaxy::setLobbyID(uint64_t lobbyId) {

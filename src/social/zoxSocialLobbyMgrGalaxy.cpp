@@ -7,6 +7,7 @@
 #include "social/zoxSocialManager.h"
 
 #include <cinttypes>
+#include <cstring>
 #include <climits>
 #include <cstdio>
 
@@ -218,10 +219,13 @@ void zoxSocialLobbyMgrGalaxy::OnLobbyData(uint64_t lobbyId, uint64_t) {
 			ReadLobbyData(record, values);
 		});
 		// A host's data comes again with every change of any key, several
-		// times a second in a round: the log hears of a lobby when it changes.
+		// times a second in a round: the log hears of a lobby when it
+		// changes, and of its name when that is what changed.
 		if (!SameData(before, record)) {
 			zoxGalaxyUtils::Inform("Received data update for lobby %" PRIu64 "\n", lobbyId);
-			zoxGalaxyUtils::Inform("Name for lobby %" PRIu64 " is now '%s'\n", lobbyId, record.name.c_str());
+			if (std::strcmp(before.name.c_str(), record.name.c_str()) != 0) {
+				zoxGalaxyUtils::Inform("Name for lobby %" PRIu64 " is now '%s'\n", lobbyId, record.name.c_str());
+			}
 		}
 		m_bChanged = true;
 	}

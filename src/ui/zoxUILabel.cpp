@@ -44,17 +44,23 @@ void LabelDraw(void* obj) {
 		return;
 	}
 	const AG_Rect2& view = label->wid.rView;
+	const char* shown = label->text.c_str();
+	char fitted[256];
+	if (label->flags & AG_ZOX_LABEL_ELLIPSIS) {
+		font->Fit(shown, 1.0f, static_cast<float>(view.x2 - view.x1), fitted, static_cast<int32_t>(sizeof(fitted)));
+		shown = fitted;
+	}
 	float x = static_cast<float>(view.x1);
 	const float y = static_cast<float>(view.y1);
 	const bool centred = label->justify == AG_TEXT_CENTER;
 	if (centred) {
 		x += static_cast<float>((view.x2 - view.x1) / 2);
 	} else if (label->justify == AG_TEXT_RIGHT) {
-		x = static_cast<float>(view.x2) - font->StringWidth(label->text.c_str(), 1.0f, 0);
+		x = static_cast<float>(view.x2) - font->StringWidth(shown, 1.0f, 0);
 	}
 	const float bottom = static_cast<float>(label->bPad);
 	const zoxColor colour = label->color;
-	const char* text = zoxUIWidgetFrame::FrameText(label->text.c_str());
+	const char* text = zoxUIWidgetFrame::FrameText(shown);
 	if (label->shadowed) {
 		zoxUIWidgetFrame::Run([font, text, x, y, bottom, centred, colour] {
 			font->DrawShadowedString(text, x, y + BASELINE_OFFSET - bottom, 1.0f, centred, SHADOW_OFFSET,

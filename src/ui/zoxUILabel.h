@@ -12,6 +12,8 @@
     sits at the view's top + 1.02 less the bottom padding, so a bottom
     padding raises the text as much as it adds to the height.
   - The vertical alignment is stored for the menus; drawing ignores it.
+  - With AG_ZOX_LABEL_ELLIPSIS a text wider than the view is drawn cut to
+    it, an ellipsis after the characters that fit.
   - Menus and widgets set the paddings, the colour and `shadowed` directly.
 
   Threads: see zoxUIWidgetFrame.h; a recorded draw owns a copy of the text.
@@ -43,6 +45,9 @@ extern ag_widget_class agZoxLabelClass;
 enum {
 	AG_ZOX_LABEL_HFILL = 0x1,
 	AG_ZOX_LABEL_VFILL = 0x2,
+	// A text wider than the view is cut to it with an ellipsis (a column of
+	// names) instead of running into what stands beside it.
+	AG_ZOX_LABEL_ELLIPSIS = 0x4,
 };
 
 // A null font name means "fonts/Vera.ttf".

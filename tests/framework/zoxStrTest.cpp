@@ -762,3 +762,42 @@ TEST(zoxStrFile, WriteToFileWritesWholeTextUnderBaseFolder) {
 	zoxBaseFolder::SetProvider(previous);
 	std::filesystem::remove_all(folder);
 }
+
+// A name from another machine or an account, as it is shown: what a
+// terminal would take as an escape sequence goes whole, not just its first
+// byte (a space, then "[31m", was drawn before), and other controls are
+// spaces.
+TEST(zoxStrRemoveControls, EscapeSequencesGoWholeAndOtherControlsBecomeSpaces) {
+	const struct {
+		const char* name;
+		std::string in;
+		std::string out;
+	} cases[] = {
+		{"plain", "Hana", "Hana"},
+		{"colour", "\x1b[31mRed\x1b[0m", "Red"},
+		{"parameters", "a\x1b[1;38;5;196mb", "ab"},
+		{"clear screen", "evil\x1b[2J", "evil"},
+		{"title", "\x1b]0;owned\x07name", "name"},
+		{"title ended by ST", "\x1b]2;x\x1b\\name", "name"},
+		{"two-byte escape", "a\x1b" "cb", "ab"},
+		{"charset", "a\x1b(Bb", "ab"},
+		{"escape at the end", "name\x1b", "name"},
+		{"unfinished sequence", "name\x1b[12", "name"},
+		{"C1 CSI", "a\xc2\x9b" "31mb", "ab"},
+		{"lone C1", "a\xc2\x85" "b", "ab"},
+		{"other controls", "a\tb\nc\x7f", "a b c "},
+		{"UTF-8 kept", "J\xc3\xbcrgen \xe2\x80\x94", "J\xc3\xbcrgen \xe2\x80\x94"},
+		// What is left meets in a new sequence: it goes too, so a name read
+		// again is the same.
+		{"a sequence inside a C1 control", "a\xc2\x1b" "8\x97" "b", "ab"},
+		{"an escape inside an escape", "a\x1b\x1b[31mb", "ab"},
+	};
+	for (const auto& c : cases) {
+		std::vector<char> text(c.in.begin(), c.in.end());
+		text.push_back('\0');
+		const int32_t length = zoxStr::RemoveControls(text.data(), static_cast<int32_t>(c.in.size()));
+		EXPECT_EQ(std::string(text.data(), static_cast<size_t>(length)), c.out) << c.name;
+		EXPECT_EQ(std::strlen(text.data()), static_cast<size_t>(length)) << c.name;
+		EXPECT_EQ(zoxStr::RemoveControls(text.data(), length), length) << c.name << ": nothing more goes the second time";
+	}
+}

@@ -131,10 +131,12 @@ protected:
 		std::error_code ignored;
 		fs::remove_all(root, ignored);
 	}
-	// The server on alpha, the relay losing 5 % each way in front of it, and
-	// the client through the relay, faded in; clientScript and serverScript
-	// are added to each one's autoexec.
-	void Connect(const std::string& clientScript, const std::string& serverScript = "") {
+	// The server on alpha, the relay in front of it impairing each way as
+	// line says (5 % lost unless told), and the client through the relay,
+	// faded in; clientScript and serverScript are added to each one's
+	// autoexec.
+	void Connect(
+		const std::string& clientScript, const std::string& serverScript = "", const std::string& line = "drop=0.05") {
 		server.folder = root / "server";
 		ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
 		server.Start("developer 1\nbind f5 bikepos\n" + serverScript + "netmap alpha\nspawnipserver\n", {});
@@ -144,8 +146,8 @@ protected:
 		const std::string upstream = "127.0.0.1:" + std::to_string(std::atoi(serverText.c_str() + at));
 
 		relay = std::make_unique<ChildProgram>(ZOX_NETRELAY,
-			std::vector<std::string>{"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed", "5029", "--c2s",
-				"drop=0.05", "--s2c", "drop=0.05", "--exit-with-parent", "--run-limit", "600"});
+			std::vector<std::string>{"--listen", "127.0.0.1:0", "--upstream", upstream, "--seed", "5029", "--c2s", line,
+				"--s2c", line, "--exit-with-parent", "--run-limit", "600"});
 		const std::string listening = relay->WaitFor("RELAY listen=");
 		ASSERT_NE(listening.find("RELAY listen=127.0.0.1:"), std::string::npos) << listening;
 		const size_t from = std::strlen("RELAY listen=");
@@ -322,5 +324,145 @@ TEST_F(InputExchangeProgram, TheClientHasTheServersRiderWhereTheServerPutsIt) {
 	ExpectNoFault(client);
 	End();
 }
+
+
+// Both listings asked at once, so they tell where each side has the bike at
+// nearly the same moment; tick -1 on a side that did not answer.
+struct pair_s {
+	placed_s client;
+	placed_s server;
+	std::chrono::steady_clock::time_point at;
+};
+pair_s PlaceBoth(const programInstance_s& server, const programInstance_s& client, int player) {
+	const size_t serverBefore = TimesSaid(server.folder, " done\n");
+	const size_t clientBefore = TimesSaid(client.folder, " done\n");
+	pair_s both;
+	both.at = std::chrono::steady_clock::now();
+	PressKeys(client.display.name, {"F5"});
+	PressKeys(server.display.name, {"F5"});
+	if (WaitUntilSaidMore(client.folder, " done\n", clientBefore)) {
+		both.client = LastPlace(client, player);
+	}
+	if (WaitUntilSaidMore(server.folder, " done\n", serverBefore)) {
+		both.server = LastPlace(server, player);
+	}
+	return both;
+}
+
+double Median(std::vector<double> values) {
+	if (values.empty()) {
+		return -1.0;
+	}
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+double Largest(const std::vector<double>& values) {
+	return values.empty() ? -1.0 : *std::max_element(values.begin(), values.end());
+}
+
+// A line that loses much and is late both ways, as a player far away on a
+// poor link has it. What it may cost: how far the server's view of a moving
+// rider trails the rider's own (the median), and the longest the server
+// holds the rider still while he flies on.
+struct heavyLine_s {
+	const char* tag;
+	const char* name;
+	const char* spec;
+	double movingMedian;
+	double holdSeconds;
+};
+
+void PrintTo(const heavyLine_s& line, std::ostream* out) {
+	*out << line.tag;
+}
+
+class InputExchangeLine : public InputExchangeProgram, public ::testing::WithParamInterface<heavyLine_s> {};
+
+// The client flies bursts of half a second to two seconds, turning, and
+// stops for three seconds after each; both sides list the bike back to back
+// all the while. Moving: the client's bike moved since its last listing
+// while it flies. Still: listed a second or more after a stop. The figures
+// are printed for the record.
+TEST_P(InputExchangeLine, AFlyingRiderIsSeenByTheServerCloseBehindAndNeverHeldOverASecond) {
+	const heavyLine_s& line = GetParam();
+	ASSERT_NO_FATAL_FAILURE(Connect("", "", line.spec));
+	placed_s start = Place(client, CLIENT);
+	ASSERT_GE(start.listed, 0) << ReadFile(client.Output());
+	const int asked = start.listed;
+	while (start.tick < 0 && start.listed >= 0 && start.listed < asked + 600) {
+		start = Place(client, CLIENT);
+	}
+	ASSERT_GE(start.tick, 0) << "the client's bike is not in play:\n" << ReadFile(client.Output());
+
+	using clock_t = std::chrono::steady_clock;
+	const struct {
+		int milliseconds;
+		const char* turn;
+	} bursts[] = {
+		{500, "Left"}, {1000, "Right"}, {1500, nullptr}, {2000, "Left"}, {700, "space"}, {1200, "Right"},
+		{1800, "c"}, {2000, "Left"},
+	};
+	std::vector<double> moving;
+	std::vector<double> still;
+	double hold = 0.0;
+	for (const auto& burst : bursts) {
+		Hold(client, "w", true);
+		if (burst.turn) {
+			Hold(client, burst.turn, true);
+		}
+		const auto flying = clock_t::now();
+		pair_s last = PlaceBoth(server, client, CLIENT);
+		// Since when the server has had the bike where it last listed it.
+		clock_t::time_point heldSince = last.at;
+		while (clock_t::now() - flying < std::chrono::milliseconds(burst.milliseconds)) {
+			const pair_s now = PlaceBoth(server, client, CLIENT);
+			ASSERT_GE(now.client.listed, 0) << ReadFile(client.Output());
+			ASSERT_GE(now.server.listed, 0) << ReadFile(server.Output());
+			if (now.client.tick >= 0 && now.server.tick >= 0 && last.client.tick >= 0 && last.server.tick >= 0 &&
+				Distance(now.client, last.client) > 1.0) {
+				moving.push_back(Distance(now.client, now.server));
+				if (Distance(now.server, last.server) > 0.01) {
+					heldSince = now.at;
+				}
+				hold = std::max(hold, std::chrono::duration<double>(now.at - heldSince).count());
+			} else {
+				heldSince = now.at;
+			}
+			last = now;
+		}
+		if (burst.turn) {
+			Hold(client, burst.turn, false);
+		}
+		Hold(client, "w", false);
+		const auto stopped = clock_t::now();
+		while (clock_t::now() - stopped < std::chrono::seconds(3)) {
+			const pair_s now = PlaceBoth(server, client, CLIENT);
+			ASSERT_GE(now.client.listed, 0) << ReadFile(client.Output());
+			ASSERT_GE(now.server.listed, 0) << ReadFile(server.Output());
+			if (now.at - stopped >= std::chrono::seconds(1) && now.client.tick >= 0 && now.server.tick >= 0) {
+				still.push_back(Distance(now.client, now.server));
+			}
+		}
+	}
+	std::printf("[ figures  ] %s: moving median %.1f largest %.1f (%zu samples); still median %.1f largest %.1f "
+				"(%zu samples); longest hold %.2f s\n",
+		line.name, Median(moving), Largest(moving), moving.size(), Median(still), Largest(still), still.size(), hold);
+	ASSERT_GE(moving.size(), 20u) << "the bike flew while both listed it";
+	ASSERT_GE(still.size(), 20u);
+	EXPECT_LE(Median(moving), line.movingMedian) << "the server's view of the moving rider trails his own";
+	EXPECT_LE(hold, line.holdSeconds) << "the server held the rider still while he flew";
+	// Once the rider stopped a second ago his commands have all arrived.
+	EXPECT_LE(Median(still), 1.0) << "the server's view of the stopped rider";
+
+	ExpectNoFault(server);
+	ExpectNoFault(client);
+	End();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeavyLoss, InputExchangeLine,
+	::testing::Values(heavyLine_s{"fifth", "a fifth lost, 50-75 ms each way", "drop=0.2,delay=50,jitter=25", 60.0, 1.0},
+		heavyLine_s{"half", "half lost, 50-75 ms each way", "drop=0.5,delay=50,jitter=25", 150.0, 1.0}),
+	[](const ::testing::TestParamInfo<heavyLine_s>& info) { return std::string(info.param.tag); });
 
 }

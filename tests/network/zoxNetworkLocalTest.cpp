@@ -307,6 +307,33 @@ TEST_F(Session, SilenceEndsTheSessionOnBothSidesAfterTwentySeconds) {
 	EXPECT_EQ(server.Node(1).state, zoxNetworkLocal::NODE_FREE);
 }
 
+// A host the peer-to-peer service says has left (the broker knows no such
+// peer) answers no more: the client ends at once with the time-out's notice
+// rather than sending to it for twenty seconds; a client the service says
+// has left is dropped by the server the same way.
+TEST_F(Session, APeerTheTransportSaysIsGoneEndsItsSessionAtOnce) {
+	Connect();
+	Run(30);
+	ASSERT_TRUE(client.IsClient());
+	net.transport.SetGone(server.ListenPort());
+	const int ticks = RunUntil([&] { return client.State() == zoxNetworkLocal::STATE_OFF; }, 1300);
+	EXPECT_GT(ticks, 0);
+	EXPECT_LE(ticks, 2) << "ended at the next tick";
+	EXPECT_TRUE(Printed(app.app, "The host is gone from the online service\n")) << app.app.printed;
+	const std::vector<std::pair<std::string, int32_t>> told = {
+		{"Server timed out/Server timed out", zoxNetworkGame::NOTICE_ENDED}};
+	EXPECT_EQ(clientGame.notices, told);
+
+	net.transport.SetGone(server.ListenPort(), false);
+	AsServer([&] { server.Shutdown(true); });
+	Connect();
+	Run(30);
+	ASSERT_TRUE(client.IsClient());
+	net.transport.SetGone(CLIENT_PORT);
+	EXPECT_LE(RunUntil([&] { return server.Node(1).state == zoxNetworkLocal::NODE_FREE; }, 1300), 2);
+	EXPECT_TRUE(Printed(app.app, "Node 1: Ping timeout\n")) << app.app.printed;
+}
+
 TEST_F(Session, ADeadLinkUnderAStreamOfCommandsIsTheServerTimingOut) {
 	Connect();
 	netImpairmentSpec_s lost;

@@ -628,18 +628,24 @@ TEST_F(Channel, AcknowledgementsMoveOnOnlyWithinWhatWasSent) {
 // apart to a server that stays still; acknowledgements come in by hand. The
 // first, of slot 1, comes `delay` frames after slot 1 went: the round trip.
 // Then each frame brings `acks` acknowledgements of slot 1 whose map holds
-// slot 3: slot 2 alone goes again, never sooner than a round trip after it
-// last went, each time later than the time before, however many say so;
-// slot 3, held, never goes again.
-TEST_F(Channel, ASlotTheMapShowsMissingIsResentAloneAfterARoundTripAndLessOftenEachTime) {
+// slot 3, and, where the peer goes on answering, every later slot the
+// client sends meanwhile (one a frame). Slot 2 alone of the old ones goes
+// again, never sooner than a round trip after it last went; slot 3, held,
+// never goes again. Only while nothing new is acknowledged does the wait
+// grow: a peer that answers shows the line still carries, and a slot lost
+// twice on it is bad luck, not a reason to hold up everything behind it.
+TEST_F(Channel, ASlotTheMapShowsMissingIsResentAloneAfterARoundTripAndLessOftenOnlyWhileNothingNewIsAcknowledged) {
 	struct {
 		const char* name;
 		int32_t delay;
 		int32_t acks;
+		bool answering;
 	} cases[] = {
-		{"a round trip of one frame", 1, 1},
-		{"a round trip of three frames", 3, 1},
-		{"three at once are no more", 1, 3},
+		{"a round trip of one frame", 1, 1, false},
+		{"a round trip of three frames", 3, 1, false},
+		{"three at once are no more", 1, 3, false},
+		{"later slots held meanwhile, a round trip of one frame", 1, 1, true},
+		{"later slots held meanwhile, a round trip of three frames", 3, 1, true},
 	};
 	constexpr int32_t FRAMES = 120;
 	for (const auto& c : cases) {
@@ -657,32 +663,61 @@ TEST_F(Channel, ASlotTheMapShowsMissingIsResentAloneAfterARoundTripAndLessOftenE
 		ASSERT_EQ(client.Node(0).ackedOutgoing, 1);
 		// Slot 2 last went once more beside slot 3.
 		std::vector<int32_t> resent;
+		uint32_t number = 3;
 		int32_t frame = 0;
 		for (; frame < FRAMES; ++frame) {
-			for (int32_t i = 0; i < c.acks; ++i) {
-				IntoClient(Ack(1, {3}));
+			std::vector<int32_t> held = {3};
+			for (int32_t slot = 4; c.answering && slot < client.Node(0).headSequence; ++slot) {
+				held.push_back(slot);
 			}
-			ClientFrame();
+			for (int32_t i = 0; i < c.acks; ++i) {
+				IntoClient(Ack(1, held));
+			}
+			ClientFrame([&] {
+				if (c.answering) {
+					ClientSends(number++, 1000);
+				}
+			});
 			for (const bytes_t& payload : Waiting(server.ListenPort())) {
-				EXPECT_EQ(Sequences(payload), std::vector<int32_t>{2}) << "frame " << frame;
-				resent.push_back(frame);
+				if (payload.at(0) != datagram::TYPE_BUNDLE) {
+					continue;
+				}
+				const std::vector<int32_t> sequences = Sequences(payload);
+				if (!c.answering) {
+					EXPECT_EQ(sequences, std::vector<int32_t>{2}) << "frame " << frame;
+				}
+				for (const int32_t sequence : sequences) {
+					EXPECT_TRUE(sequence == 2 || sequence >= client.Node(0).headSequence - 2)
+						<< "frame " << frame << ": slot " << sequence << " is held";
+					if (sequence == 2) {
+						resent.push_back(frame);
+					}
+				}
 			}
 		}
 		ASSERT_GE(resent.size(), 2u) << "slot 2 goes again within two seconds";
 		EXPECT_GE(resent[0] + 1, c.delay) << "not before a round trip";
 		for (size_t i = 1; i < resent.size(); ++i) {
-			EXPECT_GE(resent[i] - resent[i - 1], c.delay) << i;
-			if (i >= 2) {
-				EXPECT_GE(resent[i] - resent[i - 1], resent[i - 1] - resent[i - 2]) << i << ": waits no less each time";
+			const int32_t wait = resent[i] - resent[i - 1];
+			EXPECT_GE(wait, c.answering ? 2 : c.delay) << i;
+			if (c.answering) {
+				EXPECT_LE(wait, resent[1] - resent[0] + 1) << i << ": waits no longer while the peer answers";
+			} else if (i >= 2) {
+				EXPECT_GE(wait, resent[i - 1] - resent[i - 2]) << i << ": waits no less each time";
 			}
 		}
-		EXPECT_LE(resent.size(), 8u) << "no storm";
+		if (c.answering) {
+			EXPECT_GE(resent.size(), static_cast<size_t>(FRAMES / 10)) << "every few frames while the peer answers";
+		} else {
+			EXPECT_LE(resent.size(), 8u) << "no storm";
+		}
 		// Acknowledged at last: nothing is left to go again.
-		IntoClient(Ack(3));
+		const int32_t last = client.Node(0).headSequence - 1;
+		IntoClient(Ack(last));
 		ClientFrame();
-		IntoClient(Ack(3));
+		IntoClient(Ack(last));
 		ClientFrame();
-		EXPECT_EQ(client.Node(0).ackedOutgoing, 3);
+		EXPECT_EQ(client.Node(0).ackedOutgoing, last);
 		for (int32_t i = 0; i < 90; ++i) {
 			ClientFrame();
 		}
@@ -822,9 +857,11 @@ TEST_F(Channel, ALossyLinkKeepsTheSessionAndADeadOneTimesOut) {
 }
 
 // A client's command stream, a small message a frame as the game's input,
-// over 110 s of a lossy, late line: it arrives whole and in order however
-// long the channel holds a lost slot, and the session stays up. The longest
-// hold is printed: the server can have a remote rider's commands no sooner.
+// over 110 s of a lossy, late line: it arrives whole and in order, and the
+// session stays up. The server can have a remote rider's commands no
+// sooner than the channel gives them: as each datagram repeats what the
+// server has not shown it has, a lost one costs nothing, and even at half
+// lost no command waits a second (the longest wait is printed).
 TEST_F(Channel, ACommandAFrameArrivesWholeAndInOrderOverALossyLateLine) {
 	struct {
 		const char* name;
@@ -860,6 +897,7 @@ TEST_F(Channel, ACommandAFrameArrivesWholeAndInOrderOverALossyLateLine) {
 			}
 		}
 		std::printf("[ figures  ] %s: the longest a command waited on the channel %d frames\n", c.name, longest);
+		EXPECT_LT(longest, 60) << "frames a command waited";
 		ASSERT_EQ(serverGame.numbers.size(), FRAMES);
 		for (uint32_t i = 0; i < FRAMES; ++i) {
 			ASSERT_EQ(serverGame.numbers[i], i) << "in order, each once";

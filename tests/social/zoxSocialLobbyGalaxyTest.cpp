@@ -441,13 +441,14 @@ TEST_F(SocialLobby, TextOtherMembersWroteIsCutAndKeptOnOneLine) {
 		m_bob.api->SetMemberData(id, "ctcteam", longName.c_str());
 		m_bob.lobby.LobbyDataUpdated(id);
 	});
+	// The data is cut at 255 bytes; the escape sequence in them goes whole.
 	const zoxStr name = m_bob.lobby.getName();
-	EXPECT_EQ(name.Length(), 255);
-	EXPECT_EQ(std::string(name.c_str()).substr(0, 14), "evil +quit [2J");
-	EXPECT_TRUE(Logged("Updated name of joined lobby to 'evil +quit [2J")) << Log();
+	EXPECT_EQ(name.Length(), 251);
+	EXPECT_EQ(std::string(name.c_str()).substr(0, 14), "evil +quitxxxx");
+	EXPECT_TRUE(Logged("Updated name of joined lobby to 'evil +quitxxxx")) << Log();
 	Act(m_alice, [&] {
 		const zoxStr team = m_alice.lobby.getTeamAt(1);
-		EXPECT_EQ(team.Length(), 255);
+		EXPECT_EQ(team.Length(), 251);
 		EXPECT_EQ(std::string(team.c_str()).find_first_of("\n\x1b"), std::string::npos);
 	});
 	// Another lobby's data leaves the joined lobby's name alone.

@@ -245,7 +245,7 @@ TEST(SocialLobbyData, HostsTextsAndNumbersAreReadAsBoundedTextAndPlainDecimals) 
 		{"signed numbers", {"x", "-2", "16", "", "+4", "", "", ""}, "x", -2, 4},
 		{"numbers beyond 32 bits", {"x", "99999999999", "16", "", "2147483648", "", "", ""}, "x", 0, 0},
 		{"a bare sign", {"x", "-", "16", "", "+", "", "", ""}, "x", 0, 0},
-		{"control characters", {"a\tb\nc\x1b", "1", "16", "", "1", "", "", ""}, "a b c ", 1, 1},
+		{"control characters; a lone escape goes", {"a\tb\nc\x1b", "1", "16", "", "1", "", "", ""}, "a b c", 1, 1},
 		{"an overlong name", {longName.c_str(), "1", "16", "", "1", "", "", ""}, std::string(255, 'n'), 1, 1},
 	};
 	for (const case_s& c : cases) {
@@ -278,7 +278,8 @@ size_t Count(const std::string& text, const std::string& line) {
 
 // A host's data comes again with every change of any key, twice a second
 // through a round: a listed lobby is written to the output once when its
-// data arrives and once more each time it changes, never for the same data.
+// data arrives and once more each time it changes, never for the same data;
+// its name only when that is what changed.
 TEST_F(SocialLobbyList, ALobbysDataIsPrintedOnceEachTimeItChanges) {
 	Host("carol", 1);
 	WarningRecordingApp app;
@@ -291,29 +292,39 @@ TEST_F(SocialLobbyList, ALobbysDataIsPrintedOnceEachTimeItChanges) {
 	const uint64_t id = m_hosts[0].id;
 	const std::string received = "Received data update for lobby " + std::to_string(id) + "\n";
 	const std::string named = "Name for lobby " + std::to_string(id) + " is now 'carol's lobby'\n";
+	const std::string renamed = "Name for lobby " + std::to_string(id) + " is now 'carol's den'\n";
 	struct {
 		const char* name;
 		// The host's players after the step; 0: the same data asked again.
 		int32_t players;
+		// The lobby's new name, or null.
+		const char* rename;
 		size_t times;
+		size_t namedTimes;
+		size_t renamedTimes;
 	} const steps[] = {
-		{"the same data again", 0, 1},
-		{"and again", 0, 1},
-		{"a second player", 2, 2},
-		{"the same again", 0, 2},
-		{"back to one", 1, 3},
+		{"the same data again", 0, nullptr, 1, 1, 0},
+		{"and again", 0, nullptr, 1, 1, 0},
+		{"a second player: the name is not said again", 2, nullptr, 2, 1, 0},
+		{"the same again", 0, nullptr, 2, 1, 0},
+		{"back to one", 1, nullptr, 3, 1, 0},
+		{"a new name", 0, "carol's den", 4, 1, 1},
 	};
 	for (const auto& step : steps) {
 		SCOPED_TRACE(step.name);
 		if (step.players > 0) {
 			Act(m_hosts[0].api, [&] { m_hosts[0].lobby.UpdateGameInfo("zPlayers", step.players); });
 		}
+		if (step.rename) {
+			Act(m_hosts[0].api, [&] { m_hosts[0].api->SetLobbyData(id, "name", step.rename); });
+		}
 		for (int32_t pass = 0; pass < 3; ++pass) {
 			AsBob([&] { m_bob->RequestLobbyData(id); });
 			PumpBob();
 		}
 		EXPECT_EQ(Count(app.printed, received), step.times) << app.printed;
-		EXPECT_EQ(Count(app.printed, named), step.times) << app.printed;
+		EXPECT_EQ(Count(app.printed, named), step.namedTimes) << app.printed;
+		EXPECT_EQ(Count(app.printed, renamed), step.renamedTimes) << app.printed;
 	}
 	zoxPlatform::cApp = previous;
 }

@@ -156,6 +156,35 @@ TEST_F(WidgetsGL, RightJustifiedTextWiderThanItsViewStartsLeftOfIt) {
 	EXPECT_NEAR(ink.x2, label->wid.rView.x2, 3) << "and still ends at its right edge";
 }
 
+// A column of names: squeezed into 60 pixels, a long text with the
+// ellipsis flag ends inside its view; without it, it runs on past.
+TEST_F(WidgetsGL, ALabelThatCutsWithAnEllipsisStaysInsideItsView) {
+	const struct {
+		const char* what;
+		unsigned flags;
+		bool inside;
+	} cases[] = {
+		{"cut with an ellipsis", AG_ZOX_LABEL_ELLIPSIS, true},
+		{"plain", 0, false},
+	};
+	int top = 10;
+	for (const auto& c : cases) {
+		// A window of its own for each, one under the other.
+		ag_box* box = OpenWindow(AG_Rect{10, top, 300, 40});
+		top += 60;
+		ag_zox_label* label = AG_ZoxLabelNew(box, c.flags, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWW", nullptr, 12.0f);
+		Settle();
+		ag_size_alloc narrow = {60, label->wid.h, 100, 0};
+		ASSERT_EQ(AG_WidgetSizeAlloc(label, &narrow), 0) << c.what;
+		UIFrame();
+		screen.Read();
+		const ink_s ink = LabelInk(screen, label, Bright);
+		ASSERT_GT(ink.count, 20) << c.what << ": the text is drawn";
+		EXPECT_EQ(ink.x2 <= label->wid.rView.x2, c.inside) << c.what << ": ink ends at " << ink.x2
+			<< ", the view at " << label->wid.rView.x2;
+	}
+}
+
 TEST_F(WidgetsGL, ARecordedLabelDrawKeepsItsOwnCopyOfTheText) {
 	ag_box* box = OpenWindow(AG_Rect{10, 10, 300, 40});
 	ag_zox_label* label = AG_ZoxLabelNew(box, 0, "WWWWWWWW", nullptr, 12.0f);

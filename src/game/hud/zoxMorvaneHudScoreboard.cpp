@@ -262,9 +262,25 @@ void zoxMorvaneHudScoreboard::DrawHeader(float y) {
 		zoxColor(128, 128, 128, m_alpha));
 }
 
+float zoxMorvaneHudScoreboard::Space() const {
+	return m_font ? m_font->StringWidth(" ", m_textScale, 1) : 0.0f;
+}
+
+float zoxMorvaneHudScoreboard::PingX(float scoreX, float pingX) const {
+	const float header = m_font ? m_font->StringWidth("FRG", m_textScale, 3) : 0.0f;
+	return std::max(pingX, scoreX + header + Space());
+}
+
 void zoxMorvaneHudScoreboard::DrawRow(const playerScoreInfo_t& entry, float y, float nameX, float scoreX, float pingX) {
 	char number[16];
-	Label(entry.player->HudName().c_str(), nameX, y, false, entry.color);
+	// A long name is cut to its column, a space short of the score.
+	char name[128];
+	const char* shown = entry.player->HudName().c_str();
+	if (m_font) {
+		m_font->Fit(shown, m_textScale, scoreX - nameX - Space(), name, static_cast<int32_t>(sizeof(name)));
+		shown = name;
+	}
+	Label(shown, nameX, y, false, entry.color);
 	std::snprintf(number, sizeof(number), "%d", entry.score);
 	Label(number, scoreX, y, false, entry.color);
 	const uint16_t ping = zoxNetwork::cNet ? zoxNetwork::cNet->GetPlayerPing(entry.player->HudPlayerId()) : 0;
@@ -274,12 +290,13 @@ void zoxMorvaneHudScoreboard::DrawRow(const playerScoreInfo_t& entry, float y, f
 
 void zoxMorvaneHudScoreboard::DrawList(float y, int32_t rows) {
 	const zoxColor grey(128, 128, 128, m_alpha);
+	const float pingX = PingX(LIST_SCORE_X, LIST_PING_X);
 	Label("FRG", LIST_SCORE_X, y, false, grey);
-	Label("PNG", LIST_PING_X, y, false, grey);
+	Label("PNG", pingX, y, false, grey);
 	const zoxArray<playerScoreInfo_t>& list = m_scores[0];
 	const uint32_t shown = std::min(static_cast<uint32_t>(rows), list.Length());
 	for (uint32_t i = 0; i < shown; ++i) {
-		DrawRow(list[i], y + static_cast<float>(i + 1) * m_rowHeight, LIST_NAME_X, LIST_SCORE_X, LIST_PING_X);
+		DrawRow(list[i], y + static_cast<float>(i + 1) * m_rowHeight, LIST_NAME_X, LIST_SCORE_X, pingX);
 	}
 }
 
@@ -308,12 +325,13 @@ void zoxMorvaneHudScoreboard::DrawTeams(float y, int32_t rows) {
 		Label(number, centre + TEAM_SCORE_DX, y, false, teamColour);
 		zoxHudCanvas::Current().Texture(zoxRender::g_cWhiteTexture.Get(), centre + TEAM_LINE_DX, y + m_rowHeight,
 			TEAM_LINE_WIDTH, 2.0f, teamColour);
+		const float pingX = PingX(centre + TEAM_SCORE_DX, centre + TEAM_PING_DX);
 		Label("FRG", centre + TEAM_SCORE_DX, y + m_rowHeight, false, grey);
-		Label("PNG", centre + TEAM_PING_DX, y + m_rowHeight, false, grey);
+		Label("PNG", pingX, y + m_rowHeight, false, grey);
 		const uint32_t shown = std::min(static_cast<uint32_t>(rows), list.Length());
 		for (uint32_t i = 0; i < shown; ++i) {
 			DrawRow(list[i], y + static_cast<float>(i + 2) * m_rowHeight, centre + TEAM_NAME_DX,
-				centre + TEAM_SCORE_DX, centre + TEAM_PING_DX);
+				centre + TEAM_SCORE_DX, pingX);
 		}
 	}
 }

@@ -77,6 +77,12 @@ private:
 	void DrawList(float y, int32_t rows);
 	void DrawTeams(float y, int32_t rows);
 	void DrawRow(const playerScoreInfo_t& entry, float y, float nameX, float scoreX, float pingX);
+	// Where the ping column stands: at pingX, or a space past the score
+	// column's header when that is wider than the gap (a team column's is
+	// narrow: "FRG" ran into "PNG").
+	float PingX(float scoreX, float pingX) const;
+	// A space in the board's text.
+	float Space() const;
 	void Label(const char* text, float x, float y, bool centre, const zoxColor& colour);
 	// The translated texts, made again only when the language changes, so a
 	// shown table's frames allocate nothing.

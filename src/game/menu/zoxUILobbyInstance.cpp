@@ -284,9 +284,10 @@ void zoxUILobbyInstance::CreateWindow() {
 		AG_SetEvent(row, agEvents::KeyDown, lobbyScreen::RowKeyDown, "%p %i", this, i);
 		AG_SetEvent(row, agEvents::MouseButtonDown, lobbyScreen::RowMouseDown, "%p %i", this, i);
 		const zoxLabelFont_t& font = GetFont(lobbyScreen::ROW_SCALE);
-		info.pNameLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, "", font);
-		info.pSkinLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, "", font);
-		info.pTeamLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, "", font);
+		// A long name (29 characters) is cut to its column, not drawn into the next.
+		info.pNameLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL | AG_ZOX_LABEL_ELLIPSIS, "", font);
+		info.pSkinLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL | AG_ZOX_LABEL_ELLIPSIS, "", font);
+		info.pTeamLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL | AG_ZOX_LABEL_ELLIPSIS, "", font);
 		info.pPingLabel = AG_ZoxLabelNew(row, AG_ZOX_LABEL_HFILL, "", font);
 	}
 

@@ -40,6 +40,15 @@ bool ReadText(zoxPacket& packet, char* out, int32_t most, bool* cut = nullptr) {
 	return !packet.Error();
 }
 
+// A player's name, shown on every screen: a terminal escape in it goes whole.
+bool ReadName(zoxPacket& packet, char* out) {
+	if (!ReadText(packet, out, NAME_CHARS)) {
+		return false;
+	}
+	zoxStr::RemoveControls(out, static_cast<int32_t>(std::strlen(out)));
+	return true;
+}
+
 bool Finite(float value) {
 	return std::isfinite(value);
 }
@@ -80,7 +89,7 @@ read_e ReadSnapshot(zoxPacket& packet, int32_t, record_s& record) {
 	for (snapshotPlayer_s& player : record.players) {
 		const uint8_t flag = packet.ReadByte();
 		player.inGame = flag != 0;
-		if (!ReadText(packet, player.name, NAME_CHARS) || !ReadText(packet, player.skin, NAME_CHARS)) {
+		if (!ReadName(packet, player.name) || !ReadText(packet, player.skin, NAME_CHARS)) {
 			return READ_SHORT;
 		}
 		player.userId = packet.Readuint64();
@@ -230,7 +239,7 @@ read_e ReadCvar(zoxPacket& packet, int32_t, record_s& record) {
 
 read_e ReadAddPlayer(zoxPacket& packet, int32_t, record_s& record) {
 	record.player = packet.ReadByte();
-	if (!ReadText(packet, record.text, NAME_CHARS)) {
+	if (!ReadName(packet, record.text)) {
 		return READ_SHORT;
 	}
 	record.userId = packet.Readuint64();
@@ -247,7 +256,7 @@ read_e ReadRemovePlayer(zoxPacket& packet, int32_t, record_s& record) {
 
 read_e ReadUpdatePlayer(zoxPacket& packet, int32_t, record_s& record) {
 	record.player = packet.ReadByte();
-	if (!ReadText(packet, record.text, NAME_CHARS) || !ReadText(packet, record.value, NAME_CHARS)) {
+	if (!ReadName(packet, record.text) || !ReadText(packet, record.value, NAME_CHARS)) {
 		return READ_SHORT;
 	}
 	return PlayerChecked(packet, record);

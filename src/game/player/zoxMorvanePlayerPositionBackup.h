@@ -5,7 +5,10 @@
   inside). When the bike's origin lies outside the collision of its group
   and of the groups overlapping it, RestorePosition puts it back at the
   newest stored position that is inside its own group's collision, or at
-  the level's first start point when none is.
+  the level's first start point when none is. Either is said on the log of
+  the machine that simulates the bike, and there makes a new placement of
+  its rider, so a client whose bike the server put back follows at once
+  rather than when its own placements are next refused.
 
   The next store goes to slot m_writeCount & mask; the newest is the slot
   before it. A refill (Reset) puts the bike's current place into every slot.

@@ -292,6 +292,10 @@ public:
 	// than capacity is consumed and false answered.
 	virtual bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& length, onlineId_t& sender,
 		uint8_t channel) = 0;
+	// The service said for good that the peer is not there (it left or its
+	// connection ended): packets to it are not sent, and a session with it
+	// can end now rather than wait for its time-out.
+	virtual bool PeerGone(onlineId_t) { return false; }
 };
 
 struct InitOptions {

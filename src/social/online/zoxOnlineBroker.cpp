@@ -198,6 +198,8 @@ void zoxOnlineBroker::PumpLocked() {
 					zoxPlatform::Warn("Online broker sent a malformed line: %s\n", error.c_str());
 				} else if (m_packets.size() < MAX_QUEUED_PACKETS) {
 					m_packets.push_back(packet_s{packet.Number(0), packet.Text(1)});
+					// A peer heard from is there again.
+					m_gonePeers.erase(packet.Number(0));
 				}
 				continue;
 			}
@@ -239,7 +241,8 @@ bool zoxOnlineBroker::SendLocked(const std::string& text) {
 	return m_fd >= 0;
 }
 
-bool zoxOnlineBroker::Request(request_e kind, const char* verb, std::vector<zoxOnline::brokerField_s> fields) {
+bool zoxOnlineBroker::Request(
+	request_e kind, const char* verb, std::vector<zoxOnline::brokerField_s> fields, onlineId_t peer) {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	if (m_fd < 0 || m_qwLocalId == 0) {
 		return false;
@@ -257,7 +260,26 @@ bool zoxOnlineBroker::Request(request_e kind, const char* verb, std::vector<zoxO
 	if (kind != REQUEST_OTHER) {
 		m_pending[line.seq] = kind;
 	}
+	if (peer != 0) {
+		m_packetPeers[line.seq] = peer;
+	}
 	return true;
+}
+
+void zoxOnlineBroker::PacketAnswered(onlineId_t peer, const char* refusal) {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	if (!refusal) {
+		m_holds.erase(peer);
+		return;
+	}
+	if (std::strcmp(refusal, PEER_GONE) == 0) {
+		m_gonePeers.insert(peer);
+		m_holds.erase(peer);
+		return;
+	}
+	peerHold_s& hold = m_holds[peer];
+	hold.wait = hold.wait <= 0.0 ? FIRST_HOLD_S : std::min(hold.wait * 2.0, LONGEST_HOLD_S);
+	hold.until = SteadySeconds() + hold.wait;
 }
 
 void zoxOnlineBroker::ProcessData() {
@@ -317,6 +339,18 @@ void zoxOnlineBroker::Handle(const brokerLine_s& line) {
 		const request_e kind = it == m_pending.end() ? REQUEST_OTHER : it->second;
 		if (it != m_pending.end()) {
 			m_pending.erase(it);
+		}
+		onlineId_t peer = 0;
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			const auto packet = m_packetPeers.find(line.seq);
+			if (packet != m_packetPeers.end()) {
+				peer = packet->second;
+				m_packetPeers.erase(packet);
+			}
+		}
+		if (peer != 0) {
+			PacketAnswered(peer, line.verb == "ERR" ? line.Text(1).c_str() : nullptr);
 		}
 		if (line.verb != "ERR") {
 			return;
@@ -424,6 +458,9 @@ void zoxOnlineBroker::Shutdown() {
 	m_lines.clear();
 	m_packets.clear();
 	m_pending.clear();
+	m_packetPeers.clear();
+	m_gonePeers.clear();
+	m_holds.clear();
 	m_localEvents.clear();
 	m_lobbies.clear();
 	m_qwLocalId = 0;
@@ -552,8 +589,25 @@ bool zoxOnlineBroker::SendPacket(onlineId_t peer, const void* bytes, uint32_t le
 	if (channel != 0 || peer == 0 || length > zoxOnline::BROKER_MAX_PACKET || (length > 0 && !bytes)) {
 		return false;
 	}
+	{
+		// Refused for good: nothing more goes. Refused for a passing reason:
+		// none until the wait is over, as a datagram lost.
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (m_gonePeers.count(peer) != 0) {
+			return false;
+		}
+		const auto hold = m_holds.find(peer);
+		if (hold != m_holds.end() && SteadySeconds() < hold->second.until) {
+			return true;
+		}
+	}
 	return Request(REQUEST_OTHER, "P2P",
-		{BrokerNumber(peer), BrokerText(std::string_view(static_cast<const char*>(bytes), length))});
+		{BrokerNumber(peer), BrokerText(std::string_view(static_cast<const char*>(bytes), length))}, peer);
+}
+
+bool zoxOnlineBroker::PeerGone(onlineId_t peer) {
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_gonePeers.count(peer) != 0;
 }
 
 bool zoxOnlineBroker::PacketAvailable(uint32_t& size, uint8_t channel) {

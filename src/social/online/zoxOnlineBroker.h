@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,6 +79,15 @@ public:
 	bool SendPacket(onlineId_t peer, const void* bytes, uint32_t length, int32_t sendType, uint8_t channel) override;
 	bool PacketAvailable(uint32_t& size, uint8_t channel) override;
 	bool ReadPacket(void* buffer, uint32_t capacity, uint32_t& length, onlineId_t& sender, uint8_t channel) override;
+	bool PeerGone(onlineId_t peer) override;
+
+	// A peer's packets held back after the broker refused one for a reason
+	// that may pass: the first wait, doubling with each refusal in a row up
+	// to the longest, none again once one is taken.
+	static constexpr double FIRST_HOLD_S = 0.1;
+	static constexpr double LONGEST_HOLD_S = 2.0;
+	// The refusal that is final: the broker knows no such peer.
+	static constexpr const char* PEER_GONE = "no such peer";
 
 private:
 	struct packet_s {
@@ -85,9 +95,17 @@ private:
 		std::string bytes;
 	};
 	enum request_e : int32_t { REQUEST_OTHER, REQUEST_CREATE, REQUEST_JOIN, REQUEST_LIST };
+	// Packets to a peer the broker refused.
+	struct peerHold_s {
+		double until = 0.0;
+		double wait = 0.0;
+	};
 
-	// Sends one request; false when there is no connection. Locks.
-	bool Request(request_e kind, const char* verb, std::vector<zoxOnline::brokerField_s> fields);
+	// Sends one request; false when there is no connection. Locks. A packet
+	// names its peer, whose answer is then looked for.
+	bool Request(request_e kind, const char* verb, std::vector<zoxOnline::brokerField_s> fields, onlineId_t peer = 0);
+	// What the broker answered to a packet for peer: refusal null when taken.
+	void PacketAnswered(onlineId_t peer, const char* refusal);
 	// Reads what the broker sent so far: packets to their queue, other lines
 	// to m_lines. Called with the mutex held.
 	void PumpLocked();
@@ -117,6 +135,11 @@ private:
 	std::deque<std::string> m_lines;
 	std::deque<packet_s> m_packets;
 	std::map<uint32_t, request_e> m_pending;
+	// The peer of each packet not answered yet, the peers the broker said
+	// are gone, and those whose packets wait after a refusal.
+	std::map<uint32_t, onlineId_t> m_packetPeers;
+	std::set<onlineId_t> m_gonePeers;
+	std::map<onlineId_t, peerHold_s> m_holds;
 
 	std::deque<std::function<void()>> m_localEvents;
 	// What one pass took from m_lines and m_localEvents.

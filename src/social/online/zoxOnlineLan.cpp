@@ -1,6 +1,7 @@
 #include "social/online/zoxOnlineLan.h"
 
 #include "core/zoxCvar.h"
+#include "framework/zoxStr.h"
 #include "platform/zoxPlatformApp.h"
 
 #include <arpa/inet.h>
@@ -43,15 +44,12 @@ zoxCvar net_lanDiscovery("net_lanDiscovery", CVF_STRING | CVF_CONFIG, "lan",
 	LanDiscoveryChanged);
 
 // A name from another machine, as shown: cut to a persona name's length,
-// control characters made spaces.
+// terminal escapes removed whole, other control characters made spaces.
 std::string LanSafeName(const std::string& name) {
-	std::string safe = name.substr(0, zoxOnline::PERSONA_NAME_CAPACITY - 1);
-	for (char& c : safe) {
-		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-			c = ' ';
-		}
-	}
-	return safe;
+	std::string safe = name;
+	safe.resize(static_cast<size_t>(zoxStr::RemoveControls(safe.data(), static_cast<int32_t>(safe.size()))));
+	return safe.substr(0, static_cast<size_t>(zoxStr::CutUTF8(safe.data(), static_cast<int32_t>(safe.size()),
+							  zoxOnline::PERSONA_NAME_CAPACITY - 1)));
 }
 
 bool LanSameAddress(const sockaddr_in& a, const sockaddr_in& b) {

@@ -55,13 +55,14 @@ namespace {
 constexpr float SCOREBOARD_LINE = 50.0f;
 constexpr float ROW = 16.0f;
 
-void MakeFontMultiplayerHudWidgets(const char* name, float lineHeight) {
+zoxFont* MakeFontMultiplayerHudWidgets(const char* name, float lineHeight, int32_t charWidth = 6) {
 	zoxFont* font = zoxFont::Alloc(name, nullptr, 0.0f, 1.0f);
 	font->lineHeight = lineHeight;
 	for (int c = 32; c < 256; ++c) {
-		font->MapChar(static_cast<char>(c), atlas_t{0, 0, 6, 10, 0});
+		font->MapChar(static_cast<char>(c), atlas_t{0, 0, charWidth, 10, 0});
 	}
 	font->loaded = true;
+	return font;
 }
 
 struct joined_s {
@@ -319,6 +320,49 @@ TEST_F(MultiplayerHud, ATableTallerThanTheScreenLosesRows) {
 	EXPECT_EQ(canvas.Of("texture")[0].h, 480.0f);
 	EXPECT_EQ(TextsAt(93.0f).size(), 7u);
 	EXPECT_EQ(TextsAt(508.0f)[1], "15") << "the best kept";
+}
+
+// In a font as wide as the game's, the column heads stand a space apart
+// ("FRGPNG" was read in a team column) and a name as long as an account's
+// (29 characters) ends in an ellipsis a space short of the score column.
+TEST_F(MultiplayerHud, AWideHeaderAndALongNameStayInTheirColumns) {
+	const zoxFont* font = MakeFontMultiplayerHudWidgets("fonts/FreeUniversal-Regular_24.000000", SCOREBOARD_LINE, 40);
+	const std::string longName(29, 'W');
+	const struct {
+		const char* what;
+		bool teams;
+		float nameX;
+		float scoreX;
+	} cases[] = {
+		{"the single list", false, 93.0f, 508.0f},
+		{"a team column, the only one", true, 250.0f, 350.0f},
+	};
+	for (const auto& c : cases) {
+		mode->teams = c.teams;
+		for (int32_t id = 0; id < MAX_PLAYERS; ++id) {
+			game.GetPlayer(id)->m_bPresent = false;
+		}
+		Join({{0, "me", 3, 1}, {4, longName.c_str(), 6, 1}});
+		canvas.steps.clear();
+		zoxMorvaneHudScoreboard board(player);
+		board.Update();
+		board.Draw();
+		const auto texts = canvas.Of("text");
+		const auto frg = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "FRG"; });
+		const auto png = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "PNG"; });
+		ASSERT_NE(frg, texts.end()) << c.what;
+		ASSERT_NE(png, texts.end()) << c.what;
+		EXPECT_EQ(frg->x, c.scoreX) << c.what;
+		const float space = font->StringWidth(" ", frg->scale, 1);
+		EXPECT_GE(png->x, frg->x + font->StringWidth("FRG", frg->scale, 3) + space) << c.what << ": the heads run together";
+		const std::vector<std::string> names = TextsAt(c.nameX);
+		const auto cut = std::find_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == 'W'; });
+		ASSERT_NE(cut, names.end()) << c.what;
+		EXPECT_EQ(cut->substr(cut->size() - 3), "...") << c.what << ": " << *cut;
+		EXPECT_LE(c.nameX + font->StringWidth(cut->c_str(), frg->scale, 0), c.scoreX - space)
+			<< c.what << ": the name runs into the score column";
+		EXPECT_NE(std::find(names.begin(), names.end(), "me"), names.end()) << c.what << ": a short name stays whole";
+	}
 }
 
 // Rank and team scores -----------------------------------------------------------

@@ -119,7 +119,7 @@ wire_s Damage(float amount, float x) {
 		.Float(1.0f);
 }
 
-TEST(GameMessageReader, ANameCutAtItsLimitKeepsWholeCharacters) {
+TEST(GameMessageReader, ANameIsCutAtItsLimitToWholeCharactersAndLosesItsEscapes) {
 	const std::string n27(27, 'n');
 	const std::string n28(28, 'n');
 	const struct {
@@ -134,6 +134,10 @@ TEST(GameMessageReader, ANameCutAtItsLimitKeepsWholeCharacters) {
 		{"a four-byte character across the limit", n27 + "\xF0\x9F\x98\x80", n27},
 		{"a character after the limit", std::string(NAME_CHARS, 'n') + "\xC3\xA9", std::string(NAME_CHARS, 'n')},
 		{"bytes that are no character", n28 + "\xA9\xA9", n28 + "\xA9"},
+		// Shown on every screen: a terminal escape goes whole, not just its
+		// first byte.
+		{"a colour escape", "\x1b[31mHana\x1b[0m", "Hana"},
+		{"a line feed", "Ha\nna", "Ha na"},
 	};
 	for (const auto& c : cases) {
 		const wire_s wire = wire_s().Byte(ADD_PLAYER).Byte(4).Text(c.sent).Int(7, 8);

@@ -1082,15 +1082,12 @@ TEST_F(ReachExchangeTest, AnHonestClientIsNeverRefusedAcrossNewRoundsLateLoadsAn
 namespace {
 
 // The reliable channel's fate of one client slot on a lossy, late line, as
-// the channel resends: the slot goes when made and once more with the next
-// cycle, then again each time its wait runs out, the wait doubling from the
-// third resend on up to a second. It arrives with the first sending that
+// the channel sends a client's small slots: in every datagram, one a tick,
+// until the server shows it has it. It arrives with the first sending that
 // gets through and never before a slot made earlier. A gap loses every
 // sending within it, as a link that goes dead for a while.
 struct reliableLine_s {
 	link_s line;
-	// Ticks: the round trip and its variation, as the channel measures them.
-	int32_t wait = 24;
 	int32_t gapFrom = 0;
 	int32_t gapTicks = 0;
 	int32_t gapEvery = 0;
@@ -1107,14 +1104,8 @@ struct reliableLine_s {
 	}
 	int32_t Due(int32_t made) {
 		int32_t sent = made;
-		int32_t resends = 0;
-		for (bool first = true; LostAt(sent); first = false) {
-			if (first) {
-				sent += 1;
-				continue;
-			}
-			sent += std::min(std::max(wait, 2) << std::clamp(resends - 2, 0, 4), 60);
-			++resends;
+		while (LostAt(sent)) {
+			sent += 1;
 		}
 		const int32_t due = std::max(sent + line.Delay(), lastDue);
 		lastDue = due;

@@ -412,12 +412,19 @@ TEST_F(PuppetTest, ABikeOutsideTheLevelReturnsToTheNewestInsidePosition) {
 		zoxVec3 expected;
 		uint32_t writeCount;
 		int sounds;
+		// What the log says of a rider put back; null: nothing, and the
+		// rider keeps his placement.
+		const char* said;
 	} cases[] = {
-		{"inside stays", {a, b}, b + zoxVec3(10, 0, 0), false, false, b + zoxVec3(10, 0, 0), 2, 0},
-		{"newest inside", {a, b}, OUTSIDE, false, true, b, 1, 1},
-		{"newest outside is skipped", {a, b, OUTSIDE}, OUTSIDE, false, true, b, 1, 1},
-		{"every slot outside: the first start", {}, OUTSIDE, false, true, PUPPET_START, 0, 0},
-		{"no start: left where it is", {}, OUTSIDE, true, true, OUTSIDE, 0, 0},
+		{"inside stays", {a, b}, b + zoxVec3(10, 0, 0), false, false, b + zoxVec3(10, 0, 0), 2, 0, nullptr},
+		{"newest inside", {a, b}, OUTSIDE, false, true, b, 1, 1,
+			"player 0 was outside the level at (-300.0, 512.0, 256.0); put back at where it last was inside "
+			"(700.0, 400.0, 250.0)"},
+		{"newest outside is skipped", {a, b, OUTSIDE}, OUTSIDE, false, true, b, 1, 1, "put back at where it last"},
+		{"every slot outside: the first start", {}, OUTSIDE, false, true, PUPPET_START, 0, 0,
+			"player 0 was outside the level at (-300.0, 512.0, 256.0); put back at the level's first start "
+			"(512.0, 512.0, 256.0)"},
+		{"no start: left where it is", {}, OUTSIDE, true, true, OUTSIDE, 0, 0, nullptr},
 	};
 	for (const auto& c : cases) {
 		Ride();
@@ -437,7 +444,16 @@ TEST_F(PuppetTest, ABikeOutsideTheLevelReturnsToTheNewestInsidePosition) {
 		}
 		bike->m_vOrigin = c.bikeAt;
 		device.plays.clear();
+		app.app.printed.clear();
+		const uint8_t epoch = player->m_cmdBuffer.m_epoch;
 		EXPECT_EQ(ring.RestorePosition(bike.Get()), c.restored) << c.name;
+		if (c.said) {
+			EXPECT_NE(app.app.printed.find(c.said), std::string::npos) << c.name << ": " << app.app.printed;
+			EXPECT_NE(player->m_cmdBuffer.m_epoch, epoch) << c.name << ": a new placement for the rider's client";
+		} else {
+			EXPECT_EQ(app.app.printed.find("outside the level"), std::string::npos) << c.name << app.app.printed;
+			EXPECT_EQ(player->m_cmdBuffer.m_epoch, epoch) << c.name;
+		}
 		EXPECT_EQ(bike->m_vOrigin, c.expected) << c.name;
 		EXPECT_EQ(bike->m_dwGroup, 0u) << c.name;
 		EXPECT_EQ(ring.m_writeCount, c.writeCount) << c.name;

@@ -33,6 +33,10 @@ int zoxNetworkSocketMemory::SendPacket(const uint8_t* data, int length, netAddre
 	return m_pNetwork->Send(m_wPort, data, length, peer);
 }
 
+bool zoxNetworkSocketMemory::PeerGone(netAddress_t peer) {
+	return m_pNetwork && m_pNetwork->m_gone.count(peer.HostOrderPort()) != 0;
+}
+
 int zoxNetworkSocketMemory::RecievePacket(zoxNetworkPacket* packet) {
 	if (!packet) {
 		return 0;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ public:
 	int SendPacket(zoxNetworkPacket* packet, int) override;
 	int SendPacket(const uint8_t* data, int length, netAddress_t peer, int) override;
 	int RecievePacket(zoxNetworkPacket* packet) override;
+	// As a peer-to-peer service that said the peer left: SetGone's ports.
+	bool PeerGone(netAddress_t peer) override;
 
 	uint16_t LocalPort() const { return m_wPort; }
 	netAddress_t LocalAddress() const;
@@ -106,6 +109,15 @@ public:
 	void SetImpairment(uint16_t from, uint16_t to, const netImpairmentSpec_s& spec);
 	void SetDefaultImpairment(const netImpairmentSpec_s& spec);
 	netImpairmentCounts_s Counts(uint16_t from, uint16_t to) const;
+	// The sockets' PeerGone says so of the port's address from now on, or
+	// no longer.
+	void SetGone(uint16_t port, bool gone = true) {
+		if (gone) {
+			m_gone.insert(port);
+		} else {
+			m_gone.erase(port);
+		}
+	}
 
 	// Raw bytes into the queue of the socket on `to`, as sent from `from`.
 	// False when no socket holds the port or its queue is full.
@@ -136,6 +148,7 @@ private:
 	std::map<std::pair<uint16_t, uint16_t>, netImpairmentSpec_s> m_specs;
 	netImpairmentSpec_s m_defaultSpec;
 	std::map<std::string, uint32_t> m_hosts;
+	std::set<uint16_t> m_gone;
 	zoxNetDelayLine<held_s> m_held;
 };
 

@@ -181,37 +181,63 @@ TEST(OnlineBroker, ListsFiltersTypesDataAndPacketsGoThroughTheBroker) {
 	bob.Shutdown();
 }
 
-// Packets to a peer the broker does not know (a host that died) are each
-// refused; the game sends one every frame. The log says so once, the
-// repeats are counted.
-TEST(OnlineBroker, RefusalsRepeatedEveryFrameAreReportedOnce) {
+// Packets to a peer the broker does not know (a host that died) are
+// refused, and that refusal is final: once it is in, nothing more goes to
+// that peer (the game would send one every frame until its time-out) and
+// the service says it is gone; another peer is still sent to. The log says
+// it once, then the count of those sent before the refusal came.
+TEST(OnlineBroker, APeerTheBrokerSaysIsGoneIsSentNothingMore) {
 	BrokerProcess broker;
 	ASSERT_FALSE(broker.Address().empty());
 	WarningRecordingApp app;
 	zoxPlatformApp* const previous = zoxPlatform::cApp;
 	zoxPlatform::cApp = &app;
 	zoxOnlineBroker alice;
+	zoxOnlineBroker bob;
 	recorder_s seen;
 	ASSERT_TRUE(alice.SetBroker(broker.Address().c_str()));
+	ASSERT_TRUE(bob.SetBroker(broker.Address().c_str()));
 	alice.SetUserName("alice");
+	bob.SetUserName("bob");
 	seen.Listen(alice);
 	alice.Init(zoxOnline::InitOptions());
+	bob.Init(zoxOnline::InitOptions());
 	ASSERT_NE(alice.LocalId(), 0u);
-	constexpr int kFrames = 300;
+	ASSERT_NE(bob.LocalId(), 0u);
 	const zoxOnline::onlineId_t gone = alice.LocalId() + 1000;
-	for (int frame = 0; frame < kFrames; ++frame) {
-		ASSERT_TRUE(alice.SendPacket(gone, "x", 1, zoxOnline::SEND_UNRELIABLE, 0));
+	EXPECT_FALSE(alice.PeerGone(gone)) << "nothing said yet";
+	int sent = 0;
+	ASSERT_TRUE(PumpUntil(alice, [&] {
+		if (!alice.SendPacket(gone, "x", 1, zoxOnline::SEND_UNRELIABLE, 0)) {
+			return true;
+		}
+		++sent;
+		return false;
+	})) << "packets to a peer the broker said is gone are still sent";
+	EXPECT_GE(sent, 1);
+	EXPECT_TRUE(alice.PeerGone(gone));
+	for (int frame = 0; frame < 100; ++frame) {
+		EXPECT_FALSE(alice.SendPacket(gone, "x", 1, zoxOnline::SEND_UNRELIABLE, 0)) << frame;
 		alice.ProcessData();
 	}
+	EXPECT_FALSE(alice.PeerGone(bob.LocalId()));
+	ASSERT_TRUE(alice.SendPacket(bob.LocalId(), "y", 1, zoxOnline::SEND_UNRELIABLE, 0));
+	uint32_t size = 0;
+	EXPECT_TRUE(PumpUntil(bob, [&] { return bob.PacketAvailable(size, 0); })) << "another peer is still sent to";
 	// The list's answer comes after every refusal.
 	alice.RequestLobbyList(false);
 	EXPECT_TRUE(PumpUntil(alice, [&] { return seen.Saw("list 0"); }));
 	EXPECT_EQ(app.warned, "Online broker refused a request: no such peer; the same again is counted\n");
 	app.warned.clear();
 	alice.Shutdown();
+	bob.Shutdown();
 	zoxPlatform::cApp = previous;
-	EXPECT_EQ(app.warned.rfind("Online broker refused a request: no such peer, " + std::to_string(kFrames - 1) +
-		" more times in ", 0), 0u) << app.warned;
+	if (sent > 1) {
+		EXPECT_EQ(app.warned.rfind("Online broker refused a request: no such peer, " + std::to_string(sent - 1) +
+			" more times in ", 0), 0u) << app.warned;
+	} else {
+		EXPECT_EQ(app.warned, "");
+	}
 }
 
 // A listening socket the test answers from by hand.
@@ -244,6 +270,32 @@ public:
 		});
 	}
 	void Send(const std::string& bytes) const { send(m_client, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+	// The next whole line the client sent, waiting at most waitMs; empty
+	// when none came.
+	std::string Line(int waitMs = SERVICE_WAIT_MS) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+		for (;;) {
+			const size_t end = m_read.find('\n');
+			if (end != std::string::npos) {
+				std::string line = m_read.substr(0, end);
+				m_read.erase(0, end + 1);
+				return line;
+			}
+			// Looked at once more when the time is up.
+			const auto left = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+				deadline - std::chrono::steady_clock::now()).count());
+			pollfd ready{m_client, POLLIN, 0};
+			char chunk[512];
+			if (poll(&ready, 1, static_cast<int>(left)) != 1) {
+				return std::string();
+			}
+			const ssize_t got = recv(m_client, chunk, sizeof(chunk), 0);
+			if (got <= 0) {
+				return std::string();
+			}
+			m_read.append(chunk, static_cast<size_t>(got));
+		}
+	}
 	void Hang() {
 		close(m_client);
 		m_client = -1;
@@ -253,7 +305,77 @@ private:
 	int m_listen = -1;
 	int m_client = -1;
 	uint16_t m_port = 0;
+	std::string m_read;
 };
+
+// The sequence number a request line starts with.
+std::string Seq(const std::string& line) {
+	return line.substr(0, line.find(' '));
+}
+
+// A text as the wire writes it: lower-case hexadecimal.
+std::string Hex(const std::string& text) {
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+	for (const char c : text) {
+		out += digits[static_cast<unsigned char>(c) >> 4];
+		out += digits[static_cast<unsigned char>(c) & 15];
+	}
+	return out;
+}
+
+// Refused for a reason that may pass (here the broker is busy), a packet
+// holds that peer's next ones back a while, as lost, and each refusal in a
+// row makes the wait longer; once one is taken the next refusal waits the
+// shortest again. Nothing of it says the peer is gone.
+TEST(OnlineBroker, APacketRefusedForAPassingReasonHoldsThatPeersPacketsBackLongerEachTime) {
+	FakeBroker fake;
+	WarningRecordingApp app;
+	zoxPlatformApp* const previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &app;
+	zoxOnlineBroker api;
+	ASSERT_TRUE(api.SetBroker(fake.Address().c_str()));
+	std::thread answer = fake.AnswerHello("1 OK 77\n* AUTH 0\n");
+	api.Init(zoxOnline::InitOptions());
+	answer.join();
+	ASSERT_TRUE(api.LoggedOn());
+	ASSERT_TRUE(api.SendPacket(5, "a", 1, zoxOnline::SEND_UNRELIABLE, 0));
+	std::string line = fake.Line();
+	// Refuses the packet of line, and answers how long until the next of
+	// that peer's packets reached the broker.
+	auto refuseAndWait = [&](const std::string& why) {
+		EXPECT_NE(line.find(" P2P 5 "), std::string::npos) << line;
+		fake.Send(Seq(line) + " ERR 1 " + Hex(why) + "\n");
+		EXPECT_TRUE(PumpUntil(api, [&] { return app.warned.find(why) != std::string::npos; })) << app.warned;
+		const auto refused = std::chrono::steady_clock::now();
+		EXPECT_FALSE(api.PeerGone(5)) << why;
+		line.clear();
+		while (line.empty() && std::chrono::steady_clock::now() - refused < std::chrono::seconds(10)) {
+			EXPECT_TRUE(api.SendPacket(5, "c", 1, zoxOnline::SEND_UNRELIABLE, 0)) << "held back, as lost";
+			line = fake.Line(1);
+		}
+		EXPECT_FALSE(line.empty()) << why << ": the peer's packets never went again";
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - refused).count();
+	};
+	double lastWait = 0.0;
+	for (int refusal = 0; refusal < 3; ++refusal) {
+		const double wait = refuseAndWait("busy " + std::to_string(refusal));
+		EXPECT_GE(wait, zoxOnlineBroker::FIRST_HOLD_S) << refusal;
+		EXPECT_GT(wait, lastWait) << refusal << ": the wait grows with each refusal in a row";
+		lastWait = wait;
+	}
+	fake.Send(Seq(line) + " OK\n");
+	ASSERT_TRUE(PumpUntil(api, [&] {
+		if (!api.SendPacket(5, "d", 1, zoxOnline::SEND_UNRELIABLE, 0)) {
+			return false;
+		}
+		line = fake.Line(1);
+		return !line.empty() && line.find(" P2P 5 64") != std::string::npos;
+	}));
+	EXPECT_LT(refuseAndWait("busy again"), lastWait) << "taken once, the wait starts again from the shortest";
+	api.Shutdown();
+	zoxPlatform::cApp = previous;
+}
 
 TEST(OnlineBroker, ABrokenBrokerEndsInTheServicesFailureAnswers) {
 	struct case_s {
