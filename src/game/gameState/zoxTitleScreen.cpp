@@ -52,6 +52,7 @@
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxUserFileNotices.h"
 #include "renderer/zoxAsyncImage.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxFont.h"
@@ -906,6 +907,20 @@ void TellRefusedMods(titleScreen_s& title, bool menuOpen) {
 	zoxGame::cMenuManager->Notify("Mods skipped", text.c_str(), UI_MENU_NOTIFY_OK, nullptr);
 }
 
+// A fault with the player's own files (settings or progress not read or not
+// saved) over the title at rest; with a menu open the menus show it.
+void TellUserFileNotice(titleScreen_s& title, bool menuOpen) {
+	if (menuOpen || !title.stackAtRest) {
+		return;
+	}
+	zoxStr heading;
+	zoxStr text;
+	if (zoxUserFileNotices::Take(heading, text)) {
+		title.inNotify = true;
+		zoxGame::cMenuManager->Notify(heading.c_str(), text.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+	}
+}
+
 }
 
 void zoxTitleScreen::Tick() {
@@ -956,6 +971,7 @@ void zoxTitleScreen::Tick() {
 		Say("Title stack at rest at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
 	TellRefusedMods(title, menuOpen);
+	TellUserFileNotice(title, menuOpen || title.inNotify);
 }
 
 void zoxTitleScreen::Draw() {

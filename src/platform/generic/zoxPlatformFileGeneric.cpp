@@ -265,6 +265,7 @@ bool zoxFileHandleReplace::Finish() {
 		error = errno;
 	}
 	if (error != 0) {
+		m_iError = error;
 		std::remove(m_temporary.c_str());
 		zoxPlatform::Warn("Unable to write %s (%s); the file was left as it was\n", m_target.c_str(),
 			std::strerror(error));
@@ -303,13 +304,23 @@ const char* zoxPlatformFileGeneric::NonFileKind(const char* path) {
 	return KindOf(info.st_mode);
 }
 
+int zoxPlatformFileGeneric::OpenError(const char* path) {
+	const int descriptor = OpenRegular(Normalized(path), false);
+	if (descriptor < 0) {
+		return errno != 0 ? errno : EIO;
+	}
+	close(descriptor);
+	return 0;
+}
+
 bool zoxPlatformFileGeneric::KeepRefused(const char* path, zoxStr& keptAs) {
 	const zoxStr name = Normalized(path);
-	if (!NonFileKind(name.c_str())) {
+	if (!NonFileKind(name.c_str()) && OpenError(name.c_str()) == 0) {
 		return KeepRefusedCopy(name.c_str(), keptAs);
 	}
-	// A folder or pipe cannot be copied, and a new file cannot take its name
-	// while it is there: it moves aside whole.
+	// A folder or pipe cannot be copied, nor a file that does not open (a
+	// link going round in a circle moves as the link), and a new file cannot
+	// take its name while it is there: it moves aside whole.
 	keptAs = FreeRefusedName(name.c_str());
 	return !keptAs.IsEmpty() && std::rename(name.c_str(), keptAs.c_str()) == 0;
 }
@@ -430,7 +441,10 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	}
 	// The new file keeps the permissions of the file it replaces, never more
 	// open than a new one gets: nobody else may write the player's files.
-	const mode_t mode = exists && S_ISREG(old.st_mode) ? (old.st_mode & NEW_FILE_MODE) : NEW_FILE_MODE;
+	// Its owner always reads and writes it: a mode 000 kept would make the
+	// next start unable to read what was just saved.
+	const mode_t kept = exists && S_ISREG(old.st_mode) ? (old.st_mode & NEW_FILE_MODE) : NEW_FILE_MODE;
+	const mode_t mode = kept | S_IRUSR | S_IWUSR;
 	fchmod(descriptor, mode);
 	std::FILE* stream = fdopen(descriptor, "wb");
 	if (!stream) {
