@@ -156,8 +156,9 @@ public:
 	static constexpr int32_t MAX_REFUSED_COPIES = 1000;
 
 	// Removes the temporary files replacements left in folder (not its
-	// subfolders) when the program was killed before the rename; answers how
-	// many. Called at start, before anything of the folder is written.
+	// subfolders) when the program was killed before the rename, and those
+	// of the files that links in folder lead to, beside those files; answers
+	// how many. Called at start, before anything of the folder is written.
 	virtual int32_t RemoveStaleReplacements(const char* folder) {
 		(void)folder;
 		return 0;

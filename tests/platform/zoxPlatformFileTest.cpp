@@ -701,6 +701,30 @@ TEST_F(TempFolderTest, TemporariesAKilledProgramLeftAreRemovedAtTheNextStart) {
 	EXPECT_EQ(Files().RemoveStaleReplacements(Path("missing").c_str()), 0);
 }
 
+// A settings file linked into another folder (a dotfiles folder) is written
+// beside its target: a kill there leaves the temporary there, which the next
+// start removes; the other folder's other files are not the game's.
+TEST_F(TempFolderTest, TemporariesBesideALinksTargetAreRemovedAtTheNextStart) {
+	fs::create_directory(Path("user"));
+	fs::create_directory(Path("dotfiles"));
+	WriteFile("dotfiles/zoxengine.cfg", "old settings\n");
+	fs::create_symlink(Path("dotfiles/zoxengine.cfg"), Path("user/zoxengine.cfg"));
+	// A link to a link: the temporary goes beside the last file.
+	fs::create_directory(Path("deeper"));
+	fs::create_symlink(Path("deeper/profile.zdict"), Path("dotfiles/profile.zdict"));
+	fs::create_symlink(Path("dotfiles/profile.zdict"), Path("user/profile.zdict"));
+	for (const char* left : {"dotfiles/zoxengine.cfg.zoxtmpQ9w8E7", "deeper/profile.zdict.zoxtmpAb12Cd",
+			 "dotfiles/other.cfg.zoxtmpAb12Cd", "dotfiles/zoxengine.cfg.zoxtmpAb12C"}) {
+		WriteFile(left, "cut");
+	}
+	EXPECT_EQ(Files().RemoveStaleReplacements(Path("user").c_str()), 2);
+	EXPECT_FALSE(fs::exists(Path("dotfiles/zoxengine.cfg.zoxtmpQ9w8E7")));
+	EXPECT_FALSE(fs::exists(Path("deeper/profile.zdict.zoxtmpAb12Cd")));
+	EXPECT_TRUE(fs::exists(Path("dotfiles/other.cfg.zoxtmpAb12Cd"))) << "another program's file in that folder";
+	EXPECT_TRUE(fs::exists(Path("dotfiles/zoxengine.cfg.zoxtmpAb12C"))) << "no temporary's name";
+	EXPECT_EQ(ReadFile("dotfiles/zoxengine.cfg"), "old settings\n");
+}
+
 TEST_F(TempFolderTest, ClosedHandleIsAsserted) {
 	ScopedFakePlatformApp fake;
 	fake.app.nextAnswer = 1;

@@ -464,6 +464,42 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	return handle;
 }
 
+namespace {
+// Removes the regular files of folder (ending in '/') named
+// "<name><mark>XXXXXX", as mkstemp makes them; any name when name is null.
+int32_t RemoveTemporaries(const zoxStr& folder, const char* name) {
+	DIR* directory = opendir(folder.c_str());
+	if (!directory) {
+		return 0;
+	}
+	const char* mark = zoxPlatformFile::REPLACEMENT_MARK;
+	const size_t markLength = std::strlen(mark);
+	const size_t nameLength = name ? std::strlen(name) : 0;
+	int32_t removed = 0;
+	while (const dirent* entry = readdir(directory)) {
+		const char* entryName = entry->d_name;
+		const size_t length = std::strlen(entryName);
+		if (length <= markLength + 6 || std::strncmp(entryName + length - 6 - markLength, mark, markLength) != 0) {
+			continue;
+		}
+		if (name && (length != nameLength + markLength + 6 || std::strncmp(entryName, name, nameLength) != 0)) {
+			continue;
+		}
+		bool unique = true;
+		for (size_t i = length - 6; i < length; ++i) {
+			unique = unique && std::isalnum(static_cast<unsigned char>(entryName[i]));
+		}
+		const zoxStr path = folder + entryName;
+		struct stat info;
+		if (unique && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0) {
+			removed += 1;
+		}
+	}
+	closedir(directory);
+	return removed;
+}
+}
+
 int32_t zoxPlatformFileGeneric::RemoveStaleReplacements(const char* folder) {
 	zoxStr base = Normalized(folder);
 	if (base.IsEmpty()) {
@@ -472,30 +508,30 @@ int32_t zoxPlatformFileGeneric::RemoveStaleReplacements(const char* folder) {
 	if (base[base.Length() - 1] != '/') {
 		base += "/";
 	}
-	DIR* directory = opendir(base.c_str());
-	if (!directory) {
-		return 0;
+	int32_t removed = RemoveTemporaries(base, nullptr);
+	// A file of the folder that is a link is written beside the file it leads
+	// to: a program killed then left its temporary there. Only that file's
+	// own temporaries go; the rest of a foreign folder is not the game's.
+	zoxArray<zoxStr> names;
+	if (!ListFolder(base.c_str(), names)) {
+		return removed;
 	}
-	const size_t markLength = std::strlen(REPLACEMENT_MARK);
-	int32_t removed = 0;
-	while (const dirent* entry = readdir(directory)) {
-		// "<target><mark>XXXXXX", as mkstemp makes it: six letters or digits.
-		const char* name = entry->d_name;
-		const size_t length = std::strlen(name);
-		if (length <= markLength + 6 || std::strncmp(name + length - 6 - markLength, REPLACEMENT_MARK, markLength) != 0) {
-			continue;
-		}
-		bool unique = true;
-		for (size_t i = length - 6; i < length; ++i) {
-			unique = unique && std::isalnum(static_cast<unsigned char>(name[i]));
-		}
+	for (const zoxStr& name : names) {
 		const zoxStr path = base + name;
 		struct stat info;
-		if (unique && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0) {
-			removed += 1;
+		if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+			continue;
+		}
+		const zoxStr target = FollowLinks(path);
+		const int32_t slash = target.FindLastOf('/');
+		if (target.IsEmpty() || slash < 0) {
+			continue;
+		}
+		const zoxStr targetFolder = target.Left(static_cast<size_t>(slash) + 1);
+		if (targetFolder != base) {
+			removed += RemoveTemporaries(targetFolder, target.c_str() + slash + 1);
 		}
 	}
-	closedir(directory);
 	return removed;
 }
 
