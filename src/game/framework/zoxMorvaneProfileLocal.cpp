@@ -325,6 +325,12 @@ zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(c
 	const unsigned char* text, size_t length, zoxDict& out, zoxStr* error) {
 	// The profile is the user's file: a damaged one is reported, it must not
 	// stop the game.
+	if (length > MAX_PROFILE_SIZE) {
+		if (error) {
+			*error = SizeRefusal(length);
+		}
+		return PROFILE_DAMAGED;
+	}
 	zoxStr message;
 	int32_t line = 0;
 	int32_t column = 0;
@@ -425,6 +431,11 @@ void zoxMorvaneProfileLocal::TellNotSaved(const zoxStr& path, int error) {
 		zoxStr::Format(PROFILE_NOT_SAVED_NOTICE, FILE_NAME, std::strerror(error)));
 }
 
+zoxStr zoxMorvaneProfileLocal::SizeRefusal(uint64_t bytes) {
+	return zoxStr::Format("it is %llu bytes, larger than a profile may be (%llu)",
+		static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(MAX_PROFILE_SIZE));
+}
+
 zoxStr zoxMorvaneProfileLocal::UnopenedReason(int error) {
 	if (error == ELOOP) {
 		return zoxStr("it is a link that leads round in a circle");
@@ -448,6 +459,12 @@ bool zoxMorvaneProfileLocal::DoLoad() {
 		length = size;
 	} else {
 		const zoxStr path = FilePath();
+		// Nothing of one past the limit is read: it is no profile the game wrote.
+		const uint64_t bytes = zoxPlatform::cFile->FileSize(path.c_str());
+		if (bytes > MAX_PROFILE_SIZE) {
+			KeepRefused(SizeRefusal(bytes), nullptr, 0);
+			return false;
+		}
 		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &data);
 		if (size < 0) {
 			std::free(data);

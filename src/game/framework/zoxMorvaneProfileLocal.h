@@ -67,6 +67,11 @@ public:
 	static constexpr const char* PROFILE_NOT_SAVED_NOTICE =
 		"Your progress could not be saved to %s (%s). What you did since it was last saved is not kept.";
 	static constexpr const char* PROFILE_NOTICE_TITLE = "Profile";
+	// Largest profile read, as for a configuration file: every level's
+	// results fill a few kilobytes, and one far larger is no profile the game
+	// wrote (it is refused as a damaged one is, before it is read).
+	static constexpr uint64_t MAX_PROFILE_SIZE = 1048576;
+	static zoxStr SizeRefusal(uint64_t bytes);
 	// Why a profile that is there does not open, from its errno.
 	static zoxStr UnopenedReason(int error);
 	// Pure: a key is a name of letters, digits, '.' and '_' starting with a

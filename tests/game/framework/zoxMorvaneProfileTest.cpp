@@ -311,7 +311,12 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsKeptAsideAndANewOneIsSaved) {
 	for (int i = 0; i < 600; ++i) {
 		binary += static_cast<char>((i * 131 + 7) & 0xff);
 	}
-
+	// Well formed, but past what a profile may be: no profile the game wrote.
+	std::string huge = "profile\n{\n";
+	for (int i = 0; huge.size() <= zoxMorvaneProfileLocal::MAX_PROFILE_SIZE; ++i) {
+		huge += "    stat.entry" + std::to_string(i) + " \"1\"\n";
+	}
+	huge += "}\n";
 	struct case_s {
 		const char* what;
 		std::string text;
@@ -334,6 +339,7 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsKeptAsideAndANewOneIsSaved) {
 		{"UTF-16 with its mark", Utf16(whole, true), false},
 		{"UTF-16 without a mark", Utf16(whole, false), false},
 		{"binary bytes", binary, false},
+		{"larger than a profile may be", huge, false},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);
