@@ -42,6 +42,16 @@ void BlitPixel(uint8_t* to, int32_t targetPixel, const uint8_t* from, bool sourc
 void OverBudget(imageDecoded_s& out, const char* name, const zoxPakFile::fileSource_s& source, uint64_t bytes) {
 	const zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
 	// A long path is cut at the report's end: the file is named first.
+	if (budget.Admission(source.archive, source.entry, bytes) == zoxImageBudget::OVER_ALL) {
+		zoxStr::Strncpy(out.message,
+			zoxStr::Format("zoxImage::LoadFromFile(%s) - refused: it decodes to %llu bytes, in %s, and the pictures "
+						   "of all the player's mods would pass the %llu bytes they may take together (%llu taken)\n",
+				name, static_cast<unsigned long long>(bytes), source.archive,
+				static_cast<unsigned long long>(budget.AllLimit()),
+				static_cast<unsigned long long>(budget.AllTotal())),
+			sizeof(out.message));
+		return;
+	}
 	zoxStr::Strncpy(out.message,
 		zoxStr::Format("zoxImage::LoadFromFile(%s) - refused: it decodes to %llu bytes, and the pictures of %s would "
 					   "pass the %llu bytes one mod's pictures may take (%llu taken)\n",

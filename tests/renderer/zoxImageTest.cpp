@@ -96,6 +96,7 @@ protected:
 		zox::cPakFiles = m_pPrevious;
 		zoxImageBudget::ForPlayerArchives().Clear();
 		zoxImageBudget::ForPlayerArchives().SetLimit(zoxImageBudget::ARCHIVE_PICTURE_BYTES);
+		zoxImageBudget::ForPlayerArchives().SetAllLimit(zoxImageBudget::ALL_ARCHIVES_PICTURE_BYTES);
 	}
 
 	std::string Warnings() const {
@@ -324,6 +325,55 @@ TEST_F(ImageFiles, AModsPicturesPastItsBudgetAreRefusedAndEachPictureCountsOnce)
 	}
 	EXPECT_EQ(budget.Total("mods/b.zpf"), 256u);
 	EXPECT_EQ(budget.Total("Morvaneth.zpf"), 0u);
+}
+
+// Many mods each within its own budget add up: all of them together have
+// one total, and a picture past it is refused with a line saying so.
+TEST_F(ImageFiles, ThePicturesOfAllModsTogetherHaveOneBudget) {
+	zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
+	budget.SetLimit(256);
+	budget.SetAllLimit(384);
+	const struct {
+		const char* name;
+		const char* archive;
+		uint32_t side; // decodes to side * side * 4 bytes
+	} pictures[] = {
+		{"gfx/a1.png", "mods/a.zpf", 8},
+		{"gfx/b1.png", "mods/b.zpf", 4},
+		{"gfx/b2.png", "mods/b.zpf", 8},
+		{"gfx/c1.png", "mods/c.zpf", 4},
+		{"gfx/c2.png", "mods/c.zpf", 1},
+	};
+	for (const auto& picture : pictures) {
+		pak.files[picture.name] = PngOfSize(picture.side, picture.side);
+		pak.playerArchives[picture.name] = picture.archive;
+	}
+	const struct {
+		const char* what;
+		const char* name;
+		bool loaded;
+		uint64_t all;
+		const char* said;
+	} steps[] = {
+		{"one mod's picture", "gfx/a1.png", true, 256, ""},
+		{"another mod's", "gfx/b1.png", true, 320, ""},
+		{"a third mod's, up to all mods' total exactly", "gfx/c1.png", true, 384, ""},
+		{"the least more, in a mod far under its own budget", "gfx/c2.png", false, 384,
+			"zoxImage::LoadFromFile(gfx/c2.png) - refused: it decodes to 4 bytes, in mods/c.zpf, and the pictures "
+			"of all the player's mods would pass the 384 bytes they may take together (384 taken)\n"},
+		{"a counted picture loads again", "gfx/a1.png", true, 384, ""},
+		{"past its own mod's budget first: that is the line", "gfx/b2.png", false, 384,
+			"zoxImage::LoadFromFile(gfx/b2.png) - refused: it decodes to 256 bytes, and the pictures of mods/b.zpf "
+			"would pass the 256 bytes one mod's pictures may take (64 taken)\n"},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.what);
+		console.clear();
+		zoxImage image(2, 2, TCM_RGBA);
+		EXPECT_EQ(image.LoadFromFile(step.name), step.loaded) << step.name;
+		EXPECT_EQ(budget.AllTotal(), step.all);
+		EXPECT_EQ(Warnings(), step.said);
+	}
 }
 
 TEST_F(ImageFiles, LongNamesAreCutTo511Characters) {
