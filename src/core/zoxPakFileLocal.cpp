@@ -35,6 +35,41 @@ uint64_t zoxPakFile::OpenFileAtMost(const char* name, uint64_t most, uint8_t** o
 	return size;
 }
 
+void zoxPakFile::RefuseModEntry(const fileSource_s& source, const char* why) {
+	zoxPlatform::Warn("%s in the mod %s cannot be used (%s); the game's own file is used instead\n",
+		source.entry ? source.entry : "", source.archive ? source.archive : "", why ? why : "");
+}
+
+uint64_t zoxPakFile::OpenFirstUsableCopy(const char* name, uint8_t** out, zoxTaggedMemBlock& heap,
+	acceptCopy_t accept, void* context, zoxStr* refusal) const {
+	*out = nullptr;
+	const uint32_t copies = name ? CopyCount(name) : 0;
+	for (uint32_t copy = 0; copy < copies; ++copy) {
+		uint8_t* data = nullptr;
+		const uint64_t size = OpenFileCopy(name, copy, &data, heap);
+		if (data == nullptr || size == nosize) {
+			// Unreadable: the reader warned; what is beneath may read.
+			continue;
+		}
+		zoxStr why;
+		if (accept(data, size, context, why)) {
+			*out = data;
+			return size;
+		}
+		zoxFree(data);
+		if (refusal) {
+			*refusal = why;
+		}
+		fileSource_s source;
+		if (!FindCopySource(name, copy, source) || !source.userArchive) {
+			// The game's own file: nothing beneath stands in for it.
+			return nosize;
+		}
+		const_cast<zoxPakFile*>(this)->RefuseModEntry(source, why.c_str());
+	}
+	return nosize;
+}
+
 uint64_t zoxPakFile::ReadFileStart(const char* name, uint8_t* out, uint64_t length) const {
 	uint8_t* whole = nullptr;
 	const uint64_t size = OpenFile(name, &whole, hb_static);
@@ -621,6 +656,53 @@ void zoxPakFileLocal::GetRefusedMods(zoxStr& out) const {
 	out = m_refusedMods;
 }
 
+bool zoxPakFileLocal::FindCopySource(const char* name, uint32_t copy, fileSource_s& out) const {
+	out = fileSource_s{};
+	if (!name) {
+		return false;
+	}
+	if (HasLooseCopy(name)) {
+		if (copy == 0) {
+			return false;
+		}
+		--copy;
+	}
+	const archive_t* archive = nullptr;
+	const file_t* file = FindFile(name, &archive, copy);
+	if (!file) {
+		return false;
+	}
+	out.archive = archive->path;
+	out.entry = file->name;
+	out.userArchive = archive->userArchive;
+	return true;
+}
+
+void zoxPakFileLocal::RefuseModEntry(const fileSource_s& source, const char* why) {
+	zoxPakFile::RefuseModEntry(source, why);
+	std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+	const zoxStr line = zoxStr::Format("%s: %s (%s)", source.archive ? source.archive : "",
+		source.entry ? source.entry : "", why ? why : "");
+	// Once each: a font loads again for every size, a level's models again on every start.
+	for (const zoxStr& known : m_refusedEntries) {
+		if (known == line) {
+			return;
+		}
+	}
+	m_refusedEntries.push_back(line);
+}
+
+void zoxPakFileLocal::GetRefusedEntries(zoxStr& out) const {
+	std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+	out = zoxStr();
+	for (const zoxStr& line : m_refusedEntries) {
+		if (!out.IsEmpty()) {
+			out += "\n";
+		}
+		out += line;
+	}
+}
+
 const char* zoxPakFileLocal::GetDigest() {
 	return finished ? m_digest : "";
 }
@@ -659,6 +741,10 @@ void zoxPakFileLocal::Shutdown() {
 	}
 	archives = nullptr;
 	m_refusedMods[0] = '\0';
+	{
+		std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+		m_refusedEntries.clear();
+	}
 	zoxTaggedMemory::Purge(hb_file, __FILE__, __LINE__);
 	ReleaseHashAndLock();
 	finished = false;
