@@ -163,3 +163,17 @@ protected:
 namespace zox {
 extern zoxPakFile* cPakFiles;
 }
+
+// While one lives, the file system's answers on its thread pass over the
+// player's archives: every name reads as the game's own copy. A program
+// built from files a mod replaced that does not work is built again so.
+// Nested ones count. Only the thread it was made on is affected.
+class zoxPakGameFilesOnly {
+public:
+	zoxPakGameFilesOnly();
+	~zoxPakGameFilesOnly();
+	zoxPakGameFilesOnly(const zoxPakGameFilesOnly&) = delete;
+	zoxPakGameFilesOnly& operator=(const zoxPakGameFilesOnly&) = delete;
+	// Whether one lives on this thread.
+	static bool Active();
+};

@@ -23,6 +23,22 @@ zoxCvar sys_zpfram("sys_zpfram", CVF_BOOL | CVF_CONFIG, "0", "Load all ZPF files
 
 bool zoxPakFile::m_bModded = false;
 
+namespace {
+thread_local int t_gameFilesOnly = 0;
+}
+
+zoxPakGameFilesOnly::zoxPakGameFilesOnly() {
+	++t_gameFilesOnly;
+}
+
+zoxPakGameFilesOnly::~zoxPakGameFilesOnly() {
+	--t_gameFilesOnly;
+}
+
+bool zoxPakGameFilesOnly::Active() {
+	return t_gameFilesOnly > 0;
+}
+
 uint64_t zoxPakFile::OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const {
 	const uint64_t size = OpenFile(name, out, heap);
 	if (size != nosize && size > most) {
@@ -329,7 +345,11 @@ const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const
 	// Names equal but for case hash alike: a chain's other names mostly fail
 	// on the hash alone, without a visit to their records.
 	const uint32_t hash = NameHash(name);
+	const bool gameFilesOnly = zoxPakGameFilesOnly::Active();
 	for (const archive_t* current = archives; current; current = current->next) {
+		if (gameFilesOnly && current->userArchive) {
+			continue;
+		}
 		const uint32_t bucket = hash & (current->bucketCount - 1);
 		const bucketEntry_t* const end = current->chains + current->bucketStarts[bucket + 1];
 		for (const bucketEntry_t* link = current->chains + current->bucketStarts[bucket]; link != end; ++link) {

@@ -50,17 +50,18 @@ public:
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
 		return OpenFileCopy(name, 0, out, heap);
 	}
+	// While a zoxPakGameFilesOnly lives, overrides (a mod's) are passed over.
 	uint32_t CopyCount(const char* name) const override {
 		uint32_t count = Find(name) ? 1u : 0u;
 		for (const auto& file : overrides) {
-			count += name && file.first == name ? 1u : 0u;
+			count += name && file.first == name && !zoxPakGameFilesOnly::Active() ? 1u : 0u;
 		}
 		return count;
 	}
 	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override {
 		*out = nullptr;
 		const std::string* text = nullptr;
-		for (auto file = overrides.rbegin(); file != overrides.rend() && !text; ++file) {
+		for (auto file = overrides.rbegin(); file != overrides.rend() && !text && !zoxPakGameFilesOnly::Active(); ++file) {
 			if (name && file->first == name && copy-- == 0) {
 				text = &file->second;
 			}
@@ -82,6 +83,7 @@ public:
 	// beneath them from the base pack, BASE_ARCHIVE.
 	static constexpr const char* OVERRIDE_ARCHIVE = "mods/override.zpf";
 	static constexpr const char* BASE_ARCHIVE = "Morvaneth.zpf";
+	bool FindSource(const char* name, fileSource_s& out) const override { return FindCopySource(name, 0, out); }
 	bool FindCopySource(const char* name, uint32_t copy, fileSource_s& out) const override {
 		out = fileSource_s{};
 		const uint32_t count = CopyCount(name);
