@@ -21,6 +21,7 @@
 #include <mutex>
 #include <csignal>
 #include <signal.h>
+#include <string>
 #include <strings.h>
 #include <thread>
 #include <unistd.h>
@@ -387,6 +388,43 @@ void zoxPlatformApp::CopyChosenDisplayMode() {
 		settings.refresh = chosen.refresh;
 	}
 	StoreVideoSettings(settings);
+}
+
+zoxStr zoxPlatformApp::WrapMessageText(const char* text, int32_t columns) {
+	const std::string whole(text ? text : "");
+	if (columns < 1) {
+		return zoxStr(whole.c_str());
+	}
+	const size_t width = static_cast<size_t>(columns);
+	std::string out;
+	size_t lineStart = 0;
+	while (lineStart <= whole.size()) {
+		size_t lineEnd = whole.find('\n', lineStart);
+		if (lineEnd == std::string::npos) {
+			lineEnd = whole.size();
+		}
+		size_t at = lineStart;
+		while (lineEnd - at > width) {
+			// The last blank that leaves the piece within the width.
+			size_t cut = whole.rfind(' ', at + width);
+			if (cut == std::string::npos || cut <= at) {
+				out.append(whole, at, width);
+				out += '\n';
+				at += width;
+				continue;
+			}
+			out.append(whole, at, cut - at);
+			out += '\n';
+			at = cut + 1;
+		}
+		out.append(whole, at, lineEnd - at);
+		if (lineEnd == whole.size()) {
+			break;
+		}
+		out += '\n';
+		lineStart = lineEnd + 1;
+	}
+	return zoxStr(out.c_str());
 }
 
 // ---------------------------------------------------------------------------
