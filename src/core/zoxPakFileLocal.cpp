@@ -699,17 +699,23 @@ bool zoxPakFileLocal::FindCopySource(const char* name, uint32_t copy, fileSource
 }
 
 void zoxPakFileLocal::RefuseModEntry(const fileSource_s& source, const char* why) {
-	zoxPakFile::RefuseModEntry(source, why);
-	std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
-	const zoxStr line = zoxStr::Format("%s: %s (%s)", source.archive ? source.archive : "",
-		source.entry ? source.entry : "", why ? why : "");
-	// Once each: a font loads again for every size, a level's models again on every start.
-	for (const zoxStr& known : m_refusedEntries) {
-		if (known == line) {
-			return;
+	// The notice names the mod as the player knows it, by its file's name.
+	const char* archive = source.archive ? source.archive : "";
+	const char* slash = std::strrchr(archive, '/');
+	const zoxStr line =
+		zoxStr::Format("%s: %s (%s)", slash ? slash + 1 : archive, source.entry ? source.entry : "", why ? why : "");
+	{
+		std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+		// Once each: a font loads again for every size, a level's models
+		// and definitions again on every start.
+		for (const zoxStr& known : m_refusedEntries) {
+			if (known == line) {
+				return;
+			}
 		}
+		m_refusedEntries.push_back(line);
 	}
-	m_refusedEntries.push_back(line);
+	zoxPakFile::RefuseModEntry(source, why);
 }
 
 void zoxPakFileLocal::GetRefusedEntries(zoxStr& out) const {

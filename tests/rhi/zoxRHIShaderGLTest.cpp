@@ -358,7 +358,7 @@ void main() { outFragment0 = vec4(1.0); }
 		EXPECT_FALSE(GLProgram(program)->IsBorrowed()) << "its own program, from the game's file";
 		ASSERT_EQ(files.refusedEntries.size(), 1u) << app().printed;
 		EXPECT_EQ(files.refusedEntries[0],
-			"mods/override.zpf: " + name + " (the shader program " + c.program + " does not build with it)");
+			"mods/override.zpf: " + name + " (shader programs do not build with it)");
 		EXPECT_NE(app().printed.find(name + " in the mod mods/override.zpf cannot be used"), std::string::npos)
 			<< app().printed;
 	}

@@ -162,9 +162,10 @@ bool zoxRHIShaderManagerGL::BuildFromGameFiles(const char* programName, const zo
 	if (!built) {
 		return false;
 	}
-	const zoxStr why = zoxStr::Format("the shader program %s does not build with it", programName);
+	// One reason for every program: an include many programs read is named once.
+	zoxPlatform::cApp->DPrintf("%s is built from the game's own files\n", programName);
 	for (const zoxPakFile::fileSource_s& modFile : modFiles) {
-		files->RefuseModEntry(modFile, why.c_str());
+		files->RefuseModEntry(modFile, MOD_SHADER_REFUSAL);
 	}
 	return true;
 }

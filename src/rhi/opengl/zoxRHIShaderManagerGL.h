@@ -60,6 +60,7 @@ public:
 	// when that builds, the mod's files are named (zoxPakFile::RefuseModEntry).
 	bool BuildFromGameFiles(const char* programName, const zoxStr& file, zoxRHIShaderGL* program);
 	static constexpr const char* SHADER_INCLUDE_SUFFIX = ".inc";
+	static constexpr const char* MOD_SHADER_REFUSAL = "shader programs do not build with it";
 
 	// "1.50" -> 150, "4.10" -> 410, "4.1" -> 401: major and two-digit minor.
 	static int ParseGLSLVersion(const char* text);
