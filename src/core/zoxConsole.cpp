@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -621,11 +622,13 @@ void zoxConsole::LoadConsoleHistoryFile() {
 	const int64_t size = file ? file->Size() : -1;
 	if (size < 0) {
 		delete file;
-		// No history yet is a first start, not a fault.
-		const bool there = zoxPlatform::cFile && (zoxPlatform::cFile->FileExists(fullPath.c_str()) ||
-													 zoxPlatform::cFile->DirectoryExists(fullPath.c_str()));
+		// No history yet is a first start, not a fault. Anything else there
+		// (a file that does not open, a folder) is the player's: not saved over.
+		const bool there = zoxPlatform::cFile && zoxPlatform::cFile->OpenError(fullPath.c_str()) != ENOENT;
 		if (there) {
-			zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
+			zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s; it is not saved over\n",
+				fullPath.c_str());
+			m_bHistoryUnread = true;
 		}
 		return;
 	}
@@ -634,7 +637,9 @@ void zoxConsole::LoadConsoleHistoryFile() {
 	const bool read = file->Seek(start) && (tail.empty() || file->Read(tail.data(), static_cast<int64_t>(tail.size())));
 	delete file;
 	if (!read) {
-		zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s\n", fullPath.c_str());
+		zoxPlatform::Warn("zoxConsole::LoadConsoleHistoryFile: Unable to load %s; it is not saved over\n",
+			fullPath.c_str());
+		m_bHistoryUnread = true;
 		return;
 	}
 	m_inputLine.Clear();
@@ -650,6 +655,9 @@ void zoxConsole::SaveHistoryBufferToFile() const {
 	zoxFilePath path;
 	GetConsoleHistoryFilePath(path);
 	const zoxStr fullPath = path.GetFullPath();
+	if (m_bHistoryUnread) {
+		return;
+	}
 	zoxFileHandle* file = zoxPlatform::cFile ? zoxPlatform::cFile->OpenReplace(fullPath.c_str()) : nullptr;
 	if (!file) {
 		zoxPlatform::Warn("zoxConsole::SaveHistoryBufferToFile: Unable to save %s\n", fullPath.c_str());

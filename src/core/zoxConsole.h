@@ -236,6 +236,8 @@ private:
 	int32_t m_iBlinkTime;
 	bool m_bKeyHeld;
 	bool m_bKeyRepeating;
+	// The history file is there and could not be read: it is never saved over.
+	bool m_bHistoryUnread = false;
 	int32_t m_iRepeatKey;
 	uint32_t m_dwPressTime;
 	uint32_t m_dwCursorVisible;

@@ -658,15 +658,29 @@ void ForEachBindLine(const char* lines, Visit visit) {
 }
 
 zoxStr zoxInputAction::BindingsNotMentioned(const char* own, const char* defaults) {
+	// A controller's buttons and the keyboard with the mouse are two sets:
+	// a command the player moved to another key of one set stays moved,
+	// while its default in the other set comes back.
+	const auto isController = [](const zoxStr& key) { return GetKeyCode(key.c_str()) >= JOYSTICK_BASE; };
 	zoxArray<zoxStr> keys;
 	zoxArray<zoxStr> texts;
+	zoxArray<bool> controller;
 	ForEachBindLine(own, [&](const char*, size_t, const zoxStr& key, const zoxStr& text) {
 		keys.Add(key);
 		texts.Add(text);
+		controller.Add(isController(key));
 	});
-	const auto mentions = [](const zoxArray<zoxStr>& list, const zoxStr& wanted) {
-		for (const zoxStr& entry : list) {
+	const auto keyBound = [&](const zoxStr& wanted) {
+		for (const zoxStr& entry : keys) {
 			if (entry.StrCaseCmp(wanted) == 0) {
+				return true;
+			}
+		}
+		return false;
+	};
+	const auto commandBound = [&](const zoxStr& wanted, bool controllerSet) {
+		for (uint32_t i = 0; i < texts.Length(); ++i) {
+			if (controller[i] == controllerSet && texts[i].StrCaseCmp(wanted) == 0) {
 				return true;
 			}
 		}
@@ -674,7 +688,7 @@ zoxStr zoxInputAction::BindingsNotMentioned(const char* own, const char* default
 	};
 	zoxStr missing;
 	ForEachBindLine(defaults, [&](const char* line, size_t length, const zoxStr& key, const zoxStr& text) {
-		if (!mentions(keys, key) && !mentions(texts, text)) {
+		if (!keyBound(key) && !commandBound(text, isController(key))) {
 			missing += zoxStr(line, length);
 			missing += "\n";
 		}

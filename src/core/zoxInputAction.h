@@ -134,8 +134,10 @@ public:
 	void BindingsToString(zoxStr& out) const;
 	// Pure: the lines of defaults (both texts as BindingsToString writes
 	// them) whose key is bound to nothing in own and whose command no key
-	// of own runs: a configuration cut short keeps what it holds and takes
-	// the rest of its bindings from the defaults.
+	// of own of the same set runs (controller buttons, or keyboard and
+	// mouse): a configuration cut short keeps what it holds and takes the
+	// rest of its bindings from the defaults, a controller's included when
+	// the keyboard keys of the same commands survived.
 	static zoxStr BindingsNotMentioned(const char* own, const char* defaults);
 
 	// Runs a key's bindings for one event: up false for event types 0, 3 and 7,

@@ -123,6 +123,33 @@ public:
 	// The mods that could not be mounted and were skipped, one line each
 	// naming the archive and why; empty when none was.
 	virtual void GetRefusedMods(zoxStr& /*out*/) const {}
+	// Where one copy of name (by its place in the search order, as for
+	// OpenFileCopy) is read from; false for a loose file or no such copy.
+	// Any thread.
+	virtual bool FindCopySource(const char* name, uint32_t copy, fileSource_s& out) const {
+		if (copy == 0) {
+			return FindSource(name, out);
+		}
+		out = fileSource_s{};
+		return false;
+	}
+	// A file of the player's archives that the game cannot use (a damaged
+	// font, a shader that does not compile): warned, naming the archive, the
+	// entry and why, and kept for GetRefusedEntries, for the player's
+	// notice. The caller then uses the copy beneath it. Any thread.
+	virtual void RefuseModEntry(const fileSource_s& source, const char* why);
+	// The files refused so, one line each ("archive: entry (why)"); empty
+	// when none was. Any thread.
+	virtual void GetRefusedEntries(zoxStr& /*out*/) const {}
+	// Reads name's first copy the caller accepts: copy by copy in the search
+	// order, a copy from the player's archives that accept refuses (answering
+	// why) is named with RefuseModEntry and the next tried; the base pack's
+	// or a loose copy that it refuses ends the search. The buffer of the
+	// copy taken (freed by the caller, from heap) and its size, or nosize
+	// and null when none was taken; refusal receives the last why.
+	using acceptCopy_t = bool (*)(const uint8_t* data, uint64_t size, void* context, zoxStr& why);
+	uint64_t OpenFirstUsableCopy(const char* name, uint8_t** out, zoxTaggedMemBlock& heap, acceptCopy_t accept,
+		void* context, zoxStr* refusal = nullptr) const;
 	// The file names of the mounted user archives in mounting order, joined by separator.
 	virtual void GetMods(zoxStr& out, char separator) = 0;
 	// Appends the names in folder and its subfolders.
@@ -136,3 +163,17 @@ protected:
 namespace zox {
 extern zoxPakFile* cPakFiles;
 }
+
+// While one lives, the file system's answers on its thread pass over the
+// player's archives: every name reads as the game's own copy. A program
+// built from files a mod replaced that does not work is built again so.
+// Nested ones count. Only the thread it was made on is affected.
+class zoxPakGameFilesOnly {
+public:
+	zoxPakGameFilesOnly();
+	~zoxPakGameFilesOnly();
+	zoxPakGameFilesOnly(const zoxPakGameFilesOnly&) = delete;
+	zoxPakGameFilesOnly& operator=(const zoxPakGameFilesOnly&) = delete;
+	// Whether one lives on this thread.
+	static bool Active();
+};

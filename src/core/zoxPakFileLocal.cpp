@@ -23,6 +23,22 @@ zoxCvar sys_zpfram("sys_zpfram", CVF_BOOL | CVF_CONFIG, "0", "Load all ZPF files
 
 bool zoxPakFile::m_bModded = false;
 
+namespace {
+thread_local int t_gameFilesOnly = 0;
+}
+
+zoxPakGameFilesOnly::zoxPakGameFilesOnly() {
+	++t_gameFilesOnly;
+}
+
+zoxPakGameFilesOnly::~zoxPakGameFilesOnly() {
+	--t_gameFilesOnly;
+}
+
+bool zoxPakGameFilesOnly::Active() {
+	return t_gameFilesOnly > 0;
+}
+
 uint64_t zoxPakFile::OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const {
 	const uint64_t size = OpenFile(name, out, heap);
 	if (size != nosize && size > most) {
@@ -33,6 +49,41 @@ uint64_t zoxPakFile::OpenFileAtMost(const char* name, uint64_t most, uint8_t** o
 		return nosize;
 	}
 	return size;
+}
+
+void zoxPakFile::RefuseModEntry(const fileSource_s& source, const char* why) {
+	zoxPlatform::Warn("%s in the mod %s cannot be used (%s); the game's own file is used instead\n",
+		source.entry ? source.entry : "", source.archive ? source.archive : "", why ? why : "");
+}
+
+uint64_t zoxPakFile::OpenFirstUsableCopy(const char* name, uint8_t** out, zoxTaggedMemBlock& heap,
+	acceptCopy_t accept, void* context, zoxStr* refusal) const {
+	*out = nullptr;
+	const uint32_t copies = name ? CopyCount(name) : 0;
+	for (uint32_t copy = 0; copy < copies; ++copy) {
+		uint8_t* data = nullptr;
+		const uint64_t size = OpenFileCopy(name, copy, &data, heap);
+		if (data == nullptr || size == nosize) {
+			// Unreadable: the reader warned; what is beneath may read.
+			continue;
+		}
+		zoxStr why;
+		if (accept(data, size, context, why)) {
+			*out = data;
+			return size;
+		}
+		zoxFree(data);
+		if (refusal) {
+			*refusal = why;
+		}
+		fileSource_s source;
+		if (!FindCopySource(name, copy, source) || !source.userArchive) {
+			// The game's own file: nothing beneath stands in for it.
+			return nosize;
+		}
+		const_cast<zoxPakFile*>(this)->RefuseModEntry(source, why.c_str());
+	}
+	return nosize;
 }
 
 uint64_t zoxPakFile::ReadFileStart(const char* name, uint8_t* out, uint64_t length) const {
@@ -294,7 +345,11 @@ const zoxPakFileLocal::file_t* zoxPakFileLocal::FindFile(const char* name, const
 	// Names equal but for case hash alike: a chain's other names mostly fail
 	// on the hash alone, without a visit to their records.
 	const uint32_t hash = NameHash(name);
+	const bool gameFilesOnly = zoxPakGameFilesOnly::Active();
 	for (const archive_t* current = archives; current; current = current->next) {
+		if (gameFilesOnly && current->userArchive) {
+			continue;
+		}
 		const uint32_t bucket = hash & (current->bucketCount - 1);
 		const bucketEntry_t* const end = current->chains + current->bucketStarts[bucket + 1];
 		for (const bucketEntry_t* link = current->chains + current->bucketStarts[bucket]; link != end; ++link) {
@@ -621,6 +676,59 @@ void zoxPakFileLocal::GetRefusedMods(zoxStr& out) const {
 	out = m_refusedMods;
 }
 
+bool zoxPakFileLocal::FindCopySource(const char* name, uint32_t copy, fileSource_s& out) const {
+	out = fileSource_s{};
+	if (!name) {
+		return false;
+	}
+	if (HasLooseCopy(name)) {
+		if (copy == 0) {
+			return false;
+		}
+		--copy;
+	}
+	const archive_t* archive = nullptr;
+	const file_t* file = FindFile(name, &archive, copy);
+	if (!file) {
+		return false;
+	}
+	out.archive = archive->path;
+	out.entry = file->name;
+	out.userArchive = archive->userArchive;
+	return true;
+}
+
+void zoxPakFileLocal::RefuseModEntry(const fileSource_s& source, const char* why) {
+	// The notice names the mod as the player knows it, by its file's name.
+	const char* archive = source.archive ? source.archive : "";
+	const char* slash = std::strrchr(archive, '/');
+	const zoxStr line =
+		zoxStr::Format("%s: %s (%s)", slash ? slash + 1 : archive, source.entry ? source.entry : "", why ? why : "");
+	{
+		std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+		// Once each: a font loads again for every size, a level's models
+		// and definitions again on every start.
+		for (const zoxStr& known : m_refusedEntries) {
+			if (known == line) {
+				return;
+			}
+		}
+		m_refusedEntries.push_back(line);
+	}
+	zoxPakFile::RefuseModEntry(source, why);
+}
+
+void zoxPakFileLocal::GetRefusedEntries(zoxStr& out) const {
+	std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+	out = zoxStr();
+	for (const zoxStr& line : m_refusedEntries) {
+		if (!out.IsEmpty()) {
+			out += "\n";
+		}
+		out += line;
+	}
+}
+
 const char* zoxPakFileLocal::GetDigest() {
 	return finished ? m_digest : "";
 }
@@ -659,6 +767,10 @@ void zoxPakFileLocal::Shutdown() {
 	}
 	archives = nullptr;
 	m_refusedMods[0] = '\0';
+	{
+		std::lock_guard<std::mutex> guard(m_refusedEntriesLock);
+		m_refusedEntries.clear();
+	}
 	zoxTaggedMemory::Purge(hb_file, __FILE__, __LINE__);
 	ReleaseHashAndLock();
 	finished = false;

@@ -39,6 +39,8 @@
 #include "platform/zoxPlatformThread.h"
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 class zoxCvar;
 class zoxHashData;
@@ -104,6 +106,9 @@ public:
 	// with a warning naming it and why, kept for GetRefusedMods; false then.
 	bool LoadModArchive(const char* name, bool relativeToBase);
 	void GetRefusedMods(zoxStr& out) const override;
+	bool FindCopySource(const char* name, uint32_t copy, fileSource_s& out) const override;
+	void RefuseModEntry(const fileSource_s& source, const char* why) override;
+	void GetRefusedEntries(zoxStr& out) const override;
 	void LoadToRAM() override;
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override;
 	uint64_t OpenFileAtMost(const char* name, uint64_t most, uint8_t** out, zoxTaggedMemBlock& heap) const override;
@@ -180,4 +185,7 @@ private:
 	// The mods refused while mounting, one line each (a fixed buffer: the
 	// file system is made before the program's first line runs).
 	char m_refusedMods[4096] = {};
+	// The files of mods refused when loaded (RefuseModEntry), once each.
+	mutable std::mutex m_refusedEntriesLock;
+	std::vector<zoxStr> m_refusedEntries;
 };

@@ -156,6 +156,14 @@ zoxLexer* zoxParser::Open(const char* file, const char* defines, uint32_t copy) 
 	return PushOpened(file, text, length);
 }
 
+namespace {
+// A diagnostic's first line, for a one-line notice.
+zoxStr FirstLine(const char* text) {
+	const char* end = text ? std::strchr(text, '\n') : nullptr;
+	return end ? zoxStr(text, static_cast<size_t>(end - text)) : zoxStr(text ? text : "");
+}
+}
+
 bool zoxParser::ReadFirstAcceptedCopy(const char* file, const char* defines, readCopy_t read, void* context) {
 	const uint32_t copies = file && zox::cPakFiles ? zox::cPakFiles->CopyCount(file) : 0;
 	for (uint32_t copy = 0; copy < copies; ++copy) {
@@ -173,6 +181,11 @@ bool zoxParser::ReadFirstAcceptedCopy(const char* file, const char* defines, rea
 		} catch (const zoxException& error) {
 			zoxPlatform::Warn("%s refused: %s\n%s\n", file, error.GetMessage(),
 				copy + 1 < copies ? "The copy beneath it is read instead." : "It is not read.");
+			// A mod's copy given way is named for the player's notice too.
+			zoxPakFile::fileSource_s source;
+			if (copy + 1 < copies && zox::cPakFiles->FindCopySource(file, copy, source) && source.userArchive) {
+				zox::cPakFiles->RefuseModEntry(source, FirstLine(error.GetMessage()).c_str());
+			}
 		}
 	}
 	return false;

@@ -54,6 +54,9 @@ public:
 	// here, or keeps the old one; deleting it unfinished drops what was
 	// written (the writer gave up) and keeps the old file.
 	virtual bool Finish() { return true; }
+	// Why writing or Finish failed, as an errno value; 0 while nothing did
+	// (and for handles that do not know).
+	virtual int WriteError() const { return 0; }
 
 protected:
 	bool WriteFormattedVA(const char* fmt, va_list args);

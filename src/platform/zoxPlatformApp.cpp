@@ -10,6 +10,7 @@
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformSplash.h"
 #include "platform/zoxStartingTerminal.h"
+#include "platform/zoxUserFileNotices.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <csignal>
 #include <signal.h>
+#include <string>
 #include <strings.h>
 #include <thread>
 #include <unistd.h>
@@ -388,6 +390,43 @@ void zoxPlatformApp::CopyChosenDisplayMode() {
 	StoreVideoSettings(settings);
 }
 
+zoxStr zoxPlatformApp::WrapMessageText(const char* text, int32_t columns) {
+	const std::string whole(text ? text : "");
+	if (columns < 1) {
+		return zoxStr(whole.c_str());
+	}
+	const size_t width = static_cast<size_t>(columns);
+	std::string out;
+	size_t lineStart = 0;
+	while (lineStart <= whole.size()) {
+		size_t lineEnd = whole.find('\n', lineStart);
+		if (lineEnd == std::string::npos) {
+			lineEnd = whole.size();
+		}
+		size_t at = lineStart;
+		while (lineEnd - at > width) {
+			// The last blank that leaves the piece within the width.
+			size_t cut = whole.rfind(' ', at + width);
+			if (cut == std::string::npos || cut <= at) {
+				out.append(whole, at, width);
+				out += '\n';
+				at += width;
+				continue;
+			}
+			out.append(whole, at, cut - at);
+			out += '\n';
+			at = cut + 1;
+		}
+		out.append(whole, at, lineEnd - at);
+		if (lineEnd == whole.size()) {
+			break;
+		}
+		out += '\n';
+		lineStart = lineEnd + 1;
+	}
+	return zoxStr(out.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // User folders and configuration files
 
@@ -412,12 +451,10 @@ bool zoxPlatformApp::FindUserConfig(const char* name) {
 		return false;
 	}
 	const zoxStr userPath = UserFilePath(name);
-	if (zoxPlatform::cFile->FileExists(userPath.c_str())) {
-		return true;
-	}
-	// A folder or pipe under the name is no first start: it is refused when
-	// read, kept aside when the settings are written.
-	if (zoxPlatform::cFile->NonFileKind(userPath.c_str())) {
+	// Only nothing there is a first start: a folder or pipe under the name,
+	// or a file that does not open (no permission, links in a circle), is
+	// refused when read and kept aside when the settings are written.
+	if (zoxPlatform::cFile->OpenError(userPath.c_str()) != ENOENT) {
 		return true;
 	}
 	return zoxPlatform::cFile->FileExists(zoxStr::FormatPath(name).c_str());
@@ -535,11 +572,41 @@ const char* ConfigTextRefusal(const uint8_t* text, size_t size) {
 	return nullptr;
 }
 
+constexpr const char* SETTINGS_NOTICE_TITLE = "Settings";
+
+// The file name alone, as the player knows it.
+zoxStr ShownName(const zoxStr& path) {
+	const int32_t slash = path.FindLastOf('/');
+	return slash >= 0 ? path.Mid(static_cast<size_t>(slash) + 1) : path;
+}
+
+// A configuration file that is there and cannot be read: told on screen once,
+// as the settings in it are not in use.
+void TellSettingsUnread(const zoxStr& path, const char* why) {
+	zoxUserFileNotices::Tell(path.c_str(), SETTINGS_NOTICE_TITLE,
+		zoxStr::Format("Your settings in %s could not be read (%s). The game runs on the default settings; the "
+					   "file is kept aside before new settings are saved.",
+			ShownName(path).c_str(), why));
+}
+
+void TellSettingsNotSaved(const zoxStr& path, const char* why) {
+	zoxUserFileNotices::Tell(path.c_str(), SETTINGS_NOTICE_TITLE,
+		zoxStr::Format("Your settings were not saved to %s (%s).", ShownName(path).c_str(), why));
+}
+
+// Why a file that is there does not open, from its errno.
+zoxStr UnopenedReason(int error) {
+	if (error == ELOOP) {
+		return zoxStr("it is a link that leads round in a circle");
+	}
+	return zoxStr::Format("it cannot be opened: %s", std::strerror(error));
+}
+
 // Copies a refused file at path to its ".refused" name, once; false when it
 // could not be kept, and then it must not be replaced.
 bool KeepRefusedConfig(const zoxStr& path) {
 	zoxPlatformFile* files = zoxPlatform::cFile;
-	if (!ConfigWasRefused(path) || (!files->FileExists(path.c_str()) && !files->NonFileKind(path.c_str()))) {
+	if (!ConfigWasRefused(path) || files->OpenError(path.c_str()) == ENOENT) {
 		return true;
 	}
 	// Numbered after the first: an earlier refused copy is the player's too.
@@ -551,6 +618,7 @@ bool KeepRefusedConfig(const zoxStr& path) {
 		zoxPlatform::Warn("zoxPlatformApp::WriteConfigFile - %s was refused when read and cannot be kept as %s; it "
 						  "is left as it is and the settings are not saved\n",
 			path.c_str(), kept.c_str());
+		TellSettingsNotSaved(path, "it could not be read, nor kept aside to make room for a new one");
 		return false;
 	}
 	// Once: from then on the file holds the settings in use.
@@ -598,6 +666,17 @@ bool zoxPlatformApp::ExecuteConfigFile(const char* name) {
 		if (const char* kind = zoxPlatform::cFile->NonFileKind(path.c_str())) {
 			Warning("exec %s: %s is %s, not a file; not run\n", name, path.c_str(), kind);
 			NoteRefusedConfig(path);
+			TellSettingsUnread(path, zoxStr::Format("it is %s, not a file", kind));
+			return false;
+		}
+		// There but not to be opened: the player's file all the same, never
+		// taken for none and written over.
+		const int openError = zoxPlatform::cFile->OpenError(path.c_str());
+		if (openError != 0 && openError != ENOENT) {
+			const zoxStr why = UnopenedReason(openError);
+			Warning("exec %s: %s: %s; not run\n", name, path.c_str(), why.c_str());
+			NoteRefusedConfig(path);
+			TellSettingsUnread(path, why.c_str());
 			return false;
 		}
 		if (zoxPlatform::cFile->FileExists(path.c_str())) {
@@ -693,13 +772,17 @@ void zoxPlatformApp::WriteUserConfig(const char* name) {
 	if (!file) {
 		Warning("zoxPlatformApp::WriteConfigFile - Unable to write %s (%s) or %s (%s); the settings are not saved\n",
 			userPath.c_str(), std::strerror(userError), path.c_str(), std::strerror(baseError));
+		TellSettingsNotSaved(userPath, std::strerror(userError));
 		return;
 	}
 	if (const auto write = zoxPlatform::Imports().configuration.writeConfiguration) {
 		write(file);
 	}
 	// A failed write warns and leaves the previous file as it was.
-	file->Finish();
+	if (!file->Finish()) {
+		TellSettingsNotSaved(path.IsEmpty() ? userPath : path,
+			std::strerror(file->WriteError() != 0 ? file->WriteError() : EIO));
+	}
 	delete file;
 }
 

@@ -105,6 +105,11 @@ public:
 		const msgBoxButton_s* buttons;
 	};
 
+	// Pure: text with every line longer than columns broken at its last
+	// blank within them (a word longer than a line is cut), so that a box
+	// sized to its longest line fits the screen; line breaks of its own stay.
+	static zoxStr WrapMessageText(const char* text, int32_t columns);
+
 	struct videoDisplayInfo_s {
 		int32_t width;
 		int32_t height;

@@ -74,7 +74,8 @@ zoxStr zoxPlatformFile::FreeRefusedName(const char* path) {
 	const zoxStr base = zoxStr(path ? path : "") + REFUSED_SUFFIX;
 	for (int32_t number = 1; number <= MAX_REFUSED_COPIES; ++number) {
 		const zoxStr name = number == 1 ? base : base + zoxStr::Format(".%i", number);
-		if (!FileExists(name.c_str()) && !NonFileKind(name.c_str())) {
+		// A kept copy the player cannot open is still theirs: never a free name.
+		if (OpenError(name.c_str()) == ENOENT) {
 			return name;
 		}
 	}

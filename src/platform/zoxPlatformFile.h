@@ -22,7 +22,8 @@
     while writing, or a full disk, never leaves it empty or cut short. A
     symbolic link is written through: the temporary file goes beside the
     file it leads to, which is replaced and the link kept. A new file is
-    never more open than 0644. The
+    never more open than 0644, and always readable and writable by its
+    owner, whatever the file it replaces allowed. The
     temporary file is the target's name, REPLACEMENT_MARK and six
     characters; one a killed program left behind is removed at the next
     start (RemoveStaleReplacements).
@@ -38,6 +39,7 @@
 #include "framework/zoxFileHandle.h"
 #include "framework/zoxStr.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +129,16 @@ public:
 		return ReadWholeFile(path, buffer);
 	}
 
+	// 0 when path opens as a file for reading; else why it does not, as an
+	// errno value. ENOENT only when nothing is there: a file that is there
+	// and cannot be opened (EACCES, EIO, ELOOP for links that go round in a
+	// circle) is the player's and is never taken for "none yet".
+	virtual int OpenError(const char* path) {
+		if (FileExists(path)) {
+			return 0;
+		}
+		return NonFileKind(path) ? EINVAL : ENOENT;
+	}
 	// Something is at path that is no regular file: "a folder", "a named
 	// pipe", "a device", "a socket"; null when path is missing or a file.
 	virtual const char* NonFileKind(const char* path) {
@@ -135,16 +147,18 @@ public:
 	}
 	// Keeps what is at path beside it, under the first free name of
 	// path REFUSED_SUFFIX, then REFUSED_SUFFIX ".2", ".3" ...: a file is
-	// copied (it stays until it is replaced), anything else is moved out of
-	// the way. False when nothing could be kept; keptAs names the copy.
+	// copied (it stays until it is replaced), anything else (and a file that
+	// cannot be opened, which cannot be copied) is moved out of the way.
+	// False when nothing could be kept; keptAs names the copy.
 	virtual bool KeepRefused(const char* path, zoxStr& keptAs) { return KeepRefusedCopy(path, keptAs); }
 	static constexpr const char* REFUSED_SUFFIX = ".refused";
 	// Kept copies of one file before KeepRefused gives up.
 	static constexpr int32_t MAX_REFUSED_COPIES = 1000;
 
 	// Removes the temporary files replacements left in folder (not its
-	// subfolders) when the program was killed before the rename; answers how
-	// many. Called at start, before anything of the folder is written.
+	// subfolders) when the program was killed before the rename, and those
+	// of the files that links in folder lead to, beside those files; answers
+	// how many. Called at start, before anything of the folder is written.
 	virtual int32_t RemoveStaleReplacements(const char* folder) {
 		(void)folder;
 		return 0;

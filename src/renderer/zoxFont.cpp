@@ -261,21 +261,55 @@ void zoxFont::LoadTrueTypeFont(const char* path, const char* key, float size, bo
 	// again at this size.
 	pointSize = size;
 
-	uint8_t* data = nullptr;
-	const uint64_t size64 = zox::cPakFiles ? zox::cPakFiles->OpenFile(path, &data, hb_auto) : zoxPakFile::nosize;
-	if (data == nullptr || size64 == 0 || size64 == zoxPakFile::nosize) {
-		if (data) {
-			zoxFree(data);
+	// A mod's copy FreeType cannot open gives way to the copy beneath it
+	// (the game's own), named for the player; the game's own one is fatal.
+	struct rasterTry_s {
+		float size;
+		fontRaster_s raster;
+		int32_t freeTypeError = 0;
+		fontRasterResult_e result = FRR_OK;
+		bool tried = false;
+		bool empty = false;
+	} attempt{size, {}, 0, FRR_OK, false, false};
+	const auto rasterize = [](const uint8_t* bytes, uint64_t length, void* context, zoxStr& why) {
+		rasterTry_s& into = *static_cast<rasterTry_s*>(context);
+		into.tried = true;
+		into.empty = length == 0;
+		into.raster = fontRaster_s{};
+		if (into.empty) {
+			why = "the file is empty";
+			return false;
 		}
+		into.result =
+			zoxFontRasterizer::Rasterize(bytes, static_cast<size_t>(length), into.size, into.raster, into.freeTypeError);
+		switch (into.result) {
+		case FRR_FACE_FAILED:
+			why = zoxStr::Format("FreeType error (0x%x)", static_cast<unsigned>(into.freeTypeError));
+			return false;
+		case FRR_NO_PIXELS:
+			why = "its letters draw no pixels";
+			return false;
+		case FRR_TOO_LARGE:
+			why = "its letters do not fit a texture";
+			return false;
+		default:
+			return true;
+		}
+	};
+	uint8_t* data = nullptr;
+	const uint64_t size64 =
+		zox::cPakFiles ? zox::cPakFiles->OpenFirstUsableCopy(path, &data, hb_auto, rasterize, &attempt) : zoxPakFile::nosize;
+	// FreeType is done with the bytes once the face is closed.
+	if (data) {
+		zoxFree(data);
+	}
+	if (!attempt.tried || attempt.empty || (size64 == zoxPakFile::nosize && attempt.result == FRR_OK)) {
 		Warn("zoxFont::LoadTrueTypeFont: Unable to load %s\n", path);
 		return;
 	}
-	fontRaster_s raster;
-	int32_t freeTypeError = 0;
-	const fontRasterResult_e result =
-		zoxFontRasterizer::Rasterize(data, static_cast<size_t>(size64), size, raster, freeTypeError);
-	// FreeType is done with the bytes once the face is closed.
-	zoxFree(data);
+	fontRaster_s& raster = attempt.raster;
+	const int32_t freeTypeError = attempt.freeTypeError;
+	const fontRasterResult_e result = attempt.result;
 	switch (result) {
 	case FRR_OK:
 		break;

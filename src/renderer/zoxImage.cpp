@@ -42,6 +42,16 @@ void BlitPixel(uint8_t* to, int32_t targetPixel, const uint8_t* from, bool sourc
 void OverBudget(imageDecoded_s& out, const char* name, const zoxPakFile::fileSource_s& source, uint64_t bytes) {
 	const zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
 	// A long path is cut at the report's end: the file is named first.
+	if (budget.Admission(source.archive, source.entry, bytes) == zoxImageBudget::OVER_ALL) {
+		zoxStr::Strncpy(out.message,
+			zoxStr::Format("zoxImage::LoadFromFile(%s) - refused: it decodes to %llu bytes, in %s, and the pictures "
+						   "of all the player's mods would pass the %llu bytes they may take together (%llu taken)\n",
+				name, static_cast<unsigned long long>(bytes), source.archive,
+				static_cast<unsigned long long>(budget.AllLimit()),
+				static_cast<unsigned long long>(budget.AllTotal())),
+			sizeof(out.message));
+		return;
+	}
 	zoxStr::Strncpy(out.message,
 		zoxStr::Format("zoxImage::LoadFromFile(%s) - refused: it decodes to %llu bytes, and the pictures of %s would "
 					   "pass the %llu bytes one mod's pictures may take (%llu taken)\n",
@@ -152,14 +162,28 @@ void zoxImage::Alloc() {
 // ---------------------------------------------------------------------------
 // Loading
 
+namespace {
+// What the last read of this thread refused, for the mod's notice: set by a
+// refusal that warned, empty after a read that refused nothing.
+thread_local zoxStr t_lastRefusal;
+// The read under way is of a copy in the player's archives: a variant the
+// engine cannot decode is that mod's fault, not a data pack that shipped.
+thread_local bool t_readingModCopy = false;
+}
+
 bool zoxImage::TakeDecoded(imageReadResult_e result, imageDecoded_s& decoded) {
-	if (result == IMAGE_READ_UNSUPPORTED) {
+	if (result == IMAGE_READ_UNSUPPORTED && !t_readingModCopy) {
 		zoxPlatform::Fatal("%s", decoded.message);
 	}
 	// The heights described the old buffer.
 	m_columnHeights.Empty();
 	if (result != IMAGE_READ_OK) {
 		zoxPlatform::Warn("%s", decoded.message);
+		// The reader's words without their line end, for the mod's notice.
+		t_lastRefusal = decoded.message;
+		while (!t_lastRefusal.IsEmpty() && t_lastRefusal[t_lastRefusal.Length() - 1] == '\n') {
+			t_lastRefusal.Truncate(t_lastRefusal.Length() - 1);
+		}
 		m_pData.Free();
 		m_iTexWidth = m_iTexHeight = m_iWidth = m_iHeight = 0;
 		return false;
@@ -190,6 +214,32 @@ bool zoxImage::LoadFromPNG(const uint8_t* bytes, size_t length) {
 }
 
 bool zoxImage::LoadFromFile(const char* name) {
+	bool overBudget = false;
+	if (ReadFromFile(name, overBudget)) {
+		return true;
+	}
+	// A mod's picture the readers refuse is drawn as the game's own beneath
+	// it, the mod named; one refused for its memory is not (the budget is
+	// the mod's, and the default texture says so).
+	zoxPakFile* files = zox::cPakFiles;
+	zoxPakFile::fileSource_s source;
+	if (overBudget || t_lastRefusal.IsEmpty() || files == nullptr || name == nullptr ||
+		!files->FindSource(name, source) || !source.userArchive) {
+		return false;
+	}
+	const zoxStr why = t_lastRefusal;
+	const zoxPakGameFilesOnly gameFiles;
+	if (!files->FileExists(name)) {
+		return false;
+	}
+	files->RefuseModEntry(source, why.c_str());
+	return ReadFromFile(name, overBudget);
+}
+
+bool zoxImage::ReadFromFile(const char* name, bool& overBudget) {
+	t_lastRefusal = zoxStr();
+	t_readingModCopy = false;
+	overBudget = false;
 	if (name == nullptr) {
 		name = "";
 	}
@@ -217,9 +267,11 @@ bool zoxImage::LoadFromFile(const char* name) {
 	// are the game's own. One past the budget is refused before it is read.
 	zoxPakFile::fileSource_s source;
 	const bool charged = zox::cPakFiles->FindSource(name, source) && source.userArchive;
+	t_readingModCopy = charged;
 	zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
 	if (charged && !budget.Admits(source.archive, source.entry, decodedBytes)) {
 		OverBudget(refusal, m_szFileName, source, decodedBytes);
+		overBudget = true;
 		return TakeDecoded(IMAGE_READ_DAMAGED, refusal);
 	}
 	uint8_t* file = nullptr;
@@ -256,6 +308,7 @@ bool zoxImage::LoadFromFile(const char* name) {
 		default:
 			m_pData.Free();
 			zoxPlatform::Warn("zoxImage::LoadFromFile(%s) - Unknown file format\n", m_szFileName);
+			t_lastRefusal = "an unknown file format";
 			break;
 		}
 	}
@@ -264,6 +317,7 @@ bool zoxImage::LoadFromFile(const char* name) {
 	// passed the check above together.
 	if (loaded && charged && !budget.Charge(source.archive, source.entry, m_pData.Length())) {
 		OverBudget(refusal, m_szFileName, source, m_pData.Length());
+		overBudget = true;
 		return TakeDecoded(IMAGE_READ_DAMAGED, refusal);
 	}
 	return loaded;

@@ -16,8 +16,10 @@
     as it was, silently; a damaged one warns and leaves it empty (it draws as
     "_default"); a well-formed variant the engine cannot decode (RLE TGA,
     compressed BMP ...) ends the program with the reader's
-    report, so such data never ships. The readers themselves live in
-    zoxImageReader.
+    report, so such data never ships. A picture a mod replaces that the
+    readers refuse (damaged, or such a variant) is read from the game's own
+    copy beneath it instead, the mod named (zoxPakFile::RefuseModEntry).
+    The readers themselves live in zoxImageReader.
   - A picture from one of the player's archives counts against that
     archive's budget (zoxImageBudget, once per picture); one past it warns
     and leaves the image empty, as a damaged one does.
@@ -123,6 +125,9 @@ public:
 private:
 	void SetSizes(int32_t width, int32_t height, bool powerOfTwo);
 	bool TakeDecoded(imageReadResult_e result, imageDecoded_s& decoded);
+	// LoadFromFile's one read of the name's first copy; overBudget tells a
+	// picture refused for its archives' memory from one the readers refused.
+	bool ReadFromFile(const char* name, bool& overBudget);
 	void MakeEmpty();
 	// The buffer holds every pixel of the texture size.
 	bool CoversTexture() const;

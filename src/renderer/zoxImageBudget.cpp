@@ -14,31 +14,37 @@ zoxImageBudget& zoxImageBudget::ForPlayerArchives() {
 	return playerArchives;
 }
 
-bool zoxImageBudget::Admits(const char* archive, const char* entry, uint64_t bytes) const {
-	std::lock_guard<std::mutex> guard(m_lock);
+zoxImageBudget::admission_e zoxImageBudget::AdmissionLocked(const char* archive, const char* entry,
+	uint64_t bytes) const {
 	const auto found = m_archives.find(archive ? archive : "");
-	if (found == m_archives.end()) {
-		return bytes <= m_qwLimit;
+	uint64_t archiveTotal = 0;
+	if (found != m_archives.end()) {
+		if (found->second.entries.count(entry ? entry : "") != 0) {
+			return ADMITTED;
+		}
+		archiveTotal = found->second.total;
 	}
-	const archive_s& counted = found->second;
-	if (counted.entries.count(entry ? entry : "") != 0) {
-		return true;
+	if (bytes > Left(m_qwLimit, archiveTotal)) {
+		return OVER_ARCHIVE;
 	}
-	return bytes <= Left(m_qwLimit, counted.total);
+	return bytes > Left(m_qwAllLimit, m_qwAllTotal) ? OVER_ALL : ADMITTED;
+}
+
+zoxImageBudget::admission_e zoxImageBudget::Admission(const char* archive, const char* entry, uint64_t bytes) const {
+	std::lock_guard<std::mutex> guard(m_lock);
+	return AdmissionLocked(archive, entry, bytes);
 }
 
 bool zoxImageBudget::Charge(const char* archive, const char* entry, uint64_t bytes) {
 	std::lock_guard<std::mutex> guard(m_lock);
-	archive_s& counted = m_archives[archive ? archive : ""];
-	const std::string name(entry ? entry : "");
-	if (counted.entries.count(name) != 0) {
-		return true;
-	}
-	if (bytes > Left(m_qwLimit, counted.total)) {
+	if (AdmissionLocked(archive, entry, bytes) != ADMITTED) {
 		return false;
 	}
-	counted.entries.emplace(name, bytes);
-	counted.total += bytes;
+	archive_s& counted = m_archives[archive ? archive : ""];
+	if (counted.entries.emplace(entry ? entry : "", bytes).second) {
+		counted.total += bytes;
+		m_qwAllTotal += bytes;
+	}
 	return true;
 }
 
@@ -46,6 +52,16 @@ uint64_t zoxImageBudget::Total(const char* archive) const {
 	std::lock_guard<std::mutex> guard(m_lock);
 	const auto found = m_archives.find(archive ? archive : "");
 	return found == m_archives.end() ? 0 : found->second.total;
+}
+
+uint64_t zoxImageBudget::AllTotal() const {
+	std::lock_guard<std::mutex> guard(m_lock);
+	return m_qwAllTotal;
+}
+
+uint64_t zoxImageBudget::AllLimit() const {
+	std::lock_guard<std::mutex> guard(m_lock);
+	return m_qwAllLimit;
 }
 
 uint64_t zoxImageBudget::Limit() const {
@@ -58,7 +74,13 @@ void zoxImageBudget::SetLimit(uint64_t bytes) {
 	m_qwLimit = bytes;
 }
 
+void zoxImageBudget::SetAllLimit(uint64_t bytes) {
+	std::lock_guard<std::mutex> guard(m_lock);
+	m_qwAllLimit = bytes;
+}
+
 void zoxImageBudget::Clear() {
 	std::lock_guard<std::mutex> guard(m_lock);
 	m_archives.clear();
+	m_qwAllTotal = 0;
 }

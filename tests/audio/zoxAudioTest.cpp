@@ -6,6 +6,7 @@
 #include "audio/zoxAudioTestFixture.h"
 #include "core/zoxCommand.h"
 #include "framework/zoxStr.h"
+#include "support/MemoryPakFiles.h"
 #include "zoxAudioEncode.h"
 
 #include <AL/al.h>
@@ -356,6 +357,37 @@ TEST_F(AudioDevice, DamagedOrMissingSamplesPlayNothingAndDamageIsReportedOnce) {
 		}
 	}
 	EXPECT_EQ(soundSystem.GetIDForHandle(0), 0u) << "no voice was taken";
+}
+
+// A sound a mod replaces that the wave reader refuses plays as the game's
+// own beneath it, the mod and the entry named for the title's notice.
+TEST_F(AudioDevice, AModsSoundTheReaderRefusesGivesWayToTheGamesOwn) {
+	const std::vector<uint8_t> tone = zoxAudioEncode::Wav(ToneSamples(100, 1, 22050, 440.0, 0.5), 1, 22050);
+	std::vector<uint8_t> cut(tone.begin(), tone.begin() + 30);
+	const struct {
+		const char* what;
+		const char* path;
+		std::vector<uint8_t> modCopy;
+		const char* why;
+	} cases[] = {
+		{"a header cut short", "sounds/mod_cut.wav", cut, ""},
+		{"no wave at all", "sounds/mod_text.wav", std::vector<uint8_t>{'t', 'e', 'x', 't'}, ""},
+		{"an empty file", "sounds/mod_empty.wav", {}, "the file is empty"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		MemoryPakFiles files;
+		files.Set(c.path, tone);
+		files.Override(c.path, std::string(c.modCopy.begin(), c.modCopy.end()));
+		const int handle = soundSystem.Play(zoxStr(c.path), origin, 1.0f, 1.0f, 1.0f, 1.0f, 0);
+		EXPECT_GE(handle, 0) << app.printed;
+		ASSERT_NE(soundSystem.CachedWave(c.path), nullptr);
+		EXPECT_TRUE(soundSystem.CachedWave(c.path)->Valid()) << "the game's own samples";
+		ASSERT_EQ(files.refusedEntries.size(), 1u) << app.printed;
+		EXPECT_EQ(files.refusedEntries[0].rfind(std::string("mods/override.zpf: ") + c.path + " (" + c.why, 0), 0u)
+			<< files.refusedEntries[0];
+		soundSystem.Stop(handle);
+	}
 }
 
 TEST_F(AudioDevice, ReverbIsCachedByRecordAndFollowsTheGlobalEffect) {

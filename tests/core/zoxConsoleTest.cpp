@@ -675,12 +675,37 @@ TEST_F(ConsoleTest, AMissingHistoryIsAFirstStartAnUnreadableOrUnwritableOneWarns
 	EXPECT_EQ(env.app.printed, "") << "no history yet is no fault";
 	EXPECT_EQ(console.GetHistoryCount(), 0);
 
-	std::filesystem::create_directory(path);  // a folder can be neither read nor written as the file
-	console.LoadConsoleHistoryFile();
-	EXPECT_EQ(env.app.printed, "zoxConsole::LoadConsoleHistoryFile: Unable to load " + path + "\n");
-	env.app.printed.clear();
+	// Found missing at the start, then unwritable (a folder made since).
+	std::filesystem::create_directory(path);
 	console.SaveHistoryBufferToFile();
 	EXPECT_EQ(env.app.printed, "zoxConsole::SaveHistoryBufferToFile: Unable to save " + path + "\n");
+	std::filesystem::remove(path);
+
+	// There at the start but not to be read: the player's, never saved over.
+	const struct {
+		const char* what;
+		bool folder; // else a link to itself
+	} cases[] = {{"a folder", true}, {"a link that leads round in a circle", false}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(path);
+		if (c.folder) {
+			std::filesystem::create_directory(path);
+		} else {
+			std::filesystem::create_symlink("consoleHistory.txt", path);
+		}
+		zoxConsole fresh;
+		env.app.printed.clear();
+		fresh.LoadConsoleHistoryFile();
+		EXPECT_EQ(env.app.printed,
+			"zoxConsole::LoadConsoleHistoryFile: Unable to load " + path + "; it is not saved over\n");
+		env.app.printed.clear();
+		fresh.SaveHistoryBufferToFile();
+		EXPECT_EQ(env.app.printed, "");
+		const std::filesystem::file_status left = std::filesystem::symlink_status(path);
+		EXPECT_EQ(std::filesystem::is_directory(left), c.folder);
+		EXPECT_EQ(std::filesystem::is_symlink(left), !c.folder) << "left as it was";
+	}
 }
 
 TEST_F(ConsoleTest, InitLoadsTheHistoryFromTheUserFolder) {

@@ -559,3 +559,29 @@ TEST(InputActionBindings, ADefaultBindingTheConfigurationDoesNotMentionComesBack
 			<< c.what;
 	}
 }
+
+// The controller's buttons and the keyboard with the mouse are two sets: a
+// cut that keeps a command's keyboard key still gives back its controller
+// button, and a command moved within one set stays moved.
+TEST(InputActionBindings, AControllerDefaultComesBackWhenOnlyTheKeyboardKeepsItsCommand) {
+	const char* const defaults = "bind enter \"*menu_select\"\nbind joy_0 \"*menu_select\"\nbind r \"rearview\"\n"
+								 "bind joy_4 \"rearview\"\n";
+	struct case_s {
+		const char* what;
+		const char* own;
+		const char* missing;
+	};
+	const case_s cases[] = {
+		{"the keyboard lines only", "bind enter \"*menu_select\"\nbind r \"rearview\"\n",
+			"bind joy_0 \"*menu_select\"\nbind joy_4 \"rearview\"\n"},
+		{"a button moved to another button", "bind enter \"*menu_select\"\nbind r \"rearview\"\nbind joy_7 \"rearview\"\n",
+			"bind joy_0 \"*menu_select\"\n"},
+		{"a button given another command", "bind joy_0 \"rearview\"\n",
+			"bind enter \"*menu_select\"\nbind r \"rearview\"\n"},
+		{"the controller lines only", "bind joy_0 \"*menu_select\"\nbind joy_4 \"rearview\"\n",
+			"bind enter \"*menu_select\"\nbind r \"rearview\"\n"},
+	};
+	for (const case_s& c : cases) {
+		EXPECT_STREQ(zoxInputAction::BindingsNotMentioned(c.own, defaults).c_str(), c.missing) << c.what;
+	}
+}

@@ -536,17 +536,26 @@ struct acceptedCopyCase_s {
 	const char* words;
 	// Fragments of the warnings, in order.
 	std::vector<std::string> warnings;
+	// Mods' copies named as given way.
+	size_t modsNamed = 0;
 };
 
 class zoxParserAcceptedCopy : public zoxParserOpen, public ::testing::WithParamInterface<acceptedCopyCase_s> {};
 
 TEST_P(zoxParserAcceptedCopy, RefusesACopyNamingItAndReadsTheOneBeneath) {
 	const acceptedCopyCase_s& c = GetParam();
+	// The pack, then the player's mods over it, the later over the earlier.
 	for (size_t i = 0; i < c.copies.size(); ++i) {
-		Mount(i == 0 ? "Morvaneth.zpf" : "mods/m" + std::to_string(i) + ".zpf",
-			c.copies[i].empty() ? fileList_t{{"defs/other.txt", "o\n"}}
-								: fileList_t{{"defs/a.txt", c.copies[i]}, {"defs/inc.txt", "included\n"}});
+		const fileList_t entries = c.copies[i].empty()
+			? fileList_t{{"defs/other.txt", "o\n"}}
+			: fileList_t{{"defs/a.txt", c.copies[i]}, {"defs/inc.txt", "included\n"}};
+		if (i == 0) {
+			Mount("Morvaneth.zpf", entries);
+		} else {
+			WriteArchive("mods/m" + std::to_string(i) + ".zpf", entries);
+		}
 	}
+	m_files.LoadUserFiles();
 	std::string words;
 	// The reader's own refusal: the word "refuse" is its error.
 	const bool read = zoxParser::ReadFirstAcceptedCopy("defs/a.txt", nullptr, [&words](zoxLexer& lexer) {
@@ -569,22 +578,33 @@ TEST_P(zoxParserAcceptedCopy, RefusesACopyNamingItAndReadsTheOneBeneath) {
 	if (c.warnings.empty()) {
 		EXPECT_EQ(warnings, "");
 	}
+	// Each mod's copy given way is named for the player's notice, the pack's never.
+	zoxStr named;
+	m_files.GetRefusedEntries(named);
+	size_t lines = 0;
+	for (size_t at = std::string(named.c_str()).find("defs/a.txt ("); at != std::string::npos;
+		 at = std::string(named.c_str()).find("defs/a.txt (", at + 1)) {
+		++lines;
+	}
+	EXPECT_EQ(lines, c.modsNamed) << named.c_str();
+	EXPECT_EQ(std::string(named.c_str()).find("Morvaneth.zpf"), std::string::npos) << named.c_str();
 	EXPECT_EQ(zoxMCPPMemory::LiveBlocks(), 0u) << "the runs left blocks of the preprocessor behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, zoxParserAcceptedCopy, ::testing::Values(
 	acceptedCopyCase_s{"theModsCopyWhenItReads", {"pack\n", "mod\n"}, true, "mod", {}},
 	acceptedCopyCase_s{"aZeroByteInTheMod", {"pack\n", std::string("mod\n\0rest\n", 10)}, true, "pack",
-		{"defs/a.txt refused: defs/a.txt: line 2: zero byte", "The copy beneath it is read instead."}},
+		{"defs/a.txt refused: defs/a.txt: line 2: zero byte", "The copy beneath it is read instead."}, 1},
 	acceptedCopyCase_s{"theReadersOwnError", {"pack\n", "refuse\n"}, true, "pack",
-		{"defs/a.txt refused: defs/a.txt : the reader refuses this", "The copy beneath it is read instead."}},
+		{"defs/a.txt refused: defs/a.txt : the reader refuses this", "The copy beneath it is read instead.",
+			"defs/a.txt in the mod ", "m1.zpf cannot be used (defs/a.txt : the reader refuses this)"}, 1},
 	acceptedCopyCase_s{"everyCopyBeneathInTurn", {"pack\n", "refuse one\n", "refuse two\n"}, true, "pack",
-		{"refuse", "The copy beneath it is read instead.", "refuse", "The copy beneath it is read instead."}},
+		{"refuse", "The copy beneath it is read instead.", "refuse", "The copy beneath it is read instead."}, 2},
 	acceptedCopyCase_s{"anArchiveWithoutTheFileIsNoCopy", {"pack\n", "", "refuse\n"}, true, "pack",
-		{"The copy beneath it is read instead."}},
+		{"The copy beneath it is read instead."}, 1},
 	// The lower copy's includes come from the first copies, as any file's.
 	acceptedCopyCase_s{"theCopyBeneathIncludes", {"#include \"inc.txt\"\npack\n", "#error broken\n"}, true,
-		"included pack", {"broken", "The copy beneath it is read instead."}},
+		"included pack", {"broken", "The copy beneath it is read instead."}, 1},
 	acceptedCopyCase_s{"noCopyReads", {"refuse\n"}, false, "", {"defs/a.txt refused", "It is not read."}},
 	acceptedCopyCase_s{"noCopyAtAll", {""}, false, "", {}}),
 	[](const ::testing::TestParamInfo<acceptedCopyCase_s>& info) { return std::string(info.param.name); });

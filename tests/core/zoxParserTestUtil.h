@@ -89,13 +89,18 @@ protected:
 	// Writes an archive of stored entries under the base folder and mounts it
 	// (the archive mounted last is searched first).
 	void Mount(const std::string& archive, const fileList_t& entries) {
+		WriteArchive(archive, entries);
+		m_files.LoadZipFile(archive.c_str(), true);
+	}
+	// Writes an archive of stored entries under the base folder, unmounted:
+	// under "mods/" the player's mods mount with LoadUserFiles.
+	void WriteArchive(const std::string& archive, const fileList_t& entries) {
 		ZipBuilder zip;
 		for (const auto& entry : entries) {
 			zip.Add(entry.first, entry.second);
 		}
 		std::filesystem::create_directories((m_base / archive).parent_path());
 		zip.WriteTo((m_base / archive).string());
-		m_files.LoadZipFile(archive.c_str(), true);
 	}
 
 	// A file outside the virtual file system, under the test's folder.

@@ -7,14 +7,17 @@
 #include "framework/zoxBaseFolder.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
+#include "platform/zoxUserFileNotices.h"
 #include "support/FakePlatformApp.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedPlatformImports.h"
+#include "support/UnopenableFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -350,6 +353,62 @@ TEST_F(PlatformAppConfig, WhatIsNoFileUnderTheConfigurationsNameIsRefusedAndMove
 	}
 }
 
+// A configuration that is there but does not open (no permission, a read
+// error, links going round in a circle) is no first start: it is refused
+// with a warning naming why, the player is told on screen, and it is moved
+// aside whole before the settings in use are written, which then read back.
+TEST_F(PlatformAppConfig, AConfigurationThatDoesNotOpenIsNoFirstStartAndIsMovedAside) {
+	const fs::path config = root / "user" / "zoxengine.cfg";
+	const std::string own = "bind w \"forward\"\r\n";
+	struct case_s {
+		const char* what;
+		int injected; // 0: a real link loop
+		const char* said;
+	};
+	const case_s cases[] = {
+		{"no permission", EACCES, "it cannot be opened: Permission denied"},
+		{"a read error", EIO, "it cannot be opened: Input/output error"},
+		{"a link to itself", 0, "it is a link that leads round in a circle"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		fs::remove_all(root / "user");
+		fs::create_directories(root / "user");
+		zoxUserFileNotices::Reset();
+		app.printed.clear();
+		s_executed.clear();
+		if (c.injected == 0) {
+			fs::create_symlink("zoxengine.cfg", config);
+		} else {
+			WriteFile(config, own);
+		}
+		{
+			ScopedUnopenableFile unopenable(config.string(), c.injected);
+			EXPECT_TRUE(app.UserConfigExists("zoxengine.cfg")) << "no first start";
+			EXPECT_FALSE(app.ReadConfigFile("zoxengine.cfg"));
+			EXPECT_TRUE(s_executed.empty());
+			EXPECT_NE(app.printed.find(config.string() + ": " + c.said + "; not run"), std::string::npos)
+				<< app.printed;
+			zoxStr title;
+			zoxStr text;
+			ASSERT_TRUE(zoxUserFileNotices::Take(title, text));
+			EXPECT_NE(std::string(text.c_str()).find("zoxengine.cfg could not be read (" + std::string(c.said)),
+				std::string::npos)
+				<< text.c_str();
+			app.WriteConfigFile("zoxengine.cfg");
+		}
+		const std::string kept = config.string() + ".refused";
+		if (c.injected == 0) {
+			EXPECT_TRUE(fs::is_symlink(kept)) << "the link itself moved aside";
+		} else {
+			EXPECT_EQ(ReadFile(kept), own) << "kept whole";
+		}
+		EXPECT_EQ(ReadFile(config), "bind a \"forward\"\r\nseta v_width \"640\"\r\n");
+		EXPECT_TRUE(app.ReadConfigFile("zoxengine.cfg")) << "the next start reads the settings";
+	}
+	zoxUserFileNotices::Reset();
+}
+
 // A configuration saved as UTF-16 by an editor, or a file of other bytes
 // under its name, holds no line the console can run: it is refused as the
 // oversized one is, and kept beside before the settings in use replace it.
@@ -446,6 +505,7 @@ TEST_F(PlatformAppConfig, TheUserConfigurationIsReplacedWholeOrNotAtAll) {
 		{"a full disk keeps the old settings", 100, false},
 	};
 	s_userConfigPath = root / "user" / "zoxengine.cfg";
+	zoxUserFileNotices::Reset();
 	ScopedPlatformImports longConfiguration;
 	longConfiguration.imports.configuration.writeConfiguration = &WriteLongConfiguration;
 	longConfiguration.Install();
@@ -469,6 +529,18 @@ TEST_F(PlatformAppConfig, TheUserConfigurationIsReplacedWholeOrNotAtAll) {
 			EXPECT_EQ(now, old) << c.what;
 			EXPECT_NE(app.printed.find("Unable to write " + s_userConfigPath.string()), std::string::npos)
 				<< c.what << ": " << app.printed;
+		}
+		// The player is told on screen, once a session for the file.
+		zoxStr title;
+		zoxStr text;
+		EXPECT_EQ(zoxUserFileNotices::Take(title, text), !c.replaced) << c.what;
+		if (!c.replaced) {
+			EXPECT_STREQ(text.c_str(), "Your settings were not saved to zoxengine.cfg (File too large).");
+			{
+				ScopedFileSizeLimit again(c.sizeLimit);
+				app.WriteConfigFile("zoxengine.cfg");
+			}
+			EXPECT_FALSE(zoxUserFileNotices::Take(title, text)) << "told once: " << text.c_str();
 		}
 		EXPECT_FALSE(fs::exists(root / "base" / "zoxengine.cfg")) << c.what << ": a failed write is not moved elsewhere";
 	}

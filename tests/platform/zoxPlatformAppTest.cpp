@@ -120,6 +120,29 @@ TEST_P(PrintFamilyTest, HandsTheTextToTheConsoleInItsColourAndLogsIt) {
 INSTANTIATE_TEST_SUITE_P(Cases, PrintFamilyTest, testing::ValuesIn(kPrintCases),
 	[](const testing::TestParamInfo<printCase_s>& info) { return std::string(info.param.name); });
 
+// A box is as wide as its longest line: a long error is broken at blanks to
+// fit the screen, a word longer than a line cut, the text's own breaks kept.
+TEST(MessageText, LongLinesAreBrokenAtBlanksToTheColumns) {
+	const struct {
+		const char* text;
+		int32_t columns;
+		const char* wrapped;
+	} cases[] = {
+		{"short", 10, "short"},
+		{"one two three four", 9, "one two\nthree\nfour"},
+		{"exactly10!", 10, "exactly10!"},
+		{"abcdefghijklmnop", 5, "abcde\nfghij\nklmno\np"},
+		{"first line\nsecond line here", 11, "first line\nsecond line\nhere"},
+		{"trailing\n", 20, "trailing\n"},
+		{"", 10, ""},
+		{"no limit at all", 0, "no limit at all"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_STREQ(zoxPlatformApp::WrapMessageText(c.text, c.columns).c_str(), c.wrapped) << c.text;
+	}
+	EXPECT_STREQ(zoxPlatformApp::WrapMessageText(nullptr, 10).c_str(), "");
+}
+
 TEST_F(PrintTest, DPrintfWithoutDeveloperQueryPrintsNothing) {
 	m_imports.imports.console.developer = nullptr;
 	m_imports.Install();

@@ -701,6 +701,30 @@ TEST_F(TempFolderTest, TemporariesAKilledProgramLeftAreRemovedAtTheNextStart) {
 	EXPECT_EQ(Files().RemoveStaleReplacements(Path("missing").c_str()), 0);
 }
 
+// A settings file linked into another folder (a dotfiles folder) is written
+// beside its target: a kill there leaves the temporary there, which the next
+// start removes; the other folder's other files are not the game's.
+TEST_F(TempFolderTest, TemporariesBesideALinksTargetAreRemovedAtTheNextStart) {
+	fs::create_directory(Path("user"));
+	fs::create_directory(Path("dotfiles"));
+	WriteFile("dotfiles/zoxengine.cfg", "old settings\n");
+	fs::create_symlink(Path("dotfiles/zoxengine.cfg"), Path("user/zoxengine.cfg"));
+	// A link to a link: the temporary goes beside the last file.
+	fs::create_directory(Path("deeper"));
+	fs::create_symlink(Path("deeper/profile.zdict"), Path("dotfiles/profile.zdict"));
+	fs::create_symlink(Path("dotfiles/profile.zdict"), Path("user/profile.zdict"));
+	for (const char* left : {"dotfiles/zoxengine.cfg.zoxtmpQ9w8E7", "deeper/profile.zdict.zoxtmpAb12Cd",
+			 "dotfiles/other.cfg.zoxtmpAb12Cd", "dotfiles/zoxengine.cfg.zoxtmpAb12C"}) {
+		WriteFile(left, "cut");
+	}
+	EXPECT_EQ(Files().RemoveStaleReplacements(Path("user").c_str()), 2);
+	EXPECT_FALSE(fs::exists(Path("dotfiles/zoxengine.cfg.zoxtmpQ9w8E7")));
+	EXPECT_FALSE(fs::exists(Path("deeper/profile.zdict.zoxtmpAb12Cd")));
+	EXPECT_TRUE(fs::exists(Path("dotfiles/other.cfg.zoxtmpAb12Cd"))) << "another program's file in that folder";
+	EXPECT_TRUE(fs::exists(Path("dotfiles/zoxengine.cfg.zoxtmpAb12C"))) << "no temporary's name";
+	EXPECT_EQ(ReadFile("dotfiles/zoxengine.cfg"), "old settings\n");
+}
+
 TEST_F(TempFolderTest, ClosedHandleIsAsserted) {
 	ScopedFakePlatformApp fake;
 	fake.app.nextAnswer = 1;
@@ -857,9 +881,32 @@ TEST_F(TempFolderTest, WhatIsNoRegularFileIsRefusedByEveryReadWithoutWaiting) {
 	EXPECT_EQ(Files().NonFileKind(Path("missing").c_str()), nullptr);
 }
 
+// Only nothing there is "not there": what is there and does not open says
+// why, so that the player's file is never taken for none and written over.
+TEST_F(TempFolderTest, OpenErrorIsNoSuchFileOnlyWhenNothingIsThere) {
+	WriteFile("plain", "text");
+	fs::create_directory(Path("folder"));
+	fs::create_symlink(Path("loop"), Path("loop"));
+	fs::create_symlink(Path("gone/file"), Path("dangling"));
+	ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+	const std::pair<const char*, int> cases[] = {
+		{"plain", 0},
+		{"missing", ENOENT},
+		{"dangling", ENOENT},
+		{"loop", ELOOP},
+		{"folder", EISDIR},
+		{"pipe", EINVAL},
+		{"plain/below", ENOTDIR},
+	};
+	for (const auto& [name, error] : cases) {
+		EXPECT_EQ(Files().OpenError(Path(name).c_str()), error) << name << ": " << std::strerror(Files().OpenError(Path(name).c_str()));
+	}
+}
+
 // A player keeping the settings in a synced folder links to them: the
 // replacement goes through the link to the file, beside it, and the link
-// stays. No new file is more open than 0644.
+// stays. No new file is more open than 0644, and its owner always reads and
+// writes it.
 TEST_F(TempFolderTest, AReplacementWritesThroughLinksAndIsNeverMoreOpenThan0644) {
 	struct case_s {
 		const char* what;
@@ -876,6 +923,9 @@ TEST_F(TempFolderTest, AReplacementWritesThroughLinksAndIsNeverMoreOpenThan0644)
 		{"a link to a device", "/dev/zero", -1, "user.cfg", 0644, false},
 		{"a file open to everyone", nullptr, 0666, "user.cfg", 0644, false},
 		{"a new file under an open umask", nullptr, -1, "user.cfg", 0644, false},
+		// The next start must read what was saved.
+		{"a file its owner could neither read nor write", nullptr, 0000, "user.cfg", 0600, false},
+		{"a file its owner could only read", nullptr, 0440, "user.cfg", 0640, false},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);

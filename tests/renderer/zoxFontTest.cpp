@@ -7,6 +7,7 @@
 #include "core/zoxEngineCvars.h"
 #include "core/zoxPakFileLocal.h"
 #include "support/FakePlatformApp.h"
+#include "support/MemoryPakFiles.h"
 #include "support/TestFiles.h"
 #include "support/VeraFont.h"
 
@@ -566,6 +567,61 @@ TEST_F(FontTable, MissingFilesWarnOnceAndStayUnloaded) {
 	EXPECT_FALSE(trueType->noSDF);
 	EXPECT_TRUE(m_app.app.printed.empty()) << m_app.app.printed;
 	EXPECT_NE(zoxFont::AllocTrueType("fonts/Gone.ttf", 12.5f, false, RTFM_FONT_NEAREST), trueType);
+}
+
+// A font a mod replaces that FreeType cannot open (bits flipped, an empty
+// file) gives way to the game's own, with a warning naming the mod and the
+// entry, kept for the title's notice; the game's own font damaged stays
+// fatal, naming the file.
+TEST(FontFallback, AModsFontTheGameCannotOpenGivesWayToTheGamesOwn) {
+	std::vector<uint8_t> flipped = ReadFileBytes(kVeraPath);
+	for (size_t i = 0; i < flipped.size(); i += 97) {
+		flipped[i] ^= 0x5a;
+	}
+	const std::vector<uint8_t> whole = ReadFileBytes(kVeraPath);
+	const std::string vera(whole.begin(), whole.end());
+	const struct {
+		const char* what;
+		std::string modCopy;
+		const char* why;
+	} cases[] = {
+		{"bits flipped", std::string(flipped.begin(), flipped.end()), "FreeType error (0x"},
+		{"an empty file", "", "the file is empty"},
+		{"no font at all", "not a font", "FreeType error (0x"},
+	};
+	g_cFontResources.OnRHIInit();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		ScopedFakePlatformApp app;
+		MemoryPakFiles files;
+		files.Set("fonts/Face.ttf", vera);
+		files.Override("fonts/Face.ttf", c.modCopy);
+		zoxFont* font = zoxFont::AllocTrueType("fonts/Face.ttf", 12.0f, false, RTFM_FONT_NEAREST);
+		EXPECT_TRUE(font->loaded) << app.app.printed;
+		EXPECT_NE(app.app.printed.find("fonts/Face.ttf in the mod mods/override.zpf cannot be used (" +
+						  std::string(c.why)),
+			std::string::npos)
+			<< app.app.printed;
+		EXPECT_NE(app.app.printed.find("the game's own file is used instead"), std::string::npos) << app.app.printed;
+		ASSERT_EQ(files.refusedEntries.size(), 1u);
+		EXPECT_EQ(files.refusedEntries[0].rfind("mods/override.zpf: fonts/Face.ttf (", 0), 0u) << files.refusedEntries[0];
+		zoxFont::ClearFonts();
+	}
+	// The game's own font: nothing stands beneath it.
+	ThrowingFakeApp throwing;
+	zoxPlatformApp* previous = zoxPlatform::cApp;
+	zoxPlatform::cApp = &throwing;
+	MemoryPakFiles files;
+	files.Set("fonts/Face.ttf", std::string(flipped.begin(), flipped.end()));
+	try {
+		zoxFont::AllocTrueType("fonts/Face.ttf", 12.0f, false, RTFM_FONT_NEAREST);
+		ADD_FAILURE() << "the game's own damaged font is fatal";
+	} catch (const fakeFatal_t& fatal) {
+		EXPECT_NE(std::string(fatal.what()).find("fonts/Face.ttf: FreeType error"), std::string::npos) << fatal.what();
+	}
+	EXPECT_TRUE(files.refusedEntries.empty());
+	zoxPlatform::cApp = previous;
+	zoxFont::ClearFonts();
 }
 
 // A font whose file turns up after it was first asked for (a loose file

@@ -51,6 +51,36 @@ TEST(ImageBudget, EachArchiveTakesPicturesUpToItsLimitCountingEachEntryOnce) {
 	EXPECT_EQ(budget.Total("a.zpf"), 0u);
 }
 
+TEST(ImageBudget, AllArchivesTogetherTakePicturesUpToTheirOwnLimit) {
+	zoxImageBudget budget;
+	budget.SetLimit(100);
+	budget.SetAllLimit(150);
+	const struct {
+		const char* archive;
+		const char* entry;
+		uint64_t bytes;
+		zoxImageBudget::admission_e admission;
+		uint64_t all; // after the step
+	} steps[] = {
+		{"a.zpf", "p1.png", 100, zoxImageBudget::ADMITTED, 100},
+		{"b.zpf", "p1.png", 51, zoxImageBudget::OVER_ALL, 100},
+		{"b.zpf", "p1.png", 50, zoxImageBudget::ADMITTED, 150},
+		{"a.zpf", "p1.png", 100, zoxImageBudget::ADMITTED, 150},
+		{"c.zpf", "p1.png", 1, zoxImageBudget::OVER_ALL, 150},
+		{"c.zpf", "p2.png", 0, zoxImageBudget::ADMITTED, 150},
+		{"b.zpf", "p2.png", 51, zoxImageBudget::OVER_ARCHIVE, 150},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(std::string(step.archive) + " " + step.entry + " " + std::to_string(step.bytes));
+		EXPECT_EQ(budget.Admission(step.archive, step.entry, step.bytes), step.admission);
+		EXPECT_EQ(budget.Charge(step.archive, step.entry, step.bytes), step.admission == zoxImageBudget::ADMITTED);
+		EXPECT_EQ(budget.AllTotal(), step.all);
+	}
+	budget.Clear();
+	EXPECT_EQ(budget.AllTotal(), 0u);
+	EXPECT_TRUE(budget.Admits("c.zpf", "p1.png", 100));
+}
+
 TEST(ImageBudget, LoadersChargingTogetherNeverPassTheLimitNorCountAnEntryTwice) {
 	zoxImageBudget budget;
 	budget.SetLimit(1000);

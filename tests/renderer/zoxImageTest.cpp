@@ -44,13 +44,30 @@ public:
 	void LoadUserFiles() override {}
 	void LoadZipFile(const char* name, bool relativeToBase) override {}
 	void LoadToRAM() override {}
+	// A mod's copies over files (of modArchive), passed over while a
+	// zoxPakGameFilesOnly lives; what RefuseModEntry was told.
+	std::map<std::string, imageBytes_t> modCopies;
+	const char* modArchive = "mods/m.zpf";
+	std::vector<std::string> refusedEntries;
+	void RefuseModEntry(const fileSource_s& source, const char* why) override {
+		zoxPakFile::RefuseModEntry(source, why);
+		refusedEntries.push_back(std::string(source.archive) + ": " + source.entry + " (" + why + ")");
+	}
+	const imageBytes_t* Served(const char* name) const {
+		const auto mod = modCopies.find(name);
+		if (mod != modCopies.end() && !zoxPakGameFilesOnly::Active()) {
+			return &mod->second;
+		}
+		const auto found = files.find(name);
+		return found == files.end() ? nullptr : &found->second;
+	}
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
 		*out = nullptr;
-		const auto found = files.find(name);
-		if (found == files.end()) {
+		const imageBytes_t* served = Served(name);
+		if (served == nullptr) {
 			return nosize;
 		}
-		const imageBytes_t& bytes = found->second;
+		const imageBytes_t& bytes = *served;
 		uint8_t* buffer = static_cast<uint8_t*>(zoxMalloc(bytes.size() + 1, heap));
 		if (!bytes.empty()) {
 			std::memcpy(buffer, bytes.data(), bytes.size());
@@ -66,6 +83,13 @@ public:
 	// A name of playerArchives comes from that archive, any other from the base pack.
 	bool FindSource(const char* name, fileSource_s& out) const override {
 		out = fileSource_s{};
+		const auto mod = modCopies.find(name);
+		if (mod != modCopies.end() && !zoxPakGameFilesOnly::Active()) {
+			out.archive = modArchive;
+			out.entry = mod->first.c_str();
+			out.userArchive = true;
+			return true;
+		}
 		const auto file = files.find(name);
 		if (file == files.end()) {
 			return false;
@@ -76,7 +100,7 @@ public:
 		out.userArchive = player != playerArchives.end();
 		return true;
 	}
-	bool FileExists(const char* name) const override { return files.count(name) != 0; }
+	bool FileExists(const char* name) const override { return Served(name) != nullptr; }
 	void GetMatchingFiles(zoxArray<zoxStr>& out, const char* pattern, filematch_e mode) override {}
 	void Init() override {}
 	void WrapUp() override {}
@@ -96,6 +120,7 @@ protected:
 		zox::cPakFiles = m_pPrevious;
 		zoxImageBudget::ForPlayerArchives().Clear();
 		zoxImageBudget::ForPlayerArchives().SetLimit(zoxImageBudget::ARCHIVE_PICTURE_BYTES);
+		zoxImageBudget::ForPlayerArchives().SetAllLimit(zoxImageBudget::ALL_ARCHIVES_PICTURE_BYTES);
 	}
 
 	std::string Warnings() const {
@@ -324,6 +349,104 @@ TEST_F(ImageFiles, AModsPicturesPastItsBudgetAreRefusedAndEachPictureCountsOnce)
 	}
 	EXPECT_EQ(budget.Total("mods/b.zpf"), 256u);
 	EXPECT_EQ(budget.Total("Morvaneth.zpf"), 0u);
+}
+
+// Many mods each within its own budget add up: all of them together have
+// one total, and a picture past it is refused with a line saying so.
+TEST_F(ImageFiles, ThePicturesOfAllModsTogetherHaveOneBudget) {
+	zoxImageBudget& budget = zoxImageBudget::ForPlayerArchives();
+	budget.SetLimit(256);
+	budget.SetAllLimit(384);
+	const struct {
+		const char* name;
+		const char* archive;
+		uint32_t side; // decodes to side * side * 4 bytes
+	} pictures[] = {
+		{"gfx/a1.png", "mods/a.zpf", 8},
+		{"gfx/b1.png", "mods/b.zpf", 4},
+		{"gfx/b2.png", "mods/b.zpf", 8},
+		{"gfx/c1.png", "mods/c.zpf", 4},
+		{"gfx/c2.png", "mods/c.zpf", 1},
+	};
+	for (const auto& picture : pictures) {
+		pak.files[picture.name] = PngOfSize(picture.side, picture.side);
+		pak.playerArchives[picture.name] = picture.archive;
+	}
+	const struct {
+		const char* what;
+		const char* name;
+		bool loaded;
+		uint64_t all;
+		const char* said;
+	} steps[] = {
+		{"one mod's picture", "gfx/a1.png", true, 256, ""},
+		{"another mod's", "gfx/b1.png", true, 320, ""},
+		{"a third mod's, up to all mods' total exactly", "gfx/c1.png", true, 384, ""},
+		{"the least more, in a mod far under its own budget", "gfx/c2.png", false, 384,
+			"zoxImage::LoadFromFile(gfx/c2.png) - refused: it decodes to 4 bytes, in mods/c.zpf, and the pictures "
+			"of all the player's mods would pass the 384 bytes they may take together (384 taken)\n"},
+		{"a counted picture loads again", "gfx/a1.png", true, 384, ""},
+		{"past its own mod's budget first: that is the line", "gfx/b2.png", false, 384,
+			"zoxImage::LoadFromFile(gfx/b2.png) - refused: it decodes to 256 bytes, and the pictures of mods/b.zpf "
+			"would pass the 256 bytes one mod's pictures may take (64 taken)\n"},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.what);
+		console.clear();
+		zoxImage image(2, 2, TCM_RGBA);
+		EXPECT_EQ(image.LoadFromFile(step.name), step.loaded) << step.name;
+		EXPECT_EQ(budget.AllTotal(), step.all);
+		EXPECT_EQ(Warnings(), step.said);
+	}
+}
+
+// A picture a mod replaces that the readers refuse is drawn as the game's
+// own beneath it, the mod and the entry named for the title's notice; a
+// mod's own picture with nothing beneath, and the game's own damaged, draw
+// as the default texture.
+TEST_F(ImageFiles, AModsPictureTheReadersRefuseGivesWayToTheGamesOwn) {
+	const imageBytes_t damaged = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', 0, 1, 2};
+	imageBytes_t cut = PngOfSize(4, 4);
+	cut.resize(cut.size() / 2);
+	const struct {
+		const char* what;
+		const char* name;
+		bool base;         // the game's own copy is there, and good
+		bool modCopy;      // a mod's copy, damaged, over it
+		imageBytes_t modBytes;
+		bool loaded;
+		bool named;
+	} cases[] = {
+		{"a mod's copy that is no picture", "gfx/a.png", true, true, damaged, true, true},
+		{"a mod's copy cut short", "gfx/b.png", true, true, cut, true, true},
+		{"a mod's own picture with nothing beneath", "gfx/c.png", false, true, damaged, false, false},
+		{"the game's own damaged", "gfx/d.png", false, false, damaged, false, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		pak.refusedEntries.clear();
+		if (c.base || !c.modCopy) {
+			pak.files[c.name] = c.base ? PngOfSize(4, 4) : damaged;
+		}
+		if (c.modCopy) {
+			pak.modCopies[c.name] = c.modBytes;
+		}
+		zoxImage image(2, 2, TCM_RGBA);
+		EXPECT_EQ(image.LoadFromFile(c.name), c.loaded);
+		EXPECT_EQ(image.HasData(), c.loaded);
+		if (c.loaded) {
+			EXPECT_EQ(image.Width(), 4);
+		}
+		ASSERT_EQ(pak.refusedEntries.size(), c.named ? 1u : 0u);
+		if (c.named) {
+			EXPECT_EQ(pak.refusedEntries[0].rfind(std::string("mods/m.zpf: ") + c.name + " (", 0), 0u)
+				<< pak.refusedEntries[0];
+			EXPECT_NE(pak.refusedEntries[0].find(std::string("(") + c.name + ") is damaged: "), std::string::npos)
+				<< "the reader's words: " << pak.refusedEntries[0];
+			EXPECT_NE(Warnings().find("the game's own file is used instead"), std::string::npos) << Warnings();
+		}
+		console.clear();
+	}
 }
 
 TEST_F(ImageFiles, LongNamesAreCutTo511Characters) {

@@ -12,6 +12,7 @@
 #include "rhi/opengl/zoxRHIContextGL.h"
 #include "rhi/opengl/zoxRHIShaderGL.h"
 #include "rhi/opengl/zoxRHIShaderManagerGL.h"
+#include "support/MemoryPakFiles.h"
 #include "rhi/opengl/zoxRHIUniformBufferGL.h"
 #include "rhi/zoxRHIUniformBuffer.h"
 #include "zoxGLTestFixture.h"
@@ -299,6 +300,70 @@ void main() { outFragment0 = vec4(1.0); }
 	Manager().Init();
 	EXPECT_FALSE(Manager().DefaultShader()->LinkFailed());
 	EXPECT_TRUE(Manager().DefaultShader()->LinkError().IsEmpty());
+}
+
+// A program a mod replaces that does not build (an empty text, a damaged
+// one, one the preprocessor refuses) is built again from the game's own
+// file, and the mod's entry is named for the title's notice: the default
+// program too, which the device cannot start without.
+TEST_F(ShaderGL, AModsProgramThatDoesNotBuildGivesWayToTheGamesOwn) {
+	const auto dataText = [](const char* name) {
+		std::ifstream file(std::filesystem::path(ZOX_DATA_DIR) / name, std::ios::binary);
+		return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	};
+	const std::string gameDefault = dataText("progs/default.shader");
+	const std::string renderView = dataText("progs/renderView.inc");
+	ASSERT_FALSE(gameDefault.empty());
+	ASSERT_FALSE(renderView.empty());
+	const char* good = R"(
+#ifdef SHADER_VERTEX
+in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0); }
+#endif
+#ifdef SHADER_PIXEL
+void main() { outFragment0 = vec4(1.0); }
+#endif
+)";
+	const struct {
+		const char* what;
+		const char* program;
+		std::string modText;
+	} cases[] = {
+		{"an empty program", "progs/test_modded_empty", ""},
+		{"a program the compiler refuses", "progs/test_modded_broken",
+			"#ifdef SHADER_VERTEX\nvoid main() { gl_Position = undefinedThing; }\n#endif\n"
+			"#ifdef SHADER_PIXEL\nvoid main() { outFragment0 = vec4(1.0); }\n#endif\n"},
+		{"a program the preprocessor refuses", "progs/test_modded_unclosed", "#ifdef SHADER_VERTEX\n#if\n"},
+		{"the default program", "progs/default", "#ifdef SHADER_VERTEX\nvoid main() { broken }\n#endif\n"},
+	};
+	const bool modded = zoxPakFile::m_bModded;
+	zoxPakFile::m_bModded = true;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		MemoryPakFiles files;
+		const std::string name = std::string(c.program) + ".shader";
+		files.Set(name, std::string(c.program) == "progs/default" ? gameDefault : std::string(good));
+		files.Override(name, c.modText);
+		files.Set("progs/renderView.inc", renderView);
+		app().printed.clear();
+		zoxRHIShader* program = nullptr;
+		if (std::string(c.program) == "progs/default") {
+			EXPECT_NO_THROW(Manager().Init()) << app().printed;
+			program = Manager().DefaultShader();
+		} else {
+			program = zoxRHI::cShaders->LoadShaderProgram(c.program);
+		}
+		ASSERT_NE(program, nullptr);
+		EXPECT_FALSE(program->LinkFailed()) << app().printed;
+		EXPECT_FALSE(GLProgram(program)->IsBorrowed()) << "its own program, from the game's file";
+		ASSERT_EQ(files.refusedEntries.size(), 1u) << app().printed;
+		EXPECT_EQ(files.refusedEntries[0],
+			"mods/override.zpf: " + name + " (shader programs do not build with it)");
+		EXPECT_NE(app().printed.find(name + " in the mod mods/override.zpf cannot be used"), std::string::npos)
+			<< app().printed;
+	}
+	zoxPakFile::m_bModded = modded;
+	Manager().Init();
 }
 
 TEST_F(ShaderGL, ClipPlanesFollowTheProgramThatIsBound) {

@@ -143,6 +143,19 @@ TEST_F(OfflineStats, AFileThatDoesNotParseIsLeftAsItWasAndStoresFail) {
 	EXPECT_EQ(ReadText(m_folder / "onlinestats.txt"), damaged);
 }
 
+// A statistics file that is there and does not open (links going round in a
+// circle here; no permission alike) holds the player's progress: it is
+// neither read as none nor written over.
+TEST_F(OfflineStats, AFileThatDoesNotOpenIsLeftAsItWasAndStoresFail) {
+	fs::create_symlink("onlinestats.txt", m_folder / "onlinestats.txt");
+	m_api.RequestUserStats(0);
+	m_api.SetStatInt("EnemyKills", 1);
+	m_api.Store();
+	m_api.ProcessData();
+	EXPECT_EQ(m_events.seen, (std::vector<std::string>{"retrieve failed", "store failed"}));
+	EXPECT_TRUE(fs::is_symlink(m_folder / "onlinestats.txt"));
+}
+
 TEST_F(OfflineStats, TheOfflineUserIsSignedInNotLoggedOnAndHasNoLobbiesNorPeers) {
 	EXPECT_TRUE(m_api.User()->SignedIn());
 	EXPECT_FALSE(m_api.User()->LoggedOn());

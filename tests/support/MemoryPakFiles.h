@@ -50,17 +50,18 @@ public:
 	uint64_t OpenFile(const char* name, uint8_t** out, zoxTaggedMemBlock& heap) const override {
 		return OpenFileCopy(name, 0, out, heap);
 	}
+	// While a zoxPakGameFilesOnly lives, overrides (a mod's) are passed over.
 	uint32_t CopyCount(const char* name) const override {
 		uint32_t count = Find(name) ? 1u : 0u;
 		for (const auto& file : overrides) {
-			count += name && file.first == name ? 1u : 0u;
+			count += name && file.first == name && !zoxPakGameFilesOnly::Active() ? 1u : 0u;
 		}
 		return count;
 	}
 	uint64_t OpenFileCopy(const char* name, uint32_t copy, uint8_t** out, zoxTaggedMemBlock& heap) const override {
 		*out = nullptr;
 		const std::string* text = nullptr;
-		for (auto file = overrides.rbegin(); file != overrides.rend() && !text; ++file) {
+		for (auto file = overrides.rbegin(); file != overrides.rend() && !text && !zoxPakGameFilesOnly::Active(); ++file) {
 			if (name && file->first == name && copy-- == 0) {
 				text = &file->second;
 			}
@@ -78,6 +79,30 @@ public:
 		return text->size();
 	}
 	bool FileExists(const char* name) const override { return CopyCount(name) != 0; }
+	// Overrides come from a player's archive, OVERRIDE_ARCHIVE; the file
+	// beneath them from the base pack, BASE_ARCHIVE.
+	static constexpr const char* OVERRIDE_ARCHIVE = "mods/override.zpf";
+	static constexpr const char* BASE_ARCHIVE = "Morvaneth.zpf";
+	bool FindSource(const char* name, fileSource_s& out) const override { return FindCopySource(name, 0, out); }
+	bool FindCopySource(const char* name, uint32_t copy, fileSource_s& out) const override {
+		out = fileSource_s{};
+		const uint32_t count = CopyCount(name);
+		if (copy >= count) {
+			return false;
+		}
+		const std::string* base = FindName(name);
+		const bool fromBase = base && copy == count - 1;
+		out.archive = fromBase ? BASE_ARCHIVE : OVERRIDE_ARCHIVE;
+		out.entry = fromBase ? base->c_str() : name;
+		out.userArchive = !fromBase;
+		return true;
+	}
+	// What RefuseModEntry was told, "archive: entry (why)" each.
+	void RefuseModEntry(const fileSource_s& source, const char* why) override {
+		zoxPakFile::RefuseModEntry(source, why);
+		refusedEntries.push_back(std::string(source.archive) + ": " + source.entry + " (" + why + ")");
+	}
+	std::vector<std::string> refusedEntries;
 	void GetMatchingFiles(zoxArray<zoxStr>&, const char*, filematch_e) override {}
 	void Init() override {}
 	void WrapUp() override {}
@@ -94,6 +119,14 @@ public:
 	}
 
 private:
+	const std::string* FindName(const char* name) const {
+		for (const auto& file : files) {
+			if (name && file.first == name) {
+				return &file.first;
+			}
+		}
+		return nullptr;
+	}
 	const std::string* Find(const char* name) const {
 		for (const auto& file : files) {
 			if (name && file.first == name) {

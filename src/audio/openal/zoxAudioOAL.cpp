@@ -248,15 +248,40 @@ zoxAudioWaveOAL* zoxAudioOAL::FindOrReadWave(const zoxStr& path) {
 	if (!zox::cPakFiles) {
 		return nullptr;
 	}
+	// A mod's copy the wave reader refuses gives way to the game's own
+	// beneath it, the mod named; the game's own is reported as it is.
+	const auto accept = [](const uint8_t* bytes, uint64_t length, void* context, zoxStr& why) {
+		waveParsed_s parsed;
+		if (length == 0) {
+			why = "the file is empty";
+			return false;
+		}
+		if (zoxAudioWave::ParseWave(bytes, static_cast<size_t>(length), static_cast<const char*>(context), parsed)) {
+			return true;
+		}
+		why = parsed.message;
+		while (!why.IsEmpty() && why[why.Length() - 1] == '\n') {
+			why.Truncate(why.Length() - 1);
+		}
+		return false;
+	};
 	uint8_t* data = nullptr;
-	const uint64_t size = zox::cPakFiles->OpenFile(path.c_str(), &data, hb_sound);
+	zoxStr refusal;
+	const uint64_t size =
+		zox::cPakFiles->OpenFirstUsableCopy(path.c_str(), &data, hb_sound, accept, const_cast<char*>(path.c_str()), &refusal);
 	if (!data || size == 0 || size == zoxPakFile::nosize) {
 		if (data) {
 			zoxFree(data);
 		}
-		return nullptr;
+		if (refusal.IsEmpty()) {
+			return nullptr;
+		}
+		// A damaged file is cached too (without a buffer): reported once, never read again.
+		zoxPlatform::Warn("%s\n", refusal.c_str());
+		zoxAudioWaveOAL* refused = new zoxAudioWaveOAL();
+		m_waves.Add(path, refused);
+		return refused;
 	}
-	// A damaged file is cached too (without a buffer): reported once, never read again.
 	zoxAudioWaveOAL* wave = new zoxAudioWaveOAL();
 	m_waves.Add(path, wave);
 	wave->SetFileLength(size);

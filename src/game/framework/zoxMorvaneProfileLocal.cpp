@@ -17,6 +17,7 @@
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformFile.h"
+#include "platform/zoxUserFileNotices.h"
 #include "social/zoxSocialAchievements.h"
 #include "social/zoxSocialSignIn.h"
 
@@ -324,6 +325,12 @@ zoxMorvaneProfileLocal::profileRead_e zoxMorvaneProfileLocal::ParseProfileText(c
 	const unsigned char* text, size_t length, zoxDict& out, zoxStr* error) {
 	// The profile is the user's file: a damaged one is reported, it must not
 	// stop the game.
+	if (length > MAX_PROFILE_SIZE) {
+		if (error) {
+			*error = SizeRefusal(length);
+		}
+		return PROFILE_DAMAGED;
+	}
 	zoxStr message;
 	int32_t line = 0;
 	int32_t column = 0;
@@ -418,6 +425,24 @@ bool zoxMorvaneProfileLocal::IsProfileValue(const char* value) {
 	return end && *end == '\0' && std::isfinite(number) && std::fabs(number) <= MAX_PROFILE_VALUE;
 }
 
+void zoxMorvaneProfileLocal::TellNotSaved(const zoxStr& path, int error) {
+	// The log says it on every save; the screen once a session.
+	zoxUserFileNotices::Tell(path.c_str(), PROFILE_NOTICE_TITLE,
+		zoxStr::Format(PROFILE_NOT_SAVED_NOTICE, FILE_NAME, std::strerror(error)));
+}
+
+zoxStr zoxMorvaneProfileLocal::SizeRefusal(uint64_t bytes) {
+	return zoxStr::Format("it is %llu bytes, larger than a profile may be (%llu)",
+		static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(MAX_PROFILE_SIZE));
+}
+
+zoxStr zoxMorvaneProfileLocal::UnopenedReason(int error) {
+	if (error == ELOOP) {
+		return zoxStr("it is a link that leads round in a circle");
+	}
+	return zoxStr::Format("it cannot be opened: %s", std::strerror(error));
+}
+
 bool zoxMorvaneProfileLocal::DoLoad() {
 	m_bStatus = false;
 	ApplyDefaults();
@@ -434,16 +459,26 @@ bool zoxMorvaneProfileLocal::DoLoad() {
 		length = size;
 	} else {
 		const zoxStr path = FilePath();
+		// Nothing of one past the limit is read: it is no profile the game wrote.
+		const uint64_t bytes = zoxPlatform::cFile->FileSize(path.c_str());
+		if (bytes > MAX_PROFILE_SIZE) {
+			KeepRefused(SizeRefusal(bytes), nullptr, 0);
+			return false;
+		}
 		const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &data);
 		if (size < 0) {
 			std::free(data);
 			// No profile yet: it starts from the defaults and is written
-			// normally. Something there that is no file is kept aside first.
+			// normally. Anything else there (no file, a file that does not
+			// open or read) may hold the player's progress: kept aside first.
 			zoxPlatformFile* files = zoxPlatform::cFile;
+			const int error = files->OpenError(path.c_str());
 			if (const char* kind = files->NonFileKind(path.c_str())) {
 				KeepRefused(zoxStr::Format("it is %s, not a file", kind), nullptr, 0);
-			} else {
+			} else if (error == ENOENT) {
 				m_bStatus = true;
+			} else {
+				KeepRefused(UnopenedReason(error != 0 ? error : EIO), nullptr, 0);
 			}
 			return false;
 		}
@@ -489,6 +524,7 @@ void zoxMorvaneProfileLocal::KeepRefused(const zoxStr& why, const unsigned char*
 		zoxPlatform::Warn("zoxMorvaneProfileLocal: %s cannot be read (%s) nor kept aside; it is left as it is and "
 						  "the profile is not saved\n",
 			FILE_NAME, why.c_str());
+		m_notice = zoxStr::Format(PROFILE_LEFT_NOTICE, why.c_str());
 		return;
 	}
 	zoxPlatform::Warn("zoxMorvaneProfileLocal: %s cannot be read (%s); it is kept as %s and a new profile is saved "
@@ -496,7 +532,7 @@ void zoxMorvaneProfileLocal::KeepRefused(const zoxStr& why, const unsigned char*
 		FILE_NAME, why.c_str(), kept.c_str());
 	const int32_t slash = kept.FindLastOf('/');
 	const zoxStr shown = slash >= 0 ? kept.Mid(static_cast<size_t>(slash) + 1) : kept;
-	m_notice = zoxStr::Format(PROFILE_REFUSED_NOTICE, shown.c_str());
+	m_notice = zoxStr::Format(PROFILE_REFUSED_NOTICE, shown.c_str(), why.c_str());
 	m_bRefusedKept = true;
 	m_bStatus = true;
 }
@@ -538,10 +574,14 @@ bool zoxMorvaneProfileLocal::Save() {
 		const int error = errno;
 		zoxPlatform::Warn("zoxMorvaneProfileLocal::Save: Unable to write %s (%s); the profile is not saved\n",
 			path.c_str(), std::strerror(error));
+		TellNotSaved(path, error);
 		return false;
 	}
 	bool written = file->Write(text.c_str(), static_cast<int64_t>(text.Length()));
 	written = file->Finish() && written;
+	if (!written) {
+		TellNotSaved(path, file->WriteError() != 0 ? file->WriteError() : EIO);
+	}
 	delete file;
 	// From now on the file is the one saved here.
 	m_bRefusedKept = m_bRefusedKept && !written;

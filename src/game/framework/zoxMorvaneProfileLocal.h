@@ -11,6 +11,10 @@
   an empty line. The file is replaced whole or not at all (temporary file in
   the same folder, flushed, renamed over it).
 
+  Only a profile that is not there (ENOENT) is a first start: one that is
+  there and does not open (no permission, a read error, links in a circle)
+  is refused as a damaged one is.
+
   Reading outside bytes: ParseProfileText is pure (text in, dictionary or
   the reason out) and never ends the program: a damaged text is reported,
   whatever it holds, and counts as no profile, since what was read of it
@@ -55,7 +59,21 @@ public:
 	// Told once on screen when the profile could not be read; %s is the name
 	// it is kept under.
 	static constexpr const char* PROFILE_REFUSED_NOTICE =
-		"Your profile could not be read. It is kept as %s and a new profile is saved from now on.";
+		"Your profile could not be read. It is kept as %s and a new profile is saved from now on.\n(%s)";
+	// Told once when it could be neither read nor kept aside; %s is why.
+	static constexpr const char* PROFILE_LEFT_NOTICE =
+		"Your profile could not be read (%s). It is left as it is, and nothing is saved over it this session.";
+	// Told once a session on screen when a save failed; the file's name and why.
+	static constexpr const char* PROFILE_NOT_SAVED_NOTICE =
+		"Your progress could not be saved to %s (%s). What you did since it was last saved is not kept.";
+	static constexpr const char* PROFILE_NOTICE_TITLE = "Profile";
+	// Largest profile read, as for a configuration file: every level's
+	// results fill a few kilobytes, and one far larger is no profile the game
+	// wrote (it is refused as a damaged one is, before it is read).
+	static constexpr uint64_t MAX_PROFILE_SIZE = 1048576;
+	static zoxStr SizeRefusal(uint64_t bytes);
+	// Why a profile that is there does not open, from its errno.
+	static zoxStr UnopenedReason(int error);
 	// Pure: a key is a name of letters, digits, '.' and '_' starting with a
 	// letter; a value a finite number within MAX_PROFILE_VALUE either side.
 	static bool IsProfileKey(const char* key);
@@ -148,6 +166,8 @@ private:
 	// cloud storage the data's cloudLength bytes. Then the profile saves;
 	// when nothing could be kept it does not.
 	void KeepRefused(const zoxStr& why, const unsigned char* data, size_t cloudLength);
+	// A save that failed with errno error: the player is told, once a session.
+	static void TellNotSaved(const zoxStr& path, int error);
 	zoxStr m_notice;
 
 	void ApplyDefaults();

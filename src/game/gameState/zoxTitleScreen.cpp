@@ -52,6 +52,7 @@
 #include "network/zoxNetwork.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformInput.h"
+#include "platform/zoxUserFileNotices.h"
 #include "renderer/zoxAsyncImage.h"
 #include "renderer/zoxBatchedVertices.h"
 #include "renderer/zoxFont.h"
@@ -886,8 +887,9 @@ void zoxTitleScreen::Stop() {
 
 namespace {
 
-// Mods the file system skipped are told once in a run, over the first title
-// screen that comes to rest with no menu open; the log has them too.
+// Mods the file system skipped, and files of mods the game could not use,
+// are told once in a run, over the first title screen that comes to rest
+// with no menu open; the log has them too.
 bool s_refusedModsTold = false;
 
 void TellRefusedMods(titleScreen_s& title, bool menuOpen) {
@@ -897,13 +899,37 @@ void TellRefusedMods(titleScreen_s& title, bool menuOpen) {
 	s_refusedModsTold = true;
 	zoxStr refused;
 	zox::cPakFiles->GetRefusedMods(refused);
-	if (refused.IsEmpty()) {
+	zoxStr entries;
+	zox::cPakFiles->GetRefusedEntries(entries);
+	if (refused.IsEmpty() && entries.IsEmpty()) {
 		return;
 	}
-	zoxStr text("These mods could not be read and were left out:\n");
-	text += refused;
+	zoxStr text;
+	if (!refused.IsEmpty()) {
+		text = "These mods could not be read and were left out:\n";
+		text += refused;
+	}
+	if (!entries.IsEmpty()) {
+		text += text.IsEmpty() ? "" : "\n\n";
+		text += "These files of mods could not be used; the game's own are used instead:\n";
+		text += entries;
+	}
 	title.inNotify = true;
 	zoxGame::cMenuManager->Notify("Mods skipped", text.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+}
+
+// A fault with the player's own files (settings or progress not read or not
+// saved) over the title at rest; with a menu open the menus show it.
+void TellUserFileNotice(titleScreen_s& title, bool menuOpen) {
+	if (menuOpen || !title.stackAtRest) {
+		return;
+	}
+	zoxStr heading;
+	zoxStr text;
+	if (zoxUserFileNotices::Take(heading, text)) {
+		title.inNotify = true;
+		zoxGame::cMenuManager->Notify(heading.c_str(), text.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+	}
 }
 
 }
@@ -956,6 +982,7 @@ void zoxTitleScreen::Tick() {
 		Say("Title stack at rest at tick %i\n", zoxGame::cLocal->GetTickCount());
 	}
 	TellRefusedMods(title, menuOpen);
+	TellUserFileNotice(title, menuOpen || title.inNotify);
 }
 
 void zoxTitleScreen::Draw() {

@@ -12,6 +12,7 @@
 #include "game/menu/zoxUIMenuInstance.h"
 #include "game/menu/zoxUINotifyMenu.h"
 #include "platform/zoxPlatformApp.h"
+#include "platform/zoxUserFileNotices.h"
 #include "ui/toolkit/driver.h"
 #include "ui/toolkit/object.h"
 #include "ui/toolkit/variable.h"
@@ -413,7 +414,24 @@ void zoxUIMenuManagerLocal::OnTick() {
 		PopMenu();
 		return;
 	}
+	if (ShowUserFileNotice()) {
+		return;
+	}
 	m_pActive->Tick();
+}
+
+bool zoxUIMenuManagerLocal::ShowUserFileNotice() {
+	// Over a screen, never over another prompt: the player answers that first.
+	if (m_pActive == nullptr || !m_pActive->AllowReturn()) {
+		return false;
+	}
+	zoxStr title;
+	zoxStr text;
+	if (!zoxUserFileNotices::Take(title, text)) {
+		return false;
+	}
+	Notify(title.c_str(), text.c_str(), UI_MENU_NOTIFY_OK, nullptr);
+	return true;
 }
 
 void zoxUIMenuManagerLocal::OnShutdown() {

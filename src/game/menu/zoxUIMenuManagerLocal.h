@@ -21,7 +21,8 @@
   scripts follow these.
 
   Hooks on the game's delegate: "OnTick" ticks the active screen (and closes
-  a finished binding prompt), "OnShutdown" clears, "OnGameStart" restores the
+  a finished binding prompt, and opens a waiting notice about the player's
+  files over a screen that is no prompt), "OnShutdown" clears, "OnGameStart" restores the
   default bindings when the menu commands have none on platforms that ship
   them (types with bit 8, 16 or 32).
 */
@@ -72,6 +73,9 @@ public:
 	static bool IsLastRequiredKey(int32_t slot, const char* command);
 
 	void OnTick();
+	// Opens the oldest notice about the player's files (zoxUserFileNotices)
+	// over the active screen, unless that is a prompt; true when one opened.
+	bool ShowUserFileNotice();
 	void OnShutdown();
 	void OnGameStart();
 

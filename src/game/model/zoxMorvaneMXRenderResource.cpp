@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 const rhiVertexLayoutInfo_t zoxMorvaneMXRenderResource::g_vertexLayout[4] = {
@@ -173,28 +174,54 @@ void zoxMorvaneMXRenderResource::OnRHIInit() {
 }
 
 bool zoxMorvaneMXRenderResource::ReadFile(read_s& read) {
-	uint8_t* data = nullptr;
-	const uint64_t size =
-		zox::cPakFiles ? zox::cPakFiles->OpenFile(m_fileName.c_str(), &data, hb_auto) : zoxPakFile::nosize;
-	if (size == zoxPakFile::nosize || data == nullptr) {
+	if (!zox::cPakFiles) {
 		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - Unable to open %s\n", m_fileName.c_str());
 		return false;
 	}
 	read.secondRead = m_groups.Length() != 0;
-	mxTextures_c textures(m_fileName, m_groups, read.secondRead);
-	mxBoundTextures_c sizes(textures, read.file);
-	zoxStr error;
-	const mxResult_e result =
-		zoxMorvaneMXFile::Read(data, static_cast<size_t>(size), m_fileName.c_str(), &sizes, read.file, error);
-	zoxFree(data);
-	if (result == MX_INCOMPATIBLE) {
+	// A mod's copy the reader refuses gives way to the game's own beneath
+	// it, the mod named; each copy is read afresh.
+	struct attempt_s {
+		zoxMorvaneMXRenderResource& resource;
+		read_s& read;
+		std::optional<mxTextures_c> textures;
+		std::optional<mxBoundTextures_c> sizes;
+		mxResult_e result = MX_OK;
+		zoxStr error;
+	} attempt{*this, read, std::nullopt, std::nullopt, MX_OK, zoxStr()};
+	const auto accept = [](const uint8_t* bytes, uint64_t length, void* context, zoxStr& why) {
+		attempt_s& at = *static_cast<attempt_s*>(context);
+		at.read.file = mxFileContents_s{};
+		at.sizes.reset();
+		at.textures.emplace(at.resource.m_fileName, at.resource.m_groups, at.read.secondRead);
+		at.sizes.emplace(*at.textures, at.read.file);
+		at.error = zoxStr();
+		at.result = zoxMorvaneMXFile::Read(bytes, static_cast<size_t>(length), at.resource.m_fileName.c_str(),
+			&*at.sizes, at.read.file, at.error);
+		if (at.result == MX_OK) {
+			return true;
+		}
+		why = at.result == MX_INCOMPATIBLE ? zoxStr("an incompatible MX file") : at.error;
+		return false;
+	};
+	uint8_t* data = nullptr;
+	const uint64_t size = zox::cPakFiles->OpenFirstUsableCopy(m_fileName.c_str(), &data, hb_auto, accept, &attempt);
+	if (data) {
+		zoxFree(data);
+	}
+	if (size == zoxPakFile::nosize && !attempt.textures) {
+		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - Unable to open %s\n", m_fileName.c_str());
+		return false;
+	}
+	if (attempt.result == MX_INCOMPATIBLE) {
 		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - Incompatible MX file %s\n", m_fileName.c_str());
 		return false;
 	}
-	if (result != MX_OK) {
-		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - %s\n", error.c_str());
+	if (attempt.result != MX_OK) {
+		zoxPlatform::Warn("zoxMorvaneMXRenderResource::OnRHIInit - %s\n", attempt.error.c_str());
 		return false;
 	}
+	mxTextures_c& textures = *attempt.textures;
 	if (!read.secondRead) {
 		// Sections take their textures from the first read only.
 		for (const mxFileGroup_s& group : read.file.groups) {

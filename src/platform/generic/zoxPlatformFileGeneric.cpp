@@ -265,6 +265,7 @@ bool zoxFileHandleReplace::Finish() {
 		error = errno;
 	}
 	if (error != 0) {
+		m_iError = error;
 		std::remove(m_temporary.c_str());
 		zoxPlatform::Warn("Unable to write %s (%s); the file was left as it was\n", m_target.c_str(),
 			std::strerror(error));
@@ -303,13 +304,23 @@ const char* zoxPlatformFileGeneric::NonFileKind(const char* path) {
 	return KindOf(info.st_mode);
 }
 
+int zoxPlatformFileGeneric::OpenError(const char* path) {
+	const int descriptor = OpenRegular(Normalized(path), false);
+	if (descriptor < 0) {
+		return errno != 0 ? errno : EIO;
+	}
+	close(descriptor);
+	return 0;
+}
+
 bool zoxPlatformFileGeneric::KeepRefused(const char* path, zoxStr& keptAs) {
 	const zoxStr name = Normalized(path);
-	if (!NonFileKind(name.c_str())) {
+	if (!NonFileKind(name.c_str()) && OpenError(name.c_str()) == 0) {
 		return KeepRefusedCopy(name.c_str(), keptAs);
 	}
-	// A folder or pipe cannot be copied, and a new file cannot take its name
-	// while it is there: it moves aside whole.
+	// A folder or pipe cannot be copied, nor a file that does not open (a
+	// link going round in a circle moves as the link), and a new file cannot
+	// take its name while it is there: it moves aside whole.
 	keptAs = FreeRefusedName(name.c_str());
 	return !keptAs.IsEmpty() && std::rename(name.c_str(), keptAs.c_str()) == 0;
 }
@@ -430,7 +441,10 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	}
 	// The new file keeps the permissions of the file it replaces, never more
 	// open than a new one gets: nobody else may write the player's files.
-	const mode_t mode = exists && S_ISREG(old.st_mode) ? (old.st_mode & NEW_FILE_MODE) : NEW_FILE_MODE;
+	// Its owner always reads and writes it: a mode 000 kept would make the
+	// next start unable to read what was just saved.
+	const mode_t kept = exists && S_ISREG(old.st_mode) ? (old.st_mode & NEW_FILE_MODE) : NEW_FILE_MODE;
+	const mode_t mode = kept | S_IRUSR | S_IWUSR;
 	fchmod(descriptor, mode);
 	std::FILE* stream = fdopen(descriptor, "wb");
 	if (!stream) {
@@ -450,6 +464,42 @@ zoxFileHandle* zoxPlatformFileGeneric::OpenReplace(const char* path) {
 	return handle;
 }
 
+namespace {
+// Removes the regular files of folder (ending in '/') named
+// "<name><mark>XXXXXX", as mkstemp makes them; any name when name is null.
+int32_t RemoveTemporaries(const zoxStr& folder, const char* name) {
+	DIR* directory = opendir(folder.c_str());
+	if (!directory) {
+		return 0;
+	}
+	const char* mark = zoxPlatformFile::REPLACEMENT_MARK;
+	const size_t markLength = std::strlen(mark);
+	const size_t nameLength = name ? std::strlen(name) : 0;
+	int32_t removed = 0;
+	while (const dirent* entry = readdir(directory)) {
+		const char* entryName = entry->d_name;
+		const size_t length = std::strlen(entryName);
+		if (length <= markLength + 6 || std::strncmp(entryName + length - 6 - markLength, mark, markLength) != 0) {
+			continue;
+		}
+		if (name && (length != nameLength + markLength + 6 || std::strncmp(entryName, name, nameLength) != 0)) {
+			continue;
+		}
+		bool unique = true;
+		for (size_t i = length - 6; i < length; ++i) {
+			unique = unique && std::isalnum(static_cast<unsigned char>(entryName[i]));
+		}
+		const zoxStr path = folder + entryName;
+		struct stat info;
+		if (unique && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0) {
+			removed += 1;
+		}
+	}
+	closedir(directory);
+	return removed;
+}
+}
+
 int32_t zoxPlatformFileGeneric::RemoveStaleReplacements(const char* folder) {
 	zoxStr base = Normalized(folder);
 	if (base.IsEmpty()) {
@@ -458,30 +508,30 @@ int32_t zoxPlatformFileGeneric::RemoveStaleReplacements(const char* folder) {
 	if (base[base.Length() - 1] != '/') {
 		base += "/";
 	}
-	DIR* directory = opendir(base.c_str());
-	if (!directory) {
-		return 0;
+	int32_t removed = RemoveTemporaries(base, nullptr);
+	// A file of the folder that is a link is written beside the file it leads
+	// to: a program killed then left its temporary there. Only that file's
+	// own temporaries go; the rest of a foreign folder is not the game's.
+	zoxArray<zoxStr> names;
+	if (!ListFolder(base.c_str(), names)) {
+		return removed;
 	}
-	const size_t markLength = std::strlen(REPLACEMENT_MARK);
-	int32_t removed = 0;
-	while (const dirent* entry = readdir(directory)) {
-		// "<target><mark>XXXXXX", as mkstemp makes it: six letters or digits.
-		const char* name = entry->d_name;
-		const size_t length = std::strlen(name);
-		if (length <= markLength + 6 || std::strncmp(name + length - 6 - markLength, REPLACEMENT_MARK, markLength) != 0) {
-			continue;
-		}
-		bool unique = true;
-		for (size_t i = length - 6; i < length; ++i) {
-			unique = unique && std::isalnum(static_cast<unsigned char>(name[i]));
-		}
+	for (const zoxStr& name : names) {
 		const zoxStr path = base + name;
 		struct stat info;
-		if (unique && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0) {
-			removed += 1;
+		if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+			continue;
+		}
+		const zoxStr target = FollowLinks(path);
+		const int32_t slash = target.FindLastOf('/');
+		if (target.IsEmpty() || slash < 0) {
+			continue;
+		}
+		const zoxStr targetFolder = target.Left(static_cast<size_t>(slash) + 1);
+		if (targetFolder != base) {
+			removed += RemoveTemporaries(targetFolder, target.c_str() + slash + 1);
 		}
 	}
-	closedir(directory);
 	return removed;
 }
 

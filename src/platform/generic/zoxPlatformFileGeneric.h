@@ -45,6 +45,7 @@ public:
 
 	bool Write(const void* buffer, int64_t length) override;
 	bool Finish() override;
+	int WriteError() const override { return m_iError; }
 
 private:
 	// Drops the temporary file unless it was finished.
@@ -52,7 +53,8 @@ private:
 
 	zoxStr m_temporary;
 	zoxStr m_target;
-	// errno of the first failed write; 0 while every write succeeded.
+	// errno of the first failed write, or of what stopped Finish; 0 while
+	// nothing failed.
 	int m_iError = 0;
 	bool m_bFinished = false;
 	bool m_bReplaced = false;
@@ -91,6 +93,7 @@ public:
 	void GetFilesInDirectory(zoxArray<zoxStr>& list, const char* subfolder, const char* base) override;
 	bool MoveFile(const char* from, const char* to) override;
 	const char* NonFileKind(const char* path) override;
+	int OpenError(const char* path) override;
 	bool KeepRefused(const char* path, zoxStr& keptAs) override;
 
 	// The most a new user file may be opened to.

@@ -12,9 +12,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -216,15 +219,37 @@ private:
 			if (m_bDone.load() || (!lost && !zoxPlatformApp::IsEndRequested())) {
 				continue;
 			}
+			bool boxProcess = false;
 			for (const pid_t child : ChildProcesses()) {
 				if (!m_before.count(child)) {
 					kill(child, SIGKILL);
+					boxProcess = true;
 				}
 			}
 			m_bEnded.store(true);
+			if (!boxProcess) {
+				EndIfStillWaiting(lost);
+			}
 			return;
 		}
 	}
+
+	// With no process of its own the box is drawn by this one (SDL could
+	// not fork): the main thread waits inside Xlib for an event that no
+	// ending brings. Given a moment to come back, it is not waited for: the
+	// program ends from here, as it would on its return.
+	void EndIfStillWaiting(bool lost) {
+		for (int waited = 0; waited < IN_PROCESS_GRACE_STEPS && !m_bDone.load(); ++waited) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		if (m_bDone.load()) {
+			return;
+		}
+		const int signal = zoxPlatformApp::TerminationSignal();
+		std::fflush(nullptr);
+		std::_Exit(signal != 0 ? 128 + signal : (lost ? zoxPlatformApp::ERROR_EXIT_STATUS : 128 + SIGTERM));
+	}
+	static constexpr int IN_PROCESS_GRACE_STEPS = 20;
 
 	const std::set<pid_t> m_before;
 	sigset_t m_ending;
@@ -315,11 +340,18 @@ int zoxPlatformAppSDL::ShowNativeMessageBox(const msgBoxData_s& box, SDL_Window*
 		buttons[i].buttonid = box.buttons[i].id;
 		buttons[i].text = box.buttons[i].text ? box.buttons[i].text : "";
 	}
+	// The box is as wide as its longest line: a long error would run off the
+	// screen, its end unread. Lines are broken to three quarters of the
+	// desktop's width, at the box font's some 8 pixels a letter.
+	SDL_DisplayMode desktop;
+	const int32_t desktopWidth = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 ? desktop.w : 1024;
+	const int32_t columns = std::max(MIN_BOX_COLUMNS, desktopWidth * 3 / 4 / BOX_LETTER_PIXELS);
+	const zoxStr message = WrapMessageText(box.message, columns);
 	SDL_MessageBoxData data = {};
 	data.flags = box.flags;
 	data.window = parent;
 	data.title = box.title ? box.title : "";
-	data.message = box.message ? box.message : "";
+	data.message = message.c_str();
 	data.numbuttons = count;
 	data.buttons = buttons.get();
 	data.colorScheme = nullptr;

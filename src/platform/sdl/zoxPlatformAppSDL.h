@@ -81,6 +81,10 @@ protected:
 	// choice, -2 when SDL could not show it). The one place a box reaches SDL,
 	// so that tests can answer in its place.
 	virtual int ShowNativeMessageBox(const msgBoxData_s& box, SDL_Window* parent);
+	// The shortest line a box's text is broken to, and what a letter of the
+	// box's font takes across.
+	static constexpr int32_t MIN_BOX_COLUMNS = 40;
+	static constexpr int32_t BOX_LETTER_PIXELS = 8;
 	// The window takes the desktop mode of display 0 when there is no user
 	// configuration yet.
 	void SetupFirstTimeResolutionSetting();

@@ -85,8 +85,9 @@ zoxStr zoxRHIShaderGL::Definitions(rShaderType_t stage, int glslVersion, bool un
 	return text;
 }
 
-bool zoxRHIShaderGL::Compile(const char* file, rShaderType_t stage) {
+bool zoxRHIShaderGL::Compile(const char* file, rShaderType_t stage, bool throwOnRefusal) {
 	zoxParserAutoRelease parser;
+	parser->SetExceptionMode(throwOnRefusal);
 	zoxRHIContext* ctx = zoxRHI::cCtx;
 	const zoxStr definitions = Definitions(stage, m_manager.GLSLVersion(), ctx && ctx->HasUniformBuffers(),
 		ctx && ctx->IsAMD(), ctx && ctx->IsNVidia());

@@ -53,8 +53,9 @@ public:
 
 	// One stage from a file of the virtual file system; false (with a
 	// warning) when the file is missing, true otherwise whatever the GL
-	// compiler thinks of the text.
-	bool Compile(const char* file, rShaderType_t stage);
+	// compiler thinks of the text. A text the preprocessor refuses ends the
+	// program, or with throwOnRefusal throws its zoxException.
+	bool Compile(const char* file, rShaderType_t stage, bool throwOnRefusal = false);
 	// One stage from an opened lexer; closes the parser's innermost file.
 	void Compile(const char* file, zoxLexer* lexer, rShaderType_t stage);
 	// One stage from text in memory (no preprocessing, no definitions).

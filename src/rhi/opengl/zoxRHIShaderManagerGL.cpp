@@ -2,6 +2,9 @@
 #include "rhi/opengl/zoxRHICurrentGL.h"
 
 #include "framework/zoxAssert.h"
+#include "core/zoxPakFile.h"
+#include "core/zoxParser.h"
+#include "framework/zoxArray.h"
 #include "framework/zoxException.h"
 #include "platform/zoxPlatformApp.h"
 #include "rhi/opengl/zoxGLFunctions.h"
@@ -112,11 +115,71 @@ void zoxRHIShaderManagerGL::InitDefaultShader() {
 	CompileShader(DEFAULT_PROGRAM, m_pDefaultShader);
 }
 
+zoxRHIShaderManagerGL::build_e zoxRHIShaderManagerGL::BuildProgram(const zoxStr& file, zoxRHIShaderGL* program) {
+	// A text the preprocessor refuses is a program that does not build, not
+	// the end of the game: it may be a mod's, with the game's own beneath.
+	try {
+		if (!program->Compile(file.c_str(), RST_VERTEX, true) || !program->Compile(file.c_str(), RST_PIXEL, true)) {
+			return BUILD_NOT_FOUND;
+		}
+	} catch (const zoxException& error) {
+		zoxPlatform::cApp->Warning("zoxRHIShaderManagerGL::CompileShader: %s: %s\n", file.c_str(), error.GetMessage());
+		return BUILD_FAILED;
+	}
+	return program->Link() ? BUILT : BUILD_FAILED;
+}
+
+bool zoxRHIShaderManagerGL::BuildFromGameFiles(const char* programName, const zoxStr& file, zoxRHIShaderGL* program) {
+	zoxPakFile* files = zox::cPakFiles;
+	if (!files || !zoxPakFile::m_bModded) {
+		return false;
+	}
+	// The mod's files the program reads: its own text, else (the game's own
+	// text failing with the mod's includes) the includes mods replace.
+	zoxArray<zoxPakFile::fileSource_s> modFiles;
+	zoxPakFile::fileSource_s source;
+	if (files->FindSource(file.c_str(), source) && source.userArchive) {
+		modFiles.Add(source);
+	} else {
+		zoxArray<zoxStr> includes;
+		files->GetMatchingFiles(includes, SHADER_INCLUDE_SUFFIX, zoxPakFile::FM_CONTAINS);
+		for (const zoxStr& include : includes) {
+			if (files->FindSource(include.c_str(), source) && source.userArchive) {
+				modFiles.Add(source);
+			}
+		}
+	}
+	if (modFiles.Length() == 0) {
+		return false;
+	}
+	program->Delete();
+	program->CreateProgramObject();
+	bool built = false;
+	{
+		const zoxPakGameFilesOnly gameFiles;
+		built = BuildProgram(file, program) == BUILT;
+	}
+	if (!built) {
+		return false;
+	}
+	// One reason for every program: an include many programs read is named once.
+	zoxPlatform::cApp->DPrintf("%s is built from the game's own files\n", programName);
+	for (const zoxPakFile::fileSource_s& modFile : modFiles) {
+		files->RefuseModEntry(modFile, MOD_SHADER_REFUSAL);
+	}
+	return true;
+}
+
 void zoxRHIShaderManagerGL::CompileShader(const char* programName, zoxRHIShaderGL* program) {
 	zoxStr file = programName;
 	file += ".shader";
-	if (program->Compile(file.c_str(), RST_VERTEX) && program->Compile(file.c_str(), RST_PIXEL)) {
-		program->Link();
+	const build_e built = BuildProgram(file, program);
+	if (built == BUILT || BuildFromGameFiles(programName, file, program)) {
+		return;
+	}
+	// Read but not built: the link's failure is reported where the program
+	// is used (the default's ends the game).
+	if (built == BUILD_FAILED) {
 		return;
 	}
 	if (program == m_pDefaultShader) {

@@ -48,6 +48,19 @@ public:
 
 	void InitDefaultShader();
 	void CompileShader(const char* programName, zoxRHIShaderGL* program);
+	enum build_e {
+		BUILT = 0,
+		BUILD_NOT_FOUND = 1, // a stage's text is not there
+		BUILD_FAILED = 2,    // read, and refused by the preprocessor, the compiler or the linker
+	};
+	// Compiles and links program from file.
+	build_e BuildProgram(const zoxStr& file, zoxRHIShaderGL* program);
+	// After program did not build from files a mod replaced (its text, or
+	// the includes it may read): builds it again from the game's own files;
+	// when that builds, the mod's files are named (zoxPakFile::RefuseModEntry).
+	bool BuildFromGameFiles(const char* programName, const zoxStr& file, zoxRHIShaderGL* program);
+	static constexpr const char* SHADER_INCLUDE_SUFFIX = ".inc";
+	static constexpr const char* MOD_SHADER_REFUSAL = "shader programs do not build with it";
 
 	// "1.50" -> 150, "4.10" -> 410, "4.1" -> 401: major and two-digit minor.
 	static int ParseGLSLVersion(const char* text);

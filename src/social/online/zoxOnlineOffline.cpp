@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cerrno>
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
@@ -118,8 +119,15 @@ bool zoxOnlineOffline::LoadStats() {
 	const int64_t size = zoxPlatform::cFile->OpenAndReadToBuffer(path.c_str(), &bytes);
 	std::unique_ptr<unsigned char, decltype(&std::free)> owned(bytes, &std::free);
 	if (size < 0) {
-		// No file yet (or none readable): start empty, the first store makes it.
-		return !zoxPlatform::cFile->FileExists(path.c_str());
+		// No file yet: start empty, the first store makes it. One that is
+		// there and does not open holds the player's progress: not written.
+		const int error = zoxPlatform::cFile->OpenError(path.c_str());
+		if (error == ENOENT) {
+			return true;
+		}
+		zoxPlatform::Warn("%s cannot be opened (%s); statistics are not read nor written this run\n", path.c_str(),
+			error == ELOOP ? "it is a link that leads round in a circle" : std::strerror(error != 0 ? error : EIO));
+		return false;
 	}
 	zoxStr error;
 	if (!zoxOnline::ParseStatsFile(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), m_file, error)) {

@@ -12,10 +12,13 @@
 #include "game/framework/zoxMorvaneLevelData.h"
 #include "game/framework/zoxMorvaneProfileLocal.h"
 #include "social/zoxSocialAchievements.h"
+#include "platform/zoxUserFileNotices.h"
 #include "support/FakePlatformApp.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingAchievements.h"
 #include "support/MemoryPakFiles.h"
 #include "support/TestFiles.h"
+#include "support/UnopenableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +311,12 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsKeptAsideAndANewOneIsSaved) {
 	for (int i = 0; i < 600; ++i) {
 		binary += static_cast<char>((i * 131 + 7) & 0xff);
 	}
+	// Well formed, but past what a profile may be: no profile the game wrote.
+	std::string huge = "profile\n{\n";
+	for (int i = 0; huge.size() <= zoxMorvaneProfileLocal::MAX_PROFILE_SIZE; ++i) {
+		huge += "    stat.entry" + std::to_string(i) + " \"1\"\n";
+	}
+	huge += "}\n";
 	struct case_s {
 		const char* what;
 		std::string text;
@@ -330,6 +339,7 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsKeptAsideAndANewOneIsSaved) {
 		{"UTF-16 with its mark", Utf16(whole, true), false},
 		{"UTF-16 without a mark", Utf16(whole, false), false},
 		{"binary bytes", binary, false},
+		{"larger than a profile may be", huge, false},
 	};
 	for (const case_s& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -405,6 +415,101 @@ TEST_F(ProfileTest, EveryRefusedProfileIsKeptUnderItsOwnNumber) {
 	EXPECT_TRUE(std::filesystem::is_directory(ProfilePath() + ".refused.4")) << "what was there stays, aside";
 	EXPECT_TRUE(profile.Save());
 	EXPECT_TRUE(std::filesystem::is_regular_file(ProfilePath()));
+}
+
+// A profile that is there but does not open (owned by another user after a
+// copy as root, a failing disk, links that go round in a circle) is no first
+// start: it is never saved over. It is moved aside whole (it cannot be
+// copied) and the player is told why; when even that fails, nothing is
+// saved this session.
+TEST_F(ProfileTest, AProfileThatIsThereButDoesNotOpenIsNeverSavedOver) {
+	const std::string progress = "profile\n{\n    stat.tunnels.bUnlocked \"1\"\n    stat.reactor.bUnlocked \"1\"\n}\n";
+	enum fault_e { NO_PERMISSION, READ_ERROR, LINK_LOOP };
+	struct case_s {
+		const char* what;
+		fault_e fault;
+		bool keepFails;
+		const char* said;
+	};
+	const case_s cases[] = {
+		{"no permission", NO_PERMISSION, false, "Permission denied"},
+		{"a read error", READ_ERROR, false, "Input/output error"},
+		{"a link to itself", LINK_LOOP, false, "a link that leads round in a circle"},
+		{"no permission, and nothing can be kept aside", NO_PERMISSION, true, "Permission denied"},
+	};
+	for (const case_s& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove_all(app.folder);
+		std::filesystem::create_directories(app.folder);
+		app.printed.clear();
+		if (c.fault == LINK_LOOP) {
+			std::filesystem::create_symlink("profile.zdict", ProfilePath());
+		} else {
+			WriteFileText(ProfilePath(), progress);
+		}
+		{
+			// The loop is a real one; the other faults are injected.
+			const int injected = c.fault == LINK_LOOP ? 0 : c.fault == READ_ERROR ? EIO : EACCES;
+			ScopedUnopenableFile unopenable(ProfilePath(), injected, c.keepFails);
+			profile.m_bStatus = false;
+			EXPECT_FALSE(profile.Load());
+			const std::string notice = profile.TakeNotice().c_str();
+			EXPECT_NE(notice.find("could not be read"), std::string::npos) << notice;
+			EXPECT_NE(notice.find(c.said), std::string::npos) << notice;
+			EXPECT_FALSE(profile.IsLevelUnlocked(1)) << "nothing of it was read";
+			profile.UnlockLevel(levels.SinglePlayerLevel(4));
+			EXPECT_EQ(profile.Save(), !c.keepFails);
+		}
+		const std::string kept = ProfilePath() + ".refused";
+		if (c.keepFails) {
+			EXPECT_FALSE(profile.Status()) << "nothing is saved over it";
+			EXPECT_EQ(ReadFileText(ProfilePath()), progress) << "left as it was";
+			EXPECT_FALSE(std::filesystem::exists(kept));
+			continue;
+		}
+		EXPECT_TRUE(profile.Status());
+		if (c.fault == LINK_LOOP) {
+			EXPECT_TRUE(std::filesystem::is_symlink(kept)) << "the link itself moved aside";
+		} else {
+			EXPECT_EQ(ReadFileText(kept), progress) << "kept whole";
+		}
+		zoxMorvaneProfileLocal reader{levels};
+		EXPECT_TRUE(reader.Load()) << "the new profile opens";
+		EXPECT_TRUE(reader.IsLevelUnlocked(4));
+	}
+}
+
+// A save that fails (a full disk here; a read-only folder or a link into a
+// missing folder alike) keeps the old file, and the player is told on
+// screen once a session, not at every save.
+TEST_F(ProfileTest, ASaveThatFailsIsToldOnScreenOnceASession) {
+	zoxUserFileNotices::Reset();
+	const std::string old = "profile\n{\n    stat.tunnels.bUnlocked \"1\"\n}\n";
+	WriteFileText(ProfilePath(), old);
+	ASSERT_TRUE(profile.Load());
+	{
+		// Less than the defaults alone take.
+		ScopedFileSizeLimit fullDisk(16);
+		EXPECT_FALSE(profile.Save());
+		EXPECT_FALSE(profile.Save());
+	}
+	EXPECT_EQ(ReadFileText(ProfilePath()), old);
+	zoxStr title;
+	zoxStr text;
+	ASSERT_TRUE(zoxUserFileNotices::Take(title, text));
+	EXPECT_STREQ(title.c_str(), "Profile");
+	EXPECT_NE(std::string(text.c_str()).find("could not be saved to profile.zdict (File too large)"), std::string::npos)
+		<< text.c_str();
+	EXPECT_FALSE(zoxUserFileNotices::Take(title, text)) << "told once";
+
+	// A profile linked into a folder that is gone: the open fails.
+	std::filesystem::remove(ProfilePath());
+	std::filesystem::create_symlink(app.folder + "gone/profile.zdict", ProfilePath());
+	zoxUserFileNotices::Reset();
+	EXPECT_FALSE(profile.Save());
+	ASSERT_TRUE(zoxUserFileNotices::Take(title, text));
+	EXPECT_NE(std::string(text.c_str()).find("(No such file or directory)"), std::string::npos) << text.c_str();
+	zoxUserFileNotices::Reset();
 }
 
 TEST_F(ProfileTest, AProfileCutShortAnywhereIsNeverTakenForAWholeOne) {

@@ -14,6 +14,7 @@
 #include "game/menu/zoxUINotifyMenu.h"
 #include "platform/zoxPlatformInput.h"
 #include "platform/zoxPlatformTimer.h"
+#include "platform/zoxUserFileNotices.h"
 #include "support/AssertRecorder.h"
 #include "support/VeraFont.h"
 #include "ui/toolkit/window.h"
@@ -354,6 +355,43 @@ TEST_F(zoxUIMenuManagerTest, NoticesShowTheirEntryByKindAndOnlyKindTwoKeepsTheBa
 	menus.Notify("$title", "$message", UI_MENU_NOTIFY_OK, nullptr);
 	EXPECT_EQ(std::string(static_cast<zoxUINotifyMenuInstance*>(menus.GetActiveMenu())->m_pMessage.c_str()),
 		"$message");
+}
+
+// What went wrong with the player's files is shown over the screen the
+// player is on, one notice at a time, each file once a session; never over
+// another prompt, and never with no screen open (play goes on).
+TEST_F(zoxUIMenuManagerTest, NoticesAboutThePlayersFilesOpenOverAScreenOneAtATime) {
+	zoxUserFileNotices::Reset();
+	EXPECT_TRUE(zoxUserFileNotices::Tell("/u/zoxengine.cfg", "Settings", "settings not saved"));
+	EXPECT_FALSE(zoxUserFileNotices::Tell("/u/zoxengine.cfg", "Settings", "settings not saved again"))
+		<< "one notice per file a session";
+	EXPECT_TRUE(zoxUserFileNotices::Tell("/u/profile.zdict", "Profile", "progress not saved"));
+	menus.OnTick();
+	EXPECT_EQ(Active(), "") << "no screen: nothing opens over play";
+	menus.PushMenu("MenuTestFirst");
+	Settle();
+	const std::pair<const char*, const char*> shown[] = {
+		{"Settings", "settings not saved"},
+		{"Profile", "progress not saved"},
+	};
+	for (const auto& [title, message] : shown) {
+		SCOPED_TRACE(title);
+		menus.OnTick();
+		Settle();
+		ASSERT_EQ(Active(), "zoxUINotifyMenuInstance");
+		auto* notice = static_cast<zoxUINotifyMenuInstance*>(menus.GetActiveMenu());
+		EXPECT_EQ(std::string(notice->m_pTitle.c_str()), title);
+		EXPECT_EQ(std::string(notice->m_pMessage.c_str()), message);
+		menus.OnTick();
+		EXPECT_EQ(menus.GetActiveMenu(), notice) << "the next waits for this one";
+		Key(AG_KEY_RETURN);
+		Settle();
+		EXPECT_EQ(Active(), "MenuTestFirst");
+	}
+	menus.OnTick();
+	Settle();
+	EXPECT_EQ(Active(), "MenuTestFirst") << "nothing more waits";
+	zoxUserFileNotices::Reset();
 }
 
 TEST_F(zoxUIMenuManagerTest, APromptLeftOnTheStackIsSkippedOnTheWayBack) {

@@ -14,6 +14,7 @@
 #include "math/zoxMatrix.h"
 #include "renderer/zoxRender.h"
 #include "rhi/zoxRHI.h"
+#include "support/MemoryPakFiles.h"
 #include "support/ConsolePrintRecorder.h"
 #include "support/FakeNetwork.h"
 #include "support/FakePlatformApp.h"
@@ -23,6 +24,9 @@
 #include "zoxMXWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <cstring>
 #include <limits>
@@ -393,6 +397,40 @@ TEST_F(zoxMorvaneMXRenderResourceTest, AFileThatCannotBeUsedLeavesTheResourceEmp
 		EXPECT_FALSE(resource.m_bLoaded) << c.file;
 		EXPECT_EQ(resource.m_groups.Length(), 0u) << c.file;
 		EXPECT_TRUE(Printed(c.warning)) << c.file;
+	}
+}
+
+// A model a mod replaces that the reader refuses is built from the game's
+// own beneath it, the mod and the entry named for the title's notice.
+TEST_F(zoxMorvaneMXRenderResourceTest, AModsModelTheReaderRefusesGivesWayToTheGamesOwn) {
+	const std::vector<uint8_t> good = levelbuild::WriteMX(Panels(2));
+	std::vector<uint8_t> old = good;
+	old[4] = 1;
+	const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+	std::ifstream texture(std::filesystem::path(harness.Folder()) / "models/textures/skin.png", std::ios::binary);
+	const std::string skin((std::istreambuf_iterator<char>(texture)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(skin.empty());
+	const struct {
+		const char* what;
+		std::vector<uint8_t> modCopy;
+		const char* why;
+	} cases[] = {
+		{"an incompatible file", old, "an incompatible MX file"},
+		{"a file cut short", cut, "models/crate.mx"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		MemoryPakFiles files;
+		files.Set("models/crate.mx", good);
+		files.Override("models/crate.mx", std::string(c.modCopy.begin(), c.modCopy.end()));
+		files.Set("models/textures/skin.png", skin);
+		zoxMorvaneMXRenderResource resource("models/crate.mx");
+		resource.OnRHIInit();
+		ASSERT_TRUE(resource.m_bLoaded);
+		EXPECT_EQ(resource.m_groups[0].vertices.Length(), 8u) << "the game's own model";
+		ASSERT_EQ(files.refusedEntries.size(), 1u);
+		EXPECT_EQ(files.refusedEntries[0].rfind(std::string("mods/override.zpf: models/crate.mx (") + c.why, 0), 0u)
+			<< files.refusedEntries[0];
 	}
 }
 
