@@ -241,6 +241,8 @@ bool zoxRHIShaderGL::Link() {
 		gl.BindAttribLocation(m_dwProgram, static_cast<GLuint>(i), name);
 	}
 	m_locations.Empty();
+	m_uEmulatedSerial = 0;
+	m_bEmulatedSeeded = false;
 	for (int i = 0; i < MAX_OUTPUTS; ++i) {
 		char name[16];
 		std::snprintf(name, sizeof(name), "outFragment%i", i);
@@ -333,6 +335,9 @@ void zoxRHIShaderGL::Borrow(const zoxRHIShaderGL& owner) {
 	m_dwVertexShader = owner.m_dwVertexShader;
 	m_dwPixelShader = owner.m_dwPixelShader;
 	m_bBorrowed = true;
+	m_locations.Empty();
+	m_uEmulatedSerial = 0;
+	m_bEmulatedSeeded = false;
 }
 
 void zoxRHIShaderGL::Delete() {

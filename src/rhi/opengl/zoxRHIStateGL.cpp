@@ -1216,13 +1216,18 @@ void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
 	}
 	// In the order of their last write: members that several blocks name
 	// take the values of the block filled last, the one this draw is for.
-	for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
-		zoxRHIUniformBuffer* block = entry.Get();
-		if (block && !block->Members().IsEmpty() && block->WriteSerial() == 0) {
-			CommitEmulatedBlock(program, block);
+	// The program keeps what it was given: only blocks written since its
+	// last draw go in again.
+	if (!program->m_bEmulatedSeeded) {
+		program->m_bEmulatedSeeded = true;
+		for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
+			zoxRHIUniformBuffer* block = entry.Get();
+			if (block && !block->Members().IsEmpty() && block->WriteSerial() == 0) {
+				CommitEmulatedBlock(program, block);
+			}
 		}
 	}
-	uint64_t committed = 0;
+	uint64_t committed = program->m_uEmulatedSerial;
 	for (;;) {
 		zoxRHIUniformBuffer* next = nullptr;
 		for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
@@ -1238,4 +1243,5 @@ void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
 		committed = next->WriteSerial();
 		CommitEmulatedBlock(program, next);
 	}
+	program->m_uEmulatedSerial = committed;
 }
