@@ -309,11 +309,10 @@ bool zoxRHIShaderGL::Bind() {
 			SetNeverClipping(plane);
 		}
 	}
-	if (state) {
-		for (int i = 0; i < MAX_ATTRIBUTES; ++i) {
-			state->EnableVertexAttribute(static_cast<rVertexAttributes_t>(i), false);
-		}
-	}
+	// The vertex arrays stay as they are: each draw switches on the ones its
+	// layout uses and off the others, so a program bound per model (or the
+	// default program after each string) does not make every draw point its
+	// arrays anew.
 	m_manager.SetCurrentProgram(this);
 	return already;
 }

@@ -599,6 +599,13 @@ void zoxRHIStateGL::ForgetBuffer(uint32_t name) {
 	} else if (m_dwElementBuffer == name) {
 		m_dwElementBuffer = 0;
 	}
+	// The arrays that pointed into it point nowhere now; a buffer made later
+	// under the same name must be pointed at anew, not taken for this one.
+	for (vertexAttributeRecord_s& record : m_vertexAttributeRecords) {
+		if (record.bufferName == name) {
+			record = vertexAttributeRecord_s();
+		}
+	}
 }
 
 zoxRHIBuffer* zoxRHIStateGL::AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride,
