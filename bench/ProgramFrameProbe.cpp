@@ -13,8 +13,9 @@
 //   MorvanethFrameProbe [-level <level> | -load <folder> <level>] <cap> <warm-up frames> <frames>
 //       [program arguments]
 //
-// With -load <folder> <level> it times "map <level>" from the title screen to the
-// level's first frame (r_loadframetimes' figure) and writes into folder
+// With -load <folder> <level> it times "map <level>", started from the sign-in
+// screen by a key bound to it ("f9"), to the level's first frame
+// (r_loadframetimes' figure) and writes into folder
 // what that load read and made, for the reference load to do the same:
 // "manifest" holds a line per pack file read ("file <name>"), per texture
 // image ("texture <target> <level> <internal format> <width> <height>
