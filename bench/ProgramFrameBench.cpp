@@ -264,15 +264,21 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// "map alpha" (argument 0) or "map reactor" (1) from the title screen to the
-// level's first frame, against the reference load (zox_reference_level_load)
-// of what that very load read and made, run in turn: the program's time
-// (r_loadframetimes: from the last frame before the load to the first level
-// frame) and the reference's (the files read and decoded, the GL objects
-// made, each program drawn once, a frame presented), load_vs_reference their
-// ratio, and the longest frame of the load (longest_frame_ms: the aim is
-// under 100 ms) and the longest on the main thread, medians of the
-// repetitions; the counts of what the load read and made come with them.
+// "map alpha" (first argument 0) or "map reactor" (1) at a 30 or 60 fps cap
+// (second argument) as the player starts one: from the sign-in screen by a
+// key bound to it, with cold caches (the device's compiled shaders and
+// pipelines kept in a fresh folder of each run), to the level's first frame,
+// against the reference load (zox_reference_level_load) of what that very
+// load read and made, run in turn: the program's time (r_loadframetimes:
+// from the last frame before the load to the first level frame) and the
+// reference's (the files read and decoded, the GL objects made, each program
+// drawn once, a frame presented), load_vs_reference their ratio, load_vs_read
+// the program's time against the reference's plain read and inflate of the
+// files alone, and the longest frame of the load and of the level's first
+// frames after it (longest_frame_ms: the aim is under 50 ms) and the longest
+// on the main thread, medians of the repetitions, with the largest longest
+// frame of them (longest_frame_max_ms); the counts of what the load read and
+// made come with them.
 // The load's time is split where its stages ended (zoxLoadStages): read_ms
 // until the last file read, decode_ms until the last picture decoded after
 // it, upload_ms until the last upload of the loading frames after that, and
@@ -283,17 +289,25 @@ BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond
 void BM_LevelLoad(benchmark::State& state) {
 	static const char* const kLevels[] = {"alpha", "reactor"};
 	const char* level = kLevels[state.range(0)];
+	const std::string cap = std::to_string(state.range(1));
 	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-level-load-" + std::to_string(getpid())));
-	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
 	std::map<std::string, std::vector<double>> runs;
+	double longestOfAll = 0.0;
 	for (auto _ : state) {
 		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
-			const std::filesystem::path manifest = user.Path() / ("manifest" + std::to_string(repetition));
+			const std::string run = std::to_string(repetition);
+			const std::filesystem::path manifest = user.Path() / ("manifest" + run);
 			std::filesystem::create_directories(manifest);
+			// Cold for each process: nothing compiled by an earlier run is found.
+			auto coldEnvironment = [&](const char* who) {
+				const std::string cache = (user.Path() / ("shader-cache-" + run + who)).string();
+				return std::vector<std::string>{"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string(),
+					"MESA_SHADER_CACHE_DIR=" + cache, "MESA_GLSL_CACHE_DIR=" + cache, "XDG_CACHE_HOME=" + cache};
+			};
 			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
-				{ZOX_FRAME_PROBE, "-load", manifest.string(), level, "60", "10", "10", "-window", "-width",
+				{ZOX_FRAME_PROBE, "-load", manifest.string(), level, cap, "10", "10", "-window", "-width",
 					std::to_string(WIDTH), "-height", std::to_string(HEIGHT), "+g_showintromovie", "0"},
-				environment);
+				coldEnvironment("-program"));
 			std::map<std::string, double> load;
 			ReadFigures(program, "load ", false, load);
 			int width = 0;
@@ -307,7 +321,7 @@ void BM_LevelLoad(benchmark::State& state) {
 			const std::string reference = RunProgram(".",
 				{ZOX_REFERENCE_LEVEL_LOAD, std::string(ZOX_FRAME_PROBE_DIR) + "/Morvaneth.zpf", manifest.string(),
 					std::to_string(width), std::to_string(height)},
-				environment);
+				coldEnvironment("-reference"));
 			std::map<std::string, double> made;
 			ReadFigures(reference, "reference ", false, made);
 			if (made.count("load_ms") == 0 || made["missing"] != 0.0 || made["failed"] != 0.0) {
@@ -317,7 +331,9 @@ void BM_LevelLoad(benchmark::State& state) {
 			runs["load_ms"].push_back(load["first_level_frame_ms"]);
 			runs["reference_ms"].push_back(made["load_ms"]);
 			runs["load_vs_reference"].push_back(load["first_level_frame_ms"] / made["load_ms"]);
+			runs["load_vs_read"].push_back(load["first_level_frame_ms"] / made["read_ms"]);
 			runs["longest_frame_ms"].push_back(load["longest_frame_ms"]);
+			longestOfAll = std::max(longestOfAll, load["longest_frame_ms"]);
 			runs["longest_main_ms"].push_back(load["longest_main_ms"]);
 			for (const char* count : {"files", "textures", "buffers", "programs"}) {
 				runs[count].push_back(load[count]);
@@ -334,8 +350,13 @@ void BM_LevelLoad(benchmark::State& state) {
 	for (const auto& [name, values] : runs) {
 		state.counters[name] = Median(values);
 	}
+	state.counters["longest_frame_max_ms"] = longestOfAll;
 }
-BENCHMARK(BM_LevelLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LevelLoad)
+	->ArgsProduct({{0, 1}, {30, 60}})
+	->Iterations(1)
+	->Unit(benchmark::kSecond)
+	->UseRealTime();
 
 }
 

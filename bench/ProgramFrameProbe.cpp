@@ -13,8 +13,9 @@
 //   MorvanethFrameProbe [-level <level> | -load <folder> <level>] <cap> <warm-up frames> <frames>
 //       [program arguments]
 //
-// With -load <folder> <level> it times "map <level>" from the title screen to the
-// level's first frame (r_loadframetimes' figure) and writes into folder
+// With -load <folder> <level> it times "map <level>", started from the sign-in
+// screen by a key bound to it ("f9"), to the level's first frame
+// (r_loadframetimes' figure) and writes into folder
 // what that load read and made, for the reference load to do the same:
 // "manifest" holds a line per pack file read ("file <name>"), per texture
 // image ("texture <target> <level> <internal format> <width> <height>
@@ -301,19 +302,38 @@ bool ReachTitle(zoxEngineLocal& engine, std::chrono::steady_clock::time_point li
 	return true;
 }
 
-// "map <level>" from the title screen to the first level frame, recorded.
+// A key press as the window hands it over: queued for the frame loop's next
+// look at its events, down one frame and up the next.
+void PressKey(zoxEngineLocal& engine, int32_t key) {
+	for (const int32_t type : {inputEvent_s::KEY_DOWN, inputEvent_s::KEY_UP}) {
+		inputEvent_s event{};
+		event.type = type;
+		event.data1 = key;
+		zoxPlatform::cInput->PostEvent(event);
+		RunFrames(engine, 1);
+	}
+}
+
+// The key the load is bound to: "f9".
+constexpr int32_t LOAD_KEY = 265;
+
+// "map <level>" from the sign-in screen, the first the player sees, by a
+// key bound to it as a player binds one, to the first level frame, recorded.
 void MeasureLoad(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
 	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-	if (!ReachTitle(engine, limit)) {
-		std::printf("the title screen did not show\n");
-		return;
+	// Start-up's own loading has a record too: it ends before the level's begins.
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_SIGNIN || zoxRender::cLoadFrameTimes->Recording()) {
+		if (std::chrono::steady_clock::now() > limit) {
+			std::printf("the sign-in screen did not settle\n");
+			return;
+		}
+		engine.RunFramePass();
 	}
-	// The title's own loading has a record too: it ends before the level's begins.
-	RunFrames(engine, zoxLoadFrameTimes::FOLLOW_FRAMES + 2);
+	zox::cCommands->Execute((std::string("bind f9 \"map ") + s_loadLevel + "\"").c_str());
 	InstallRecorders();
 	s_recording = true;
-	zox::cCommands->Execute((std::string("map ") + s_loadLevel).c_str());
+	PressKey(engine, LOAD_KEY);
 	// Until the level's record starts, then until it is done. A load may show a level frame between its loading frames
 	// (the level change's own) and go on loading: what the load read and
 	// made ends at its last first level frame.

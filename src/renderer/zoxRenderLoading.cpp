@@ -34,7 +34,9 @@ void zoxRenderLoading::Begin(double now) {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	m_dBeginTime = now;
 	m_dBudgetStart = now;
+	m_dBudgetSeconds = FIRST_BUDGET_SECONDS;
 	m_bUploadedThisFrame = false;
+	m_bSteppedThisFrame = false;
 	m_bFrameBooked = false;
 	m_bDropped = false;
 	m_bActive.store(true, std::memory_order_release);
@@ -95,7 +97,9 @@ bool zoxRenderLoading::DueFrame(double now, double frameSeconds) {
 	// a burst to catch up.
 	m_dNextFrame = now + frameSeconds;
 	m_dBudgetStart = now;
+	m_dBudgetSeconds = frameSeconds * WORK_SHARE;
 	m_bUploadedThisFrame = false;
+	m_bSteppedThisFrame = false;
 	return true;
 }
 
@@ -127,7 +131,7 @@ bool zoxRenderLoading::RunUploads(double (*clock)()) {
 		zoxRenderCommandBase* upload = nullptr;
 		{
 			std::lock_guard<std::mutex> lock(m_mutex);
-			if (m_bUploadedThisFrame && clock() - m_dBudgetStart >= UPLOAD_BUDGET_SECONDS) {
+			if (m_bUploadedThisFrame && clock() - m_dBudgetStart >= m_dBudgetSeconds) {
 				return ran;
 			}
 			upload = TakeUpload();
@@ -183,6 +187,20 @@ bool zoxRenderLoading::RunStep() {
 		}
 	}
 	return true;
+}
+
+bool zoxRenderLoading::RunSteps(double (*clock)()) {
+	bool ran = false;
+	for (;;) {
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			if (m_iSteps == 0 || (m_bSteppedThisFrame && clock() - m_dBudgetStart >= m_dBudgetSeconds)) {
+				return ran;
+			}
+			m_bSteppedThisFrame = true;
+		}
+		ran = RunStep() || ran;
+	}
 }
 
 void zoxRenderLoading::DropSteps() {

@@ -9,8 +9,14 @@
     each frame length it answers true and the loop presents a loading frame
     (DrawFrame: the loading icon on black, turning with the clock), so the
     window keeps moving however long the load takes.
-  - Steps queued by the game thread (QueueStep) run on the main thread, one
-    call per loading frame (RunStep), until a step answers that it is done;
+  - Each loading frame has a work budget, a share of its length
+    (WORK_SHARE of it, from the frame's start, the frame's own drawing
+    included): the main thread spends it on the load's device work and
+    sleeps through the rest, so a load takes as long as its work needs and
+    no frame of it runs late.
+  - Steps queued by the game thread (QueueStep) run on the main thread, their
+    calls as many as fit in each loading frame's budget and at least one
+    (RunSteps), until a step answers that it is done;
     End waits for the queue to empty (at most WAIT_SECONDS), so what the
     steps make exists before the frame that uses it is recorded; a main
     thread that stops (the game thread being stopped) drops the queue
@@ -26,8 +32,8 @@
     data the game thread already holds (a texture from a decoded picture).
     They would all run in the first level frame, as render commands do; here
     the main thread runs them between loading frames in the order queued,
-    UPLOAD_BUDGET_SECONDS of them after each frame (at least one), so no
-    frame of the load holds them all. End waits for them as for the steps.
+    as many as fit in each frame's budget (at least one) and before the
+    steps, so no frame of the load holds them all. End waits for them as for the steps.
     A list of render commands may use what they make, so none runs ahead of
     them (RunAllUploads before a list runs). A dropped upload is destroyed
     unrun, releasing what it held.
@@ -35,7 +41,7 @@
     (zoxLoadStages), while the load frame record watches.
 
   Threads: Begin, End, QueueStep and QueueUpload on the game thread;
-  DueFrame, RunStep, RunUploads, RunAllUploads and DrawFrame on the main
+  DueFrame, RunStep, RunSteps, RunUploads, RunAllUploads and DrawFrame on the main
   thread.
 */
 #include "renderer/zoxRenderCommand.h"
@@ -55,9 +61,11 @@ public:
 	// End gives up waiting for the steps after this long (a main thread that
 	// stopped drawing must not hold the game thread forever).
 	static constexpr double WAIT_SECONDS = 10.0;
-	// The uploads' share of each loading frame: with the frame's own drawing
-	// it stays well inside a frame, also on a machine busy with other work.
-	static constexpr double UPLOAD_BUDGET_SECONDS = 0.006;
+	// The load's work's share of each loading frame, its drawing included:
+	// half leaves the other half for a machine busy with other work.
+	static constexpr double WORK_SHARE = 0.5;
+	// The budget until the first loading frame tells the frame length.
+	static constexpr double FIRST_BUDGET_SECONDS = 0.006;
 
 	zoxRenderLoading() = default;
 	~zoxRenderLoading();
@@ -82,12 +90,15 @@ public:
 
 	// Main thread: whether a loading frame is due at now with frames of
 	// frameSeconds; a true answer books the next one a frame length later
-	// and starts that frame's upload budget.
+	// and starts that frame's work budget (WORK_SHARE of frameSeconds).
 	bool DueFrame(double now, double frameSeconds);
-	// Main thread: runs queued uploads in order while clock() is within
-	// UPLOAD_BUDGET_SECONDS of the last loading frame (or of Begin), at
-	// least one per frame. True when it ran any.
+	// Main thread: runs queued uploads in order while clock() is within the
+	// budget of the last loading frame (or FIRST_BUDGET_SECONDS of Begin),
+	// at least one per frame. True when it ran any.
 	bool RunUploads(double (*clock)());
+	// Main thread: calls of the queued steps, in order, while clock() is
+	// within the same budget, at least one per frame. True when it made any.
+	bool RunSteps(double (*clock)());
 	// Main thread: runs every queued upload, budget or not.
 	void RunAllUploads();
 	// Main thread: one call of the first queued step; a finished step leaves
@@ -130,10 +141,12 @@ private:
 	zoxRenderCommandBase* m_pUploadHead = nullptr;
 	zoxRenderCommandBase* m_pUploadTail = nullptr;
 	int32_t m_iUploads = 0;
-	// Where the current loading frame's upload budget began, and whether one
-	// upload ran in it.
+	// Where the current loading frame's work budget began, how long it is,
+	// and whether an upload and a step ran in it.
 	double m_dBudgetStart = 0.0;
+	double m_dBudgetSeconds = FIRST_BUDGET_SECONDS;
 	bool m_bUploadedThisFrame = false;
+	bool m_bSteppedThisFrame = false;
 };
 
 namespace zoxRender {

@@ -60,6 +60,12 @@ public:
 	bool LinkFailed() const { return m_bLinkFailed; }
 
 	bool m_bLinkFailed = false;
+	// Where a device without uniform buffers has the blocks' members set
+	// in the program one by one: the newest block write the program's values
+	// hold, and whether the never-written blocks went in; a link starts both
+	// again (its values are new).
+	uint64_t m_uEmulatedSerial = 0;
+	bool m_bEmulatedSeeded = false;
 	zoxStr m_szVertexFile;
 	zoxStr m_szPixelFile;
 };

@@ -167,11 +167,10 @@ TEST_F(RenderLoadingUploads, AreTakenOnlyWhileLoadingAndARefusedOneStaysWithTheC
 	EXPECT_EQ(s_ran, std::vector<int>{1});
 }
 
-// Each loading frame runs uploads in order until its budget is spent, and
-// always one, however long the one before took.
+// Each loading frame runs uploads in order until its budget, a share of the
+// frame's length, is spent, and always one, however long the one before
+// took; at 30 fps as at 60.
 TEST_F(RenderLoadingUploads, EachFrameRunsThemInOrderWithinItsBudgetAndAtLeastOne) {
-	constexpr double budget = zoxRenderLoading::UPLOAD_BUDGET_SECONDS;
-	constexpr double frame = 1.0 / 60.0;
 	// Costs as fractions of the budget; the uploads each frame runs.
 	const struct {
 		double costs[6];
@@ -182,26 +181,79 @@ TEST_F(RenderLoadingUploads, EachFrameRunsThemInOrderWithinItsBudgetAndAtLeastOn
 		{{3.0, 0.1, 0.1, 2.0, 0.1, 0.1}, {{1}, {2, 3, 4}, {5, 6}}, "a long one has a frame of its own"},
 		{{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, {{1, 2, 3, 4, 5, 6}}, "free ones all go at once"},
 	};
-	for (const auto& c : cases) {
-		s_ran.clear();
-		s_clock = 100.0;
-		loading.Begin(s_clock);
-		for (int i = 0; i < 6; ++i) {
-			std::unique_ptr<zoxRenderCommandBase> upload = Upload(i + 1, c.costs[i] * budget);
-			ASSERT_TRUE(loading.QueueUpload(upload));
+	for (const double frame : {1.0 / 30.0, 1.0 / 60.0}) {
+		const double budget = frame * zoxRenderLoading::WORK_SHARE;
+		for (const auto& c : cases) {
+			s_ran.clear();
+			s_clock = 100.0;
+			loading.Begin(s_clock);
+			for (int i = 0; i < 6; ++i) {
+				std::unique_ptr<zoxRenderCommandBase> upload = Upload(i + 1, c.costs[i] * budget);
+				ASSERT_TRUE(loading.QueueUpload(upload));
+			}
+			std::vector<int> seen;
+			for (const std::vector<int>& expected : c.frames) {
+				// Each loading frame starts a new budget.
+				s_clock += frame;
+				ASSERT_TRUE(loading.DueFrame(s_clock, frame));
+				ASSERT_TRUE(loading.RunUploads(&FakeClock)) << c.what;
+				EXPECT_FALSE(loading.RunUploads(&FakeClock)) << c.what << ": the frame's budget is spent";
+				seen.insert(seen.end(), expected.begin(), expected.end());
+				EXPECT_EQ(s_ran, seen) << c.what << " at " << 1.0 / frame << " fps";
+			}
+			EXPECT_EQ(loading.PendingUploads(), 0) << c.what;
+			EXPECT_FALSE(loading.RunUploads(&FakeClock)) << c.what << ": nothing left";
+			loading.End();
 		}
-		std::vector<int> seen;
-		for (const std::vector<int>& expected : c.frames) {
-			ASSERT_TRUE(loading.RunUploads(&FakeClock)) << c.what;
-			EXPECT_FALSE(loading.RunUploads(&FakeClock)) << c.what << ": the frame's budget is spent";
-			seen.insert(seen.end(), expected.begin(), expected.end());
-			EXPECT_EQ(s_ran, seen) << c.what;
-			// The next loading frame starts a new budget.
+	}
+}
+
+// A step that takes the fake clock on by the next of s_stepCosts at each
+// call, and is done after the last.
+std::vector<double> s_stepCosts;
+size_t s_stepCalls = 0;
+
+bool CostedStep() {
+	s_clock += s_stepCosts[s_stepCalls++];
+	return s_stepCalls < s_stepCosts.size();
+}
+
+// A step's calls share a loading frame as uploads do: as many as its budget
+// holds, at least one, and after the frame's uploads.
+TEST_F(RenderLoadingUploads, EachFrameMakesAsManyStepCallsAsItsBudgetHoldsAndAtLeastOne) {
+	constexpr double frame = 1.0 / 30.0;
+	const double budget = frame * zoxRenderLoading::WORK_SHARE;
+	const struct {
+		double upload;
+		std::vector<double> costs;
+		std::vector<size_t> callsAfterFrame;
+		const char* what;
+	} cases[] = {
+		{0.0, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, {6}, "the render targets of a view all in one frame"},
+		{0.0, {0.4, 0.4, 0.4, 0.4}, {3, 4}, "until the budget is spent"},
+		{0.0, {2.0, 2.0, 0.1}, {1, 2, 3}, "a long call has a frame of its own"},
+		{1.5, {0.1, 0.1}, {1, 2}, "an upload that spent the budget still leaves one call"},
+	};
+	for (const auto& c : cases) {
+		s_clock = 100.0;
+		s_stepCosts.clear();
+		for (const double cost : c.costs) {
+			s_stepCosts.push_back(cost * budget);
+		}
+		s_stepCalls = 0;
+		loading.Begin(s_clock);
+		ASSERT_TRUE(loading.QueueStep(&CostedStep));
+		std::unique_ptr<zoxRenderCommandBase> upload = Upload(1, c.upload * budget);
+		ASSERT_TRUE(loading.QueueUpload(upload));
+		for (const size_t calls : c.callsAfterFrame) {
 			s_clock += frame;
 			ASSERT_TRUE(loading.DueFrame(s_clock, frame));
+			loading.RunUploads(&FakeClock);
+			EXPECT_TRUE(loading.RunSteps(&FakeClock)) << c.what;
+			EXPECT_FALSE(loading.RunSteps(&FakeClock)) << c.what << ": the frame's budget is spent";
+			EXPECT_EQ(s_stepCalls, calls) << c.what;
 		}
-		EXPECT_EQ(loading.PendingUploads(), 0) << c.what;
-		EXPECT_FALSE(loading.RunUploads(&FakeClock)) << c.what << ": nothing left";
+		EXPECT_EQ(loading.PendingSteps(), 0) << c.what;
 		loading.End();
 	}
 }

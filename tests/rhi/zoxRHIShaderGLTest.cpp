@@ -699,6 +699,65 @@ void main() { outFragment0 = uSharedColour; }
 	}
 }
 
+// Each draw sets a program's members from the blocks written since that
+// program last took them, not every block again: what the program holds
+// stays, a block written meanwhile reaches every program at its next draw,
+// and a link starts the program afresh.
+TEST_F(UniformBlockGL, EmulationSetsOnlyTheBlocksWrittenSinceTheProgramLastTookThem) {
+	Restart(false);
+	zoxSharedPtr<zoxRHIUniformBuffer> block = state().AllocateUniformBuffer("Kept", 16, RBOU_DYNAMIC,
+		[](zoxRHIUniformBuffer::memberList_t& list) { AddMember(list, "uKeptColour", 3, 16, 4, 1, 1); });
+	const char* text = R"(
+uniform vec4 uKeptColour;
+#ifdef SHADER_VERTEX
+in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0); }
+#endif
+#ifdef SHADER_PIXEL
+void main() { outFragment0 = uKeptColour; }
+#endif
+)";
+	zoxRHIShaderGL* first = GLProgram(LoadTestProgram("progs/test_kept_a", text));
+	zoxRHIShaderGL* second = GLProgram(LoadTestProgram("progs/test_kept_b", text));
+	ASSERT_FALSE(first->LinkFailed()) << app().printed;
+	ASSERT_FALSE(second->LinkFailed()) << app().printed;
+	const auto held = [&](zoxRHIShaderGL* program) {
+		GLfloat read[4] = {};
+		gl().GetUniformfv(program->ProgramId(), gl().GetUniformLocation(program->ProgramId(), "uKeptColour"), read);
+		return read[0];
+	};
+	// A value put into the program behind the block's back shows whether a
+	// draw set the member again.
+	const auto mark = [&](zoxRHIShaderGL* program) {
+		program->Bind();
+		const GLfloat marked[4] = {9.0f, 0.0f, 0.0f, 0.0f};
+		gl().Uniform4fv(gl().GetUniformLocation(program->ProgramId(), "uKeptColour"), 1, marked);
+	};
+	const float one[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+	const float two[4] = {2.0f, 0.0f, 0.0f, 0.0f};
+	block->Copy(one, 0, 16);
+	first->Bind();
+	state().CommitEmulatedUniformBuffers();
+	EXPECT_EQ(held(first), 1.0f) << "the first draw takes the block";
+	mark(first);
+	state().CommitEmulatedUniformBuffers();
+	EXPECT_EQ(held(first), 9.0f) << "an unchanged block is not set again";
+	second->Bind();
+	state().CommitEmulatedUniformBuffers();
+	EXPECT_EQ(held(second), 1.0f) << "a program that never drew takes the block at its first draw";
+	block->Copy(two, 0, 16);
+	second->Bind();
+	state().CommitEmulatedUniformBuffers();
+	first->Bind();
+	state().CommitEmulatedUniformBuffers();
+	EXPECT_EQ(held(first), 2.0f) << "a block written while another program drew reaches this one too";
+	mark(first);
+	ASSERT_TRUE(first->Link());
+	first->Bind();
+	state().CommitEmulatedUniformBuffers();
+	EXPECT_EQ(held(first), 2.0f) << "a link loses the program's values: it takes the blocks again";
+}
+
 // A quad in the view's coordinates: the projection halves x and y and the
 // model-view moves it right, so it covers x 0.25-0.75 of the window (in
 // device units -0.5..0.5 shifted by 0.5 after the halving).

@@ -3,6 +3,7 @@
 // checked through glGet), the scissor rules, clears over the whole target,
 // clip planes and the per-frame counters.
 #include "framework/zoxRefCountPtr.h"
+#include "rhi/opengl/zoxOpenGLBuffer.h"
 #include "zoxGLTestFixture.h"
 
 #include <functional>
@@ -496,6 +497,63 @@ TEST_F(RHIDrawGL, RepeatedDrawsBindAndSpecifyNothingNew) {
 	gl().GetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
 	EXPECT_EQ(pointer, reinterpret_cast<void*>(4)) << "no attribute pointer was specified for the second draw";
 	EXPECT_EQ(DebugFigure("Draw Calls"), 2);
+}
+
+uint32_t GLBufferName(zoxRHIBuffer* buffer) {
+	return static_cast<zoxOpenGLBufferBase*>(buffer)->BufferId();
+}
+
+// Binding a program between two draws of one layout (a program bound per
+// model, the default program after each string) leaves the arrays pointed
+// as they were; a buffer deleted and made again under the same name is not
+// taken for the old one.
+TEST_F(RHIDrawGL, ProgramBindsKeepTheArraysAndANewBufferUnderAnOldNameIsPointedAnew) {
+	zoxRefCountPtr<zoxRHIBuffer> indices =
+		state().AllocateIndexBuffer(const_cast<uint32_t*>(quadIndices), 12, 4, RBOU_STATIC);
+	m_pVertices = m_vertices.Get();
+	rhiVertexLayoutSet_t set = VertexSet();
+	const auto pointer = [] {
+		void* at = nullptr;
+		gl().GetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &at);
+		return at;
+	};
+	m_pProgram->Bind();
+	state().DrawIndexedGeometry(RGT_TRIANGLES, &set, 1, indices.Get(), 0, 0);
+	const struct {
+		void (*between)(zoxRHIShader* program);
+		const char* what;
+	} binds[] = {
+		{[](zoxRHIShader* program) { program->Bind(); }, "the same program bound again"},
+		{[](zoxRHIShader* program) {
+			 zoxRHI::cShaders->SetDefaultShaders();
+			 program->Bind();
+		 },
+			"the default program and back"},
+	};
+	for (const auto& bind : binds) {
+		// Behind the state's back: a draw that pointed attribute 0 anew would put it back.
+		gl().VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(vertex_s), reinterpret_cast<const void*>(4));
+		bind.between(m_pProgram);
+		state().DrawIndexedGeometry(RGT_TRIANGLES, &set, 1, indices.Get(), 0, 0);
+		EXPECT_EQ(pointer(), reinterpret_cast<void*>(4)) << bind.what;
+		EXPECT_TRUE(state().VertexAttributeEnabled(0)) << bind.what;
+	}
+	gl().VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(vertex_s), nullptr);
+
+	// The driver may give the name to the next buffer it makes: the arrays'
+	// records forget the deleted one, so such a buffer is pointed at anew.
+	const uint32_t oldName = GLBufferName(m_pVertices);
+	ASSERT_EQ(state().VertexAttributeRecord(0).bufferName, oldName);
+	m_vertices = nullptr;
+	EXPECT_NE(state().VertexAttributeRecord(0).bufferName, oldName);
+	EXPECT_NE(state().VertexAttributeRecord(1).bufferName, oldName);
+	m_vertices = state().AllocateVertexBuffer(const_cast<vertex_s*>(quads + 4), 4, sizeof(vertex_s), RBOU_STATIC);
+	m_pVertices = m_vertices.Get();
+	state().ClearBuffer(zoxRHIState::BUFFER_ALL);
+	state().DrawIndexedGeometry(RGT_TRIANGLES, &set, 1, indices.Get(), 6, 0);
+	EXPECT_EQ(UpperRight(), GREEN) << "the draw read the new buffer";
+	EXPECT_EQ(LowerLeft(), BLACK);
+	EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(RHIDrawGL, AttributesThatADrawDoesNotUseAreSwitchedOff) {

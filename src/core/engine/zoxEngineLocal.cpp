@@ -276,18 +276,21 @@ void zoxGameThread::WaitAndFlushCommands() {
 			break;
 		}
 		// A pass that loads (a level) keeps the window drawing: a loading
-		// frame each frame length, and the device work queued for the load a
-		// step at a time and its uploads within their budget between them.
-		// Nothing to sleep on until the next frame is due, so the wait is a
-		// short sleep.
+		// frame each frame length, and between them the device work queued
+		// for the load, its uploads and then its steps, as much as fits in
+		// each frame's budget. Nothing to sleep on until the next frame is
+		// due, so the wait is a short sleep.
 		zoxRenderLoading& loading = *zoxRender::cLoading;
 		if (loading.Active()) {
 			const double frameSeconds = 1.0 / static_cast<double>(cl_engineFPS.GetPositiveInt());
 			if (loading.DueFrame(zoxPlatform::cTimer->GetSeconds(), frameSeconds)) {
 				m_iLoadingFrames += 1;
 				zoxRenderLoading::DrawFrame(m_iLoadingFrames);
-				loading.RunStep();
-			} else if (!loading.RunUploads([] { return zoxPlatform::cTimer->GetSeconds(); })) {
+			}
+			const auto clock = [] { return zoxPlatform::cTimer->GetSeconds(); };
+			const bool uploaded = loading.RunUploads(clock);
+			const bool stepped = loading.RunSteps(clock);
+			if (!uploaded && !stepped) {
 				zoxPlatform::cTimer->Sleep(1);
 			}
 			continue;

@@ -144,6 +144,8 @@ struct groupJob_s {
 constexpr int32_t BLOCKS_PER_GRID = 16;
 // Lights one cell's vertices are sampled under in one pass; more take more passes.
 constexpr uint32_t MAX_CELL_LIGHTS = 32;
+// Lights one row of a block is tested under in one pass; more take more passes.
+constexpr uint32_t MAX_ROW_LIGHTS = 64;
 
 // Game thread only: LightGroup fills them and waits for its jobs before it
 // fills them again; they keep their memory from call to call.
@@ -156,6 +158,40 @@ zoxStack<gridLight_s>& GridLights() {
 	return reaches;
 }
 
+// The cell's vertices lit by the lights found for it, their sums added into
+// the shared ones.
+void LightCellVertices(levelGroup_s& group, zoxMorvaneLevelRenderResource& resource,
+	zoxStaticArray<zoxMorvaneLevelRenderResource::lightSum_s>& accum, const groupCell_s& grid, uint32_t cell,
+	const drawLight_s* const* cellLights, uint32_t found) {
+	bGroupHasBeenLit.store(true, std::memory_order_relaxed);
+	std::atomic_ref<bool>(group.lit).store(true, std::memory_order_relaxed);
+	if (cell >= grid.cellVertices.Length()) {
+		return;
+	}
+	const uint32_t listLength = grid.vertexIndices.Length();
+	const groupCell_s::run_s& run = grid.cellVertices[cell];
+	for (int32_t e = run.first; e >= 0 && e < run.first + run.count && static_cast<uint32_t>(e) < listLength; ++e) {
+		const uint32_t vertex = grid.firstVertex + static_cast<uint32_t>(grid.vertexIndices[e]);
+		if (vertex >= resource.vertices.Length() || vertex >= accum.Length()) {
+			continue;
+		}
+		// Each light's share is still sampled on its own (and capped on its
+		// own); only their sum goes into the shared sums, in one atomic add
+		// per channel instead of one per light.
+		int32_t sum[3] = {0, 0, 0};
+		for (uint32_t i = 0; i < found; ++i) {
+			zoxColor colour(0, 0, 0, 255);
+			SampleVertex(cellLights[i], &resource.vertices[vertex], colour);
+			sum[0] += colour.r;
+			sum[1] += colour.g;
+			sum[2] += colour.b;
+		}
+		AtomicAdd(accum[vertex].r, sum[0]);
+		AtomicAdd(accum[vertex].g, sum[1]);
+		AtomicAdd(accum[vertex].b, sum[2]);
+	}
+}
+
 void LightGroupJob(void* data) {
 	const groupJob_s& job = *static_cast<const groupJob_s*>(data);
 	zoxMorvaneLevel* level = CurrentLevel();
@@ -164,57 +200,51 @@ void LightGroupJob(void* data) {
 	zoxStaticArray<zoxMorvaneLevelRenderResource::lightSum_s>& accum = resource.lightAccum[CurrentIndex()];
 	const float cellSize = group.cellSize;
 	const groupCell_s& grid = group.cells[job.grid];
-	const uint32_t listLength = grid.vertexIndices.Length();
 	for (int32_t row = job.rowFirst; row < job.rowEnd; ++row) {
 		const int32_t z = row / grid.numY;
 		const int32_t y = row % grid.numY;
-		for (int32_t x = job.xFirst; x < job.xEnd; ++x) {
-			const zoxVec3 cellMin(grid.origin.x + x * cellSize, grid.origin.y + y * cellSize,
-				grid.origin.z + z * cellSize);
-			const zoxBound cellBox(cellMin, cellMin + zoxVec3(cellSize, cellSize, cellSize));
-			const uint32_t cell = (static_cast<uint32_t>(z) * grid.numY + y) * grid.numX + x;
-			// The lights whose reach and bound take in this cell.
-			const drawLight_s* cellLights[MAX_CELL_LIGHTS];
-			uint32_t l = 0;
-			while (l < job.lightCount) {
-				uint32_t found = 0;
-				for (; l < job.lightCount && found < MAX_CELL_LIGHTS; ++l) {
-					const gridLight_s& reach = job.lights[l];
-					if (x < reach.lo[0] || x > reach.hi[0] || y < reach.lo[1] || y > reach.hi[1] || z < reach.lo[2] ||
-						z > reach.hi[2] || !Overlaps(cellBox, reach.light->bound)) {
-						continue;
-					}
-					cellLights[found++] = reach.light;
-				}
-				if (found == 0) {
+		// The row's cells share their y and z extent: the lights whose reach
+		// and bound take in the row in those axes and some of the block's
+		// columns are found once a row, and each cell tests only its x.
+		const float rowMinY = grid.origin.y + y * cellSize;
+		const float rowMinZ = grid.origin.z + z * cellSize;
+		const float rowMaxY = rowMinY + cellSize;
+		const float rowMaxZ = rowMinZ + cellSize;
+		uint32_t l = 0;
+		while (l < job.lightCount) {
+			const gridLight_s* rowLights[MAX_ROW_LIGHTS];
+			uint32_t rowCount = 0;
+			for (; l < job.lightCount && rowCount < MAX_ROW_LIGHTS; ++l) {
+				const gridLight_s& reach = job.lights[l];
+				const zoxBound& bound = reach.light->bound;
+				if (y < reach.lo[1] || y > reach.hi[1] || z < reach.lo[2] || z > reach.hi[2] ||
+					reach.hi[0] < job.xFirst || reach.lo[0] >= job.xEnd || !(rowMinY <= bound.m_vMax.y) ||
+					!(rowMaxY >= bound.m_vMin.y) || !(rowMinZ <= bound.m_vMax.z) || !(rowMaxZ >= bound.m_vMin.z)) {
 					continue;
 				}
-				bGroupHasBeenLit.store(true, std::memory_order_relaxed);
-				std::atomic_ref<bool>(group.lit).store(true, std::memory_order_relaxed);
-				if (cell >= grid.cellVertices.Length()) {
-					continue;
-				}
-				const groupCell_s::run_s& run = grid.cellVertices[cell];
-				for (int32_t e = run.first; e >= 0 && e < run.first + run.count && static_cast<uint32_t>(e) < listLength;
-					 ++e) {
-					const uint32_t vertex = grid.firstVertex + static_cast<uint32_t>(grid.vertexIndices[e]);
-					if (vertex >= resource.vertices.Length() || vertex >= accum.Length()) {
+				rowLights[rowCount++] = &reach;
+			}
+			for (int32_t x = job.xFirst; x < job.xEnd && rowCount > 0; ++x) {
+				const float cellMinX = grid.origin.x + x * cellSize;
+				const float cellMaxX = cellMinX + cellSize;
+				const uint32_t cell = (static_cast<uint32_t>(z) * grid.numY + y) * grid.numX + x;
+				// The lights whose reach and bound take in this cell.
+				const drawLight_s* cellLights[MAX_CELL_LIGHTS];
+				uint32_t r = 0;
+				while (r < rowCount) {
+					uint32_t found = 0;
+					for (; r < rowCount && found < MAX_CELL_LIGHTS; ++r) {
+						const gridLight_s& reach = *rowLights[r];
+						if (x < reach.lo[0] || x > reach.hi[0] || !(cellMinX <= reach.light->bound.m_vMax.x) ||
+							!(cellMaxX >= reach.light->bound.m_vMin.x)) {
+							continue;
+						}
+						cellLights[found++] = reach.light;
+					}
+					if (found == 0) {
 						continue;
 					}
-					// Each light's share is still sampled on its own (and capped
-					// on its own); only their sum goes into the shared sums, in
-					// one atomic add per channel instead of one per light.
-					int32_t sum[3] = {0, 0, 0};
-					for (uint32_t i = 0; i < found; ++i) {
-						zoxColor colour(0, 0, 0, 255);
-						SampleVertex(cellLights[i], &resource.vertices[vertex], colour);
-						sum[0] += colour.r;
-						sum[1] += colour.g;
-						sum[2] += colour.b;
-					}
-					AtomicAdd(accum[vertex].r, sum[0]);
-					AtomicAdd(accum[vertex].g, sum[1]);
-					AtomicAdd(accum[vertex].b, sum[2]);
+					LightCellVertices(group, resource, accum, grid, cell, cellLights, found);
 				}
 			}
 		}

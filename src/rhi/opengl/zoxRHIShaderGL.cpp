@@ -242,6 +242,8 @@ bool zoxRHIShaderGL::Link() {
 		gl.BindAttribLocation(m_dwProgram, static_cast<GLuint>(i), name);
 	}
 	m_locations.Empty();
+	m_uEmulatedSerial = 0;
+	m_bEmulatedSeeded = false;
 	for (int i = 0; i < MAX_OUTPUTS; ++i) {
 		char name[16];
 		std::snprintf(name, sizeof(name), "outFragment%i", i);
@@ -308,11 +310,10 @@ bool zoxRHIShaderGL::Bind() {
 			SetNeverClipping(plane);
 		}
 	}
-	if (state) {
-		for (int i = 0; i < MAX_ATTRIBUTES; ++i) {
-			state->EnableVertexAttribute(static_cast<rVertexAttributes_t>(i), false);
-		}
-	}
+	// The vertex arrays stay as they are: each draw switches on the ones its
+	// layout uses and off the others, so a program bound per model (or the
+	// default program after each string) does not make every draw point its
+	// arrays anew.
 	m_manager.SetCurrentProgram(this);
 	return already;
 }
@@ -334,6 +335,9 @@ void zoxRHIShaderGL::Borrow(const zoxRHIShaderGL& owner) {
 	m_dwVertexShader = owner.m_dwVertexShader;
 	m_dwPixelShader = owner.m_dwPixelShader;
 	m_bBorrowed = true;
+	m_locations.Empty();
+	m_uEmulatedSerial = 0;
+	m_bEmulatedSeeded = false;
 }
 
 void zoxRHIShaderGL::Delete() {

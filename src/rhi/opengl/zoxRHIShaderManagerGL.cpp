@@ -213,9 +213,6 @@ bool zoxRHIShaderManagerGL::SetDefaultShaders() {
 	if (!m_pDefaultShader) {
 		return false;
 	}
-	if (zoxRHIStateGL* state = zoxGL::State()) {
-		state->ResetVertexAttributeState();
-	}
 	return m_pDefaultShader->Bind();
 }
 

@@ -599,6 +599,13 @@ void zoxRHIStateGL::ForgetBuffer(uint32_t name) {
 	} else if (m_dwElementBuffer == name) {
 		m_dwElementBuffer = 0;
 	}
+	// The arrays that pointed into it point nowhere now; a buffer made later
+	// under the same name must be pointed at anew, not taken for this one.
+	for (vertexAttributeRecord_s& record : m_vertexAttributeRecords) {
+		if (record.bufferName == name) {
+			record = vertexAttributeRecord_s();
+		}
+	}
 }
 
 zoxRHIBuffer* zoxRHIStateGL::AllocateVertexBuffer(void* data, unsigned int count, unsigned int stride,
@@ -1216,13 +1223,18 @@ void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
 	}
 	// In the order of their last write: members that several blocks name
 	// take the values of the block filled last, the one this draw is for.
-	for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
-		zoxRHIUniformBuffer* block = entry.Get();
-		if (block && !block->Members().IsEmpty() && block->WriteSerial() == 0) {
-			CommitEmulatedBlock(program, block);
+	// The program keeps what it was given: only blocks written since its
+	// last draw go in again.
+	if (!program->m_bEmulatedSeeded) {
+		program->m_bEmulatedSeeded = true;
+		for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
+			zoxRHIUniformBuffer* block = entry.Get();
+			if (block && !block->Members().IsEmpty() && block->WriteSerial() == 0) {
+				CommitEmulatedBlock(program, block);
+			}
 		}
 	}
-	uint64_t committed = 0;
+	uint64_t committed = program->m_uEmulatedSerial;
 	for (;;) {
 		zoxRHIUniformBuffer* next = nullptr;
 		for (zoxSharedPtr<zoxRHIUniformBuffer>& entry : m_uniformBufferList) {
@@ -1238,4 +1250,5 @@ void zoxRHIStateGL::CommitEmulatedUniformBuffers() {
 		committed = next->WriteSerial();
 		CommitEmulatedBlock(program, next);
 	}
+	program->m_uEmulatedSerial = committed;
 }
