@@ -2,10 +2,8 @@
 
 #include "platform/zoxPlatformApp.h"
 #include "renderer/zoxRenderCommandList.h"
-#include "renderer/zoxRenderTargetCache.h"
-#include "renderer/zoxRenderUtils.h"
 #include "rhi/zoxRHI.h"
-#include "rhi/zoxRHIShaderManager.h"
+#include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHIState.h"
 
 namespace {
@@ -58,20 +56,27 @@ void zoxRenderKeptPicture::Drop() {
 void zoxRenderKeptPicture::CopyBackBuffer(uint32_t generation, int32_t width, int32_t height) {
 	// The window may have changed since the command was recorded: a picture
 	// of another size than the back buffer's would be a wrong one.
-	if (generation != m_dwGeneration.load() || width != WindowWidth() || height != WindowHeight()) {
+	zoxRHIState* state = zoxRHI::cState;
+	if (!state || generation != m_dwGeneration.load() || width != WindowWidth() || height != WindowHeight()) {
 		return;
 	}
-	if (!m_pTexture.IsValid() || m_pTexture->Get2DTexture() == nullptr ||
-		m_pTexture->Get2DTexture()->Width() != width || m_pTexture->Get2DTexture()->Height() != height) {
-		// Held here, the cache never lends it to a pass while it is kept.
-		m_pTexture = zoxRenderTargetCache::FetchTextureCache(width, height, 1, RPF_RGBA8, RTFM_NEAREST,
-			RTCM_CLAMP_TO_EDGE, 1);
+	if (!m_pTarget.IsValid() || m_pTarget->Width() != width || m_pTarget->Height() != height) {
+		m_pTarget = nullptr;
+		m_pTexture = state->Allocate2DTexture(nullptr, RTCM_CLAMP_TO_EDGE, RTFM_NEAREST, RPF_RGBA8, 0, width, height, 1, 1);
+		zoxRefCountPtr<zoxRHIRenderTarget> target =
+			m_pTexture.IsValid() ? state->AllocateRenderTarget(width, height, zoxRHIRenderTarget::BUFFER_COLOR, 1) : nullptr;
+		if (!target.IsValid()) {
+			return;
+		}
+		target->AddColorAttachment(0, m_pTexture.Get(), RPF_RGBA8, 0);
+		if (!target->IsComplete()) {
+			return;
+		}
+		m_pTarget = target;
 	}
-	zoxRHI2DTexture* picture = m_pTexture.IsValid() ? m_pTexture->Get2DTexture() : nullptr;
-	if (!picture) {
-		return;
-	}
-	picture->CopyRenderTarget(nullptr, 0, 0, 0);
+	// Frame buffer to frame buffer, as the device copies memory: no texture
+	// is sampled, here or when the picture is drawn.
+	m_pTarget->Copy(nullptr, 0, 0, zoxRHIRenderTarget::BUFFER_COLOR);
 	m_iKeptWidth.store(width);
 	m_iKeptHeight.store(height);
 	m_dwKeptGeneration.store(generation, std::memory_order_release);
@@ -79,21 +84,17 @@ void zoxRenderKeptPicture::CopyBackBuffer(uint32_t generation, int32_t width, in
 
 void zoxRenderKeptPicture::DrawPicture() {
 	zoxRHIState* state = zoxRHI::cState;
-	if (!state || !m_pTexture.IsValid()) {
+	if (!state || !m_pTarget.IsValid()) {
 		return;
 	}
-	if (zoxRHI::cShaders) {
-		zoxRHI::cShaders->SetDefaultShaders();
-	}
-	state->SetBlend(false);
-	state->SetDepth(false);
-	state->SetActiveTexture(0);
-	state->BindTexture(m_pTexture.Get());
-	zoxRenderUtils::DrawScreenQuad(0.0f, 0.0f, static_cast<float>(m_iKeptWidth.load()),
-		static_cast<float>(m_iKeptHeight.load()), zoxColor::white);
+	const int32_t width = m_pTarget->Width();
+	const int32_t height = m_pTarget->Height();
+	state->CopyRenderTargets(m_pTarget.Get(), 0, zoxRHIRenderTarget::BUFFER_COLOR, 0, 0, 0, 0, width, height, width,
+		height);
 }
 
 void zoxRenderKeptPicture::OnRHIRelease() {
+	m_pTarget = nullptr;
 	m_pTexture = nullptr;
 	m_dwKeptGeneration.store(0);
 	m_dwGeneration.fetch_add(1);

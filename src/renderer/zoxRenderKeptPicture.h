@@ -20,6 +20,7 @@
 */
 #include "framework/zoxRefCountPtr.h"
 #include "renderer/zoxRenderResource.h"
+#include "rhi/zoxRHIRenderTarget.h"
 #include "rhi/zoxRHITexture.h"
 
 #include <atomic>
@@ -41,6 +42,7 @@ private:
 	void DrawPicture();
 
 	zoxRefCountPtr<zoxRHITexture> m_pTexture;
+	zoxRefCountPtr<zoxRHIRenderTarget> m_pTarget;
 	// Dropping counts up; a copy made for an older count is no picture.
 	std::atomic<uint32_t> m_dwGeneration{1};
 	std::atomic<uint32_t> m_dwKeptGeneration{0};
