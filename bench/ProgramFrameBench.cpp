@@ -358,6 +358,68 @@ BENCHMARK(BM_LevelLoad)
 	->Unit(benchmark::kSecond)
 	->UseRealTime();
 
+// The two-dimensional screens against the minimal loop at the same cap: the
+// level select over the title, and the pause menu over a level against the
+// same level flown a moment before. What stands still behind a screen is
+// drawn once and kept, so a screen should cost little more than the loop.
+void BM_MenuFrame(benchmark::State& state) {
+	constexpr int MENU_WARM_UP_FRAMES = 60;
+	constexpr int MENU_FRAMES = 180;
+	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-menu-frame-" + std::to_string(getpid())));
+	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
+	std::map<std::string, std::vector<double>> runs;
+	for (auto _ : state) {
+		for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
+			std::map<std::string, double> figures;
+			const std::string program = RunProgram(ZOX_FRAME_PROBE_DIR,
+				{ZOX_FRAME_PROBE, "-menus", "alpha", std::to_string(CAP), std::to_string(MENU_WARM_UP_FRAMES),
+					std::to_string(MENU_FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
+					std::to_string(HEIGHT), "+g_showintromovie", "0"},
+				environment);
+			ReadFigures(program, "state ", true, figures);
+			ReadFigures(program, "threads ", true, figures);
+			int width = 0;
+			int height = 0;
+			if (!ReadWindow(program, width, height) || figures.count("pause.cpu_ms_per_frame") == 0) {
+				const std::string said = "the program did not show its screens (no display?): " +
+					program.substr(program.size() > 300 ? program.size() - 300 : 0);
+				state.SkipWithError(said.c_str());
+				return;
+			}
+			const std::string reference = RunProgram(".",
+				{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(CAP),
+					std::to_string(MENU_WARM_UP_FRAMES), std::to_string(MENU_FRAMES)},
+				environment);
+			std::map<std::string, double> minimal;
+			ReadFigures(reference, "reference ", false, minimal);
+			ReadFigures(reference, "reference_threads ", false, minimal);
+			if (minimal.count("cpu_ms_per_frame") == 0) {
+				state.SkipWithError("the minimal frame loop did not run (no display?)");
+				return;
+			}
+			const double loop = minimal["cpu_ms_per_frame"];
+			runs["minimal_cpu_ms"].push_back(loop);
+			for (const char* shown : {"menu", "play", "pause"}) {
+				const std::string name(shown);
+				const double cpu = figures[name + ".cpu_ms_per_frame"];
+				runs[name + "_cpu_ms"].push_back(cpu);
+				runs[name + "_vs_minimal"].push_back(cpu / loop);
+				runs[name + "_fps_vs_cap"].push_back(figures[name + ".fps"] / CAP);
+				for (const char* group : zoxThreadTimes::kGroups) {
+					runs[name + "_" + group + "_ms"].push_back(figures[name + "." + group]);
+				}
+			}
+			for (const char* group : zoxThreadTimes::kGroups) {
+				runs[std::string("minimal_") + group + "_ms"].push_back(minimal[group]);
+			}
+		}
+	}
+	for (const auto& [name, values] : runs) {
+		state.counters[name] = Median(values);
+	}
+}
+BENCHMARK(BM_MenuFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }
 
 } // namespace ProgramFrameBench

@@ -10,7 +10,7 @@
 // frame, "threads <state> main <ms> llvmpipe <ms> ..." (ThreadTimes.h). The
 // program frame benchmark runs it beside the minimal frame loop.
 //
-//   MorvanethFrameProbe [-level <level> | -load <folder> <level>] <cap> <warm-up frames> <frames>
+//   MorvanethFrameProbe [-level <level> | -menus <level> | -load <folder> <level>] <cap> <warm-up frames> <frames>
 //       [program arguments]
 //
 // With -load <folder> <level> it times "map <level>", started from the sign-in
@@ -40,6 +40,12 @@
 // through it, after the load and the warm-up frames; its line is "state
 // level ...".
 //
+// With -menus <level> it measures the two-dimensional screens over what
+// stands still behind them: "menu", the level select over the title
+// screen; "play", the level flown with the forward key held; "pause", the
+// pause menu over that level, opened with Escape as a player does. Each has
+// its "state" and "threads" lines.
+//
 // It lives beside the program, since the program finds its data pack in the
 // folder it runs from.
 #include "framework/zoxRegisterLinked.h"
@@ -52,6 +58,7 @@
 #include "core/zoxStatManager.h"
 #include "core/engine/zoxEngineLocal.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/menu/zoxUIMenuManager.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformImports.h"
 #include "platform/zoxPlatformInput.h"
@@ -80,6 +87,7 @@ extern zoxCvar cl_engineFPS;
 namespace {
 
 bool s_level = false;
+bool s_menus = false;
 const char* s_flyLevel = "alpha";
 const char* s_loadFolder = nullptr;
 const char* s_loadLevel = "alpha";
@@ -423,6 +431,58 @@ void MeasureLevel(zoxEngineLocal& engine) {
 	}
 }
 
+// A key pressed and let go as the frame loop hands keys over, a pass apart.
+void TapKey(zoxEngineLocal& engine, int32_t key) {
+	inputEvent_s press{};
+	press.type = inputEvent_s::KEY_DOWN;
+	press.data1 = key;
+	zox::cGame->ProcessInput(&press);
+	engine.RunFramePass();
+	inputEvent_s release = press;
+	release.type = inputEvent_s::KEY_UP;
+	zox::cGame->ProcessInput(&release);
+	engine.RunFramePass();
+}
+
+// The level select over the title, the level flown, then the pause menu over it.
+void MeasureMenus(zoxEngineLocal& engine) {
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+	if (!ReachTitle(engine, limit)) {
+		std::printf("the title screen did not show\n");
+		return;
+	}
+	RunFrames(engine, zoxLoadFrameTimes::FOLLOW_FRAMES + 2);
+	zox::cCommands->Execute("menu_push zoxUILevelSelectInstance");
+	Measure(engine, "menu");
+	zoxGame::cMenuManager->Clear();
+	zox::cCommands->Execute((std::string("map ") + s_flyLevel).c_str());
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		if (std::chrono::steady_clock::now() > limit) {
+			std::printf("the level did not start\n");
+			return;
+		}
+		engine.RunFramePass();
+	}
+	inputEvent_s forward{};
+	forward.type = inputEvent_s::KEY_DOWN;
+	forward.data1 = 'w';
+	zox::cGame->ProcessInput(&forward);
+	Measure(engine, "play");
+	forward.type = inputEvent_s::KEY_UP;
+	zox::cGame->ProcessInput(&forward);
+	// Escape is bound to menu_activate.
+	constexpr int32_t KEY_ESCAPE = 27;
+	TapKey(engine, KEY_ESCAPE);
+	while (!zoxGame::cLocal->IsPaused()) {
+		if (std::chrono::steady_clock::now() > limit) {
+			std::printf("the pause menu did not open\n");
+			return;
+		}
+		engine.RunFramePass();
+	}
+	Measure(engine, "pause");
+}
+
 void RunProbe() {
 	auto& engine = static_cast<zoxEngineLocal&>(*zox::cEngine);
 	engine.BeginRunGame();
@@ -437,6 +497,11 @@ void RunProbe() {
 	}
 	if (s_level) {
 		MeasureLevel(engine);
+		engine.Shutdown();
+		return;
+	}
+	if (s_menus) {
+		MeasureMenus(engine);
 		engine.Shutdown();
 		return;
 	}
@@ -466,14 +531,15 @@ void RunProbe() {
 int main(int argc, char** argv) {
 	zox::RegisterLinked();
 	s_level = argc > 2 && std::strcmp(argv[1], "-level") == 0;
-	s_flyLevel = s_level ? argv[2] : s_flyLevel;
+	s_menus = argc > 2 && std::strcmp(argv[1], "-menus") == 0;
+	s_flyLevel = s_level || s_menus ? argv[2] : s_flyLevel;
 	const bool load = argc > 3 && std::strcmp(argv[1], "-load") == 0;
 	s_loadFolder = load ? argv[2] : nullptr;
 	s_loadLevel = load ? argv[3] : s_loadLevel;
-	const int first = s_level ? 3 : (load ? 4 : 1);
+	const int first = s_level || s_menus ? 3 : (load ? 4 : 1);
 	if (argc < first + 3) {
 		std::fprintf(stderr,
-			"usage: %s [-level <level> | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]\n",
+			"usage: %s [-level <level> | -menus <level> | -load <folder> <level>] <cap> <warm-up frames> <frames> [program arguments]\n",
 			argv[0]);
 		return 2;
 	}

@@ -25,6 +25,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelCameras.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "renderer/zoxRenderKeptPicture.h"
 #include "game/player/zoxPlayer.h"
 #include "game/player/zoxPuppet.h"
 #include "game/scene/zoxMorvaneCameraSubView.h"
@@ -335,6 +336,7 @@ void zoxPlayLoop::Stop() {
 	zoxGameLocal* game = zoxGame::cLocal;
 	gameSession_s& session = zoxGame::Session();
 	zoxGame::cMenuManager->Clear();
+	zoxRender::KeptPicture().Drop();
 	zoxRender::cCommands->FlushCommands();
 	SceneSession().subViews.DestroyHead(zoxRender::cCommands->GetCurrentIndex());
 	zoxMorvaneScene::ClearBloodDecals();
@@ -661,12 +663,27 @@ void zoxPlayLoop::AddRearViewMirror(zoxPlayer& player, uint32_t group, int32_t s
 	session.rearViewStarted[slot] = true;
 }
 
-void zoxPlayLoop::Draw() {
-	zoxGameLocal* game = zoxGame::cLocal;
-	if (game->HasError()) {
-		return;
+bool zoxPlayLoop::ScreenStandsOnBlack() {
+	const char* shown = zoxGame::cMenuManager->OpenMenuClass();
+	if (!shown || !*shown) {
+		m_bScreenOnBlack = false;
+		return false;
 	}
-	zoxAssert(game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && "zoxGame::cLocal->GameState() == GS_LEVEL");
+	// A question or a notice takes the place of the screen it was asked
+	// over, and stands where that one stood.
+	static constexpr const char* kQuestions[] = {
+		"zoxUIConfirmMenuInstance", "zoxUINotifyMenuInstance", "zoxUIBindPromptMenuInstance"};
+	for (const char* question : kQuestions) {
+		if (std::strcmp(shown, question) == 0) {
+			return m_bScreenOnBlack;
+		}
+	}
+	m_bScreenOnBlack = std::strcmp(shown, IN_GAME_MENU) != 0;
+	return m_bScreenOnBlack;
+}
+
+void zoxPlayLoop::DrawLevel(bool underMenus, bool keep) {
+	zoxGameLocal* game = zoxGame::cLocal;
 	const int32_t activeClients = game->GetNumActiveLocalClients();
 	const bool splash = zoxMorvaneGame::Demo()->SplashDemoActive();
 	zoxMorvaneAutomap* automap = zoxMorvaneGame::Automap();
@@ -686,10 +703,6 @@ void zoxPlayLoop::Draw() {
 		zoxMorvaneScene::ProcessSceneForSubViews();
 		zoxMorvaneScene::RecordRenderSubViews();
 	}
-	// Under a menu the HUD keeps only its message lines, drawn over the
-	// darkening: the crosshair and the ammunition pictures at the middle
-	// of the view would show through the menu's texts.
-	const bool underMenus = zoxGame::cMenuManager->IsMenuOpen() || game->IsPaused();
 	if (automap->IsOpen()) {
 		automap->Draw();
 	} else if (!splash && !underMenus) {
@@ -700,9 +713,39 @@ void zoxPlayLoop::Draw() {
 	}
 	if (underMenus) {
 		DrawOverlay(0.5f);
-		if (!automap->IsOpen() && !splash) {
-			zoxGame::cHud->DisplayUnderMenus();
-		}
+	}
+	if (keep) {
+		zoxRender::KeptPicture().Keep();
+	}
+}
+
+void zoxPlayLoop::Draw() {
+	zoxGameLocal* game = zoxGame::cLocal;
+	if (game->HasError()) {
+		return;
+	}
+	zoxAssert(game->GetCurrentGameState() == GAMESTATE_PLAYLOOP && "zoxGame::cLocal->GameState() == GS_LEVEL");
+	const bool splash = zoxMorvaneGame::Demo()->SplashDemoActive();
+	zoxMorvaneAutomap* automap = zoxMorvaneGame::Automap();
+	// Under a menu the HUD keeps only its message lines, drawn over the
+	// darkening: the crosshair and the ammunition pictures at the middle
+	// of the view would show through the menu's texts.
+	const bool underMenus = zoxGame::cMenuManager->IsMenuOpen() || game->IsPaused();
+	// A screen other than the pause menu stands on black: the level, its
+	// mirror and the HUD's lines would read through its rows.
+	const bool onBlack = zoxGame::cMenuManager->IsMenuOpen() && ScreenStandsOnBlack();
+	// A paused level under the pause menu stands still: its picture, drawn
+	// once with the darkening, is drawn again instead of the scene.
+	const bool still = underMenus && !onBlack && game->IsPaused() && !automap->IsOpen() && !splash;
+	zoxRenderKeptPicture& kept = zoxRender::KeptPicture();
+	if (!still) {
+		kept.Drop();
+	}
+	if (!onBlack && !(still && kept.Draw())) {
+		DrawLevel(underMenus, still);
+	}
+	if (underMenus && !onBlack && !automap->IsOpen() && !splash) {
+		zoxGame::cHud->DisplayUnderMenus();
 	}
 	if (zoxGameMode* mode = Mode()) {
 		mode->PostDraw();

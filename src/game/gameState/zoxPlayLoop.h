@@ -23,7 +23,11 @@
     with one local player the rear-view mirror and the level's camera inset,
     or a splash demo's fixed camera; the HUD or the automap; the fade; a
     half darkening while a menu is open or the game is paused, with only
-    the HUD's message lines over it; the rule set's PostDraw.
+    the HUD's message lines over it; the rule set's PostDraw. A paused
+    level under the pause menu is drawn once and its picture kept
+    (zoxRenderKeptPicture) until it closes. Every other menu screen (and a
+    question asked over one) stands on black: nothing of the level shows
+    through its rows.
   - ProcessInput: any button of a local player whose bike waits to respawn
     respawns it; otherwise the automap may take the event.
   - Stop: menus, sub-views, decals, automap and HUD cleared; every player
@@ -97,6 +101,11 @@ private:
 	void BuildSplashView();
 	void BuildPlayerViews(int32_t activeClients);
 	void AddRearViewMirror(zoxPlayer& player, uint32_t group, int32_t slot);
+	// Whether the menu screen shown stands on black rather than over the
+	// darkened level (every screen but the pause menu and its questions).
+	bool ScreenStandsOnBlack();
+	// The scene, its fade and the darkening under menus.
+	void DrawLevel(bool underMenus, bool keep);
 
 	int32_t m_iTickCount = 0;
 	float m_fTickTotal = 0.0f;
@@ -108,4 +117,7 @@ private:
 	bool m_bFadedIn = false;
 	// The round's end was said (developer print), once per level.
 	bool m_bRoundEndSaid = false;
+	// The last screen other than a question stood on black: a question
+	// over it does too.
+	bool m_bScreenOnBlack = false;
 };

@@ -43,6 +43,7 @@
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuInstance.h"
 #include "game/menu/zoxUIMenuManager.h"
+#include "renderer/zoxRenderKeptPicture.h"
 #include "game/model/zoxMorvaneMXRenderResource.h"
 #include "game/scene/zoxMorvaneScene.h"
 #include "geometry/zoxBound.h"
@@ -865,6 +866,7 @@ void zoxTitleScreen::Start() {
 
 void zoxTitleScreen::Stop() {
 	zoxGame::cLocal->StopSounds();
+	zoxRender::KeptPicture().Drop();
 	// What the room recorded runs before its models go.
 	zoxRender::cCommands->FlushCommands();
 	// A level started from here (the console, a menu's choice) plays
@@ -998,7 +1000,19 @@ void zoxTitleScreen::Draw() {
 		const float away = title.renderView.m_vOrigin.Distance(kCameraCenter.eye);
 		brightness = 1.0f - (flight > 0.0f ? std::clamp(away / flight, 0.0f, 0.75f) : 0.0f);
 	}
-	DrawTitleRoom(title, brightness);
+	// A screen or dialog over the title with the camera at rest: the room
+	// stands still behind it, so its picture is drawn once and kept.
+	const bool still = title.labelsHidden && !camera.moving && title.fadeAlpha >= 1.0f;
+	zoxRenderKeptPicture& kept = zoxRender::KeptPicture();
+	if (!still) {
+		kept.Drop();
+	}
+	if (!still || !kept.Draw()) {
+		DrawTitleRoom(title, brightness);
+		if (still) {
+			kept.Keep();
+		}
+	}
 	// A screen or dialog over the title hides the discs' words and the
 	// player's plate: they would read through its rows.
 	const int32_t labels = title.labelsHidden ? 0 : DrawDiscLabels(title, brightness);
