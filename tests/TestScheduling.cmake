@@ -9,9 +9,10 @@
 # at the end of the run. A build that has run its tests once uses its own
 # timings instead.
 set(zox_test_costs
-  NetworkRoundsProgram.ALobbyStaysConnectedThroughThreeTimedRoundsWithIdleMinutesBetween 430
-  SinglePlayerWalk.ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits 107
-  SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice 89
+  SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice 442
+  NetworkRoundsProgram.ALobbyStaysConnectedThroughThreeTimedRoundsWithIdleMinutesBetween 411
+  SinglePlayerWalk.ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits 339
+  NetworkRoundsProgram.EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides 185
   Layers.EachFileCompilesOnItsOwn.tools/levelbuild 84
   TeamModesProgram.TheBountyHeldTwentySecondsIsTwoPointsAndTheLimitInBothBountyGames 72
   AttractDemosProgram.TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWithoutAWarning 69
@@ -101,9 +102,3 @@ set_tests_properties(Build.MakeRunBuildsAndRunsTheGameOnly
   MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen
   PROPERTIES RESOURCE_LOCK game_folder)
 
-
-# The network rounds aim each shoot-out from where the server saw both
-# riders; with other tests loading the machine the client's updates can
-# reach the server after the shot. They run with no other test beside them.
-set_tests_properties(NetworkRoundsProgram.EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides
-  PROPERTIES RUN_SERIAL TRUE)
