@@ -205,9 +205,9 @@ inline bool PressAndSettle(const fs::path& folder, const std::string& displayNam
 
 // What became of the keys pressed so far, as the answer keys tell it.
 enum class keysTaken_e {
-	SAID,        // the output holds the text waited for
+	SAID,         // the output holds the text waited for
 	TAKEN_UNSAID, // every key was taken and a tick ran after them without it
-	TIMED_OUT,   // neither within the wait
+	TIMED_OUT,    // neither within the wait
 };
 
 // Waits until said() holds (what the output says), or until the program
@@ -300,20 +300,6 @@ inline const std::string kSignInPrompt = "zoxMorvaneSignIn: the prompt shows aft
 inline bool SignIn(const fs::path& folder, const std::string& displayName) {
 	return WaitForText(folder / "stdout.capture", kSignInPrompt, kWaitSeconds) &&
 		PressOnce(folder, displayName, "Return", "Game state: title screen\n");
-}
-
-// Presses the key every 300 ms until the output holds text times times; false
-// when kWaitSeconds pass first. Presses may still be on their way when this
-// returns, and more than one may reach the program: only for a key whose
-// second press provably changes nothing.
-inline bool PressBlindlyUntil(const fs::path& folder, const std::string& displayName, const char* key,
-	const std::string& text, size_t times = 1) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(displayName, {key});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	return TimesSaid(folder, text) >= times;
 }
 
 // The name the next screenshot in folder will take.
