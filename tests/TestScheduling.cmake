@@ -1,111 +1,146 @@
-# What ctest needs to know to run the tests side by side. Read by ctest (the
-# tests folder's TEST_INCLUDE_FILES) after the test programs' tests are
-# listed; a name no longer listed is passed over.
-#
+# What ctest needs to know to run the tests side by side, read twice: by
+# ctest (the tests folder's TEST_INCLUDE_FILES) once the test programs have
+# listed their tests, and by tests/CMakeLists.txt once this folder's own
+# tests are added (ZOX_SCHEDULING_OWN_TESTS). ctest reads a folder's own
+# tests after its include files and passes over a property set on a test
+# not yet listed: read by ctest alone, the compile-alone checks had no cost
+# and started in no order, the longest of them last. A name no longer
+# listed is passed over either way.
+macro(zox_schedule_test name)
+  if(NOT ZOX_SCHEDULING_OWN_TESTS)
+    set_tests_properties(${name} PROPERTIES ${ARGN})
+  elseif(TEST ${name})
+    set_tests_properties(${name} PROPERTIES ${ARGN})
+  endif()
+endmacro()
+
 # The slowest tests and about how many seconds each takes on two cores (a
-# cold clone's run, four tests side by side). ctest starts the costliest
-# tests first, but a fresh build has no timings of its own yet: without
-# these its long program tests may start last and leave the other cores idle
-# at the end of the run. A build that has run its tests once uses its own
-# timings instead.
+# cold clone's run, four tests side by side, the machine loaded). ctest
+# starts the costliest tests first, but a fresh build has no timings of its
+# own yet: without these its long program tests may start last and leave
+# the other cores idle at the end of the run. A build that has run its tests
+# once uses its own timings instead.
 set(zox_test_costs
-  NetworkRoundsProgram.ALobbyStaysConnectedThroughThreeTimedRoundsWithIdleMinutesBetween 430
-  SinglePlayerWalk.ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits 107
-  WindowSizes/CampaignToCreditsProgram.EachIntermissionContinuedByReturnLeadsOnToTheCredits/1280x720 95
-  WindowSizes/CampaignToCreditsProgram.EachIntermissionContinuedByReturnLeadsOnToTheCredits/640x480 94
-  SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice 89
-  Layers.EachFileCompilesOnItsOwn.tools/levelbuild 84
-  TeamModesProgram.TheBountyHeldTwentySecondsIsTwoPointsAndTheLimitInBothBountyGames 72
-  AttractDemosProgram.TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWithoutAWarning 69
-  InputExchangeProgram.AClientFlyingAMinuteThroughALossyRelayIsWhereTheServerSeesItWithoutAnInputFault 68
-  Layers.EachFileCompilesOnItsOwn.game/level 67
-  DamagedDemoProgram.TheQuitKeyAndTheSignalEndTheProgramAfterADamagedDemo 66
-  Layers.EachFileCompilesOnItsOwn.renderer 59
-  Layers.EachFileCompilesOnItsOwn.game/framework 58
-  Layers.EachFileCompilesOnItsOwn.game/menu 54
-  Layers.EachFileCompilesOnItsOwn.game/hud 48
-  Layers.EachFileCompilesOnItsOwn.core 44
-  TitlePointerProgram.PointingAtALabelLightsAndChoosesItsOwnDisc 41
-  TitleStepsProgram.EscapeOnAScreenOpenedFromASubMenuStepsBackOnce 40
-  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/floodgate 38
-  MorvanethProgram.SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrder 37
-  Layers.EachFileCompilesOnItsOwn.game/player 37
-  Layers.EachFileCompilesOnItsOwn.game/enemy 37
-  TitlePlayerProgram.TheTitleNamesThePlayerAndShowsAPictureOfThem 36
-  LobbyScreenProgram.TheHostsSettingsLevelAndStartReachTheClientsLobby 36
-  LobbyBrowserProgram.TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoosingOneJoinsItsGame 34
-  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/reactor 33
-  MorvanethProgram.TheGameRunsAndEndsCleanlyWithTheDefaultServiceTheOfflineOneAndNone 33
-  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/crystalvault 33
-  Layers.EachFileCompilesOnItsOwn.game/scene 32
-  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/cinderhold 31
-  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/deepshaft 31
-  FrontEndProgram.SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionFileLeadBackToTheTitle 30
-  AchievementsProgram.GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchievementIsRecordedOnce 29
-  DataPack.DataLintReportsEveryMistakeWithItsFileAndLine 29
-  Layers.EachFileCompilesOnItsOwn.game/effects/particles 29
-  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/ironworks 28
-  CampaignMenusProgram.TheLevelSelectStartsTheLevelItsEndShowsTheIntermissionAndACodeUnlocksItsCheat 28
-  MorvanethProgram.TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAWarning 28
-  RideSound.ARideThroughAlphaIsHeardFromHoverToEveryShot 28
-  Layers.EachFileCompilesOnItsOwn.game/entities 28
+  SinglePlayerWalk.TheDeepshaftDemoPlaysBackToTheSameHashesTwice 507
+  SinglePlayerWalk.ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredits 433
+  NetworkRoundsProgram.ALobbyStaysConnectedThroughThreeTimedRoundsWithIdleMinutesBetween 417
+  NetworkRoundsProgram.EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides 221
+  WindowSizes/CampaignToCreditsProgram.EachIntermissionContinuedByReturnLeadsOnToTheCredits/1280x720 190
+  WindowSizes/CampaignToCreditsProgram.EachIntermissionContinuedByReturnLeadsOnToTheCredits/640x480 190
+  HeavyLoss/InputExchangeLine.AFlyingRiderIsSeenByTheServerCloseBehindAndNeverHeldOverASecond/half 100
+  HeavyLoss/InputExchangeLine.AFlyingRiderIsSeenByTheServerCloseBehindAndNeverHeldOverASecond/fifth 95
+  Layers.EachFileCompilesOnItsOwn.game/level 101
+  Layers.EachFileCompilesOnItsOwn.game/framework 88
+  Layers.EachFileCompilesOnItsOwn.tools/levelbuild 87
+  Layers.EachFileCompilesOnItsOwn.game/hud 73
+  Layers.EachFileCompilesOnItsOwn.game/menu 71
+  TeamModesProgram.TheBountyHeldTwentySecondsIsTwoPointsAndTheLimitInBothBountyGames 71
+  InputExchangeProgram.AClientFlyingAMinuteThroughALossyRelayIsWhereTheServerSeesItWithoutAnInputFault 67
+  Layers.EachFileCompilesOnItsOwn.renderer 66
+  Layers.EachFileCompilesOnItsOwn.game/enemy 61
+  Layers.EachFileCompilesOnItsOwn.game/scene 59
+  Layers.EachFileCompilesOnItsOwn.game/player 58
+  AttractDemosProgram.TheAttractDemosPlayOneAfterTheOtherIntoTheCreditsWithoutAWarning 50
+  Layers.EachFileCompilesOnItsOwn.game/effects/particles 47
+  Layers.EachFileCompilesOnItsOwn.game/entities 44
+  Layers.EachFileCompilesOnItsOwn.core 42
+  AchievementsProgram.TheCampaignsEndingKeepsTheAchievementsOnForTheCrystalVault 39
+  TitlePlayerProgram.TheTitleNamesThePlayerAndShowsAPictureOfThem 32
+  TitleStepsProgram.EscapeOnAScreenOpenedFromASubMenuStepsBackOnce 32
+  Layers.EachFileCompilesOnItsOwn.game/effects 30
+  Layers.EachFileCompilesOnItsOwn.game/gameState 29
+  DamagedDemoProgram.TheQuitKeyAndTheSignalEndTheProgramAfterADamagedDemo 29
+  Build.TheContinuousIntegrationBuildTakesWarningsForErrors 28
+  MasterServerProgram.AHostIsRecordedAndListedBesideTheAnsweringFakeAfterThreeChallengesOfTheSilentOne 27
   RideProgram.ADemoRidesThroughAlphaAndEachStopShowsWhatTheTableExpects 27
-  NetworkRoundsProgram.AGameHostedFromTheMenusIsJoinedByItsAddress 27
-  MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen 27
-  MorvanethProgram.ADemoRecordedInOneRunPlaysBackInTheNext 26
-  MorvanethProgram.AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder 26
-  BikerSelectionProgram.TheBikeTurnsInsideItsViewportAndCyclingTheRiderChangesTheSetting 25
-  MorvanethProgram.AnEmptyOrRefusedConfigurationStartsFromTheDefaultBindings 24
-  Layers.EachFileCompilesOnItsOwn.network 24
-  MasterServerProgram.AHostIsRecordedAndListedBesideTheAnsweringFakeAfterThreeChallengesOfTheSilentOne 23
-  Build.TheContinuousIntegrationBuildTakesWarningsForErrors 23
-  Layers.EachFileCompilesOnItsOwn.game/gameState 23
-  MorvanethProgram.AScreenshotShowsTheStatisticsOverlayTurnedOnByAScript 22
-  MorvanethProgram.TheDesktopPlayersProfileIsReadAtStartAndWrittenAtTheEnd 22
-  MorvanethProgram.ABindingMadeInOneRunIsWrittenBeforeTheSettingsAndReadBackInTheNext 22
-  Layers.EachFileCompilesOnItsOwn.social/online 22
+  TitlePointerProgram.PointingAtALabelLightsAndChoosesItsOwnDisc 26
+  Layers.EachFileCompilesOnItsOwn.social/online 25
+  Layers.EachFileCompilesOnItsOwn.game/model 24
+  HostileNetworkProgram.AServerTakesTheHostileTableAndARealPlayerJoinsDuringAConnectFlood 23
+  Layers.EachFileCompilesOnItsOwn.network 23
+  LobbyScreenProgram.TheHostsSettingsLevelAndStartReachTheClientsLobby 22
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/cinderhold 22
+  Layers.EachFileCompilesOnItsOwn.game/gameMode 22
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/crystalvault 22
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/reactor 22
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/deepshaft 21
   MasterServerProgram.AListingFromASilentMasterEndsWithoutAnAnswer 21
-  MorvanethProgram.TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlayerNormal 21
-  Layers.EachFileCompilesOnItsOwn.game/effects 21
-  MorvanethProgram.InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges 20
-  Layers.EachFileCompilesOnItsOwn.game/model 20
-  MorvanethProgram.TheSubviewStatisticsShowOverTheSampleLevelInPlay 19
-  MorvanethProgram.TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt 19
-  MorvanethProgram.TheMissionCommandsPrintThePackLevelsTextsInPlay 18
-  MorvanethProgram.AMapFromTheStartUpScriptStillReadsAndWritesTheProfile 18
-  MorvanethProgram.TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExitEndsTheLevel 14
-  PostProcessGL.BlockPassesDrawTheSameWithEmulatedUniformBlocks 13
-  MorvanethProgram.HoldingPrimarySelectInALevelOpensTheWeaponWheel 12
-  MorvanethProgram.InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms 12
-  RideProgram.ANewUserHoldingTheForwardKeyFliesDownTheHall 11
-  DataPack.DataPackIsByteIdenticalAcrossBuilds 10
-  MorvanethProgram.FloatCamTogglesTheBikesFloatCameraInALevel 10
-  MovieSoundTest.SoundWithoutPicturesPlaysToItsEndEveryTime 9
-  zoxLevelBuilderTest.TheProgramsExitStatusSaysWhatWentWrong 9
-  PlatformThreadTest.DetachAndFinishRacesReleaseEveryRecordOnce 9
-  MorvanethProgram.InTheSampleLevelTheSceneShowsTheHallFromTheBikesSeat 9
-  MorvanethProgram.MapAlphaPutsTheBikeOnTheLevelsFirstStart 8
-  MorvanethProgram.ListParticlesNamesEveryParticleFileOfThePackWithItsTypeID 8
-  MorvanethProgram.StatRHIDrawsUnderTheConsolesPanel 8
-  MorvanethProgram.AWriteTheBaseFolderCannotTakeSaysWhichFileAndWhy 8
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/floodgate 20
+  Campaign/CampaignRideProgram.ABikeWithGodModeRiddenOverThePathNodesEndsTheLevel/ironworks 20
+  FreeForAllProgram.ASplitScreenRoundEndsWhenItsFiveSecondsAreUpAndFadesBackToTheTitle 20
+  AchievementsProgram.GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchievementIsRecordedOnce 19
+  CampaignMenusProgram.TheLevelSelectStartsTheLevelItsEndShowsTheIntermissionAndACodeUnlocksItsCheat 18
+  test_movie_theora 18
+  Layers.EachFileCompilesOnItsOwn.ui/toolkit 17
+  BikerSelectionProgram.TheBikeTurnsInsideItsViewportAndCyclingTheRiderChangesTheSetting 17
+  Bench.IdleFrameLoopAfterOverlayFrames 17
+  TitleScreenProgram.ScreensOverTheDiscsAndTheEndingShowNoTitleWordsBehindThem 17
+  LobbyBrowserProgram.TheBountyFilterListsTheTwoBountyLobbiesByNameAndChoosingOneJoinsItsGame 17
+  Layers.EachFileCompilesOnItsOwn.game/scenery 16
+  RideSound.ARideThroughAlphaIsHeardFromHoverToEveryShot 16
+  NetworkRoundsProgram.AGameHostedFromTheMenusIsJoinedByItsAddress 15
+  MorvanethProgram.AnEndAskedFromOutsideSavesTheSettingsAndEndsInOrder 15
+  test_tools_levelbuild 15
+  FrontEndProgram.TheSignInPictureFillsTheWindowWhateverItsShape 15
+  MorvanethProgram.InAlphaTheBSPCommandsPrintTheirNodesAndTheAutomapShowsTheRooms 15
+  MorvanethProgram.SIGTERMAnywhereInStartUpEndsTheProgramPromptlyAndInOrder 14
+  MorvanethProgram.TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlayerNormal 14
+  MorvanethProgram.InALevelTheHudShowsTheReticleAndTheShieldAndHullGauges 14
+  NetworkSessionProgram.ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServerLeaves 13
+  NetworkRoundsProgram.ARiderWhoLeavesMidRoundIsNamedInTheOthersHud 13
+  MorvanethProgram.ANamedPipeInTheUserFolderIsRefusedAndTheGameStillEndsOnSIGTERM 13
+  Layers.EachFileCompilesOnItsOwn.platform 13
+  Layers.EachFileCompilesOnItsOwn.platform/sdl 12
+  DataPack.DataLintReportsEveryMistakeWithItsFileAndLine 12
+  MorvanethProgram.ADemoRecordedInOneRunPlaysBackInTheNext 12
+  TeamModesProgram.InFlagChaseEachCaptureAddsOne 12
+  test_renderer 12
+  Layers.EachFileCompilesOnItsOwn.game/effects/trails 12
+  WindowSizes/LevelBriefingProgram.EveryLevelsBriefingIsShownWhole/1280x1024 12
+  ParkedPointerProgram.ThePointerParkedInTheMiddleHidesNoChoiceUntilTheMouseMoves 12
+  Layers.EachFileCompilesOnItsOwn.framework 12
+  Layers.EachFileCompilesOnItsOwn.game/net 12
+  Layers.EachFileCompilesOnItsOwn.social 11
+  Bench.BenchmarksLeaveTheProcessAsTheyFoundIt 11
+  DataPack.DataPackIsByteIdenticalAcrossBuilds 11
+  TeamModesProgram.InTeamDeathmatchATeamMateCannotKillAndAKillOfTheOtherTeamScoresAndEndsTheRound 11
+  Layers.EachFileCompilesOnItsOwn.ui 10
+  Layers.EachFileCompilesOnItsOwn.core/engine 10
+  FreeForAllProgram.TheSecondRidersKillIsOneFragAndAPointLimitOfOneEndsTheRoundOnIt 10
+  test_game_menu 10
+  TeamModesProgram.InCaptureTheFlagACaptureOfTwoFlagsAddsTwoAndReachesTheLimit 10
+  TitleScreenProgram.LabelsReadThePointerLightsAndChoosesDiscsAndKeysTypedInAFlightWaitForIt 10
+  FreeForAllProgram.TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBothLeaveIt 10
+  InputExchangeProgram.TheClientHasTheServersRiderWhereTheServerPutsIt 10
+  test_framework 10
+  WindowSizes/LevelBriefingProgram.EveryLevelsBriefingIsShownWhole/1280x720 9
+  FrontEndProgram.SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionFileLeadBackToTheTitle 9
+  MorvanethProgram.TheIntroMoviesPlayAtStartAndDamagedOnesAreSkippedWithAWarning 9
+  Layers.EachFileCompilesOnItsOwn.rhi/opengl 9
+  MenuStackProgram.PromptsOverAScreenAnswerByKeysAndTheBindingPromptBindsOrTimesOut 9
+  WindowSizes/LevelBriefingProgram.EveryLevelsBriefingIsShownWhole/1024x640 9
+  InputExchangeProgram.AClientsJumpOntoAPickupIsRefusedByTheServerAndTheClientFollowsItsFlight 9
+  NetworkSessionProgram.AClientWhoseHostLeavesMidRoundReadsWhyOverTheTitleAndOKLeadsToMultiplayer 9
+  SaveLoadMenuProgram.ASaveInSlotThreeShowsItsDateLevelAndTimeLoadsBackDeletesAndFailsInAReadOnlyFolder 9
+  test_social 8
+  WindowSizes/LevelBriefingProgram.EveryLevelsBriefingIsShownWhole/640x480 8
+  TestNames.NoTwoFilesOfATestProgramShareATypeName 8
+  Layers.EachFileCompilesOnItsOwn.audio/openal 8
+  NetworkSessionProgram.APlayersOwnUnknownSkinJoinsOnTheDefaultRider 8
+  test_core 8
 )
 while(zox_test_costs)
   list(POP_FRONT zox_test_costs name cost)
-  set_tests_properties(${name} PROPERTIES COST ${cost})
+  zox_schedule_test(${name} COST ${cost})
 endwhile()
 
 # The program tests that have the program write a bug report (beside the
 # program, as a player's would be) take the game's folder for a moment: the
 # check that the folder holds the program's own files only runs apart from them.
-set_tests_properties(Build.MakeRunBuildsAndRunsTheGameOnly
-  MorvanethProgram.TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt
-  MorvanethProgram.MapAlphaPutsTheBikeOnTheLevelsFirstStart
-  MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen
-  PROPERTIES RESOURCE_LOCK game_folder)
+foreach(name Build.MakeRunBuildsAndRunsTheGameOnly
+    MorvanethProgram.TheBikePutIntoTheFixtureAreaSetsItsVariableAndTheTeleporterMovesIt
+    MorvanethProgram.MapAlphaPutsTheBikeOnTheLevelsFirstStart
+    MorvanethProgram.AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleScreen)
+  zox_schedule_test(${name} RESOURCE_LOCK game_folder)
+endforeach()
 
-
-# The network rounds aim each shoot-out from where the server saw both
-# riders; with other tests loading the machine the client's updates can
-# reach the server after the shot. They run with no other test beside them.
-set_tests_properties(NetworkRoundsProgram.EachRuleSetsRoundFromTheMenusEndsWithTheSameScoresOnBothSides
-  PROPERTIES RUN_SERIAL TRUE)

@@ -46,24 +46,25 @@ protected:
 		unsetenv("ZOX_ONLINE_USER");
 		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds))
 			<< Output();
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+		ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	}
 	// From the title screen through start game, single player and normal to
 	// deep shaft's description, then into the level.
 	void StartDeepShaft() {
+		// Each key once: the discs keep a key that comes in a flight for its
+		// end, and the screens take theirs once open.
 		const std::string chosen = "Title disc chosen at tick ";
-		const size_t before = TimesSaid(folder, chosen);
+		const std::string listed = "Menu opened: zoxUILevelSelectInstance";
+		const size_t lists = TimesSaid(folder, listed);
 		for (size_t step = 1; step <= 3; ++step) {
-			ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, before + step)) << Output();
+			ASSERT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << Output();
 		}
+		ASSERT_TRUE(WaitUntilSaidMore(folder, listed, lists)) << Output();
 		const std::string described = "Menu opened: zoxUILevelDescriptionInstance";
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", described, TimesSaid(folder, described) + 1))
-			<< Output();
+		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", described)) << Output();
 		ASSERT_NE(Output().find(described + "\n  label: Deep Shaft\n"), std::string::npos) << Output();
 		const size_t fadedIn = TimesSaid(folder, kFadedIn);
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n",
-						TimesSaid(folder, "Game state: change level\n") + 1))
-			<< Output();
+		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: change level\n")) << Output();
 		ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	}
 };
@@ -119,9 +120,10 @@ TEST_F(AchievementsProgram, GoldBarsRaiseTheStoredGoldOneByOneAndTheLevelsAchiev
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title screen opens zoxUIIntermissionInstance", kWaitSeconds))
 		<< Output();
 	const std::string next = "Menu opened: zoxUILevelDescriptionInstance\n  label: Ironworks\n";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", next)) << Output();
-	const size_t fadedIn = TimesSaid(folder, kFadedIn);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", kFadedIn, fadedIn + 1)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUIIntermissionInstance", kWaitSeconds))
+		<< Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", next)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", kFadedIn)) << Output();
 	ASSERT_TRUE(PressOnce(folder, display.name, "F9", ended)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Title screen opens zoxUIIntermissionInstance", 1)) << Output();
 	ExpectInOrder(Output(), {ended, unlocked, ended, "Title screen opens zoxUIIntermissionInstance"}, "two level ends");
@@ -176,10 +178,15 @@ TEST_F(AchievementsProgram, TheCampaignsEndingKeepsTheAchievementsOnForTheCrysta
 	ASSERT_TRUE(PressOnce(folder, display.name, "F5", kFadedIn)) << Output();
 	ASSERT_TRUE(PressOnce(folder, display.name, "F6", ended)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, intermission, 0)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu closed: zoxUIIntermissionInstance")) << Output();
-	// The ending plays to its end and leads to the credits, which the back key leaves.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUIIntermissionInstance", kWaitSeconds))
+		<< Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Menu closed: zoxUIIntermissionInstance")) << Output();
+	// The ending plays to its end and leads to the credits, which the back
+	// key leaves once they have faded in (the first key only).
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Game state: credits\n", 0)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Game state: title screen\n", 3)) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneCredits: faded in after ", kWaitSeconds)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Escape", "Game state: title screen\n")) << Output();
+	EXPECT_EQ(TimesSaid(folder, "Game state: title screen\n"), 3u) << Output();
 
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Game state: change level\n")) << Output();

@@ -119,7 +119,7 @@ TEST_F(BikerSelectionProgram, TheBikeTurnsInsideItsViewportAndCyclingTheRiderCha
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0"}, display.name);
 	// Over the title screen, which stands still while nobody presses a key.
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Title camera arrived at tick ", 0)) << Output();
 	ASSERT_TRUE(TakeKeys(folder, display.name, 2)) << Output();
 	// The camera's arrival stays written at the top for a while: the title

@@ -48,18 +48,19 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 			base.string()},
 		display.name);
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 
 	// Start game, single player, normal: the level select lists level 0.
+	// Once each: the discs keep a key that comes in a flight for its end.
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << Output();
+		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << Output();
 	}
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists 1: Test Site Alpha\n", kWaitSeconds)) << Output();
 	// Chosen, then started from its description.
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << Output();
 	ExpectInOrder(Output(), {"Menu opened: zoxUILevelDescriptionInstance", "Game state: change level\n",
 								"Game state: play loop\n", kFadedIn},
@@ -87,7 +88,8 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	// The campaign's only level: "continue" ends the campaign with the
 	// credits, and a press leads from them back to the title screen.
 	const std::string endShot = NextShotName(base);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: credits\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUIIntermissionInstance", kWaitSeconds)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: credits\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Saved Screenshot " + (base / endShot).string(), 0)) << Output();
 	const rideTable::table_s credits = rideTable::ReadTable(
 		"check end 0 240 639 479 colour 0 255 255 70 >= 100   # the credits' first heading in cyan\n"
@@ -95,7 +97,9 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	ASSERT_TRUE(credits.error.empty()) << credits.error;
 	rideTable::ExpectShot(credits, "the campaign's end", "campaign", "end", base / endShot);
 	const std::string title = "Game state: title screen\n";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", title, TimesSaid(folder, title) + 1)) << Output();
+	// Any key leaves the credits once they have faded in, the first only.
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneCredits: faded in after ", kWaitSeconds)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Escape", title)) << Output();
 
 	// A code typed on the keyboard: the cursor goes to Enter, which submits it.
 	ASSERT_TRUE(PressOnce(folder, display.name, "F3", "Menu opened: zoxUIOptionEnterCheatMenuInstance")) << Output();
@@ -108,14 +112,14 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Cheat entry ", kWaitSeconds)) << Output();
 	EXPECT_NE(Output().find("Cheat entry unlocks KALEIDO: Cheat unlocked: Psychedelic\n"), std::string::npos)
 		<< Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Menu closed: zoxUIOptionEnterCheatMenuInstance")) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Escape", "Menu closed: zoxUIOptionEnterCheatMenuInstance")) << Output();
 
 	// The cheats menu offers exactly that cheat; its box switches the setting.
 	ASSERT_TRUE(PressOnce(folder, display.name, "F4", "Cheats menu offers 1: cb_psyc\n")) << Output();
 	// Closed after the press, so the press has been taken; then the setting
 	// answers its key.
 	PressKeys(display.name, {"Return"});
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", "Menu closed: zoxUICheatsMenuInstance")) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Escape", "Menu closed: zoxUICheatsMenuInstance")) << Output();
 	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "cvar_psychedelic: ")) << Output();
 	EXPECT_NE(Output().find("cvar_psychedelic: 1"), std::string::npos) << Output();
 
@@ -187,7 +191,7 @@ TEST_P(LevelBriefingProgram, EveryLevelsBriefingIsShownWhole) {
 			"0", "+developer", "1", "-basepath", base.string()},
 		display.name);
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	ASSERT_TRUE(PressOnce(folder, display.name, "F5", "Level select lists 6: ")) << Output();
 
@@ -204,9 +208,9 @@ TEST_P(LevelBriefingProgram, EveryLevelsBriefingIsShownWhole) {
 		ASSERT_TRUE(WaitUntilSaidMore(folder, armed, arms)) << Output();
 		PressKeys(display.name, {"grave"});
 		const size_t shots = TimesSaid(folder, saved);
-		const size_t openings = TimesSaid(folder, opened);
-		// Again until taken: the console closing may still take the first.
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", opened, openings + 1)) << Output();
+		// Once: the list is open and takes it, and a second press would
+		// start the level from the description it opened.
+		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", opened)) << Output();
 		ASSERT_TRUE(WaitUntilSaidMore(folder, saved, shots)) << Output();
 		// What the briefing's box showed last when the picture was taken.
 		const std::string text = Output();

@@ -48,14 +48,16 @@ struct roundInstance_s : programInstance_s {
 		}
 		return said();
 	}
-	// Presses the key until the program said text; false on time-out.
-	bool PressUntil(const char* key, const std::string& text, int seconds = kWaitSeconds) const {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-		while (Said().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return Said().find(text) != std::string::npos;
+	// Presses the key until the program said text, again only once it took
+	// the last press and ticked without it (a listing: a second changes
+	// nothing); false on time-out.
+	bool PressUntil(const char* key, const std::string& text) const {
+		return programRun::PressUntil(folder, display.name, key, text);
+	}
+	// Presses the key once the program takes keys and waits for text once
+	// more: for a kill, which must run once.
+	bool PressOnce(const char* key, const std::string& text) const {
+		return programRun::PressOnce(folder, display.name, key, text);
 	}
 };
 
@@ -80,14 +82,14 @@ TEST_F(FreeForAllProgram, TheSecondRidersKillIsOneFragAndAPointLimitOfOneEndsThe
 	roundInstance_s game;
 	game.folder = root / "game";
 	ASSERT_FALSE(game.display.name.empty()) << "Xvfb did not start";
-	game.Start("developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
+	game.Start(kAnswerKeys + "developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
 			   "bind f6 listscores\nnetmap alpha 2\n",
 		{});
 	ASSERT_TRUE(WaitForText(game.Output(), "zoxPlayLoop: the level has faded in\n", kWaitSeconds)) << game.Said();
 	ASSERT_TRUE(game.PressUntil("F6", "team scores: ")) << game.Said();
 	EXPECT_EQ(LastScores(game.Said()), "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 0 0 0 0\n");
 	EXPECT_EQ(game.Said().find(kRoundEnded), std::string::npos) << "no time limit";
-	ASSERT_TRUE(game.PressUntil("F5", kRoundEnded)) << game.Said();
+	ASSERT_TRUE(game.PressOnce("F5", kRoundEnded)) << game.Said();
 	ASSERT_TRUE(game.PressUntil("F6", "player 1: 1 kills\n")) << game.Said();
 	EXPECT_EQ(LastScores(game.Said()), "player 0: 0 kills\nplayer 1: 1 kills\nteam scores: 0 0 0 0\n");
 	EXPECT_TRUE(game.SaysAfter(kFadedOut, kTitle)) << game.Said();
@@ -98,7 +100,7 @@ TEST_F(FreeForAllProgram, TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBoth
 	roundInstance_s server;
 	server.folder = root / "server";
 	ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-	server.Start("developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
+	server.Start(kAnswerKeys + "developer 1\nsv_gamemode 1\nsv_pointlimit 1\nsv_timelimit 0\nbind f5 \"killplayer 0 1\"\n"
 				 "bind f6 listscores\nnetmap alpha\nspawnipserver\n",
 		{});
 	ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << server.Said();
@@ -107,7 +109,7 @@ TEST_F(FreeForAllProgram, TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBoth
 	roundInstance_s client;
 	client.folder = root / "client";
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
-	client.Start("developer 1\nbind f6 listscores\n", {"-connect", address});
+	client.Start(kAnswerKeys + "developer 1\nbind f6 listscores\n", {"-connect", address});
 	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << client.Said();
 	// Both know both riders before the kill.
 	const std::string before = "player 0: 0 kills\nplayer 1: 0 kills\n";
@@ -116,7 +118,7 @@ TEST_F(FreeForAllProgram, TheServerAndItsClientAgreeOnTheScoresOfTheRoundAndBoth
 
 	// The client's rider kills the server's: the server ends the round and
 	// tells the client.
-	ASSERT_TRUE(server.PressUntil("F5", kRoundEnded)) << server.Said();
+	ASSERT_TRUE(server.PressOnce("F5", kRoundEnded)) << server.Said();
 	EXPECT_TRUE(WaitForText(client.Output(), kRoundEnded, 60)) << client.Said();
 	const std::string after = "player 0: 0 kills\nplayer 1: 1 kills\n";
 	EXPECT_TRUE(server.PressUntil("F6", after)) << server.Said();

@@ -81,7 +81,7 @@ TEST_F(FrontEndProgram, SignInPromptsThenTheTitleTheCreditsAndAMissingCollisionF
 	EXPECT_GT(yellow, 20u) << "the game's version line";
 
 	// Enter (menu_select) signs the player in: the title screen follows.
-	EXPECT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	EXPECT_TRUE(SignIn(folder, display.name)) << Output();
 
 	// The credits, left with a press once they have faded in.
 	EXPECT_TRUE(PressOnce(folder, display.name, "F5", "Game state: credits\n")) << Output();

@@ -139,7 +139,7 @@ protected:
 		const std::string& clientScript, const std::string& serverScript = "", const std::string& line = "drop=0.05") {
 		server.folder = root / "server";
 		ASSERT_FALSE(server.display.name.empty()) << "Xvfb did not start";
-		server.Start("developer 1\nbind f5 bikepos\n" + serverScript + "netmap alpha\nspawnipserver\n", {});
+		server.Start(kAnswerKeys + "developer 1\nbind f5 bikepos\n" + serverScript + "netmap alpha\nspawnipserver\n", {});
 		ASSERT_TRUE(WaitForText(server.Output(), "Server spawned on port ", kWaitSeconds)) << ReadFile(server.Output());
 		const std::string serverText = ReadFile(server.Output());
 		const size_t at = serverText.find("Server spawned on port ") + std::strlen("Server spawned on port ");

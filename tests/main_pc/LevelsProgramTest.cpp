@@ -130,9 +130,12 @@ protected:
 		int first = -1;
 		while ((first < 0 || LastBikeTick(folder) < first + kFirstSecondsTicks) &&
 			std::chrono::steady_clock::now() < deadline) {
+			// Asked again only once the last question was taken and answered
+			// or passed over.
 			const size_t answers = TimesSaid(folder, kBikePosition);
-			PressKeys(display.name, {"F5"});
-			WaitUntilSaidMore(folder, kBikePosition, answers, 1);
+			if (!PressUntil(folder, display.name, "F5", kBikePosition, answers + 1)) {
+				break;
+			}
 			if (first < 0 && TimesSaid(folder, kBikePosition) > answers) {
 				first = LastBikeTick(folder);
 			}

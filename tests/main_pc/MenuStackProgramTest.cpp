@@ -135,7 +135,11 @@ TEST_F(MenuStackProgram, PromptsOverAScreenAnswerByKeysAndTheBindingPromptBindsO
 
 	// The binding prompt binds the key pressed after the one that opened it is up.
 	ASSERT_TRUE(PressOnce(folder, display.name, "F7", "Menu opened: zoxUIBindPromptMenuInstance")) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "F3", "Bound f3 to g_showintromovie\n")) << Output();
+	// Once, once the prompt says it is armed (a key in its first tenth of a
+	// second is taken for the opener still held): a second F3 after the
+	// binding would run the setting before it is counted below.
+	ASSERT_TRUE(WaitUntilSaidMore(folder, "Binding prompt armed for ", 0)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "F3", "Bound f3 to g_showintromovie\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Menu closed: zoxUIBindPromptMenuInstance", 0)) << Output();
 	const size_t shown = TimesSaid(folder, "g_showintromovie: ");
 	ASSERT_TRUE(PressOnce(folder, display.name, "F3", "g_showintromovie: ")) << Output();

@@ -210,7 +210,9 @@ TEST_F(ModProgram, ADamagedModIsSkippedAndTheGameStartsWithTheRest) {
 	const fs::path said = folder / "tool.txt";
 	WriteFile(stage / "defs" / "note.txt", "// a mod that changes nothing\n");
 	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "good.zpf", stage), said), 0) << ReadFile(said);
-	// No configuration of its own: the first start's bindings take the keys.
+	// No configuration of its own: the first start's bindings take the keys
+	// (its script only adds the answer keys).
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys);
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 180))
 		<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
@@ -219,7 +221,7 @@ TEST_F(ModProgram, ADamagedModIsSkippedAndTheGameStartsWithTheRest) {
 		 "archive\n",
 			"Mods in " + userFolder.string() + "/mods/: 1 mounted (good.zpf)\n"},
 		"the broken mod left out, the good one mounted");
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << LastLines(Output());
+	ASSERT_TRUE(SignIn(folder, display.name)) << LastLines(Output());
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "These mods could not be read and were left out:", 180))
 		<< LastLines(Output());
 	kill(program, SIGTERM);

@@ -760,18 +760,15 @@ TEST_F(MorvanethProgram, ADemoRecordedInOneRunPlaysBackInTheNext) {
 TEST_F(MorvanethProgram, TheMissionCommandsPrintThePackLevelsTextsInPlay) {
 	// Keys bound to the two commands are pressed until the level is in play,
 	// where the commands answer (they are silent before).
-	WriteFile(userFolder / "autoexec.cfg", "bind f5 g_missionname\nbind f6 g_missiondesc\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 g_missionname\nbind f6 g_missiondesc\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	const std::string description = "A short test level.\nOpen the door, clear the arena, reach the exit.\n";
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (ReadFile(folder / "stdout.capture").find(description) == std::string::npos &&
-		std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F5", "F6"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
+	// Questions: each asked again only once the last went unanswered.
+	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "Test Site Alpha\n")) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(PressUntil(folder, display.name, "F6", description)) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
@@ -851,17 +848,12 @@ TEST_F(MorvanethProgram, ListParticlesNamesEveryParticleFileOfThePackWithItsType
 		expected.push_back(name + " (typeID: " + match[1].str() + ")\n");
 	}
 	ASSERT_FALSE(expected.empty());
-	WriteFile(userFolder / "autoexec.cfg", "bind f5 listparticles\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 listparticles\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (ReadFile(folder / "stdout.capture").find(expected.front()) == std::string::npos &&
-		std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F5"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
+	EXPECT_TRUE(PressUntil(folder, display.name, "F5", expected.front())) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
@@ -889,12 +881,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// In play once the mission command answers.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (output().find("Test Site Alpha\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F8"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	ASSERT_NE(output().find("Test Site Alpha\n"), std::string::npos) << output();
+	ASSERT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n")) << output();
 	const std::string opened = "Door open. Clear the arena.\n";
 	EXPECT_TRUE(PressOnce(folder, display.name, "F6", opened)) << output();
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Event 2 processed", kWaitSeconds)) << output();
@@ -944,7 +931,7 @@ TEST_F(MorvanethProgram, TheSampleLevelsDoorOpensWithItsMessageAndReachingTheExi
 		return found;
 	};
 	bool left = false;
-	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	while (!left && std::chrono::steady_clock::now() < deadline) {
 		const std::string before = output();
 		PressKeys(display.name, {"F8"});
@@ -995,21 +982,15 @@ TEST_F(MorvanethProgram, TheSubviewStatisticsShowOverTheSampleLevelInPlay) {
 TEST_F(MorvanethProgram, FloatCamTogglesTheBikesFloatCameraInALevel) {
 	// The command answers only in play (single player allows it); a bound key
 	// is pressed until it has been switched on and off again.
-	WriteFile(userFolder / "autoexec.cfg", "bind f5 floatcam\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f5 floatcam\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
-	const auto toggledTwice = [&] {
-		const std::string output = ReadFile(folder / "stdout.capture");
-		const size_t on = output.find("float cam on\n");
-		return on != std::string::npos && output.find("float cam off\n", on) != std::string::npos;
-	};
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (!toggledTwice() && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F5"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
+	// Again only while a press taken went unanswered (not yet in play): a
+	// second press that answered would switch it back.
+	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "float cam on\n")) << ReadFile(folder / "stdout.capture");
+	EXPECT_TRUE(PressOnce(folder, display.name, "F5", "float cam off\n")) << ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string output = ReadFile(folder / "stdout.capture");
@@ -1021,16 +1002,16 @@ TEST_F(MorvanethProgram, MapAlphaPutsTheBikeOnTheLevelsFirstStart) {
 	// the bug report line gives where the bike is once the level is in play.
 	const std::string title = "started" + std::to_string(getpid());
 	const fs::path report = fs::path(ZOX_PROGRAM).parent_path() / (title + ".txt");
-	WriteFile(userFolder / "autoexec.cfg", "bind f9 \"bugit " + title + "\"\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f9 \"bugit " + title + "\"\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F9"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(400));
-	}
+	// The report is written as the command runs; asked for again only
+	// while one written holds no place (not yet in play).
+	EXPECT_TRUE(PressUntilSaid(folder, display.name, "F9",
+		[&] { return ReadFile(report).find("bugitgo ") != std::string::npos; }))
+		<< ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	EXPECT_NE(ReadFile(report).find("bugitgo 0.000000 0.000000 128.000000 0 "), std::string::npos)
@@ -1045,8 +1026,7 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	// back from the save alone (its mission text answers in play), its
 	// objects back in their slots without a warning.
 	WriteFile(userFolder / "autoexec.cfg",
-		"developer 1\n"
-		"bind f5 \"bugitgo 600 0 128 0 0 0 0\"\n"
+		kAnswerKeys + "developer 1\n"
 		// The bike is moved in the same key as the save: the save has it at 600.
 		"bind f6 \"bugitgo 600 0 128 0 0 0 0; testsave\"\n"
 		"map alpha\n");
@@ -1055,14 +1035,9 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 		ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 		const pid_t program = StartProgram(folder, Arguments({}), display.name);
 		EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << ReadFile(folder / "stdout.capture");
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 1") == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			for (const char* key : {"F5", "F6"}) {
-				PressKeys(display.name, {key});
-				std::this_thread::sleep_for(std::chrono::milliseconds(300));
-			}
-		}
+		// Again only while a press taken went unanswered (not yet in play).
+		EXPECT_TRUE(PressUntil(folder, display.name, "F6", "testsave: saved the game in slot 1"))
+			<< ReadFile(folder / "stdout.capture");
 		kill(program, SIGTERM);
 		EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 		ASSERT_NE(ReadFile(folder / "stdout.capture").find("testsave: saved the game in slot 1"), std::string::npos)
@@ -1099,11 +1074,9 @@ TEST_F(MorvanethProgram, AGameSavedInAlphaIsLoadedBackByTheNextRunFromTheTitleSc
 	load(1);
 	// Loaded again in play: the level in play gives way to the save's.
 	load(2);
-	const auto reported = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (ReadFile(report).find("bugitgo ") == std::string::npos && std::chrono::steady_clock::now() < reported) {
-		PressKeys(display.name, {"F9"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(400));
-	}
+	EXPECT_TRUE(PressUntilSaid(folder, display.name, "F9",
+		[&] { return ReadFile(report).find("bugitgo ") != std::string::npos; }))
+		<< ReadFile(folder / "stdout.capture");
 	kill(program, SIGTERM);
 	EXPECT_NE(ReadFile(report).find("bugitgo 600.000000 0.000000 128.000000 "), std::string::npos)
 		<< "the loaded bike is where it was saved:\n" << ReadFile(report);
@@ -1635,18 +1608,13 @@ TEST_F(MorvanethProgram, APlaybackOfTheBaseFoldersRecordingWithoutDeveloperSaysW
 TEST_F(MorvanethProgram, AMapFromTheStartUpScriptStillReadsAndWritesTheProfile) {
 	// Handwritten: only a run that read the profile writes it back in its own form.
 	WriteFile(userFolder / "profile.zdict", "profile\n{\n\t\"stat.handwritten\" \"7\"\n}\n");
-	WriteFile(userFolder / "autoexec.cfg", "bind f8 g_missionname\nbind f7 quit\nmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "bind f8 g_missionname\nbind f7 quit\nmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
 	EXPECT_TRUE(PressUntil(folder, display.name, "F8", "Test Site Alpha\n")) << ReadFile(folder / "stdout.capture");
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (waitpid(program, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(display.name, {"F7"});
-		if (WaitForText(folder / "stdout.capture", "Shutting down SDL\n", 1)) {
-			break;
-		}
-	}
+	// In play, so the quit key is taken the first time.
+	EXPECT_TRUE(PressOnce(folder, display.name, "F7", "Shutting down SDL\n")) << ReadFile(folder / "stdout.capture");
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << ReadFile(folder / "stderr.txt");
 	const std::string profile = ReadFile(userFolder / "profile.zdict");
 	EXPECT_NE(profile.find("stat.handwritten \"7\""), std::string::npos)
@@ -1667,7 +1635,7 @@ TEST_F(MorvanethProgram, StatRHIDrawsUnderTheConsolesPanel) {
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({"-basepath", base.string()}), display.name);
-	EXPECT_TRUE(PressUntil(folder, display.name, "F5", "shot000.png")) << ReadFile(folder / "stdout.capture");
+	EXPECT_EQ(TakeShot(folder, display.name, "F5", base), "shot000.png") << ReadFile(folder / "stdout.capture");
 	// Every picture asked for so far is written before the next one's name is known.
 	EXPECT_TRUE(TakeKeys(folder, display.name, 2));
 	const std::string consoleShot = NextShotName(base);
@@ -1834,7 +1802,7 @@ TEST_F(MorvanethProgram, AFreeForAllNetmapOfAlphaPlaysUntilItIsEnded) {
 	// A network game of one local player in free for all: the level comes into
 	// play, fades in (held below zero, the multiplayer fade still passes
 	// clear) and runs without a failed assertion until SIGTERM ends it.
-	WriteFile(userFolder / "autoexec.cfg", "developer 1\nsv_gamemode 1\nbind f5 g_missionname\nnetmap alpha\n");
+	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nsv_gamemode 1\nbind f5 g_missionname\nnetmap alpha\n");
 	privateDisplay_t display;
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	const pid_t program = StartProgram(folder, Arguments({}), display.name);
@@ -1922,7 +1890,7 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	const auto output = [&] { return ReadFile(folder / "stdout.capture"); };
 	// Past the sign-in screen with enter once it prompts.
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << output();
 	// Pictured once the stack has stopped swinging in.
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << output();
 
@@ -1947,9 +1915,10 @@ TEST_F(MorvanethProgram, TheTitleScreenShowsItsDiscsAndTakesStartGameSinglePlaye
 	EXPECT_GT(selected, 100u) << "the selected disc's label";
 	EXPECT_GT(others, 300u) << "the other discs' labels";
 
+	// Each once: the discs keep a key that comes in a flight for its end.
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
-		EXPECT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << output();
+		EXPECT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << output();
 	}
 	const std::string opens = "Title screen opens zoxUILevelSelectInstance at tick ";
 	EXPECT_TRUE(WaitForText(folder / "stdout.capture", opens, kWaitSeconds)) << output();
@@ -1995,6 +1964,7 @@ TEST_F(MorvanethProgram, ANamedPipeInTheUserFolderIsRefusedAndTheGameStillEndsOn
 		SCOPED_TRACE(c.name);
 		fs::remove_all(userFolder);
 		fs::create_directories(userFolder / "mods");
+		WriteFile(userFolder / "autoexec.cfg", kAnswerKeys);
 		const fs::path pipe = userFolder / c.name;
 		ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
 		privateDisplay_t display;
@@ -2005,9 +1975,11 @@ TEST_F(MorvanethProgram, ANamedPipeInTheUserFolderIsRefusedAndTheGameStillEndsOn
 			EXPECT_TRUE(WaitForText(folder / "stdout.capture", "Game state: sign-in\n", kWaitSeconds))
 				<< ReadFile(folder / "stdout.capture");
 		}
-		// The profile is read once the player has signed in.
+		// The profile is read once the player has signed in: enter once
+		// the prompt shows.
 		EXPECT_TRUE(WaitForText(folder / "stdout.capture", warning, c.plays ? 1 : kWaitSeconds) ||
-					PressUntil(folder, display.name, "Return", warning))
+					(WaitForText(folder / "stdout.capture", kSignInPrompt, kWaitSeconds) &&
+						(TimesSaid(folder, warning) > 0 || PressOnce(folder, display.name, "Return", warning))))
 			<< ReadFile(folder / "stdout.capture");
 		kill(program, SIGTERM);
 		const int status = WaitForExit(program, kWaitSeconds);

@@ -33,6 +33,21 @@ using namespace programRun;
 
 using NetworkSessionProgram = ProgramRootTest;
 
+// Runs the console's one line of history (netshutdown) once, through the
+// console, which takes keys over any screen: opened, the line brought back,
+// run, closed. Once: the window shows, so it takes the keys; false when it
+// does not show within kWaitSeconds.
+bool RunHistoryLine(const programInstance_s& instance) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	while (!PressKeys(instance.display.name, {"grave", "Up", "Return", "grave"})) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	return true;
+}
+
 TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServerLeaves) {
 	programInstance_s server;
 	server.folder = root / "server";
@@ -62,12 +77,9 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		ExpectInOrder(ReadFile(client.Output()), {"Connecting...\n", "Connected!\n", "I am node 1\n"}, "the client");
 		EXPECT_TRUE(WaitForText(server.Output(), "Got new connect, node 1\n", 60)) << ReadFile(server.Output());
 
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		const std::string left = "zoxNetwork::Shutdown(): Network shutdown\n";
-		while (ReadFile(client.Output()).find(left) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(client.display.name, {"grave", "Up", "Return", "grave"});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
+		ASSERT_TRUE(RunHistoryLine(client));
+		EXPECT_TRUE(WaitForText(client.Output(), left, kWaitSeconds)) << ReadFile(client.Output());
 		EXPECT_TRUE(WaitForText(server.Output(), "Node 1: Left the game\n", 60)) << ReadFile(server.Output());
 		EXPECT_EQ(client.End(), 0) << ReadFile(client.folder / "stderr.txt");
 	}
@@ -105,12 +117,8 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		// In the lobby when the server leaves.
 		ASSERT_TRUE(WaitForText(last.Output(), "Menu opened: zoxUILobbyInstance\n", kWaitSeconds))
 			<< ReadFile(last.Output());
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (ReadFile(last.Output()).find("Server shutdown\n") == std::string::npos &&
-			std::chrono::steady_clock::now() < deadline) {
-			PressKeys(server.display.name, {"grave", "Up", "Return", "grave"});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
+		ASSERT_TRUE(RunHistoryLine(server));
+		EXPECT_TRUE(WaitForText(last.Output(), "Server shutdown\n", kWaitSeconds)) << ReadFile(last.Output());
 		// The notice's lines come a moment after the leave's.
 		ASSERT_TRUE(WaitForText(last.Output(), "  label: The host ended the game\n", kWaitSeconds))
 			<< LastLines(ReadFile(last.Output()));
@@ -130,26 +138,6 @@ TEST_F(NetworkSessionProgram, ClientsJoinLeaveAndAreRefusedOrSentBackWhenTheServ
 		EXPECT_EQ(last.End(), 0) << ReadFile(last.folder / "stderr.txt");
 	}
 	EXPECT_EQ(server.End(), 0) << ReadFile(server.folder / "stderr.txt");
-}
-
-// Presses the keys until the instance printed every text; false on time-out.
-bool PressUntil(const programInstance_s& instance, const std::vector<const char*>& keys,
-	const std::vector<std::string>& texts, int seconds) {
-	auto printed = [&] {
-		const std::string output = ReadFile(instance.Output());
-		for (const std::string& text : texts) {
-			if (output.find(text) == std::string::npos) {
-				return false;
-			}
-		}
-		return true;
-	};
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-	while (!printed() && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(instance.display.name, keys);
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	return printed();
 }
 
 // The last player list the instance printed ("listplayers"): its "player"
@@ -196,18 +184,21 @@ std::string StartServerInPlay(programInstance_s& server, const fs::path& folder,
 
 TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAndPlayers) {
 	programInstance_s server;
-	const std::string address = StartServerInPlay(server, root / "server", "sv_pointlimit 37\nbind f7 listplayers\n");
+	const std::string address =
+		StartServerInPlay(server, root / "server", kAnswerKeys + "sv_pointlimit 37\nbind f7 listplayers\n");
 	ASSERT_FALSE(address.empty());
 
 	programInstance_s client;
 	client.folder = root / "client";
 	fs::create_directories(client.folder);
 	ASSERT_FALSE(client.display.name.empty()) << "Xvfb did not start";
-	client.Start("bind f5 g_missionname\nbind f6 sv_pointlimit\nbind f7 listplayers\n", {"-connect", address});
+	client.Start(kAnswerKeys + "bind f5 g_missionname\nbind f6 sv_pointlimit\nbind f7 listplayers\n", {"-connect", address});
 	ASSERT_TRUE(WaitForText(client.Output(), "I am node 1\n", kWaitSeconds)) << ReadFile(client.Output());
 	// The mission's name is printed only in play: the client loaded the
 	// server's level from the snapshot, and took the server's setting.
-	EXPECT_TRUE(PressUntil(client, {"F5", "F6"}, {"Test Site Alpha\n", "sv_pointlimit: 37 (20)"}, kWaitSeconds))
+	// Both are questions: asked again only once the last was taken unanswered.
+	EXPECT_TRUE(PressUntil(client.folder, client.display.name, "F5", "Test Site Alpha\n") &&
+		PressUntil(client.folder, client.display.name, "F6", "sv_pointlimit: 37 (20)"))
 		<< ReadFile(client.Output());
 	EXPECT_EQ(ReadFile(client.Output()).find("ignored"), std::string::npos) << ReadFile(client.Output());
 
@@ -215,10 +206,12 @@ TEST_F(NetworkSessionProgram, AClientJoiningAServerInPlayTakesItsLevelSettingsAn
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 	std::string serverList;
 	std::string clientList;
+	// Each list asked for again once both have answered the last one.
 	while (std::chrono::steady_clock::now() < deadline) {
-		PressKeys(server.display.name, {"F7"});
-		PressKeys(client.display.name, {"F7"});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		if (!PressAndSettle(server.folder, server.display.name, "F7") ||
+			!PressAndSettle(client.folder, client.display.name, "F7")) {
+			break;
+		}
 		serverList = LastPlayerList(server);
 		clientList = LastPlayerList(client);
 		if (serverList.find("players: 2\n") != std::string::npos && serverList == clientList) {

@@ -203,18 +203,103 @@ inline bool PressAndSettle(const fs::path& folder, const std::string& displayNam
 	return PressKeys(displayName, {key}) && TakeKeys(folder, displayName, 1);
 }
 
-// Presses the key every 300 ms until the program's output holds text times
-// times; false when kWaitSeconds pass first. For a command that may run again
-// (it answers only once the game is ready): presses may still be queued when
-// this returns.
+// What became of the keys pressed so far, as the answer keys tell it.
+enum class keysTaken_e {
+	SAID,         // the output holds the text waited for
+	TAKEN_UNSAID, // every key was taken and a tick ran after them without it
+	TIMED_OUT,    // neither within the wait
+};
+
+// Waits until said() holds (what the output says), or until the program
+// has taken every key pressed so far and ticked once more without it: the
+// first answer key is pressed (again while unanswered: it only answers)
+// until it is answered, then the second once, which the program takes a
+// tick later. Only the answer keys are pressed.
+template <typename said_t>
+keysTaken_e SaidOrTaken(const fs::path& folder, const std::string& displayName, said_t said,
+	std::chrono::steady_clock::time_point deadline) {
+	const size_t widths = TimesSaid(folder, "v_width: ");
+	while (TimesSaid(folder, "v_width: ") == widths) {
+		if (said()) {
+			return keysTaken_e::SAID;
+		}
+		if (std::chrono::steady_clock::now() > deadline) {
+			return keysTaken_e::TIMED_OUT;
+		}
+		PressKeys(displayName, {"F1"});
+		for (int look = 0; look < 15 && TimesSaid(folder, "v_width: ") == widths && !said(); ++look) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+	}
+	const size_t heights = TimesSaid(folder, "v_height: ");
+	if (!said()) {
+		PressKeys(displayName, {"F2"});
+	}
+	while (!said() && TimesSaid(folder, "v_height: ") == heights) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return keysTaken_e::TIMED_OUT;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return said() ? keysTaken_e::SAID : keysTaken_e::TAKEN_UNSAID;
+}
+
+// Presses the key until said() holds; false when kWaitSeconds pass first.
+// For a command that may have to run again (it answers only once the game is
+// ready) and answers in the tick that runs it (a command's own line): the
+// key is pressed again only once the program has taken the last press and
+// ticked after it without the answer (SaidOrTaken), never while a press may
+// still be on its way. A loaded machine takes seconds over a tick: a press
+// repeated on the clock reached the program twice, and the second started
+// what the first had opened. Needs the answer keys (kAnswerKeys) and no other
+// command on them, so not over a menu screen, which runs no bound key: there
+// a key is pressed once (PressAndWait) once the screen says it is open.
+template <typename said_t>
+bool PressUntilSaid(const fs::path& folder, const std::string& displayName, const char* key, said_t said) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+	while (!said()) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return false;
+		}
+		// No window yet: nothing was sent.
+		if (!PressKeys(displayName, {key})) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			continue;
+		}
+		if (SaidOrTaken(folder, displayName, said, deadline) == keysTaken_e::TIMED_OUT) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Presses the key until the output holds text times times, as PressUntilSaid.
 inline bool PressUntil(const fs::path& folder, const std::string& displayName, const char* key, const std::string& text,
 	size_t times = 1) {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
-		PressKeys(displayName, {key});
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	return TimesSaid(folder, text) >= times;
+	return PressUntilSaid(folder, displayName, key, [&] { return TimesSaid(folder, text) >= times; });
+}
+
+// Presses the key once, now, and waits for the output to say text once more
+// than before the press; for a screen that takes the key as it stands (a menu
+// screen said to be open, which takes no answer key) and must take it once.
+inline bool PressAndWait(const fs::path& folder, const std::string& displayName, const char* key,
+	const std::string& text, int seconds = kWaitSeconds) {
+	const size_t before = TimesSaid(folder, text);
+	return PressKeys(displayName, {key}) && WaitUntilSaidMore(folder, text, before, seconds);
+}
+
+// The sign-in screen's prompt, said the first time it is drawn: from that
+// tick on a press of enter signs the player in.
+inline const std::string kSignInPrompt = "zoxMorvaneSignIn: the prompt shows after ";
+
+// Past the sign-in screen: enter pressed once its prompt shows and the
+// program takes keys (PressOnce: needs kAnswerKeys), then the title screen
+// waited for. Once, never again: the screen fades out for ticks after the
+// press, and a press that comes after it is the title screen's, which keeps
+// it and chooses a disc with it.
+inline bool SignIn(const fs::path& folder, const std::string& displayName) {
+	return WaitForText(folder / "stdout.capture", kSignInPrompt, kWaitSeconds) &&
+		PressOnce(folder, displayName, "Return", "Game state: title screen\n");
 }
 
 // The name the next screenshot in folder will take.

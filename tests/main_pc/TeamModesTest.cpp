@@ -61,19 +61,20 @@ protected:
 	fs::path Output() const { return folder / "stdout.capture"; }
 	std::string Said() const { return ReadFile(Output()); }
 	// Presses the key until the output holds text after its first marker (the
-	// whole output for an empty marker); false after kWaitSeconds.
+	// whole output for an empty marker), again only once the program took the
+	// last press and ticked without it (PressUntilSaid): for a command whose
+	// second run changes nothing; false after kWaitSeconds.
 	bool PressUntil(const char* key, const std::string& text, const std::string& marker = "") const {
-		const auto said = [&] {
+		return PressUntilSaid(folder, display.name, key, [&] {
 			const std::string output = Said();
 			const size_t at = marker.empty() ? 0 : output.find(marker);
 			return at != std::string::npos && output.find(text, at) != std::string::npos;
-		};
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (!said() && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display.name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return said();
+		});
+	}
+	// Presses the key once the program takes keys and waits for text once
+	// more: for a command that scores (a kill, a capture), run once.
+	bool PressOnce(const char* key, const std::string& text) const {
+		return programRun::PressOnce(folder, display.name, key, text);
 	}
 	// The scores listed once the output holds text after marker.
 	std::string ScoresOnce(const std::string& text, const std::string& marker = "") const {
@@ -108,7 +109,7 @@ TEST_F(TeamModesProgram, InTeamDeathmatchATeamMateCannotKillAndAKillOfTheOtherTe
 	// On the other team again, the same hit kills: a kill and a team point,
 	// which reach the limit of 1.
 	ASSERT_TRUE(PressUntil("F8", "setteam: player 1 is on team 2")) << Said();
-	ASSERT_TRUE(PressUntil("F5", kRoundEnded)) << Said();
+	ASSERT_TRUE(PressOnce("F5", kRoundEnded)) << Said();
 	EXPECT_EQ(ScoresOnce("team scores: ", kRoundEnded), "player 0: 1 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n");
 	ExpectEndAndTitle();
 }
@@ -124,7 +125,7 @@ TEST_F(TeamModesProgram, InCaptureTheFlagACaptureOfTwoFlagsAddsTwoAndReachesTheL
 	ASSERT_TRUE(PressUntil("F8", "carry: player 0 carries the green")) << Said();
 	ASSERT_TRUE(PressUntil("F9", "carry: player 0 carries the blue")) << Said();
 	EXPECT_EQ(Said().find(kRoundEnded), std::string::npos) << "carrying is not scoring";
-	ASSERT_TRUE(PressUntil("F10", kRoundEnded)) << Said();
+	ASSERT_TRUE(PressOnce("F10", kRoundEnded)) << Said();
 	EXPECT_EQ(ScoresOnce("team scores: ", kRoundEnded),
 		"player 0: 0 kills\nplayer 1: 0 kills\nplayer 2: 0 kills\nteam scores: 2 0 0 0\n");
 	ExpectEndAndTitle();
@@ -133,12 +134,12 @@ TEST_F(TeamModesProgram, InCaptureTheFlagACaptureOfTwoFlagsAddsTwoAndReachesTheL
 TEST_F(TeamModesProgram, InFlagChaseEachCaptureAddsOne) {
 	StartRound(2, 2, 2, "bind f5 \"carry 0 flag\"\nbind f7 \"gotogoal 0\"\n");
 	ASSERT_TRUE(PressUntil("F5", "carry: player 0 carries the flag")) << Said();
-	ASSERT_TRUE(PressUntil("F7", "gotogoal: player 0 is at the goal of team 0")) << Said();
+	ASSERT_TRUE(PressOnce("F7", "gotogoal: player 0 is at the goal of team 0")) << Said();
 	EXPECT_EQ(ScoresOnce("team scores: 1 0 0 0"), "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 1 0 0 0\n");
 	EXPECT_EQ(Said().find(kRoundEnded), std::string::npos) << Said();
 	// Still in its goal, the bike brings the flag in again at once: the second
 	// point, the limit.
-	ASSERT_TRUE(PressUntil("F5", kRoundEnded, "team scores: 1 0 0 0")) << Said();
+	ASSERT_TRUE(PressOnce("F5", kRoundEnded)) << Said();
 	EXPECT_EQ(ScoresOnce("team scores: ", kRoundEnded), "player 0: 0 kills\nplayer 1: 0 kills\nteam scores: 2 0 0 0\n");
 	ExpectEndAndTitle();
 }
@@ -154,7 +155,8 @@ TEST_F(TeamModesProgram, TheBountyHeldTwentySecondsIsTwoPointsAndTheLimitInBothB
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.mode);
 		StartRound(c.mode, 2, 2, "bind f5 \"carry 0 bounty\"\n");
-		ASSERT_TRUE(PressUntil("F5", "carry: player 0 carries the bounty from tick ")) << Said();
+		// Once: the holding is timed from the first carry.
+		ASSERT_TRUE(PressOnce("F5", "carry: player 0 carries the bounty from tick ")) << Said();
 		ASSERT_TRUE(WaitForText(Output(), kRoundEnded, 180)) << Said();
 		const std::string output = Said();
 		const int from = NumberAfter(output, "carry: player 0 carries the bounty from tick ");

@@ -247,9 +247,11 @@ void zoxMorvaneSignIn::Draw() {
 				SHADOW_OFFSET, zoxColor::white, zoxColor::white);
 		} else if (m_fDelayWaitTime >= PROMPT_DELAY) {
 			if (!m_bPromptSaid) {
-				// Said for whoever waits for the prompt.
+				// Said for whoever waits for the prompt, with the developer
+				// setting off too (as the title screen says it rests): a
+				// press sent before it is passed over, one after it is taken.
 				m_bPromptSaid = true;
-				zoxPlatform::cApp->DPrintf(PROMPT_SHOWN, m_iTicks);
+				zoxPlatform::cApp->Printf(PROMPT_SHOWN, m_iTicks);
 			}
 			const int32_t alpha = PromptAlpha(zoxMorvaneFrontEnd::EngineTick() - m_iStartTicks);
 			const zoxColor colour(32, 255, 255, static_cast<uint8_t>(alpha));

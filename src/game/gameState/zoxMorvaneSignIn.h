@@ -55,7 +55,7 @@ public:
 	static constexpr const char* LOADING_TEXT = "$title_loadingprofile";
 	static constexpr const char* PROFILE_WARNING = "zoxMorvaneSignIn::Stop: Unable to load game profile file\n";
 	static constexpr const char* SIGNOUT_REFUSED = "Must be at the titlescreen to sign out\n";
-	// Said (with developer 1) the first time the prompt is drawn.
+	// Said the first time the prompt is drawn.
 	static constexpr const char* PROMPT_SHOWN = "zoxMorvaneSignIn: the prompt shows after %i ticks\n";
 
 	// Ticks per second of the waits below.

@@ -284,7 +284,13 @@ void zoxUIBindPromptMenuInstance::OnBind(const inputEvent_s* event) {
 }
 
 void zoxUIBindPromptMenuInstance::Tick() {
-	if (Now() - m_startTime >= TIMEOUT_SECONDS) {
+	const double open = Now() - m_startTime;
+	if (!m_bArmedSaid && open >= ARM_SECONDS && zoxUI::m_bDoBinding && zoxPlatform::cApp != nullptr) {
+		// With developer 1, for tests and scripts: the next key binds.
+		m_bArmedSaid = true;
+		zoxPlatform::cApp->DPrintf("Binding prompt armed for %s\n", m_name.c_str());
+	}
+	if (open >= TIMEOUT_SECONDS) {
 		zoxUI::m_bDoBinding = false;
 		zoxGame::cMenuManager->PopMenu();
 	}

@@ -21,7 +21,9 @@
   A key already bound to the command is unbound instead, except the last key
   of a command menus need, which stays. Either ends binding mode, and the
   stack's next tick closes the prompt; TIMEOUT_SECONDS without a key close it
-  unchanged. Times are the platform timer's.
+  unchanged. Times are the platform timer's. With developer 1 its first
+  tick past ARM_SECONDS says so ("Binding prompt armed"): a key pressed
+  after that line binds, one pressed before it may be taken for the opener.
 */
 #include "framework/zoxStr.h"
 #include "game/menu/zoxUIMenuInstance.h"
@@ -81,6 +83,7 @@ public:
 	zoxStr m_name;
 	double m_startTime = 0.0;
 	bool m_bArmed = true;
+	bool m_bArmedSaid = false;
 };
 
 // The entry tables of the confirmation and the notice.

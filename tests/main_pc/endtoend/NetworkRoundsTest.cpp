@@ -207,37 +207,21 @@ struct roundSide_s {
 		program = StartProgram(folder, arguments, display->name);
 	}
 	// Presses the key until the output holds text after its first marker (the
-	// whole output for an empty marker); false after kWaitSeconds.
+	// whole output for an empty marker), again only once the program took the
+	// last press and ticked without it (PressUntilSaid); false after
+	// kWaitSeconds.
 	bool PressUntil(const char* key, const std::string& text, const std::string& marker = "") const {
-		const auto said = [&] {
+		return PressUntilSaid(folder, display->name, key, [&] {
 			const std::string output = Said();
 			const size_t at = marker.empty() ? 0 : output.find(marker);
 			return at != std::string::npos && output.find(text, at) != std::string::npos;
-		};
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (!said() && std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display->name, {key});
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return said();
+		});
 	}
-	// Presses the key until the program says text once more than before
-	// (a press its window had not yet taken is made again); false after two
-	// minutes.
+	// Presses the key until the program says text once more than before (a
+	// press its window had not taken is made again, one it took never);
+	// false after kWaitSeconds.
 	bool PressForNew(const char* key, const std::string& text) const {
-		const size_t before = TimesSaid(folder, text);
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (std::chrono::steady_clock::now() < deadline) {
-			PressKeys(display->name, {key});
-			const auto retry = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-			while (TimesSaid(folder, text) == before && std::chrono::steady_clock::now() < retry) {
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
-			}
-			if (TimesSaid(folder, text) > before) {
-				return true;
-			}
-		}
-		return false;
+		return programRun::PressUntil(folder, display->name, key, text, TimesSaid(folder, text) + 1);
 	}
 	// Plays the demo as the rider's input.
 	bool Ride(const std::vector<uint8_t>& demo) const {
@@ -274,10 +258,11 @@ struct roundSide_s {
 	// From the title screen, by its discs: start game, then multiplayer.
 	bool OpenMultiplayerFromTitle() const {
 		const char* const startLit = "disc lit: $wheel_start_singleplayer\n";
+		// Each key once: the discs keep a key that comes in a flight for its end.
 		return WaitForText(Output(), "Title discs take keys at tick ", kWaitSeconds) &&
-			PressForNew("Return", "Title disc chosen at tick ") && WaitForText(Output(), startLit, kWaitSeconds) &&
+			PressAndWait("Return", "Title disc chosen at tick ") && WaitForText(Output(), startLit, kWaitSeconds) &&
 			PressAndWait("Down", "Title disc lit: $wheel_start_multiplayer\n") &&
-			PressForNew("Return", "Menu opened: zoxUIMultiplayerInstance\n");
+			PressAndWait("Return", "Menu opened: zoxUIMultiplayerInstance\n");
 	}
 	int End() {
 		if (program <= 0) {
@@ -465,13 +450,13 @@ protected:
 	}
 
 	// The server puts both riders on their pickups (the shooter's on the
-	// nitro, F1; its target's on the shield, F2): a client's own jump would
-	// be refused there.
+	// nitro, F10; its target's on the shield, F11): a client's own jump would
+	// be refused there. F1 and F2 only answer (kAnswerKeys).
 	std::string Script(const round_s& round) const {
 		const int shooter = round.fire == FIRE_SERVER ? 0 : 1;
 		return "developer 1\nsv_gamemode " + std::to_string(round.mode) + "\nsv_pointlimit " +
-			std::to_string(round.pointLimit) + "\nsv_timelimit 0\n" + kRiderBinds + "bind f1 \"gotopickup 1 " +
-			std::to_string(shooter) + "\"\nbind f2 \"gotopickup 0 " + std::to_string(1 - shooter) + "\"\n" + round.binds;
+			std::to_string(round.pointLimit) + "\nsv_timelimit 0\n" + kRiderBinds + "bind f10 \"gotopickup 1 " +
+			std::to_string(shooter) + "\"\nbind f11 \"gotopickup 0 " + std::to_string(1 - shooter) + "\"\n" + round.binds;
 	}
 
 	// The host hosts the round from the menus and the client joins it by
@@ -631,8 +616,8 @@ protected:
 	// the target alive (a turn that fell short, a target the shots pushed
 	// aside) is aimed again from where both then are.
 	void ShootOut(const roundSide_s& server, const roundSide_s& shooter, int player, const roundSide_s& target) {
-		ASSERT_TRUE(server.PressUntil("F1", "gotopickup: player " + std::to_string(player) + " ")) << server.Said();
-		ASSERT_TRUE(server.PressUntil("F2", "gotopickup: player " + std::to_string(1 - player) + " ")) << server.Said();
+		ASSERT_TRUE(server.PressUntil("F10", "gotopickup: player " + std::to_string(player) + " ")) << server.Said();
+		ASSERT_TRUE(server.PressUntil("F11", "gotopickup: player " + std::to_string(1 - player) + " ")) << server.Said();
 		// The shooter waits until it sees both riders on their pickups.
 		std::map<int, rider_s> placed;
 		const auto onPickups = [&] {

@@ -77,17 +77,6 @@ protected:
 		const size_t before = TimesSaid(folder, text);
 		return Tap(key) && WaitUntilSaidMore(folder, text, before);
 	}
-	// Taps the key every 300 ms until the output holds text times times;
-	// false when kWaitSeconds pass first. For a key the program answers only
-	// once it is ready (presses may still be queued when this returns).
-	bool TapUntil(const char* key, const std::string& text, size_t times = 1) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (TimesSaid(folder, text) < times && std::chrono::steady_clock::now() < deadline) {
-			Tap(key);
-			std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		}
-		return TimesSaid(folder, text) >= times;
-	}
 	// The key pressed and let go at once in the program's window through the
 	// X test extension; false when there is no window yet.
 	bool Tap(const char* key) { return FakeTap(display.name, key); }
@@ -311,7 +300,10 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ExpectInOrder(Output(), {"Playing movies/Quorrin.ogv\n", "Playing movies/intro.ogv\n", "Game state: sign-in\n"},
 		"the intro movies before the sign-in");
 	Shot("signin");
-	ASSERT_TRUE(TapUntil("Return", "Game state: title screen\n")) << Output();
+	// Enter once, the prompt shown and keys taken: the screen fades out
+	// after it, and a second press would be the title screen's.
+	ASSERT_TRUE(TakeKeys(folder, display.name)) << Output();
+	ASSERT_TRUE(Press("Return", "Game state: title screen\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	Shot("title");
 
@@ -320,14 +312,17 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	// first faded-in frame is asked for while the discs still pass keys on.
 	const std::string deepshaft = ArmShot("F8");
 	ASSERT_FALSE(deepshaft.empty()) << Output();
+	// Each key once: the discs keep a key that comes in a flight for its
+	// end, and the screens take theirs once open.
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
-		ASSERT_TRUE(TapUntil("Return", chosen, step)) << Output();
+		ASSERT_TRUE(Press("Return", chosen)) << Output();
 	}
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", kWaitSeconds)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", ": Deep Shaft", kWaitSeconds)) << Output();
-	ASSERT_TRUE(TapUntil("Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(TapUntil("Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Menu opened: zoxUILevelSelectInstance", kWaitSeconds)) << Output();
+	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(Press("Return", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, 0)) << Output();
 	ArmedShot("deepshaft", deepshaft);
 
@@ -372,7 +367,7 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ASSERT_FALSE(loaded.empty()) << Output();
 	ASSERT_TRUE(Press("Return", "Menu opened: zoxUILoadMenuInstance\n")) << Output();
 	const size_t fadedIn = TimesSaid(folder, kFadedIn);
-	ASSERT_TRUE(TapUntil("Return", "Loaded the saved game of slot 1\n")) << Output();
+	ASSERT_TRUE(Press("Return", "Loaded the saved game of slot 1\n")) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fadedIn)) << Output();
 	ArmedShot("loaded", loaded);
 
@@ -401,7 +396,8 @@ TEST_F(SinglePlayerWalk, ANewPlayerWalksFromTheSignInThroughDeepshaftToTheCredit
 	ArmedShot("credits", credits);
 	ExpectInOrder(Output(), {"zoxMorvaneCredits: faded in after ", "ticks: A Quorrin Studios game\n"},
 		"the credits' yellow line whole after their fade-in");
-	ASSERT_TRUE(TapUntil("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
+	// Once: faded in, they leave on the first key.
+	ASSERT_TRUE(Press("Return", "zoxMorvaneCredits: asked to leave after ")) << Output();
 
 	kill(program, SIGTERM);
 	EXPECT_EQ(WaitForExit(program, kWaitSeconds), 0) << Output();

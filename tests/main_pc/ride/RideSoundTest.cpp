@@ -61,6 +61,7 @@ const char* const kLoops[] = {"engine", "steam", "machinehum", "doorgrind", "und
 // ahead, along y): in line with the nitro pickup, inside the door's trigger
 // area a little before the door, and in the hall before its far wall, away
 // from the steam vent's hiss.
+// F1 and F2 answer (kAnswerKeys, added with it).
 const char* const kAutoexec =
 	"bind F3 \"bugitgo 512 0 256 0 0 0 0; bugit at\"\n"
 	"bind F4 \"bugitgo 0 1000 256 0 0 0 0; bugit at\"\n"
@@ -148,7 +149,7 @@ protected:
 		folder = pattern;
 		base = BaseFolderWithPack(folder / "base");
 		capture = folder / "capture.wav";
-		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", kAutoexec);
+		WriteFile(folder / "xdg" / "Quorrin Studios" / "Morvaneth" / "autoexec.cfg", kAnswerKeys + kAutoexec);
 		WriteFile(folder / "alsoft.conf",
 			"[general]\nsample-type = int16\nchannels = stereo\nfrequency = " + std::to_string(RATE) +
 				"\n[wave]\nfile = " + capture.string() + "\n");
@@ -175,15 +176,17 @@ protected:
 
 	std::string Output() const { return ReadFile(folder / "stdout.capture"); }
 
-	// Waits until the output holds text after offset from, tapping the key
-	// (when given) every second meanwhile; false after a generous deadline
+	// Waits until the output holds text after offset from, pressing the key
+	// (when given) meanwhile, again only once the program took the last
+	// press and ticked without the text; false after a generous deadline
 	// that only a hung program reaches.
 	bool Await(const std::string& text, size_t from, size_t& found, const char* tap = nullptr) {
+		if (tap && !PressUntilSaid(folder, display.name, tap,
+					   [&] { return Output().find(text, from) != std::string::npos; })) {
+			return false;
+		}
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		for (int poll = 0; std::chrono::steady_clock::now() < deadline; ++poll) {
-			if (tap && poll % 50 == 0) {
-				FakeTap(display.name, tap);
-			}
+		while (std::chrono::steady_clock::now() < deadline) {
 			const size_t at = Output().find(text, from);
 			if (at != std::string::npos) {
 				found = at + text.size();
@@ -213,22 +216,18 @@ protected:
 		return false;
 	}
 
-	// Taps the key until the program writes where it placed the bike.
+	// Presses the key until the program writes where it placed the bike,
+	// which it does as the command runs: again only once a press taken
+	// wrote no place. A second placement would put the bike back where it
+	// left from.
 	bool Place(const char* key) {
 		const fs::path report = base / "at.txt";
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-		while (std::chrono::steady_clock::now() < deadline) {
-			fs::remove(report);
-			FakeTap(display.name, key);
-			for (int poll = 0; poll < 50; ++poll) {
-				const std::string text = ReadFile(report);
-				if (text.find('\n', text.rfind("bugitgo ")) != std::string::npos) {
-					return true;
-				}
-				std::this_thread::sleep_for(std::chrono::milliseconds(20));
-			}
-		}
-		return false;
+		fs::remove(report);
+		return PressUntilSaid(folder, display.name, key, [&] {
+			const std::string text = ReadFile(report);
+			const size_t at = text.rfind("bugitgo ");
+			return at != std::string::npos && text.find('\n', at) != std::string::npos;
+		});
 	}
 
 	privateDisplay_t display;

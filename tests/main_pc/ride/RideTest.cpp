@@ -338,25 +338,20 @@ public:
 	bool WaitFadedIn() const { return WaitUntilSaidMore(m_folder, kFadedIn, 0); }
 
 	// Presses the key bound to "quit"; the program's exit status.
-	// Taps the quit key until the program ends, so that a tap made before
-	// its window takes keys does not leave it running.
+	// Pressed again only while a press taken (the answer keys say so) left
+	// the program running, so that a press made before its window takes
+	// keys does not leave it running.
 	int Quit() {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
 		int status = 0;
 		bool exited = false;
-		while (!exited) {
-			if (std::chrono::steady_clock::now() > deadline) {
-				const int left = WaitForExit(m_program, 0);
-				m_program = -1;
-				return left;
-			}
-			TapKey(m_display.name, "F10");
-			for (int poll = 0; poll < 50 && !exited; ++poll) {
-				exited = waitpid(m_program, &status, WNOHANG) == m_program;
-				if (!exited) {
-					std::this_thread::sleep_for(std::chrono::milliseconds(20));
-				}
-			}
+		PressUntilSaid(m_folder, m_display.name, "F10", [&] {
+			exited = exited || waitpid(m_program, &status, WNOHANG) == m_program;
+			return exited;
+		});
+		if (!exited) {
+			const int left = WaitForExit(m_program, 0);
+			m_program = -1;
+			return left;
 		}
 		m_program = -1;
 		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -527,12 +522,8 @@ TEST_F(RideProgram, ANewUsersWheelStepsCycleTheWeapons) {
 	RideRun run(folder, "g_hudType 0\nbind f9 \"bugit ride\"\nbind f10 quit\nbind f8 giveweapons\nmap alpha\n");
 	ASSERT_TRUE(run.DisplayUp()) << "Xvfb did not start";
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Archive key built", kWaitSeconds)) << run.Output();
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
-	while (run.Output().find("Got weapons") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-		TapKey(run.Display(), "F8");
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	}
-	ASSERT_NE(run.Output().find("Got weapons"), std::string::npos) << run.Output();
+	// Again only while a press taken went unanswered (not yet in play).
+	ASSERT_TRUE(PressUntil(folder, run.Display(), "F8", "Got weapons")) << run.Output();
 	// Presses still queued behind the first answer are taken before the
 	// first picture: a later gift of the weapons would change both names.
 	ASSERT_TRUE(TakeKeys(folder, run.Display(), 2)) << run.Output();

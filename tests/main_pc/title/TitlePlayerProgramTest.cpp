@@ -68,7 +68,7 @@ TEST_F(TitlePlayerProgram, TheTitleNamesThePlayerAndShowsAPictureOfThem) {
 		std::vector<std::string> arguments = {"-window", "+g_showintromovie", "0", "-basepath", base.string()};
 		arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 		program = StartProgram(folder, arguments, display.name);
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+		ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
 		EXPECT_NE(Output().find("Online: signed in as '" + c.name + "'"), std::string::npos) << Output();
 

@@ -124,7 +124,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	// Said to the log for tests, with the developer setting off.
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 
@@ -212,7 +212,7 @@ TEST_F(TitleScreenProgram, LabelsReadThePointerLightsAndChoosesDiscsAndKeysTyped
 	// Closed, the camera flies back; down and enter typed at once wait for
 	// it and choose extras, below options.
 	const std::string closed = "Menu closed: zoxUIOption";
-	ASSERT_TRUE(PressUntil(folder, display.name, "Escape", closed)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Escape", closed)) << Output();
 	PressKeys(display.name, {"Down", "Return"});
 	ASSERT_TRUE(WaitUntilSaidMore(folder, chosen, 1)) << Output();
 	const std::string after = Output().substr(Output().find(closed));
@@ -278,7 +278,7 @@ TEST_F(TitleScreenProgram, ScreensOverTheDiscsAndTheEndingShowNoTitleWordsBehind
 	const fs::path base = BaseFolderWithPack(folder / "base");
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	const std::string discs = TakeShot(folder, display.name, "F12", base);
 	ASSERT_FALSE(discs.empty()) << Output();
@@ -316,7 +316,7 @@ TEST_F(TitleScreenProgram, ScreensOverTheDiscsAndTheEndingShowNoTitleWordsBehind
 		if (std::string(row.screen) != "zoxUIIntermissionInstance") {
 			// Closed, the title's words come back before the next screen opens.
 			const size_t back = TimesSaid(folder, "plate shown\n");
-			ASSERT_TRUE(PressUntil(folder, display.name, "Escape", std::string("Menu closed: ") + row.screen))
+			ASSERT_TRUE(PressAndWait(folder, display.name, "Escape", std::string("Menu closed: ") + row.screen))
 				<< Output();
 			ASSERT_TRUE(WaitUntilSaidMore(folder, "plate shown\n", back)) << Output();
 		}
@@ -326,7 +326,7 @@ TEST_F(TitleScreenProgram, ScreensOverTheDiscsAndTheEndingShowNoTitleWordsBehind
 	// ending: the level seen from inside, with nothing of the title's.
 	const std::string ended = "Menu closed: zoxUIIntermissionInstance";
 	const size_t fades = TimesSaid(folder, kFadedIn);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", ended)) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", ended)) << Output();
 	ASSERT_TRUE(WaitUntilSaidMore(folder, kFadedIn, fades)) << Output();
 	const std::string ending = TakeShot(folder, display.name, "F12", base);
 	ASSERT_FALSE(ending.empty()) << Output();

@@ -53,7 +53,7 @@ TEST_F(TitleStepsProgram, KeysTypedAfterTheSignInAndEscapeOnTheWayToAScreenAreKe
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", 120)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(TapKey(display.name, "Down"));
 	ASSERT_TRUE(TapKey(display.name, "Down"));
 	ASSERT_TRUE(WaitUntilSaidMore(folder, "Title disc lit: $wheel_main_extras\n", 0)) << Output();
@@ -77,7 +77,7 @@ TEST_F(TitleStepsProgram, EscapeOnAScreenOpenedFromASubMenuStepsBackOnce) {
 	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys);
 	ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "+developer", "1"}, display.name);
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
 
 	// A level's briefing over the level select: Escape leaves the level

@@ -61,7 +61,7 @@ TEST_F(TitlePointerProgram, PointingAtALabelLightsAndChoosesItsOwnDisc) {
 			{"-window", "-width", size.width, "-height", size.height, "+g_showintromovie", "0", "+developer", "1",
 				"-basepath", base.string()},
 			display.name);
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+		ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 		ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", 120)) << Output();
 
 		// Each label's middle, lit in turn by the keys.
