@@ -136,15 +136,16 @@ TEST_F(SmallWindowMenusProgram, EveryScreenAt640x480KeepsEachEntryInsideTheWindo
 		display.name);
 	unsetenv("USERNAME");
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: title screen\n")) << Output();
+	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	const std::string chosen = "Title disc chosen at tick ";
 	for (size_t step = 1; step <= 3; ++step) {
-		ASSERT_TRUE(PressUntil(folder, display.name, "Return", chosen, step)) << Output();
+		// Once each: the discs keep a key that comes in a flight for its end.
+		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << Output();
 	}
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(PressUntil(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
+	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: change level\n")) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << Output();
 
 	// The first completion: six stat rows under the level's name, the
