@@ -1544,6 +1544,15 @@ void zoxMorvane::RegisterWorld() {
 	zox::cGame = &s_gameLocal;
 	zoxGame::cLocal = &s_gameLocal;
 	zoxGameLocal::gameStateObjects[GAMESTATE_NONE] = &zoxGameState::info;
+	zoxMorvane::RegisterIncomingBeep();
+	zoxMorvane::RegisterLagIcon();
+	zoxMorvane::RegisterAutomap();
+	zoxMorvane::RegisterControllerPrompt();
+	zoxMorvane::RegisterLensFlares();
+	zoxMorvane::RegisterBSPDebugger();
+	zoxMorvane::RegisterLasers();
+	zoxMorvane::RegisterTranslation();
+	zoxMorvane::RegisterProfile();
 	zoxMorvane::RegisterParticles();
 	zoxMorvane::RegisterSounds();
 	zoxMorvane::RegisterSceneCaches();

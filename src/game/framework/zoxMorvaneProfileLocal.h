@@ -73,6 +73,10 @@ public:
 	~zoxMorvaneProfileLocal() override;
 	zoxMorvaneProfileLocal(const zoxMorvaneProfileLocal&) = delete;
 	zoxMorvaneProfileLocal& operator=(const zoxMorvaneProfileLocal&) = delete;
+	// Subscribes to the game's events (once however often called): the program's profile
+	// (OnShutdown, which saves it) by its library's registration call, an instance of a test's own
+	// by the test.
+	void Subscribe();
 
 	bool Status() const override { return m_bStatus; }
 	void Reset() override;

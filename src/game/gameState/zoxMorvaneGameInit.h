@@ -47,6 +47,10 @@ public:
 	zoxMorvaneGameInit();
 	zoxMorvaneGameInit(const zoxMorvaneGameInit&) = delete;
 	zoxMorvaneGameInit& operator=(const zoxMorvaneGameInit&) = delete;
+	// Subscribes to the game's events (once however often called): the program's start-up object
+	// (the four events above) by its library's registration call, an instance of a test's own by
+	// the test.
+	void Subscribe();
 
 	void OnGameStart();
 	void OnGameInit();
