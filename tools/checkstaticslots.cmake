@@ -1,6 +1,7 @@
-# Checks that nothing is installed before main: no source under src/ has a
-# namespace-scope object whose initialiser runs code to fill a slot, in any
-# of the three shapes such installers took:
+# Checks that no slot is filled before main by a plain store, which the
+# program's call graph (tools/checkstaticinit.cmake) does not show: no
+# source under src/ has a namespace-scope object whose initialiser runs
+# code to fill a slot, in any of the three shapes such fillers took:
 #   [[maybe_unused]] bool s_x = (slot = &f, true);    a comma expression
 #   const bool X = [] { ... }();                      a lambda run at once
 #   struct x_t { x_t() { ... } } s_x;                 a constructor
@@ -10,10 +11,10 @@
 # variables, commands, class records), which this does not look for.
 # Prints one line per offence, "file: first line", and fails.
 #
-# cmake -DSOURCE_DIR=<src> -P checkstaticinit.cmake
+# cmake -DSOURCE_DIR=<src> -P checkstaticslots.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED SOURCE_DIR)
-  message(FATAL_ERROR "checkstaticinit.cmake needs -DSOURCE_DIR=...")
+  message(FATAL_ERROR "checkstaticslots.cmake needs -DSOURCE_DIR=...")
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 get_filename_component(folder "${SOURCE_DIR}" NAME)

@@ -1,14 +1,14 @@
-# Runs tools/checkstaticinit.cmake over a small source folder: each of the
+# Runs tools/checkstaticslots.cmake over a small source folder: each of the
 # installer shapes (a comma expression, a call, a lambda run at once, a
 # struct whose constructor runs) is named with its file; what runs nothing
 # at start-up (a record worked out while compiling, an object of a type
 # that chains itself, a struct with a destructor only, a struct inside a
 # function, a plain constant) passes.
 #
-# cmake -DCHECKER=... -DWORK=... -P StaticInitCheck.cmake
+# cmake -DCHECKER=... -DWORK=... -P StaticSlotCheck.cmake
 foreach(variable CHECKER WORK)
   if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "StaticInitCheck.cmake needs -D${variable}=...")
+    message(FATAL_ERROR "StaticSlotCheck.cmake needs -D${variable}=...")
   endif()
 endforeach()
 
