@@ -15,4 +15,13 @@ void Register();
 void RegisterHooks();
 void RegisterPlatformImports();
 
+// The first of the engine's upward slots (what a library keeps for those
+// above it: the platform's and the foundation's imports, the console's draw
+// hooks, the statistics' painter, the base folder's provider, the action and
+// network queries, the network session, the peer transport, the movie
+// player, the engine, the render commands' hooks) that start-up left empty,
+// named with the registration call that fills it, for the message that
+// stops the program; null when every one is filled.
+const char* EmptySlot();
+
 }
