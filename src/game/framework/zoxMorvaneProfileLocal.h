@@ -1,8 +1,8 @@
 #pragma once
 /*
   zoxMorvaneProfileLocal: the player profile (the static object g_cProfile,
-  installed before main as zoxGame::cProfile). It saves itself on the game's
-  "OnShutdown". It reads the levels it counts and unlocks from the level
+  reached through zoxGame::cProfile). It saves itself on the game's
+  "OnShutdown", which zoxMorvane::RegisterWorld subscribes it to. It reads the levels it counts and unlocks from the level
   data it is made with: the level's own (zoxMorvane::Levels()) unless handed
   another.
 
