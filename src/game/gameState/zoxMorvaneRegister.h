@@ -11,7 +11,7 @@ namespace zoxMorvane {
 
 void RegisterGame();
 
-// The title screen's slots: its state and its session part's deleter.
+// The title screen's slot in the game-state table.
 void RegisterTitleScreen();
 
 }
