@@ -594,9 +594,75 @@ std::string SplitHint(const std::string& refusal, const modelBounds_s* bounds = 
 	return hint;
 }
 
-bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
-	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
-	std::vector<modelPicture_s>* pictures) {
+namespace {
+
+// One polygon as triangles of the section, fanned from its first corner,
+// its corners shared with the list's vertices of the same place, picture
+// coordinates and normal, the bounds grown to hold it. A polygon without an
+// area adds nothing. False when the list would pass the reader's vertex limit.
+bool AddPolygon(const zoxPolygon& polygon, mxList& list, mxSection& section,
+	std::map<std::array<float, 8>, uint16_t>& shared, modelBounds_s& bounds) {
+	const uint32_t n = polygon.NumPoints();
+	vector_t normal{0, 0, 0};
+	for (uint32_t k = 0; k < n; ++k) {
+		const zoxVec5& a = polygon[k];
+		const zoxVec5& b = polygon[(k + 1) % n];
+		normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+		normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+		normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+	}
+	const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+	if (n < 3 || length <= 0) {
+		return true;
+	}
+	const mxvVec3 fileNormal = FileDirection({normal[0] / length, normal[1] / length, normal[2] / length});
+	std::vector<uint16_t> corners;
+	for (uint32_t k = 0; k < n; ++k) {
+		const zoxVec5& v = polygon[k];
+		mxvVertex vertex;
+		vertex.position = {v.x, v.z, v.y};
+		vertex.u = v.s;
+		vertex.v = 1.0f - v.t;
+		const std::array<float, 8> key = {vertex.position.x, vertex.position.y, vertex.position.z, vertex.u, vertex.v,
+			fileNormal.x, fileNormal.y, fileNormal.z};
+		const auto found = shared.find(key);
+		if (found != shared.end()) {
+			corners.push_back(found->second);
+			continue;
+		}
+		if (list.vertices.size() >= kMaxCount) {
+			return false;
+		}
+		const uint16_t index = static_cast<uint16_t>(list.vertices.size());
+		shared.emplace(key, index);
+		list.vertices.push_back(vertex);
+		corners.push_back(index);
+		const double position[3] = {v.x, v.y, v.z};
+		for (int axis = 0; axis < 3; ++axis) {
+			bounds.min[axis] = std::min(bounds.min[axis], position[axis]);
+			bounds.max[axis] = std::max(bounds.max[axis], position[axis]);
+		}
+	}
+	// Fan (0, i - 1, i); the reader reverses the corners back.
+	for (size_t i = 2; i < corners.size(); ++i) {
+		mxvTriangle triangle;
+		triangle.a = corners[i];
+		triangle.b = corners[i - 1];
+		triangle.c = corners[0];
+		triangle.normal = fileNormal;
+		section.triangles.push_back(triangle);
+	}
+	return true;
+}
+
+// The model's file scanned and made one the reader takes: hold gets the
+// texts to hold over the folder, in order (the held sources, the prepared
+// file and libraries); its pictures are checked unless one picture stands
+// for all. materialLine: the first face line of each material. False, said,
+// when the model cannot be read.
+bool PrepareObj(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	const std::string& textureOverride, std::vector<std::pair<std::string, std::string>>& hold,
+	std::map<std::string, int>& materialLine, diagnostics_s& diagnostics, std::vector<modelPicture_s>* pictures) {
 	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
 		const auto found = held.find(name);
 		if (found != held.end()) {
@@ -615,24 +681,33 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 	if (!ScanObj(objText, objName, read, scan, diagnostics, objScanFor_e::MODEL)) {
 		return false;
 	}
-	std::map<std::string, int> materialLine;
 	for (const scannedFace_s& face : scan.faces) {
 		materialLine.emplace(face.material, face.line);
 	}
-
-	zoxFolderFiles files(folder);
-	for (const auto& [name, text] : held) {
-		files.Hold(name, text);
-	}
+	hold.assign(held.begin(), held.end());
 	// The file as an exporter wrote it, made one the reader takes.
 	if (!scan.prepared.empty()) {
-		files.Hold(objName, scan.prepared);
+		hold.emplace_back(objName, scan.prepared);
 	}
 	for (const auto& [name, text] : scan.preparedLibraries) {
-		files.Hold(name, text);
+		hold.emplace_back(name, text);
 	}
-	if (textureOverride.empty() && !CheckPictures(folder, objName, scan, held, diagnostics, pictures)) {
+	return !textureOverride.empty() || CheckPictures(folder, objName, scan, held, diagnostics, pictures);
+}
+
+}
+
+bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
+	std::vector<modelPicture_s>* pictures) {
+	std::vector<std::pair<std::string, std::string>> hold;
+	std::map<std::string, int> materialLine;
+	if (!PrepareObj(folder, objName, held, textureOverride, hold, materialLine, diagnostics, pictures)) {
 		return false;
+	}
+	zoxFolderFiles files(folder);
+	for (const auto& [name, text] : hold) {
+		files.Hold(name, text);
 	}
 	// "./": a bare name would look for its library at "<obj><mtl>".
 	const zoxModelObj model(("./" + objName).c_str());
@@ -668,60 +743,11 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 			// vertex the normal of its last triangle.
 			std::map<std::array<float, 8>, uint16_t> shared;
 			for (uint32_t p = 0; p < section->polygons.Length(); ++p) {
-				const zoxPolygon& polygon = *section->polygons[p];
-				const uint32_t n = polygon.NumPoints();
-				vector_t normal{0, 0, 0};
-				for (uint32_t k = 0; k < n; ++k) {
-					const zoxVec5& a = polygon[k];
-					const zoxVec5& b = polygon[(k + 1) % n];
-					normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
-					normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
-					normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
-				}
-				const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-				if (n < 3 || length <= 0) {
-					continue;
-				}
-				const mxvVec3 fileNormal =
-					FileDirection({normal[0] / length, normal[1] / length, normal[2] / length});
-				std::vector<uint16_t> corners;
-				for (uint32_t k = 0; k < n; ++k) {
-					const zoxVec5& v = polygon[k];
-					mxvVertex vertex;
-					vertex.position = {v.x, v.z, v.y};
-					vertex.u = v.s;
-					vertex.v = 1.0f - v.t;
-					const std::array<float, 8> key = {vertex.position.x, vertex.position.y, vertex.position.z,
-						vertex.u, vertex.v, fileNormal.x, fileNormal.y, fileNormal.z};
-					const auto found = shared.find(key);
-					if (found != shared.end()) {
-						corners.push_back(found->second);
-						continue;
-					}
-					if (list.vertices.size() >= kMaxCount) {
-						diagnostics.Error(objName, materialLine[material], "E-LIMIT-VERTS",
-							"object '" + std::string(object->name.c_str()) + "' has more than 32767 vertices of material '" +
-								material + "': split it into several 'o' objects");
-						return false;
-					}
-					const uint16_t index = static_cast<uint16_t>(list.vertices.size());
-					shared.emplace(key, index);
-					list.vertices.push_back(vertex);
-					corners.push_back(index);
-					const double position[3] = {v.x, v.y, v.z};
-					for (int axis = 0; axis < 3; ++axis) {
-						bounds.min[axis] = std::min(bounds.min[axis], position[axis]);
-						bounds.max[axis] = std::max(bounds.max[axis], position[axis]);
-					}
-				}
-				// Fan (0, i - 1, i); the reader reverses the corners back.
-				for (size_t i = 2; i < corners.size(); ++i) {
-					mxvTriangle triangle;
-					triangle.a = corners[i];
-					triangle.b = corners[i - 1];
-					triangle.c = corners[0];
-					triangle.normal = fileNormal;
-					mxSection.triangles.push_back(triangle);
+				if (!AddPolygon(*section->polygons[p], list, mxSection, shared, bounds)) {
+					diagnostics.Error(objName, materialLine[material], "E-LIMIT-VERTS",
+						"object '" + std::string(object->name.c_str()) + "' has more than 32767 vertices of material '" +
+							material + "': split it into several 'o' objects");
+					return false;
 				}
 			}
 			if (mxSection.triangles.size() > kMaxCount) {
@@ -904,43 +930,48 @@ cobZone BoundsZone(const modelBounds_s& bounds, const cobZone& zone) {
 
 }
 
-int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics) {
-	const fs::path sidecarPath(sidecar);
-	const std::string file = sidecarPath.filename().string();
-	const std::string folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
-	std::string text, why;
-	if (!ReadText(sidecar, text, &why)) {
-		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read: " + why);
-		return 2;
-	}
-	modelSidecar_s set;
-	if (!ParseModelSidecar(text, file, set, diagnostics)) {
-		return 1;
-	}
+namespace {
+
+// A file the set makes, with the sidecar's line that makes it.
+struct modelOutput_s {
+	std::string name;
+	std::vector<uint8_t> bytes;
+	int line;
+};
+
+// What the steps of one set share: the sidecar's name and folder, the
+// output folder, the files made so far and the bounds of each model made.
+struct modelSetBuild_s {
+	std::string file;
+	std::string folder;
+	std::string out;
+	std::vector<modelOutput_s> outputs;
+	std::map<std::string, modelBounds_s> built;
+	// The pictures this file's texture lines make, and the models' pictures to copy.
+	std::set<fs::path> madeTextures;
+	std::vector<pictureCopy_s> copies;
+};
+
+// Each texture line draws its picture; false, said, when one cannot be drawn.
+bool CheckTextures(const modelSidecar_s& set, modelSetBuild_s& build, diagnostics_s& diagnostics) {
 	bool ok = true;
 	for (const modelSidecarTexture_s& texture : set.textures) {
 		std::vector<uint8_t> pixels;
 		int width = 0, height = 0;
 		std::string error;
 		if (!DrawTexture(texture.kind, texture.keys, pixels, width, height, error)) {
-			diagnostics.Error(file, texture.line, "E-SIDECAR", "texture: " + error);
+			diagnostics.Error(build.file, texture.line, "E-SIDECAR", "texture: " + error);
 			ok = false;
 		}
+		build.madeTextures.insert((fs::path(build.out) / texture.file).lexically_normal());
 	}
-	struct output_s {
-		std::string name;
-		std::vector<uint8_t> bytes;
-		// The sidecar's line that makes it.
-		int line;
-	};
-	std::vector<output_s> outputs;
-	std::map<std::string, modelBounds_s> built;
-	// The pictures this file's texture lines make, and the models' pictures to copy.
-	std::set<fs::path> madeTextures;
-	for (const modelSidecarTexture_s& texture : set.textures) {
-		madeTextures.insert((fs::path(out) / texture.file).lexically_normal());
-	}
-	std::vector<pictureCopy_s> copies;
+	return ok;
+}
+
+// Each "mx" line's model, from a generated mesh or a model file, with its
+// glow, scale frames and fire points; false, said, when one cannot be built.
+bool BuildModels(const modelSidecar_s& set, modelSetBuild_s& build, diagnostics_s& diagnostics) {
+	bool ok = true;
 	for (const modelSidecarMx_s& mx : set.models) {
 		mxModel model;
 		modelBounds_s bounds;
@@ -949,15 +980,16 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			const std::string stem = fs::path(mx.file).stem().string();
 			std::map<std::string, std::string> held;
 			GenerateMesh(mx.mesh, mx.texture, stem + ".mtl", held[stem + ".obj"], held[stem + ".mtl"]);
-			made = ObjToMX(folder, stem + ".obj", held, "", model, bounds, diagnostics);
+			made = ObjToMX(build.folder, stem + ".obj", held, "", model, bounds, diagnostics);
 		} else {
 			std::vector<modelPicture_s> pictures;
-			made = ObjToMX(folder, mx.obj, {}, mx.texture, model, bounds, diagnostics, &pictures);
+			made = ObjToMX(build.folder, mx.obj, {}, mx.texture, model, bounds, diagnostics, &pictures);
 			const std::string texturesShown = zoxMorvaneMXFile::TextureFolder(zoxStr(mx.file.c_str())).c_str();
-			PlacePictures(pictures, mx.file, fs::path(out) / texturesShown, texturesShown, madeTextures, copies, diagnostics);
+			PlacePictures(pictures, mx.file, fs::path(build.out) / texturesShown, texturesShown, build.madeTextures,
+				build.copies, diagnostics);
 		}
 		if (!made) {
-			diagnostics.Error(file, mx.line, "E-SIDECAR", "mx: '" + mx.file + "': its model cannot be built");
+			diagnostics.Error(build.file, mx.line, "E-SIDECAR", "mx: '" + mx.file + "': its model cannot be built");
 			ok = false;
 			continue;
 		}
@@ -969,23 +1001,30 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		}
 		model.effects = !mx.firePoints.empty();
 		model.firePoints = mx.firePoints;
-		outputs.push_back(output_s{mx.file, WriteMX(model), mx.line});
-		built[mx.file] = bounds;
+		build.outputs.push_back(modelOutput_s{mx.file, WriteMX(model), mx.line});
+		build.built[mx.file] = bounds;
 	}
+	return ok;
+}
 
+// Each "cob" line's componented model: its parts as a tree under the first,
+// an automatic zone made from its part's model's bounds; false, said, when
+// such a model is not one the set makes.
+bool BuildComponented(const modelSidecar_s& set, modelSetBuild_s& build, diagnostics_s& diagnostics) {
+	bool ok = true;
+	const auto boundsOf = [&build](const std::string& name) -> const modelBounds_s* {
+		for (const auto& [path, bounds] : build.built) {
+			if (path == name || (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+									path[path.size() - name.size() - 1] == '/')) {
+				return &bounds;
+			}
+		}
+		return nullptr;
+	};
 	for (const modelSidecarCob_s& cobSource : set.cobs) {
 		const std::vector<modelSidecarPart_s>& parts = cobSource.parts;
 		cobModel cob;
 		std::map<std::string, int16_t> modelIndex;
-		const auto boundsOf = [&built](const std::string& name) -> const modelBounds_s* {
-			for (const auto& [path, bounds] : built) {
-				if (path == name || (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
-										path[path.size() - name.size() - 1] == '/')) {
-					return &bounds;
-				}
-			}
-			return nullptr;
-		};
 		std::function<cobComponent(size_t)> make = [&](size_t index) {
 			const modelSidecarPart_s& part = parts[index];
 			cobComponent component;
@@ -1002,7 +1041,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 				if (zone.automatic) {
 					const modelBounds_s* bounds = boundsOf(part.mx);
 					if (bounds == nullptr) {
-						diagnostics.Error(file, zone.line, "E-SIDECAR",
+						diagnostics.Error(build.file, zone.line, "E-SIDECAR",
 							"zone: 'auto': the part's model '" + part.mx + "' is not made by this file");
 						ok = false;
 						continue;
@@ -1020,24 +1059,32 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return component;
 		};
 		cob.root = make(0);
-		outputs.push_back(output_s{cobSource.file, WriteCOB(cob), cobSource.line});
+		build.outputs.push_back(modelOutput_s{cobSource.file, WriteCOB(cob), cobSource.line});
 	}
-	// Nothing is written that the game's readers would refuse.
-	for (const output_s& output : outputs) {
+	return ok;
+}
+
+// Nothing is written that the game's readers would refuse: false, said with
+// what to do, when one would be.
+bool CheckRefusals(modelSetBuild_s& build, diagnostics_s& diagnostics) {
+	bool ok = true;
+	for (const modelOutput_s& output : build.outputs) {
 		const std::string refusal = GameRefusal(output.name, output.bytes);
 		if (!refusal.empty()) {
-			diagnostics.Error(file, output.line, "E-MODEL",
+			diagnostics.Error(build.file, output.line, "E-MODEL",
 				"'" + output.name + "': the game would refuse it: " + refusal +
-					SplitHint(refusal, built.count(output.name) ? &built[output.name] : nullptr));
+					SplitHint(refusal, build.built.count(output.name) ? &build.built[output.name] : nullptr));
 			ok = false;
 		}
 	}
-	if (!ok || diagnostics.Failed()) {
-		return 1;
-	}
+	return ok;
+}
 
+// The textures, the models and the copied pictures written: 0, or 2 when a
+// file cannot be written.
+int WriteModelSet(const modelSidecar_s& set, const modelSetBuild_s& build, diagnostics_s& diagnostics) {
 	for (const modelSidecarTexture_s& texture : set.textures) {
-		const fs::path path = fs::path(out) / texture.file;
+		const fs::path path = fs::path(build.out) / texture.file;
 		std::error_code ignored;
 		fs::create_directories(path.parent_path(), ignored);
 		std::string error;
@@ -1046,14 +1093,41 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return 2;
 		}
 	}
-	for (const output_s& output : outputs) {
-		const fs::path path = fs::path(out) / output.name;
+	for (const modelOutput_s& output : build.outputs) {
+		const fs::path path = fs::path(build.out) / output.name;
 		if (!WriteBytes(path, output.bytes)) {
 			diagnostics.Error(path.string(), 0, "E-IO", "cannot be written");
 			return 2;
 		}
 	}
-	return CopyPictures(copies, diagnostics) ? 0 : 2;
+	return CopyPictures(build.copies, diagnostics) ? 0 : 2;
+}
+
+}
+
+int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics) {
+	const fs::path sidecarPath(sidecar);
+	modelSetBuild_s build;
+	build.file = sidecarPath.filename().string();
+	build.folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
+	build.out = out;
+	std::string text, why;
+	if (!ReadText(sidecar, text, &why)) {
+		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read: " + why);
+		return 2;
+	}
+	modelSidecar_s set;
+	if (!ParseModelSidecar(text, build.file, set, diagnostics)) {
+		return 1;
+	}
+	bool ok = CheckTextures(set, build, diagnostics);
+	ok &= BuildModels(set, build, diagnostics);
+	ok &= BuildComponented(set, build, diagnostics);
+	ok &= CheckRefusals(build, diagnostics);
+	if (!ok || diagnostics.Failed()) {
+		return 1;
+	}
+	return WriteModelSet(set, build, diagnostics);
 }
 
 }

@@ -413,26 +413,222 @@ void CheckSectionKeys(const std::vector<scannedFace_s>& faces, const std::string
 	}
 }
 
-}
+// One scan's state, which its steps share line by line.
+struct objScanner_s {
+	objScanner_s(const std::string& text, const std::string& fileName, const objLibraryReader_t& libraryReader,
+		objScan_s& scan, diagnostics_s& said, objScanFor_e scanning)
+		: file(fileName), readLibrary(libraryReader), out(scan), diagnostics(said), scanFor(scanning),
+		  model(scanning == objScanFor_e::MODEL), objectNames("object", fileName, said),
+		  materialNames("material", fileName, said) {
+		CountVertexLines(text, counts);
+		shape = model ? ModelShape(text) : modelShape_s();
+		// A model whose file has no "o" line takes its "g" groups as objects.
+		groupsAreObjects = model && !shape.objectLines;
+	}
 
-bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
-	diagnostics_s& diagnostics, objScanFor_e scanFor) {
-	const size_t before = diagnostics.items.size();
-	const bool model = scanFor == objScanFor_e::MODEL;
-	std::vector<scannedFace_s>& faces = out.faces;
-	std::map<std::string, int>& objectLines = out.objectLines;
+	void Error(const char* code, const std::string& message) { diagnostics.Error(file, number, code, message); }
+
+	// A "v", "vt" or "vn" line: its count of numbers.
+	void ReadValues(const std::vector<std::string>& tokens) {
+		const std::string& keyword = tokens[0];
+		const int kind = keyword == "v" ? 0 : keyword == "vt" ? 1 : 2;
+		++readSoFar[kind];
+		// v may carry a weight or a colour after its place, vt a depth.
+		const size_t least = kind == 1 ? 2 : 3, most = kind == 0 ? 6 : 3;
+		bool ok = tokens.size() >= least + 1 && tokens.size() <= most + 1;
+		for (size_t i = 1; ok && i < tokens.size(); ++i) {
+			ok = IsNumber(tokens[i]);
+		}
+		if (!ok) {
+			Error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(least) + " numbers" +
+				(kind == 2 ? "" : " (-12.5, 1.5e-05)"));
+		}
+	}
+
+	// An "o" line, or a "g" line of a model without them: the object the
+	// faces after it belong to.
+	void ReadObject(const std::vector<std::string>& tokens, std::string& preparedLine) {
+		const std::string& keyword = tokens[0];
+		std::string joined;
+		for (size_t i = 1; i < tokens.size(); ++i) {
+			joined += tokens[i];
+		}
+		if (model && tokens.size() > 1) {
+			joined = objectNames.Map(Spaced(tokens), number);
+			preparedLine = "o " + joined;
+		}
+		if (keyword == "g" && !groupSaid) {
+			groupSaid = true;
+			diagnostics.Note(file, number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
+		}
+		if (tokens.size() < 2 || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
+			Error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
+				(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
+		} else if (!objects.insert(joined).second && keyword == "o") {
+			Error("E-OBJ-NAME", "object " + Quoted(joined) + " is named twice (" +
+				(scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
+		}
+		// A nameless object is refused once, not again for each of its faces.
+		object = tokens.size() < 2 ? "o" : joined;
+		out.objectLines.emplace(object, number);
+	}
+
+	// A "usemtl" line: the material of the faces after it.
+	void ReadMaterialUse(const std::vector<std::string>& tokens, std::string& preparedLine) {
+		material = tokens.size() > 1 ? tokens[1] : "";
+		if (model && tokens.size() > 1) {
+			material = materialNames.Map(Spaced(tokens), number);
+			preparedLine = "usemtl " + material;
+		} else if (tokens.size() != 2 || !ObjName(tokens[1])) {
+			Error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _; 'usemtl' names " +
+				(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
+		}
+		used.emplace_back(number, material);
+	}
+
+	// An "f" line: its corners, the coordinates a model's face without them
+	// is given, and the object and material it is counted in. False when the
+	// line goes to the reader as it is.
+	bool ReadFace(const std::vector<std::string>& tokens, std::string& preparedLine) {
+		const auto error = [this](const char* code, const std::string& message) { Error(code, message); };
+		const faceForm_s form = CheckFaceCorners(tokens, counts, readSoFar, error);
+		if (!form.formed) {
+			if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
+				return false;
+			}
+			Error("E-OBJ-FACEFORM", model ? "faces are written with three or more corners as v/vt/vn, v/vt, v//vn or v"
+										  : "faces are written with three or more corners as v/vt/vn or v/vt");
+			return false;
+		}
+		if (!form.textured) {
+			untextured.Add(number);
+			if (!model) {
+				return false;
+			}
+			preparedLine = WithMadeCoordinates(tokens, counts, readSoFar, shape, madeCoordinates, madeLines);
+		}
+		if (object.empty() && model && !shape.objectLines && !shape.groupLines) {
+			// One object, named after the file.
+			std::string stem = file.substr(file.find_last_of("/\\") + 1);
+			stem = stem.substr(0, stem.rfind('.'));
+			object = objectNames.Map(stem.empty() ? std::string("model") : stem, 0);
+			out.objectLines.emplace(object, number);
+			preparedLine = "o " + object + "\n" + preparedLine;
+			diagnostics.Note(file, number, "N-OBJ-OBJECT",
+				"the file has no 'o' or 'g' line: its faces are one object, " + object);
+		}
+		if (object.empty()) {
+			outsideObjects.Add(number);
+		} else if (material.empty()) {
+			withoutMaterial.Add(number);
+		} else {
+			out.faces.push_back(scannedFace_s{number, object, material});
+		}
+		return true;
+	}
+
+	// A "mtllib" line: the material library it names, read.
+	void ReadLibrary(const std::vector<std::string>& tokens) {
+		std::string name;
+		for (size_t i = 1; i < tokens.size(); ++i) {
+			name += tokens[i];
+		}
+		// "./" is the model's own folder.
+		while (name.rfind("./", 0) == 0) {
+			name = name.substr(2);
+		}
+		std::string library, why;
+		if (name.empty() || !readLibrary(name, library, why)) {
+			Error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
+		} else {
+			ReadMaterialLibrary(name, library, libraryMaterials, out, model ? &materialNames : nullptr, diagnostics);
+		}
+	}
+
+	// One line of the file, and the line the reader is given for it.
+	void ReadLine(const std::string& line) {
+		const std::vector<std::string> tokens = Words(line);
+		std::string preparedLine = line;
+		if (tokens.empty()) {
+			prepared += line + "\n";
+			return;
+		}
+		const std::string& keyword = tokens[0];
+		if (keyword == "v" || keyword == "vn" || keyword == "vt") {
+			ReadValues(tokens);
+		} else if (keyword == "o" || (keyword == "g" && groupsAreObjects)) {
+			ReadObject(tokens, preparedLine);
+		} else if (keyword == "usemtl") {
+			ReadMaterialUse(tokens, preparedLine);
+		} else if (keyword == "f") {
+			if (!ReadFace(tokens, preparedLine)) {
+				prepared += line + "\n";
+				return;
+			}
+		} else if (keyword == "mtllib") {
+			ReadLibrary(tokens);
+		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
+		} else {
+			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
+		}
+		changed |= preparedLine != line;
+		prepared += preparedLine + "\n";
+	}
+
+	// What is said once for the whole file: faces without coordinates,
+	// outside objects or without a material, and materials no library has.
+	void SayFileFaults() {
+		if (untextured.count > 0 && model) {
+			diagnostics.Note(file, untextured.firstLine, "N-OBJ-TEXCOORDS",
+				untextured.Lines() + " without texture coordinates: coordinates are made for them, each face's picture "
+					"projected along its normal onto the model's box, one picture across its largest side");
+		} else if (untextured.count > 0) {
+			diagnostics.Error(file, untextured.firstLine, "E-OBJ-FACEFORM",
+				untextured.Lines() + " without texture coordinates: the game draws every face with a picture; export "
+					"with texture coordinates (UVs), so faces are written v/vt/vn or v/vt");
+		}
+		if (outsideObjects.count > 0) {
+			const std::string found = shape.objectLines ? "the file's 'o' lines come after them" : "the file's 'g' groups come after them";
+			diagnostics.Error(file, outsideObjects.firstLine, "E-OBJ-NAME",
+				outsideObjects.Lines() + (scanFor == objScanFor_e::LEVEL
+						? " before any 'o' line, in no room: export with objects, one 'o' line per room"
+						: " before any 'o' line, in no object (" + found + "): export with objects ('o' lines)"));
+		}
+		if (withoutMaterial.count > 0) {
+			diagnostics.Error(file, withoutMaterial.firstLine, "E-OBJ-MATERIAL",
+				withoutMaterial.Lines() + " without a material: export with materials ('usemtl' lines and their "
+					"material library, each material with a picture, map_Kd)");
+		}
+		for (const auto& [usedLine, name] : used) {
+			if (!name.empty() && !libraryMaterials.count(name)) {
+				diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
+			}
+		}
+	}
+
+	// The model's text for the reader, when it differs from the file's.
+	void KeepPrepared() {
+		if (model && (changed || !madeLines.empty() || !out.preparedLibraries.empty())) {
+			out.prepared = madeLines.empty()
+				? prepared
+				: PlaceMadeCoordinates(prepared, madeLines, static_cast<int>(madeCoordinates.size()));
+		}
+	}
+
+	const std::string& file;
+	const objLibraryReader_t& readLibrary;
+	objScan_s& out;
+	diagnostics_s& diagnostics;
+	const objScanFor_e scanFor;
+	const bool model;
 	std::set<std::string> libraryMaterials;
 	std::vector<std::pair<int, std::string>> used;  // usemtl lines
 	int counts[3] = {0, 0, 0};
-	CountVertexLines(text, counts);
-	const modelShape_s shape = model ? ModelShape(text) : modelShape_s();
-	// A model whose file has no "o" line takes its "g" groups as objects.
-	const bool groupsAreObjects = model && !shape.objectLines;
-	nameMap_s objectNames("object", file, diagnostics), materialNames("material", file, diagnostics);
+	modelShape_s shape;
+	bool groupsAreObjects = false;
+	nameMap_s objectNames, materialNames;
 	int readSoFar[3] = {0, 0, 0};
 	onceFault_s untextured, outsideObjects, withoutMaterial;
-	std::istringstream lines(text);
-	std::string line;
 	int number = 0;
 	std::string object, material;
 	std::set<std::string> objects;
@@ -442,155 +638,23 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	std::map<std::string, int> madeCoordinates;
 	std::string madeLines;
 	bool groupSaid = false;
+};
+
+}
+
+bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
+	diagnostics_s& diagnostics, objScanFor_e scanFor) {
+	const size_t before = diagnostics.items.size();
+	objScanner_s scanner(text, file, readLibrary, out, diagnostics, scanFor);
+	std::istringstream lines(text);
+	std::string line;
 	while (std::getline(lines, line)) {
-		++number;
-		const std::vector<std::string> tokens = Words(line);
-		std::string preparedLine = line;
-		if (tokens.empty()) {
-			prepared += line + "\n";
-			continue;
-		}
-		const std::string& keyword = tokens[0];
-		const auto error = [&](const char* code, const std::string& message) {
-			diagnostics.Error(file, number, code, message);
-		};
-		if (keyword == "v" || keyword == "vn" || keyword == "vt") {
-			const int kind = keyword == "v" ? 0 : keyword == "vt" ? 1 : 2;
-			++readSoFar[kind];
-			// v may carry a weight or a colour after its place, vt a depth.
-			const size_t least = kind == 1 ? 2 : 3, most = kind == 0 ? 6 : 3;
-			bool ok = tokens.size() >= least + 1 && tokens.size() <= most + 1;
-			for (size_t i = 1; ok && i < tokens.size(); ++i) {
-				ok = IsNumber(tokens[i]);
-			}
-			if (!ok) {
-				error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(least) + " numbers" +
-					(kind == 2 ? "" : " (-12.5, 1.5e-05)"));
-			}
-		} else if (keyword == "o" || (keyword == "g" && groupsAreObjects)) {
-			std::string joined;
-			for (size_t i = 1; i < tokens.size(); ++i) {
-				joined += tokens[i];
-			}
-			if (model && tokens.size() > 1) {
-				joined = objectNames.Map(Spaced(tokens), number);
-				preparedLine = "o " + joined;
-			}
-			if (keyword == "g" && !groupSaid) {
-				groupSaid = true;
-				diagnostics.Note(file, number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
-			}
-			if (tokens.size() < 2 || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
-				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
-					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
-			} else if (!objects.insert(joined).second && keyword == "o") {
-				error("E-OBJ-NAME", "object " + Quoted(joined) + " is named twice (" +
-					(scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
-			}
-			// A nameless object is refused once, not again for each of its faces.
-			object = tokens.size() < 2 ? "o" : joined;
-			objectLines.emplace(object, number);
-		} else if (keyword == "usemtl") {
-			material = tokens.size() > 1 ? tokens[1] : "";
-			if (model && tokens.size() > 1) {
-				material = materialNames.Map(Spaced(tokens), number);
-				preparedLine = "usemtl " + material;
-			} else if (tokens.size() != 2 || !ObjName(tokens[1])) {
-				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _; 'usemtl' names " +
-					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
-			}
-			used.emplace_back(number, material);
-		} else if (keyword == "f") {
-			const faceForm_s form = CheckFaceCorners(tokens, counts, readSoFar, error);
-			if (!form.formed) {
-				if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
-					prepared += line + "\n";
-					continue;
-				}
-				error("E-OBJ-FACEFORM", model ? "faces are written with three or more corners as v/vt/vn, v/vt, v//vn or v"
-											   : "faces are written with three or more corners as v/vt/vn or v/vt");
-				prepared += line + "\n";
-				continue;
-			}
-			if (!form.textured) {
-				untextured.Add(number);
-				if (!model) {
-					prepared += line + "\n";
-					continue;
-				}
-				preparedLine = WithMadeCoordinates(tokens, counts, readSoFar, shape, madeCoordinates, madeLines);
-			}
-			if (object.empty() && model && !shape.objectLines && !shape.groupLines) {
-				// One object, named after the file.
-				std::string stem = file.substr(file.find_last_of("/\\") + 1);
-				stem = stem.substr(0, stem.rfind('.'));
-				object = objectNames.Map(stem.empty() ? std::string("model") : stem, 0);
-				objectLines.emplace(object, number);
-				preparedLine = "o " + object + "\n" + preparedLine;
-				diagnostics.Note(file, number, "N-OBJ-OBJECT",
-					"the file has no 'o' or 'g' line: its faces are one object, " + object);
-			}
-			if (object.empty()) {
-				outsideObjects.Add(number);
-			} else if (material.empty()) {
-				withoutMaterial.Add(number);
-			} else {
-				faces.push_back(scannedFace_s{number, object, material});
-			}
-		} else if (keyword == "mtllib") {
-			std::string name;
-			for (size_t i = 1; i < tokens.size(); ++i) {
-				name += tokens[i];
-			}
-			// "./" is the model's own folder.
-			while (name.rfind("./", 0) == 0) {
-				name = name.substr(2);
-			}
-			std::string library, why;
-			if (name.empty() || !readLibrary(name, library, why)) {
-				error("E-OBJ-MTLLIB", "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why));
-			} else {
-				ReadMaterialLibrary(name, library, libraryMaterials, out, model ? &materialNames : nullptr, diagnostics);
-			}
-		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
-		} else {
-			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
-		}
-		changed |= preparedLine != line;
-		prepared += preparedLine + "\n";
+		++scanner.number;
+		scanner.ReadLine(line);
 	}
-	if (untextured.count > 0 && model) {
-		diagnostics.Note(file, untextured.firstLine, "N-OBJ-TEXCOORDS",
-			untextured.Lines() + " without texture coordinates: coordinates are made for them, each face's picture "
-				"projected along its normal onto the model's box, one picture across its largest side");
-	} else if (untextured.count > 0) {
-		diagnostics.Error(file, untextured.firstLine, "E-OBJ-FACEFORM",
-			untextured.Lines() + " without texture coordinates: the game draws every face with a picture; export "
-				"with texture coordinates (UVs), so faces are written v/vt/vn or v/vt");
-	}
-	if (outsideObjects.count > 0) {
-		const std::string found = shape.objectLines ? "the file's 'o' lines come after them" : "the file's 'g' groups come after them";
-		diagnostics.Error(file, outsideObjects.firstLine, "E-OBJ-NAME",
-			outsideObjects.Lines() + (scanFor == objScanFor_e::LEVEL
-					? " before any 'o' line, in no room: export with objects, one 'o' line per room"
-					: " before any 'o' line, in no object (" + found + "): export with objects ('o' lines)"));
-	}
-	if (withoutMaterial.count > 0) {
-		diagnostics.Error(file, withoutMaterial.firstLine, "E-OBJ-MATERIAL",
-			withoutMaterial.Lines() + " without a material: export with materials ('usemtl' lines and their "
-				"material library, each material with a picture, map_Kd)");
-	}
-	for (const auto& [usedLine, name] : used) {
-		if (!name.empty() && !libraryMaterials.count(name)) {
-			diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
-		}
-	}
-	CheckSectionKeys(faces, file, diagnostics);
-	if (model && (changed || !madeLines.empty() || !out.preparedLibraries.empty())) {
-		out.prepared = madeLines.empty()
-			? prepared
-			: PlaceMadeCoordinates(prepared, madeLines, static_cast<int>(madeCoordinates.size()));
-	}
+	scanner.SayFileFaults();
+	CheckSectionKeys(out.faces, file, diagnostics);
+	scanner.KeepPrepared();
 	bool failed = false;
 	for (size_t i = before; i < diagnostics.items.size(); ++i) {
 		failed |= diagnostics.items[i].error;
