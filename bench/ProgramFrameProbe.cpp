@@ -49,7 +49,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxCvar.h"
 #include "core/zoxStatManager.h"
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 #include "game/framework/zoxGameLocal.h"
 #include "platform/zoxPlatformApp.h"
 #include "platform/zoxPlatformImports.h"

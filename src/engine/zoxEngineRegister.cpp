@@ -1,4 +1,4 @@
-#include "core/engine/zoxEngineRegister.h"
+#include "engine/zoxEngineRegister.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxConsole.h"

@@ -8,7 +8,7 @@
 // main routine, which starts the engine and runs the frame loop (it does not
 // return). An exception that escapes ends the program through the
 // application's fatal error.
-#include "core/engine/zoxEngineRegister.h"
+#include "engine/zoxEngineRegister.h"
 #include "core/zoxCommandLine.h"
 #include "framework/zoxRegisterLinked.h"
 #include "game/framework/zoxMorvaneWiring.h"

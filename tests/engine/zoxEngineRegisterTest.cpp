@@ -2,7 +2,7 @@
 // call made (the test program's main makes them) none is empty, and each
 // kind of slot a missing call would leave empty is named with the call, so
 // the program stops saying which instead of going on with a silent default.
-#include "core/engine/zoxEngineRegister.h"
+#include "engine/zoxEngineRegister.h"
 
 #include "core/zoxCommand.h"
 #include "core/zoxConsole.h"
