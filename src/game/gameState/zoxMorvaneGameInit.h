@@ -2,7 +2,8 @@
 /*
   zoxMorvaneGameInit: the game module's start-up object, the static
   g_cMorvaneGameLocal. It plugs the game's own behaviour into the game's
-  named events:
+  named events, subscribed by zoxMorvane::RegisterGame before any other
+  part of the game, so that its callbacks run first of each event:
   - "OnGameInit" (before any configuration is read): declares the fifteen
     input actions in action-number order, so that bindings find them;
   - "OnGameStart": starts the network layer and, unless a connection was
