@@ -6,7 +6,7 @@
 // thread's pacing and the game thread's hand-over, with no device work.
 #include "core/zoxConsole.h"
 #include "core/zoxCvar.h"
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxStatManager.h"
 #include "platform/zoxPlatformApp.h"

@@ -56,7 +56,7 @@
 #include "core/zoxPakFile.h"
 #include "core/zoxCvar.h"
 #include "core/zoxStatManager.h"
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "platform/zoxPlatformApp.h"

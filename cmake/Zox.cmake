@@ -31,11 +31,10 @@ endif()
 # Libraries link as ordinary archives: a program takes the objects it
 # reaches. What a library must install before it is used (a back end behind
 # an interface, the hooks a lower layer calls) is done by its registration
-# call (zox_add_library's REGISTER), made from start-up: the game's main
-# makes each by hand, in order; every other program (tests, tools,
-# benchmarks, fuzz replays) calls zox::RegisterLinked() (framework/
-# zoxRegisterLinked.h), which the build writes for it from the libraries it
-# links, lowest first. The test Layers.TheGameLinksEveryUnitThatInitialisesItself
+# call (zox_add_library's REGISTER), made from start-up: every program (the
+# game, tests, tools, benchmarks, fuzz replays) calls zox::RegisterLinked()
+# (framework/zoxRegisterLinked.h), which the build writes for it from the
+# libraries it links, lowest first: one list for all. The test Layers.TheGameLinksEveryUnitThatInitialisesItself
 # checks that no unit with a static constructor of the game's libraries is
 # left out of the game, so that nothing depends on a whole-archive link.
 
@@ -69,18 +68,13 @@ function(zox_engine_closure out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# zox_link_engine(target [NO_REGISTRATION] lib...): links a program with the
-# engine libraries it needs and their outside dependencies, and (unless
-# NO_REGISTRATION: a main that makes the calls itself) gives it
-# zox::RegisterLinked(), the registration calls of every library it links, in
-# the order the libraries are declared.
+# zox_link_engine(target lib...): links a program with the engine libraries
+# it needs and their outside dependencies, and gives it zox::RegisterLinked(),
+# the registration calls of every library it links, in the order the
+# libraries are declared.
 function(zox_link_engine target)
-  cmake_parse_arguments(ARG "NO_REGISTRATION" "" "" ${ARGN})
-  zox_split_deps(engine other ${ARG_UNPARSED_ARGUMENTS})
+  zox_split_deps(engine other ${ARGN})
   target_link_libraries(${target} PRIVATE ${engine} ${other})
-  if(ARG_NO_REGISTRATION)
-    return()
-  endif()
   zox_engine_closure(closure ${engine})
   get_property(declared GLOBAL PROPERTY ZOX_REGISTERING_LIBRARIES)
   set(includes "")

@@ -69,6 +69,10 @@ zoxCommand::~zoxCommand() {
 	m_pLast = nullptr;
 }
 
+zoxCommand::actionQuery_t zoxCommand::ActionQuery() {
+	return s_actionQuery.load();
+}
+
 void zoxCommand::SetActionQuery(actionQuery_t query) {
 	s_actionQuery.store(query);
 }

@@ -101,6 +101,8 @@ public:
 
 	// Installed by the key-binding service; until then no action exists.
 	static void SetActionQuery(actionQuery_t query);
+	// The query installed; null while none is.
+	static actionQuery_t ActionQuery();
 
 private:
 	// Ends the command being read: runs it, then forgets its arguments.

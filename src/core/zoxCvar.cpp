@@ -372,6 +372,10 @@ const zoxCvar::networkQuery_s* zoxCvar::SetNetworkQuery(const networkQuery_s* qu
 	return s_networkQuery.exchange(query, std::memory_order_acq_rel);
 }
 
+const zoxCvar::networkQuery_s* zoxCvar::NetworkQuery() {
+	return s_networkQuery.load(std::memory_order_acquire);
+}
+
 void zoxCvar::SetNewStringValue(const char* text, bool noCallback, bool fromServer) {
 	if (!text) {
 		text = "";

@@ -129,6 +129,8 @@ public:
 	};
 	// Installs the query (null: no network game) and answers the one it replaces.
 	static const networkQuery_s* SetNetworkQuery(const networkQuery_s* query);
+	// The query installed; null while none is.
+	static const networkQuery_s* NetworkQuery();
 	// Returns an owned value text to the heap; the variable reads its default
 	// text again. Nothing for a virtual variable.
 	void FreeStringValue();

@@ -1,7 +1,8 @@
 #pragma once
 /*
   zoxEngine: the spine of the running program, reached through zox::cEngine,
-  which points at the one engine object (zoxEngineLocal) from before main.
+  which points at the one engine object (zoxEngineLocal) from the engine's
+  registration call (zoxEngineLoop::Register) on.
 
   It starts every service in a fixed order (InitSubSystems), runs the frame
   loop on the main thread (RunGame), counts game ticks at the fixed rate of
@@ -86,9 +87,9 @@ protected:
 };
 
 namespace zox {
-// Points at the program's engine object from before main (null in programs
-// without the engine); tests point it at their own engine while they run
-// one. The core defines it, so the core's own callers do not link the engine;
+// Points at the program's engine object from the engine's registration
+// call on (null before it and in programs without the engine); tests point
+// it at their own engine while they run one. The core defines it, so the core's own callers do not link the engine;
 // the layers below reach the engine through their imports only.
 extern zoxEngine* cEngine;
 }

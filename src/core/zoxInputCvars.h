@@ -12,7 +12,7 @@
     "static" heap.
   - in_profilejoybuttons, which prints each controller button pressed
     (ProfileButton).
-  These answer the platform's input imports (core/engine/zoxEngineImports.cpp
+  These answer the platform's input imports (engine/zoxEngineImports.cpp
   hands them over).
 
   Threads: the hooks run on the main thread while the input service polls or

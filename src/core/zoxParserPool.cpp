@@ -60,9 +60,7 @@ void zoxCore::RegisterParser() {
 
 zoxParserPool* zox::cParser = &parserLocal;
 
-zoxParserPool::zoxParserPool() {
-	InstallCallbacks();
-}
+zoxParserPool::zoxParserPool() = default;
 
 zoxParserPool::~zoxParserPool() {
 	mcpp_use_mem_buffers(0);

@@ -6,10 +6,10 @@
   system while the program runs; NewParser rebuilds a reused parser from
   scratch. At exit the allocator checks that no parser is still taken.
 
-  The one pool is the static parserLocal, reached through zox::cParser. Its
-  constructor (like the stream layer's static initialisation) installs the
+  The one pool is the static parserLocal, reached through zox::cParser. The
+  core's registration call (zoxCore::RegisterParser) installs the
   preprocessor's open and close callbacks, which read every file the
-  preprocessor opens through the virtual file system; its destructor
+  preprocessor opens through the virtual file system; the pool's destructor
   switches the preprocessor's memory buffers off, freeing them.
 
   Threads: any thread may take and give back parsers at the same time; the

@@ -11,8 +11,8 @@
   video options chose). Commands: restart, testerror, listresolutions, exec,
   writeuserconfig.
 
-  The platform's video and configuration imports (core/engine/
-  zoxEngineImports.cpp hands them over): the video settings (the variables
+  The platform's video and configuration imports
+  (engine/zoxEngineImports.cpp hands them over): the video settings (the variables
   above and r_rhirenderfamily read as one record, and stored field by field
   when they differ) and the configuration files (scripts run through the command
   executor, data files from the virtual file system in the heap "auto", the

@@ -163,7 +163,9 @@ zoxCommandItem s_statCommand("stat", &StatCommandHandler);
 
 }
 
-// The program's groups exist from start-up, so `stat` lists them all.
+// GetProgramGroup makes a group and adds it to the statistics' list the
+// first time it is asked for: asking for each here makes `stat` list them
+// all from start-up.
 void zoxCore::RegisterStatGroups() {
 	for (const programGroup_s& group : programGroups) {
 		zoxStatManager::GetProgramGroup(group.name);

@@ -13,6 +13,8 @@ using provider_t = const char* (*)();
 // Null restores the working folder. Answers the provider it replaces, so
 // that whoever installs one for a while can put the engine's back.
 provider_t SetProvider(provider_t provider);
+// The provider installed; null while none is (start-up's check asks).
+provider_t Provider();
 const char* Get();
 
 }

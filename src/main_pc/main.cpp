@@ -1,21 +1,17 @@
 // The program's entry: each library's registration call, lowest first (what
 // a library installs for those below it or behind an interface; nothing is
-// installed before main), and a check that none was left out; then the
+// installed before main), made by the list the build writes from the
+// libraries the program links (zox::RegisterLinked, the one every test, tool
+// and benchmark calls), and a check that no slot was left empty; then the
 // online services (a service that does not
 // start leaves the game without one, never stops it), then the application's
 // main routine, which starts the engine and runs the frame loop (it does not
 // return). An exception that escapes ends the program through the
 // application's fatal error.
-#include "core/engine/zoxEngineRegister.h"
+#include "engine/zoxEngineRegister.h"
 #include "core/zoxCommandLine.h"
-#include "core/zoxCoreRegister.h"
+#include "framework/zoxRegisterLinked.h"
 #include "game/framework/zoxMorvaneWiring.h"
-#include "game/gameState/zoxMorvaneRegister.h"
-#include "movie/theora/zoxMovieRegister.h"
-#include "network/zoxNetworkRegister.h"
-#include "platform/zoxPlatformRegister.h"
-#include "renderer/zoxRendererRegister.h"
-#include "ui/zoxUIRegister.h"
 #include "platform/zoxPlatformApp.h"
 #include "social/online/zoxOnline.h"
 #include "social/zoxSocialManager.h"
@@ -29,16 +25,13 @@ int main(int argc, char** argv) {
 		std::fputs(zoxCommandLine::HelpText(), stdout);
 		return 0;
 	}
-	zoxPlatform::Register();
-	zoxCore::Register();
-	zoxRender::Register();
-	zoxUI::Register();
-	zoxMovie::Register();
-	zoxNet::Register();
-	zoxEngineLoop::Register();
-	zoxMorvane::RegisterGame();
-	if (const char* empty = zoxMorvane::EmptySlot()) {
-		std::fprintf(stderr, "Start-up: %s is empty: a registration call is missing from main\n", empty);
+	zox::RegisterLinked();
+	const char* empty = zoxEngineLoop::EmptySlot();
+	if (!empty) {
+		empty = zoxMorvane::EmptySlot();
+	}
+	if (empty) {
+		std::fprintf(stderr, "Start-up: %s is empty: a registration call is missing\n", empty);
 		return 1;
 	}
 	try {

@@ -4,7 +4,7 @@
   it, on one page. The platform may not include the console, the console
   variables, the virtual file system, the engine object or the graphics
   device, so the program hands it one record of functions, grouped by topic,
-  with one call: core/engine/zoxEngineImports.cpp installs the program's
+  with one call: engine/zoxEngineImports.cpp installs the program's
   record in the engine's registration call (zoxEngineLoop::Register), and a test
   checks that none of its fields is empty. Tests install records of their own and put the previous one back.
 

@@ -4,6 +4,7 @@
 #include "math/zoxColor.h"
 #include "math/zoxVec3.h"
 #include "renderer/zoxRender.h"
+#include "renderer/zoxRendererRegister.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 
@@ -34,6 +35,15 @@ const rhiVertexLayoutInfo_t zoxRender::vtxLayout[3] = {
 
 zoxBatchedVertices::zoxBatchedVertices() {
 	AllocateArrays(INITIAL_VERTEX_CAPACITY);
+}
+
+void zoxRender::RegisterVertexBatch() {
+	batchVertListLocal.batch.Subscribe();
+}
+
+void zoxBatchedVertices::Subscribe() {
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnRestart, this);
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnShutdown, this);
 	zoxRender::Delegate().Register(zoxRenderEvents::OnRestart, this, &zoxBatchedVertices::OnRestart);
 	// The shutdown ends the device too: buffers kept past it would be drawn
 	// on by a renderer started again, and freed after their device is gone.

@@ -73,9 +73,13 @@ public:
 		uint32_t firstIndex;
 	};
 
-	// Allocates the arrays and registers OnRestart under "OnRestart" and "OnShutdown".
+	// Allocates the arrays.
 	zoxBatchedVertices();
+	// Unregisters what Subscribe registered and frees the arrays.
 	~zoxBatchedVertices();
+	// Registers OnRestart under "OnRestart" and "OnShutdown" (once however
+	// often called): the program's batch by the renderer's registration call.
+	void Subscribe();
 	zoxBatchedVertices(const zoxBatchedVertices&) = delete;
 	zoxBatchedVertices& operator=(const zoxBatchedVertices&) = delete;
 

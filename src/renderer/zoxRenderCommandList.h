@@ -164,6 +164,8 @@ public:
 	// Installed once by the engine and the statistics overlay; null removes.
 	void SetGameThreadQuery(zoxRenderGameThreadQuery* query) { m_pGameThread = query; }
 	void SetStats(zoxRenderCommandStats* stats) { m_pStats = stats; }
+	zoxRenderGameThreadQuery* GameThreadQuery() const { return m_pGameThread; }
+	zoxRenderCommandStats* Stats() const { return m_pStats; }
 
 	bool IsEnabled() const { return m_bEnabled.load(std::memory_order_relaxed); }
 	// The list the game thread records into (0 or 1).

@@ -1,10 +1,16 @@
 #include "renderer/zoxRenderTargetCache.h"
 
+#include "renderer/zoxRendererRegister.h"
 #include "rhi/zoxRHI.h"
 #include "rhi/zoxRHIState.h"
 
 zoxRTTextureCache_t g_rtTextureCache(zoxRenderTargetCache::TEXTURE_MAX_AGE);
 zoxRTRenderTargetCache_t g_renderTargetCache(zoxRenderTargetCache::RENDER_TARGET_MAX_AGE);
+
+void zoxRender::RegisterTargetCaches() {
+	g_rtTextureCache.Subscribe();
+	g_renderTargetCache.Subscribe();
+}
 
 namespace {
 

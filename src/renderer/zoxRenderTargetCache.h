@@ -146,7 +146,6 @@ public:
 	using map_t = zoxTMap<I, K>;
 
 	explicit zoxRTCache(int32_t maxAge) : m_iMaxAge(maxAge), m_deviceHook(this, &ReleaseHook) {
-		zoxRender::Delegate.Register(zoxRenderEvents::OnRestart, this, &zoxRTCache::OnRestart);
 		m_deviceHook.OnStaticInit();
 	}
 	~zoxRTCache() { zoxRender::Delegate.UnregisterDelegate(zoxRenderEvents::OnRestart, this); }
@@ -199,6 +198,12 @@ public:
 
 	// Drops every entry; held resources live on with their holders.
 	void OnRestart() { m_map.Empty(); }
+	// Registers OnRestart for the renderer's "OnRestart" (once however often
+	// called): the program's caches by the renderer's registration call.
+	void Subscribe() {
+		zoxRender::Delegate.UnregisterDelegate(zoxRenderEvents::OnRestart, this);
+		zoxRender::Delegate.Register(zoxRenderEvents::OnRestart, this, &zoxRTCache::OnRestart);
+	}
 
 	int32_t MaxAge() const { return m_iMaxAge; }
 	uint64_t Count() const { return m_map.Count(); }

@@ -4,6 +4,7 @@
 #include "core/zoxParser.h"
 #include "framework/zoxAssert.h"
 #include "renderer/zoxRender.h"
+#include "renderer/zoxRendererRegister.h"
 #include "renderer/zoxSpriteSheetText.h"
 #include "renderer/zoxTextureManager.h"
 
@@ -19,7 +20,14 @@ constexpr const char* SPRITE_FOLDER = "sprites/";
 
 zoxSpriteManager* zoxRender::cSpriteManager = &spriteManagerLocal;
 
-zoxSpriteManager::zoxSpriteManager() { zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, this, &zoxSpriteManager::Shutdown); }
+void zoxRender::RegisterSprites() {
+	spriteManagerLocal.Subscribe();
+}
+
+void zoxSpriteManager::Subscribe() {
+	zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnShutdown, this);
+	zoxRender::Delegate().Register(zoxRenderEvents::OnShutdown, this, &zoxSpriteManager::Shutdown);
+}
 
 zoxSpriteManager::~zoxSpriteManager() { zoxRender::Delegate().UnregisterDelegate(zoxRenderEvents::OnShutdown, this); }
 

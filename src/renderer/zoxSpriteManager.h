@@ -66,8 +66,8 @@ class zoxSpriteManager {
 public:
 	using spriteMap_t = zoxTMap<zoxSharedPtr<sprite_s>, zoxStr>;
 
-	// Registers Shutdown for the renderer's "OnShutdown".
-	zoxSpriteManager();
+	zoxSpriteManager() = default;
+	// Unregisters what Subscribe registered.
 	~zoxSpriteManager();
 	zoxSpriteManager(const zoxSpriteManager&) = delete;
 	zoxSpriteManager& operator=(const zoxSpriteManager&) = delete;
@@ -77,6 +77,9 @@ public:
 	zoxSharedPtr<sprite_s> Get(const zoxStr& name);
 	// Drops every sheet.
 	void Shutdown();
+	// Registers Shutdown for the renderer's "OnShutdown" (once however often
+	// called): the program's manager by the renderer's registration call.
+	void Subscribe();
 
 	uint64_t Count() const { return m_sprites.Count(); }
 	float Load() const { return m_sprites.Load(); }

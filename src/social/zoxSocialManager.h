@@ -60,6 +60,7 @@ public:
 	// peer-to-peer transport here, so this layer need not know it.
 	using installer_t = void (*)();
 	static void SetPeerTransportInstaller(installer_t install) { s_installPeerTransport = install; }
+	static installer_t PeerTransportInstaller() { return s_installPeerTransport; }
 
 	static constexpr uint8_t FLAG_ACHIEVEMENTS_DISABLED = 0x1;
 	bool AchievementsDisabled() const { return (m_byFlags & FLAG_ACHIEVEMENTS_DISABLED) != 0; }

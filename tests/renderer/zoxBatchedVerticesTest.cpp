@@ -714,7 +714,10 @@ TEST_F(BatchedVerticesTest, RestartOrShutdownDropsTheDeviceBuffersAndTheNextDraw
 		{
 			zoxBatchedVertices batch;
 			gone = reinterpret_cast<uintptr_t>(&batch);
-			EXPECT_EQ(CallbacksOf(gone, event.Name()), 1) << "the batch listens to the renderer's event";
+			EXPECT_EQ(CallbacksOf(gone, event.Name()), 0) << "a batch listens only once subscribed";
+			batch.Subscribe();
+			batch.Subscribe();
+			EXPECT_EQ(CallbacksOf(gone, event.Name()), 1) << "the batch listens to the renderer's event, once";
 			device.frame = 3;
 			Quad(batch);
 			batch.DrawElements();

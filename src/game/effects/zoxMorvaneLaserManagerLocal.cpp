@@ -5,6 +5,7 @@
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/zoxMorvaneEffectView.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/level/zoxMorvaneCollision.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneObject.h"
@@ -65,11 +66,20 @@ zoxMorvaneLaser* zoxMorvaneGame::SpawnLaser(zoxMorvaneObject* object, zoxParticl
 	return g_cLaserManager.SpawnLaser(object, particle, sprite);
 }
 
-zoxMorvaneLaserManagerLocal::zoxMorvaneLaserManagerLocal() {
+zoxMorvaneLaserManagerLocal::zoxMorvaneLaserManagerLocal() = default;
+
+void zoxMorvaneLaserManagerLocal::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnShutdown, this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnGameStateStop, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneLaserManagerLocal::OnTick);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneLaserManagerLocal::OnShutdown);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStateStop, this,
 		&zoxMorvaneLaserManagerLocal::OnGameStateStop);
+}
+
+void zoxMorvane::RegisterLasers() {
+	g_cLaserManager.Subscribe();
 }
 
 zoxMorvaneLaserManagerLocal::~zoxMorvaneLaserManagerLocal() {

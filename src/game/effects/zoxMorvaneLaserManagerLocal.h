@@ -78,11 +78,14 @@ public:
 	static constexpr float TRACE_LENGTH = 32768.0f;
 	static constexpr uint8_t BEAM_ALPHA = 128;
 
-	// Registers OnTick, OnShutdown and OnGameStateStop with the game's events.
 	zoxMorvaneLaserManagerLocal();
 	~zoxMorvaneLaserManagerLocal();
 	zoxMorvaneLaserManagerLocal(const zoxMorvaneLaserManagerLocal&) = delete;
 	zoxMorvaneLaserManagerLocal& operator=(const zoxMorvaneLaserManagerLocal&) = delete;
+	// Subscribes to the game's events (once however often called): the program's manager (OnTick,
+	// OnShutdown and OnGameStateStop) by its library's registration call, an instance of a test's
+	// own by the test.
+	void Subscribe();
 
 	// A new beam; null, and nothing counted, without any of the three.
 	zoxMorvaneLaser* SpawnLaser(zoxMorvaneObject* object, zoxParticle* particle, const sprite_s* sprite);

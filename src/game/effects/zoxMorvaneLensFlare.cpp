@@ -5,6 +5,7 @@
 #include "core/zoxLexer.h"
 #include "core/zoxPakFile.h"
 #include "core/zoxParser.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/effects/particles/zoxParticle.h"
 #include "game/effects/zoxMorvaneEffectView.h"
@@ -95,13 +96,6 @@ public:
 	}
 };
 
-struct lensFlareInstall_t {
-	lensFlareInstall_t() {
-		zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &g_cLensFlareManager,
-			&zoxMorvaneLensFlareManager::OnGameStart);
-	}
-};
-
 using commandList_t = zoxMorvaneEffectView::commandList_t;
 
 template <typename Closure>
@@ -142,8 +136,11 @@ void ParseLensFlareFile(zoxLexer& lexer, zoxMorvaneLensFlare& flare, lensFlareFi
 // The manager ----------------------------------------------------------------------
 
 zoxMorvaneLensFlareManager g_cLensFlareManager;
-namespace {
-lensFlareInstall_t s_lensFlareInstall;
+
+void zoxMorvane::RegisterLensFlares() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnGameStart, &g_cLensFlareManager);
+	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &g_cLensFlareManager,
+		&zoxMorvaneLensFlareManager::OnGameStart);
 }
 
 zoxMorvaneLensFlareManager::zoxMorvaneLensFlareManager() = default;

@@ -25,7 +25,6 @@
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxCheatManager.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameObject.h"
 #include "game/framework/zoxBikeClass.h"
 #include "game/framework/zoxMorvaneBike.h"
@@ -63,13 +62,6 @@
 
 zoxCvar g_desiredlocalplayers("g_desiredlocalplayers", CVF_INT, "1", 1.0f, 8.0f,
 	"Set the desired splitscreen player count for the next game");
-
-// Filled by the game states above the world at start-up.
-constinit gameImports_s zoxGame::g_imports;
-
-void sessionDeleter_s::operator()(titleSession_s* part) const {
-	zoxGame::g_imports.deleteTitleSession(part);
-}
 
 const char* const zoxGameInstance::defaultNames[DEFAULT_NAME_COUNT] = {
 	"Kestrel", "Vanta", "Orrin", "Sable", "Tamsin", "Brann", "Ilsa", "Corvo", "Nyx",
@@ -1544,6 +1536,15 @@ void zoxMorvane::RegisterWorld() {
 	zox::cGame = &s_gameLocal;
 	zoxGame::cLocal = &s_gameLocal;
 	zoxGameLocal::gameStateObjects[GAMESTATE_NONE] = &zoxGameState::info;
+	zoxMorvane::RegisterIncomingBeep();
+	zoxMorvane::RegisterLagIcon();
+	zoxMorvane::RegisterAutomap();
+	zoxMorvane::RegisterControllerPrompt();
+	zoxMorvane::RegisterLensFlares();
+	zoxMorvane::RegisterBSPDebugger();
+	zoxMorvane::RegisterLasers();
+	zoxMorvane::RegisterTranslation();
+	zoxMorvane::RegisterProfile();
 	zoxMorvane::RegisterParticles();
 	zoxMorvane::RegisterSounds();
 	zoxMorvane::RegisterSceneCaches();

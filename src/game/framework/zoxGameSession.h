@@ -38,19 +38,25 @@ struct effectsSession_s;
 struct particlesSession_s;
 struct playerSession_s;
 struct sceneSession_s;
-struct titleSession_s;
 
-// Deletes a part of a folder above the framework: each operator is defined
-// in the part's own folder, the one that knows the type; the title room's,
-// above the world, through the function its folder installs
-// (gameImports_s).
+// A part of the session that a library above the world makes (the title
+// room's): the world holds and deletes it through this base, knowing
+// nothing else of its type.
+struct upperSessionPart_s {
+	upperSessionPart_s() = default;
+	upperSessionPart_s(const upperSessionPart_s&) = delete;
+	upperSessionPart_s& operator=(const upperSessionPart_s&) = delete;
+	virtual ~upperSessionPart_s() = default;
+};
+
+// Deletes a part of a folder above the framework inside the world: each
+// operator is defined in the part's own folder, the one that knows the type.
 struct sessionDeleter_s {
 	void operator()(zoxMorvaneLevel* level) const;
 	void operator()(effectsSession_s* part) const;
 	void operator()(particlesSession_s* part) const;
 	void operator()(playerSession_s* part) const;
 	void operator()(sceneSession_s* part) const;
-	void operator()(titleSession_s* part) const;
 };
 
 // The end of a single-player level, as the intermission screen shows it and
@@ -140,7 +146,8 @@ struct gameSession_s {
 	zoxUniquePtr<particlesSession_s, sessionDeleter_s> particlesPart;
 	zoxUniquePtr<playerSession_s, sessionDeleter_s> playerPart;
 	zoxUniquePtr<sceneSession_s, sessionDeleter_s> scenePart;
-	zoxUniquePtr<titleSession_s, sessionDeleter_s> titlePart;
+	// The title room's (game/gameState), deleted through its base.
+	zoxUniquePtr<upperSessionPart_s> titlePart;
 
 	gameSession_s() = default;
 	gameSession_s(const gameSession_s&) = delete;

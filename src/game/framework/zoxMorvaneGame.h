@@ -19,9 +19,8 @@
     the players' simulation in network games, team names and colours, the
     bounty and skin achievements and rich presence, and the demo service.
     Besides the constant tables they keep only the copy of
-    `r_nearestFiltering` and the mine query installed from above; the
-    level and what else changes with a game are the session's
-    (zoxGame::Session).
+    `r_nearestFiltering`; the level and what else changes with a game are
+    the session's (zoxGame::Session).
 
   Start checks: a multiplayer start is taken only when IsStartPosVacant,
   IsStartPosVacantVisibleGroup, CheckForMines and CheckForGravwells are all

@@ -13,6 +13,7 @@
 #include "game/framework/zoxMorvaneDemo.h"
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneLevelData.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/level/zoxMorvaneLevelDataLocal.h"
 #include "game/framework/zoxMorvaneEnemyFile.h"
 #include "platform/zoxPlatformApp.h"
@@ -112,8 +113,15 @@ zoxMorvaneProfile* zoxGame::cProfile = &g_cProfile;
 
 zoxMorvaneProfileLocal::zoxMorvaneProfileLocal() : zoxMorvaneProfileLocal(zoxMorvane::Levels()) {}
 
-zoxMorvaneProfileLocal::zoxMorvaneProfileLocal(zoxMorvaneLevelData& levels) : m_levels(levels) {
+zoxMorvaneProfileLocal::zoxMorvaneProfileLocal(zoxMorvaneLevelData& levels) : m_levels(levels) {}
+
+void zoxMorvaneProfileLocal::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnShutdown, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneProfileLocal::OnShutdown);
+}
+
+void zoxMorvane::RegisterProfile() {
+	g_cProfile.Subscribe();
 }
 
 zoxMorvaneProfileLocal::~zoxMorvaneProfileLocal() {

@@ -1,8 +1,8 @@
 #pragma once
 /*
   zoxMorvaneProfileLocal: the player profile (the static object g_cProfile,
-  installed before main as zoxGame::cProfile). It saves itself on the game's
-  "OnShutdown". It reads the levels it counts and unlocks from the level
+  reached through zoxGame::cProfile). It saves itself on the game's
+  "OnShutdown", which zoxMorvane::RegisterWorld subscribes it to. It reads the levels it counts and unlocks from the level
   data it is made with: the level's own (zoxMorvane::Levels()) unless handed
   another.
 
@@ -91,6 +91,10 @@ public:
 	~zoxMorvaneProfileLocal() override;
 	zoxMorvaneProfileLocal(const zoxMorvaneProfileLocal&) = delete;
 	zoxMorvaneProfileLocal& operator=(const zoxMorvaneProfileLocal&) = delete;
+	// Subscribes to the game's events (once however often called): the program's profile
+	// (OnShutdown, which saves it) by its library's registration call, an instance of a test's own
+	// by the test.
+	void Subscribe();
 
 	bool Status() const override { return m_bStatus; }
 	void Reset() override;

@@ -1,7 +1,6 @@
 #include "game/framework/zoxMorvaneWiring.h"
 
 #include "core/zoxGameLoop.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxNetworkMessages.h"
 #include "game/level/zoxMorvaneLevel.h"
@@ -37,9 +36,6 @@ const char* zoxMorvane::EmptySlot() {
 	const levelEnemyImports_s& enemies = zoxMorvaneLevel::s_enemyImports;
 	if (!enemies.spawn || !enemies.enable || !enemies.setAnimSeq) {
 		return "what the level asks of its enemies (zoxMorvane::RegisterRules)";
-	}
-	if (!zoxGame::g_imports.deleteTitleSession) {
-		return "the title's session deleter (zoxMorvane::RegisterGame)";
 	}
 	if (zoxNetworkMessages::cMessages == zoxNetworkMessages::None()) {
 		return "the network game (zoxMorvane::RegisterGame)";

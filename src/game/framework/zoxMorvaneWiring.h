@@ -19,10 +19,22 @@ namespace zoxMorvane {
 // the base game state, then the parts below.
 void RegisterWorld();
 
-// The world's parts, each beside what it installs: the particles', the
-// sound shaders' and the scene's debug caches' subscriptions to the game's
-// events, the bike computer's announcer on them, and the scene's statistics
-// rows (so that `stat subview` lists them from the start).
+// The world's parts, each beside what it installs: the subscriptions to the
+// game's events of the incoming-fire beep, the lag icon, the automap, the
+// controller prompt, the lens flares, the BSP debugger, the lasers, the
+// translation tables, the profile, the particles, the sound shaders and the
+// scene's debug caches, in that order (the order their callbacks of one
+// event run in); the bike computer's announcer on them, and the scene's
+// statistics rows (so that `stat subview` lists them from the start).
+void RegisterIncomingBeep();
+void RegisterLagIcon();
+void RegisterAutomap();
+void RegisterControllerPrompt();
+void RegisterLensFlares();
+void RegisterBSPDebugger();
+void RegisterLasers();
+void RegisterTranslation();
+void RegisterProfile();
 void RegisterParticles();
 void RegisterSounds();
 void RegisterSceneCaches();

@@ -7,6 +7,7 @@
 #include "framework/zoxDelegate.h"
 #include "framework/zoxDict.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "math/zoxColor.h"
 #include "platform/zoxPlatformApp.h"
 
@@ -84,8 +85,15 @@ int32_t zoxTranslation::GetLanguage() {
 // ---------------------------------------------------------------------------
 // The service
 
-zoxTranslationLocal::zoxTranslationLocal() {
+zoxTranslationLocal::zoxTranslationLocal() = default;
+
+void zoxTranslationLocal::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnGameStart, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, this, &zoxTranslationLocal::OnGameStart);
+}
+
+void zoxMorvane::RegisterTranslation() {
+	translationLocal.Subscribe();
 }
 
 const char* zoxTranslationLocal::GetString(int32_t number) {

@@ -12,6 +12,10 @@ class zoxTranslationLocal final : public zoxTranslation {
 public:
 	zoxTranslationLocal();
 	~zoxTranslationLocal() = default;
+	// Subscribes to the game's events (once however often called): the program's tables
+	// (OnGameStart, which reads them) by its library's registration call, an instance of a test's
+	// own by the test.
+	void Subscribe();
 	zoxTranslationLocal(const zoxTranslationLocal&) = delete;
 	zoxTranslationLocal& operator=(const zoxTranslationLocal&) = delete;
 

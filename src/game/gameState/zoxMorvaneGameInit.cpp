@@ -94,8 +94,14 @@ void CloseConnectingNotice() {
 
 }
 
-zoxMorvaneGameInit::zoxMorvaneGameInit() {
+zoxMorvaneGameInit::zoxMorvaneGameInit() = default;
+
+void zoxMorvaneGameInit::Subscribe() {
 	zoxDelegate& game = zoxGameLocal::Delegate();
+	game.UnregisterDelegate(zoxGameEvents::OnGameStart, this);
+	game.UnregisterDelegate(zoxGameEvents::OnGameInit, this);
+	game.UnregisterDelegate(zoxGameEvents::OnShutdown, this);
+	game.UnregisterDelegate(zoxGameEvents::OnTick, this);
 	game.Register(zoxGameEvents::OnGameStart, this, &zoxMorvaneGameInit::OnGameStart);
 	game.Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneGameInit::OnGameInit);
 	game.Register(zoxGameEvents::OnShutdown, this, &zoxMorvaneGameInit::OnShutdown);

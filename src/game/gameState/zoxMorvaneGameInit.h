@@ -2,7 +2,8 @@
 /*
   zoxMorvaneGameInit: the game module's start-up object, the static
   g_cMorvaneGameLocal. It plugs the game's own behaviour into the game's
-  named events:
+  named events, subscribed by zoxMorvane::RegisterGame before any other
+  part of the game, so that its callbacks run first of each event:
   - "OnGameInit" (before any configuration is read): declares the fifteen
     input actions in action-number order, so that bindings find them;
   - "OnGameStart": starts the network layer and, unless a connection was
@@ -47,6 +48,10 @@ public:
 	zoxMorvaneGameInit();
 	zoxMorvaneGameInit(const zoxMorvaneGameInit&) = delete;
 	zoxMorvaneGameInit& operator=(const zoxMorvaneGameInit&) = delete;
+	// Subscribes to the game's events (once however often called): the program's start-up object
+	// (the four events above) by its library's registration call, an instance of a test's own by
+	// the test.
+	void Subscribe();
 
 	void OnGameStart();
 	void OnGameInit();

@@ -6,12 +6,17 @@
 #include "game/gameState/zoxChangeMorvaneLevel.h"
 #include "game/gameState/zoxLoadGameState.h"
 #include "game/gameState/zoxMorvaneCredits.h"
+#include "game/gameState/zoxMorvaneGameInit.h"
 #include "game/gameState/zoxMorvaneSignIn.h"
 #include "game/gameState/zoxPlayLoop.h"
 #include "game/menu/zoxMorvaneMenus.h"
 #include "game/net/zoxMorvaneNetGame.h"
 
 void zoxMorvane::RegisterGame() {
+	// The start-up object's callbacks come first of each event: its game
+	// start makes the session parts and plays the studio's movies before the
+	// world loads its files.
+	g_cMorvaneGameLocal.Subscribe();
 	zoxMorvane::RegisterWorld();
 	zoxMorvane::RegisterRules();
 	zoxMorvane::RegisterMenus();

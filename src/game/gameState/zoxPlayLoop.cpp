@@ -202,10 +202,6 @@ void PlayLevelMusic() {
 
 }
 
-zoxCvar& zoxPlayLoop::ShowRearViewMirror() {
-	return g_showRearViewMirror;
-}
-
 zoxStatPerformanceTimer& zoxPlayLoop::StatTimerGameObjects() {
 	static zoxStatPerformanceTimer* timer =
 		new zoxStatPerformanceTimer("Game Object Time", *zoxStatManager::GetProgramGroup("morvane"));

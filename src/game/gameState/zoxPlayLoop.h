@@ -45,7 +45,6 @@
 
 #include <cstdint>
 
-class zoxCvar;
 class zoxPlayer;
 class zoxStatPerformanceTimer;
 struct insetRect_s;
@@ -91,8 +90,6 @@ public:
 	// The mirror's rectangle in a viewport of width by height pixels.
 	static insetRect_s RearViewRect(int32_t width, int32_t height);
 
-	// "g_showRearViewMirror".
-	static zoxCvar& ShowRearViewMirror();
 	// The "Game Object Time" timer of the "morvane" statistics group.
 	static zoxStatPerformanceTimer& StatTimerGameObjects();
 

@@ -27,7 +27,6 @@
 #include "framework/zoxSharedPtr.h"
 #include "framework/zoxStr.h"
 #include "framework/zoxUniquePtr.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameSession.h"
 #include "game/framework/zoxGameState.h"
@@ -170,7 +169,7 @@ public:
 // The title's part of the session (gameSession_s::titlePart): the disc
 // stack's menu, history and selection, and whether the mouse points,
 // survive a return to the title. Made by the first title screen.
-struct titleSession_s {
+struct titleSession_s final : upperSessionPart_s {
 	zoxTitleScreenEffects effects;
 	zoxTitleDiscStack stack{effects};
 	bool mouseActive = false;
@@ -241,7 +240,8 @@ titleSession_s& TitleSession() {
 	if (!part.IsValid()) {
 		part.Reset(new titleSession_s());
 	}
-	return *part;
+	// The only part of this type the session holds is the one made here.
+	return static_cast<titleSession_s&>(*part);
 }
 
 }
@@ -512,8 +512,6 @@ ZOX_IMPLEMENT_CLASS(zoxTitleScreen, zoxGameState)
 
 void zoxMorvane::RegisterTitleScreen() {
 	zoxGameLocal::gameStateObjects[GAMESTATE_TITLESCREEN] = &zoxTitleScreen::info;
-	// The session's title part is deleted by the layer that knows its type.
-	zoxGame::g_imports.deleteTitleSession = [](titleSession_s* part) { delete part; };
 }
 
 namespace {

@@ -79,6 +79,9 @@ public:
 
 	zoxMorvaneAutomapLocal();
 	~zoxMorvaneAutomapLocal();
+	// Subscribes to the game's events (once however often called): the program's automap
+	// (OnGameInit) by its library's registration call, an instance of a test's own by the test.
+	void Subscribe();
 
 	// Loads the arrow model ("OnGameInit").
 	void OnGameInit();

@@ -2,6 +2,7 @@
 // orbits the level with.
 #include "game/hud/zoxMorvaneAutomap.h"
 #include "game/framework/zoxGameSession.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/hud/zoxMorvaneAutomapDraw.h"
 #include "game/hud/zoxMorvaneHudPlayerView.h"
 
@@ -106,8 +107,15 @@ zoxMorvaneAutomap* zoxMorvaneGame::Automap() {
 	return &g_cAutomap;
 }
 
-zoxMorvaneAutomapLocal::zoxMorvaneAutomapLocal() {
+zoxMorvaneAutomapLocal::zoxMorvaneAutomapLocal() = default;
+
+void zoxMorvaneAutomapLocal::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnGameInit, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameInit, this, &zoxMorvaneAutomapLocal::OnGameInit);
+}
+
+void zoxMorvane::RegisterAutomap() {
+	g_cAutomap.Subscribe();
 }
 
 zoxMorvaneAutomapLocal::~zoxMorvaneAutomapLocal() = default;

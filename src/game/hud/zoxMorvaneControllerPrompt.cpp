@@ -2,6 +2,7 @@
 
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "game/framework/zoxTranslation.h"
 #include "platform/zoxPlatformInput.h"
@@ -27,12 +28,22 @@ bool Required() {
 
 }
 
-zoxMorvaneControllerPrompt::zoxMorvaneControllerPrompt() {
+zoxMorvaneControllerPrompt::zoxMorvaneControllerPrompt() = default;
+
+void zoxMorvaneControllerPrompt::Subscribe() {
 	zoxDelegate& events = zoxGameLocal::Delegate();
+	events.UnregisterDelegate(zoxGameEvents::OnTick, this);
+	events.UnregisterDelegate(zoxGameEvents::OnDraw, this);
+	events.UnregisterDelegate(zoxGameEvents::OnGameStart, this);
+	events.UnregisterDelegate(zoxGameEvents::OnProcessInput, this);
 	events.Register(zoxGameEvents::OnTick, this, &zoxMorvaneControllerPrompt::OnTick);
 	events.Register(zoxGameEvents::OnDraw, this, &zoxMorvaneControllerPrompt::OnDraw);
 	events.Register(zoxGameEvents::OnGameStart, this, &zoxMorvaneControllerPrompt::OnGameStart);
 	events.Register(zoxGameEvents::OnProcessInput, this, &zoxMorvaneControllerPrompt::OnProcessInput);
+}
+
+void zoxMorvane::RegisterControllerPrompt() {
+	g_cControllerPrompt.Subscribe();
 }
 
 zoxMorvaneControllerPrompt::~zoxMorvaneControllerPrompt() {

@@ -43,11 +43,13 @@ public:
 		float height = 0.0f;
 	};
 
-	// Registers the four callbacks.
 	zoxMorvaneControllerPrompt();
 	~zoxMorvaneControllerPrompt();
 	zoxMorvaneControllerPrompt(const zoxMorvaneControllerPrompt&) = delete;
 	zoxMorvaneControllerPrompt& operator=(const zoxMorvaneControllerPrompt&) = delete;
+	// Subscribes to the game's events (once however often called): the program's prompt (the four
+	// callbacks) by its library's registration call, an instance of a test's own by the test.
+	void Subscribe();
 
 	void OnGameStart();
 	// Splits and measures the text once.

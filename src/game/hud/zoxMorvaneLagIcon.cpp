@@ -2,6 +2,7 @@
 
 #include "framework/zoxDelegate.h"
 #include "game/framework/zoxGameLocal.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/hud/zoxHudCanvas.h"
 #include "network/zoxNetwork.h"
 #include "renderer/zoxRender.h"
@@ -10,8 +11,15 @@
 
 zoxMorvaneLagIcon g_cLagIcon;
 
-zoxMorvaneLagIcon::zoxMorvaneLagIcon() {
+zoxMorvaneLagIcon::zoxMorvaneLagIcon() = default;
+
+void zoxMorvaneLagIcon::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnDraw, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnDraw, this, &zoxMorvaneLagIcon::OnDraw);
+}
+
+void zoxMorvane::RegisterLagIcon() {
+	g_cLagIcon.Subscribe();
 }
 
 zoxMorvaneLagIcon::~zoxMorvaneLagIcon() {

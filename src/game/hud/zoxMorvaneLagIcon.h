@@ -21,6 +21,9 @@ public:
 	~zoxMorvaneLagIcon();
 	zoxMorvaneLagIcon(const zoxMorvaneLagIcon&) = delete;
 	zoxMorvaneLagIcon& operator=(const zoxMorvaneLagIcon&) = delete;
+	// Subscribes to the game's events (once however often called): the program's icon (OnDraw) by
+	// its library's registration call, an instance of a test's own by the test.
+	void Subscribe();
 
 	// Draws the picture when the network game lags; answers whether it did.
 	static bool Draw(zoxHudCanvas& canvas, zoxTextureRenderResource* picture);

@@ -21,6 +21,8 @@ void zoxMorvane::RegisterMenus() {
 		{&agZoxAsyncImageClass, &agZoxSocialProfileImageClass, &agZoxHotBoxClass, &agZoxMenuBoxClass}) {
 		zoxUI::RegisterAGWidget(record);
 	}
+	zoxMorvane::RegisterMenuManager();
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnGameStart, &s_unavailableAtStart);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnGameStart, &s_unavailableAtStart,
 		&unavailableAtStart_t::OnGameStart);
 }

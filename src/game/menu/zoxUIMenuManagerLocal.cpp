@@ -9,6 +9,7 @@
 #include "framework/zoxStr.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxTranslation.h"
+#include "game/menu/zoxMorvaneMenus.h"
 #include "game/menu/zoxUIMenuInstance.h"
 #include "game/menu/zoxUINotifyMenu.h"
 #include "platform/zoxPlatformApp.h"
@@ -146,8 +147,13 @@ const zoxRTTI* ClassOf(const zoxUIMenuInstance* menu) {
 
 }
 
-zoxUIMenuManagerLocal::zoxUIMenuManagerLocal() {
+zoxUIMenuManagerLocal::zoxUIMenuManagerLocal() = default;
+
+void zoxUIMenuManagerLocal::Subscribe() {
 	zoxDelegate& game = zoxGameLocal::Delegate();
+	game.UnregisterDelegate(zoxGameEvents::OnTick, this);
+	game.UnregisterDelegate(zoxGameEvents::OnShutdown, this);
+	game.UnregisterDelegate(zoxGameEvents::OnGameStart, this);
 	game.Register(zoxGameEvents::OnTick, this, &zoxUIMenuManagerLocal::OnTick);
 	game.Register(zoxGameEvents::OnShutdown, this, &zoxUIMenuManagerLocal::OnShutdown);
 	game.Register(zoxGameEvents::OnGameStart, this, &zoxUIMenuManagerLocal::OnGameStart);
@@ -561,3 +567,7 @@ zoxCommandItem s_menuBind("menu_bind", &MenuBindCommand);
 }
 
 zoxUIMenuManager* zoxGame::cMenuManager = &s_menuManager;
+
+void zoxMorvane::RegisterMenuManager() {
+	s_menuManager.Subscribe();
+}

@@ -48,6 +48,10 @@ public:
 	~zoxUIMenuManagerLocal();
 	zoxUIMenuManagerLocal(const zoxUIMenuManagerLocal&) = delete;
 	zoxUIMenuManagerLocal& operator=(const zoxUIMenuManagerLocal&) = delete;
+	// Subscribes to the game's events (once however often called): the program's menus (OnTick,
+	// OnShutdown, OnGameStart) by its library's registration call, an instance of a test's own by
+	// the test.
+	void Subscribe();
 
 	void PushMenu(const char* className) override;
 	void PopMenu() override;

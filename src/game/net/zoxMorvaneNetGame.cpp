@@ -120,7 +120,10 @@ void BackToMultiplayer() {
 }
 
 zoxMorvaneNetGame::zoxMorvaneNetGame()
-	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {
+	: m_sendData(zoxGameMessage::MESSAGE_SIZE), m_inputData(zoxInputDatagram::SIZE) {}
+
+void zoxMorvaneNetGame::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStateChange, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, this, &zoxMorvaneNetGame::OnStateChange);
 }
 
@@ -740,4 +743,5 @@ zoxMorvaneNetGame s_netGame;
 void zoxMorvaneNetGame::Register() {
 	zoxNetworkGame::cGame = &s_netGame;
 	zoxNetworkMessages::cMessages = &s_netGame;
+	s_netGame.Subscribe();
 }

@@ -68,6 +68,9 @@ public:
 	~zoxMorvaneNetGame() override;
 	zoxMorvaneNetGame(const zoxMorvaneNetGame&) = delete;
 	zoxMorvaneNetGame& operator=(const zoxMorvaneNetGame&) = delete;
+	// Subscribes to the game's events (once however often called): the program's network game
+	// (OnStateChange) by its library's registration call, an instance of a test's own by the test.
+	void Subscribe();
 
 	// Installs the program's one net game behind both interfaces.
 	static void Register();

@@ -51,7 +51,9 @@ zoxMorvaneBikeCompLocal& zoxMorvaneBikeCompLocal::Instance() {
 	return instance;
 }
 
-zoxMorvaneBikeCompLocal::zoxMorvaneBikeCompLocal() {
+void zoxMorvaneBikeCompLocal::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnSoundUpdate, this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStopSounds, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnSoundUpdate, this, &zoxMorvaneBikeCompLocal::OnSoundUpdate);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, this, &zoxMorvaneBikeCompLocal::OnStopSounds);
 }
@@ -179,5 +181,5 @@ void zoxMorvaneBikeCompLocal::OnStopSounds() {
 
 // The announcer is on the game's events from start-up, before anyone asks for it.
 void zoxMorvane::RegisterBikeComputer() {
-	zoxMorvaneBikeCompLocal::Instance();
+	zoxMorvaneBikeCompLocal::Instance().Subscribe();
 }

@@ -28,9 +28,12 @@ public:
 		float delay = 0.0f;
 	};
 
-	zoxMorvaneBikeCompLocal();
+	zoxMorvaneBikeCompLocal() = default;
 	zoxMorvaneBikeCompLocal(const zoxMorvaneBikeCompLocal&) = delete;
 	zoxMorvaneBikeCompLocal& operator=(const zoxMorvaneBikeCompLocal&) = delete;
+	// Subscribes to the game's sound update and stop (once however often
+	// called): the program's announcer by the world's registration call.
+	void Subscribe();
 
 	static zoxMorvaneBikeCompLocal& Instance();
 

@@ -6,6 +6,7 @@
 #include "game/framework/zoxMorvaneGame.h"
 #include "game/framework/zoxMorvaneSFX.h"
 #include "game/framework/zoxMorvaneSoundRefs.h"
+#include "game/framework/zoxMorvaneWiring.h"
 #include "math/zoxVec3.h"
 
 #include <cmath>
@@ -24,9 +25,17 @@ zoxMorvaneIncomingBeep* zoxMorvaneGame::IncomingBeep() {
 	return &g_cIncomingBeep;
 }
 
-zoxMorvaneIncomingBeepLocal::zoxMorvaneIncomingBeepLocal(zoxMorvaneSFX* sfx) : m_pSFX(sfx) {
+zoxMorvaneIncomingBeepLocal::zoxMorvaneIncomingBeepLocal(zoxMorvaneSFX* sfx) : m_pSFX(sfx) {}
+
+void zoxMorvaneIncomingBeepLocal::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnTick, this);
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStopSounds, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnTick, this, &zoxMorvaneIncomingBeepLocal::OnTick);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStopSounds, this, &zoxMorvaneIncomingBeepLocal::OnStopSounds);
+}
+
+void zoxMorvane::RegisterIncomingBeep() {
+	g_cIncomingBeep.Subscribe();
 }
 
 zoxMorvaneIncomingBeepLocal::~zoxMorvaneIncomingBeepLocal() {

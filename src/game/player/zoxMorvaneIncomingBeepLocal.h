@@ -26,12 +26,14 @@ public:
 	// Play flags: at the listener, by distance only.
 	static constexpr unsigned BEEP_FLAGS = 8;
 
-	// Plays through sfx, or through the game's sounds when null. Registers
-	// OnTick and OnStopSounds with the game's events.
+	// Plays through sfx, or through the game's sounds when null.
 	explicit zoxMorvaneIncomingBeepLocal(zoxMorvaneSFX* sfx = nullptr);
 	~zoxMorvaneIncomingBeepLocal();
 	zoxMorvaneIncomingBeepLocal(const zoxMorvaneIncomingBeepLocal&) = delete;
 	zoxMorvaneIncomingBeepLocal& operator=(const zoxMorvaneIncomingBeepLocal&) = delete;
+	// Subscribes to the game's events (once however often called): the program's beep (OnTick and
+	// OnStopSounds) by its library's registration call, an instance of a test's own by the test.
+	void Subscribe();
 
 	void DetermineBestDistance(float distance) override;
 	void OnTick();

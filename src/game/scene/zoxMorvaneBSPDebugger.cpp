@@ -2,6 +2,7 @@
 // the selected node and its subtrees drawn into each sub-view.
 #include "game/scene/zoxMorvaneSceneDebug.h"
 
+#include "game/framework/zoxMorvaneWiring.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/level/zoxMorvaneLevelBSP.h"
 #include "game/framework/zoxGameLocal.h"
@@ -76,7 +77,15 @@ void RecurseDrawNodes(const bspNode_s* node, list_t& list, const zoxColor& colou
 
 zoxMorvaneBSPDebugger::zoxMorvaneBSPDebugger() {
 	m_box.Clear();
+}
+
+void zoxMorvaneBSPDebugger::Subscribe() {
+	zoxGameLocal::Delegate().UnregisterDelegate(zoxGameEvents::OnStateChange, this);
 	zoxGameLocal::Delegate().Register(zoxGameEvents::OnStateChange, this, &zoxMorvaneBSPDebugger::OnStateChange);
+}
+
+void zoxMorvane::RegisterBSPDebugger() {
+	g_cBSPDebugger.Subscribe();
 }
 
 void zoxMorvaneBSPDebugger::OnStateChange() {

@@ -142,8 +142,11 @@ uint64_t CachedCount();
 // console, its plane and the planes below it drawn while r_showbsp is on.
 class zoxMorvaneBSPDebugger {
 public:
-	// Empty box; clears the selection at every game-state change.
+	// Empty box; clears the selection at every game-state change once subscribed.
 	zoxMorvaneBSPDebugger();
+	// Subscribes to the game's events (once however often called): the program's debugger
+	// (OnStateChange) by its library's registration call, an instance of a test's own by the test.
+	void Subscribe();
 
 	void OnStateChange();
 	// n < 0: the root of the tree of local client 0's bike's group; else the

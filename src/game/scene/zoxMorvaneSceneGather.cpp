@@ -515,7 +515,9 @@ void zoxMorvaneScene::AddComponentedModels(subView_s* view, zoxMorvaneComponente
 	}
 }
 
-// The rows exist from start-up, so `stat subview` lists them at once.
+// Makes the subview rows, each of which joins the subview group as it is
+// made: `stat subview` lists them from start-up, not from the first frame
+// that counts one.
 void zoxMorvane::RegisterSceneStats() {
 	Stats();
 }

@@ -280,8 +280,10 @@ TEST_F(ProfileTest, TheProfileIsWrittenAndReadBack) {
 TEST_F(ProfileTest, TheGamesShutdownSavesEveryLiveProfile) {
 	{
 		zoxMorvaneProfileLocal gone{levels};
+		gone.Subscribe();
 		gone.m_bStatus = true;
 	}
+	profile.Subscribe();
 	profile.m_bStatus = true;
 	profile.SetStat("stat.bounty_3", 1);
 	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnShutdown);

@@ -5,7 +5,6 @@
 #include "game/framework/zoxMorvaneWiring.h"
 
 #include "core/zoxGameLoop.h"
-#include "game/framework/zoxGameImports.h"
 #include "game/framework/zoxGameLocal.h"
 #include "game/framework/zoxGameMode.h"
 #include "game/framework/zoxNetworkMessages.h"
@@ -53,9 +52,6 @@ TEST(MorvaneWiring, AnEmptySlotIsNamed) {
 			"capture the flag"},
 		{"the level's enemy events",
 			Emptying<void (*)(unsigned)>(zoxMorvaneLevel::s_enemyImports.enable, nullptr), "enemies"},
-		{"the title's session part",
-			Emptying<void (*)(titleSession_s*)>(zoxGame::g_imports.deleteTitleSession, nullptr),
-			"title's session deleter"},
 		{"the network game",
 			Emptying<zoxNetworkMessages*>(zoxNetworkMessages::cMessages, zoxNetworkMessages::None()),
 			"network game"},

@@ -7,6 +7,12 @@
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
 #include "framework/zoxDelegate.h"
+#include "game/effects/zoxMorvaneLensFlare.h"
+#include "game/effects/zoxMorvaneSFXLocal.h"
+#include "game/hud/zoxMorvaneControllerPrompt.h"
+#include "game/framework/zoxTranslation.h"
+#include "game/effects/particles/zoxParticleManager.h"
+#include "game/framework/zoxGameLocal.h"
 #include "game/level/zoxMorvaneLevel.h"
 #include "game/menu/zoxUIMenuManager.h"
 #include "game/framework/zoxGameInstance.h"
@@ -333,6 +339,47 @@ TEST_F(GameInitTest, TheLevelTravelsInTheSaveAsOneChunk) {
 	g_cMorvaneGameLocal.OnLoad(&read);
 	ASSERT_TRUE(zoxMorvaneGame::GetLevel().IsValid());
 	EXPECT_STREQ(zoxMorvaneGame::GetLevel()->m_levelName.c_str(), "alpha");
+}
+
+// The registration calls, not the link, order the game start: the start-up
+// object first (it plays the movies before anything loads), then the
+// world's parts in their call's order, then the menus'.
+TEST(MorvaneGameInitOrder, TheGameStartRunsInTheOrderOfTheRegistrationCalls) {
+	struct subscriber_s {
+		const char* name;
+		const void* object;
+	};
+	const subscriber_s expected[] = {
+		{"the start-up object", &g_cMorvaneGameLocal},
+		{"the controller prompt", &g_cControllerPrompt},
+		{"the lens flares", &g_cLensFlareManager},
+		{"the translation", zoxGame::cTranslation},
+		{"the particles", zoxGame::cParticleManager},
+		{"the sounds", &zoxMorvaneSFXLocal::Instance()},
+		{"the menus", zoxGame::cMenuManager},
+	};
+	std::vector<const void*> chain;
+	for (zoxDelegatePtr callback = zoxGameLocal::Delegate().First(zoxGameEvents::OnGameStart.Name());
+		 callback.IsValid(); callback = callback->GetNext()) {
+		if (!callback->IsUnlinked()) {
+			chain.push_back(callback->GetObject());
+		}
+	}
+	size_t after = 0;
+	for (const subscriber_s& subscriber : expected) {
+		SCOPED_TRACE(subscriber.name);
+		size_t count = 0;
+		size_t at = chain.size();
+		for (size_t i = 0; i < chain.size(); ++i) {
+			if (chain[i] == subscriber.object) {
+				count += 1;
+				at = i;
+			}
+		}
+		EXPECT_EQ(count, 1u) << "subscribed once";
+		EXPECT_GE(at, after) << "after the one before it in the registration calls";
+		after = at;
+	}
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
+#include "core/zoxCvarManager.h"
 #include "core/zoxRTTI.h"
 #include "game/framework/zoxActor.h"
 #include "game/framework/zoxGameInstance.h"
@@ -257,7 +258,9 @@ TEST_F(PlayLoopTest, TheMirrorTakesTheTopRightOfTheView) {
 }
 
 TEST_F(PlayLoopTest, TheMirrorCommandTogglesItsSettingAndReturnToTitleLeavesTheLevel) {
-	zoxCvar& mirror = zoxPlayLoop::ShowRearViewMirror();
+	zoxCvar* setting = zox::cCvars->Get("g_showRearViewMirror");
+	ASSERT_NE(setting, nullptr);
+	zoxCvar& mirror = *setting;
 	ASSERT_TRUE(mirror.GetBool()) << "on by default";
 	zox::cCommands->Execute("showrearmirror");
 	EXPECT_FALSE(mirror.GetBool());

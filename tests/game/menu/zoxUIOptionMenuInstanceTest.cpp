@@ -13,7 +13,7 @@
 #include "core/zoxCvarManager.h"
 #include "core/zoxInputAction.h"
 #include "core/zoxPlatformAppCvars.h"
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 #include "core/zoxRTTI.h"
 #include "game/framework/zoxTranslation.h"
 #include "game/menu/widgets/zoxUIHotBox.h"

@@ -142,6 +142,7 @@ TEST(IncomingBeepSound, TheBeepIsSoundThirtyFourAtTheListenerAtTheSettingsVolume
 TEST(IncomingBeepSound, TheGameReachesTheServiceAndItsEventsRunIt) {
 	RecordingSFX sfx;
 	zoxMorvaneIncomingBeepLocal beep(&sfx);
+	beep.Subscribe();
 	beep.DetermineBestDistance(512.0f);
 	zoxGameLocal::Delegate().Exec(zoxGameEvents::OnTick);
 	EXPECT_EQ(sfx.plays.size(), 1u) << "on the game's tick event";

@@ -3,8 +3,8 @@
 // installed by the engine's registration call, before any thread but the
 // main one runs.
 // Every field is set: the program has no hook left to a default.
-#include "core/engine/zoxEngineLocal.h"
-#include "core/engine/zoxEngineRegister.h"
+#include "engine/zoxEngineLocal.h"
+#include "engine/zoxEngineRegister.h"
 #include "core/zoxConsole.h"
 #include "core/zoxEngineCvars.h"
 #include "core/zoxInputCvars.h"

@@ -1,5 +1,5 @@
-#include "core/engine/zoxEngineLocal.h"
-#include "core/engine/zoxEngineRegister.h"
+#include "engine/zoxEngineLocal.h"
+#include "engine/zoxEngineRegister.h"
 
 #include "audio/zoxAudio.h"
 #include "audio/zoxMusic.h"

@@ -6,9 +6,9 @@
 // alive while the cursor shows it. Across a graphics-device restart the
 // reference is dropped first (the texture dies with the device) and the
 // picture comes back afterwards, with hot spot (0, 0).
-#include "core/engine/zoxEngineCursor.h"
+#include "engine/zoxEngineCursor.h"
 
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 #include "math/zoxColor.h"
 #include "math/zoxMatrix.h"
 #include "platform/zoxPlatformApp.h"

@@ -2,7 +2,7 @@
 // as PNG or JPEG into the base folder. The commands only ask; the pixels are
 // read inside the drawing of the next frame drawn after the ask, on the thread
 // that runs its commands.
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 
 #include "core/zoxCvar.h"
 #include "core/zoxGameLoop.h"

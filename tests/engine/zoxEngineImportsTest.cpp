@@ -1,5 +1,5 @@
-// The record the program hands the platform: installed before main, with no
-// field left to the platform's defaults.
+// The record the program hands the platform: installed by the engine's
+// registration call, with no field left to the platform's defaults.
 #include "platform/zoxPlatformImports.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "core/zoxCommand.h"
 #include "core/zoxCvar.h"
 #include "core/zoxCvarManager.h"
-#include "core/engine/zoxEngineLocal.h"
+#include "engine/zoxEngineLocal.h"
 #include "core/zoxGameLoop.h"
 #include "core/zoxPlatformAppCvars.h"
 #include "core/zoxStatHooks.h"

@@ -1,6 +1,0 @@
-#include "core/engine/zoxEngineRegister.h"
-
-void zoxEngineLoop::Register() {
-	zoxEngineLoop::RegisterHooks();
-	zoxEngineLoop::RegisterPlatformImports();
-}
