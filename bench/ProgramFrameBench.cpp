@@ -133,6 +133,40 @@ bool ReadWindow(const std::string& output, int& width, int& height) {
 	return at != std::string::npos && std::sscanf(output.c_str() + at + 1, "window %d %d", &width, &height) == 2;
 }
 
+// The minimal loop's figures at the probe's window and cap into minimal;
+// false when it did not run (the benchmark is then skipped with why).
+bool RunMinimalLoop(benchmark::State& state, int width, int height, int cap, int warmUp, int frames,
+	const std::vector<std::string>& environment, std::map<std::string, double>& minimal) {
+	const std::string reference = RunProgram(".",
+		{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(cap),
+			std::to_string(warmUp), std::to_string(frames)},
+		environment);
+	ReadFigures(reference, "reference ", false, minimal);
+	ReadFigures(reference, "reference_threads ", false, minimal);
+	if (minimal.count("cpu_ms_per_frame") == 0) {
+		state.SkipWithError("the minimal frame loop did not run (no display?)");
+		return false;
+	}
+	return true;
+}
+
+// The probe's state and thread lines into figures, and its window; false
+// when the figure that says the probe got through is missing (the
+// benchmark is then skipped with the probe's last words).
+bool ReadProbe(benchmark::State& state, const std::string& program, const char* through, const char* failure,
+	std::map<std::string, double>& figures, int& width, int& height) {
+	ReadFigures(program, "state ", true, figures);
+	ReadFigures(program, "threads ", true, figures);
+	if (!ReadWindow(program, width, height) || figures.count(through) == 0) {
+		// The program's last words say where it stopped.
+		const std::string said =
+			std::string(failure) + " (no display?): " + program.substr(program.size() > 300 ? program.size() - 300 : 0);
+		state.SkipWithError(said.c_str());
+		return false;
+	}
+	return true;
+}
+
 void BM_ProgramFrame(benchmark::State& state) {
 	scopedFolder_t user(std::filesystem::temp_directory_path() / ("zox-program-frame-" + std::to_string(getpid())));
 	const std::vector<std::string> environment = {"ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.Path().string()};
@@ -208,26 +242,13 @@ void BM_LevelFrame(benchmark::State& state) {
 					std::to_string(LEVEL_FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
 					std::to_string(HEIGHT), "+g_showintromovie", "0"},
 				environment);
-			ReadFigures(program, "state ", true, figures);
-			ReadFigures(program, "threads ", true, figures);
 			int width = 0;
 			int height = 0;
-			if (!ReadWindow(program, width, height) || figures.count("level.cpu_ms_per_frame") == 0) {
-				// The program's last words say where it stopped.
-				const std::string said = "the program did not fly its level (no display?): " +
-					program.substr(program.size() > 300 ? program.size() - 300 : 0);
-				state.SkipWithError(said.c_str());
-				return;
-			}
-			const std::string reference = RunProgram(".",
-				{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(LEVEL_CAP),
-					std::to_string(LEVEL_WARM_UP_FRAMES), std::to_string(LEVEL_FRAMES)},
-				environment);
 			std::map<std::string, double> minimal;
-			ReadFigures(reference, "reference ", false, minimal);
-			ReadFigures(reference, "reference_threads ", false, minimal);
-			if (minimal.count("cpu_ms_per_frame") == 0) {
-				state.SkipWithError("the minimal frame loop did not run (no display?)");
+			if (!ReadProbe(state, program, "level.cpu_ms_per_frame", "the program did not fly its level", figures,
+					width, height) ||
+				!RunMinimalLoop(state, width, height, LEVEL_CAP, LEVEL_WARM_UP_FRAMES, LEVEL_FRAMES, environment,
+					minimal)) {
 				return;
 			}
 			for (const char* group : zoxThreadTimes::kGroups) {
@@ -376,25 +397,12 @@ void BM_MenuFrame(benchmark::State& state) {
 					std::to_string(MENU_FRAMES), "-window", "-width", std::to_string(WIDTH), "-height",
 					std::to_string(HEIGHT), "+g_showintromovie", "0"},
 				environment);
-			ReadFigures(program, "state ", true, figures);
-			ReadFigures(program, "threads ", true, figures);
 			int width = 0;
 			int height = 0;
-			if (!ReadWindow(program, width, height) || figures.count("pause.cpu_ms_per_frame") == 0) {
-				const std::string said = "the program did not show its screens (no display?): " +
-					program.substr(program.size() > 300 ? program.size() - 300 : 0);
-				state.SkipWithError(said.c_str());
-				return;
-			}
-			const std::string reference = RunProgram(".",
-				{ZOX_MINIMAL_FRAME_LOOP, std::to_string(width), std::to_string(height), std::to_string(CAP),
-					std::to_string(MENU_WARM_UP_FRAMES), std::to_string(MENU_FRAMES)},
-				environment);
 			std::map<std::string, double> minimal;
-			ReadFigures(reference, "reference ", false, minimal);
-			ReadFigures(reference, "reference_threads ", false, minimal);
-			if (minimal.count("cpu_ms_per_frame") == 0) {
-				state.SkipWithError("the minimal frame loop did not run (no display?)");
+			if (!ReadProbe(state, program, "pause.cpu_ms_per_frame", "the program did not show its screens", figures,
+					width, height) ||
+				!RunMinimalLoop(state, width, height, CAP, MENU_WARM_UP_FRAMES, MENU_FRAMES, environment, minimal)) {
 				return;
 			}
 			const double loop = minimal["cpu_ms_per_frame"];

@@ -398,6 +398,23 @@ void MeasureLoad(zoxEngineLocal& engine) {
 	std::fflush(stdout);
 }
 
+// "map s_flyLevel", then the forward key ("w") held once the level plays;
+// false when it did not within the limit.
+bool StartFlying(zoxEngineLocal& engine, std::chrono::steady_clock::time_point limit) {
+	zox::cCommands->Execute((std::string("map ") + s_flyLevel).c_str());
+	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
+		if (std::chrono::steady_clock::now() > limit) {
+			return false;
+		}
+		engine.RunFramePass();
+	}
+	inputEvent_s forward{};
+	forward.type = inputEvent_s::KEY_DOWN;
+	forward.data1 = 'w';
+	zox::cGame->ProcessInput(&forward);
+	return true;
+}
+
 // The level s_flyLevel loaded and flown through with the forward key ("w") held.
 void MeasureLevel(zoxEngineLocal& engine) {
 	zox::cCvars->Get("r_loadframetimes")->Force("1");
@@ -409,19 +426,10 @@ void MeasureLevel(zoxEngineLocal& engine) {
 	}
 	// The title's loading record ends first: the level's is the one measured.
 	RunFrames(engine, zoxLoadFrameTimes::FOLLOW_FRAMES + 2);
-	zox::cCommands->Execute((std::string("map ") + s_flyLevel).c_str());
-	// The level plays once its state does; a level that never does ends the
-	// probe without its line.
-	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
-		if (std::chrono::steady_clock::now() > limit) {
-			return;
-		}
-		engine.RunFramePass();
+	// A level that never plays ends the probe without its line.
+	if (!StartFlying(engine, limit)) {
+		return;
 	}
-	inputEvent_s forward{};
-	forward.type = inputEvent_s::KEY_DOWN;
-	forward.data1 = 'w';
-	zox::cGame->ProcessInput(&forward);
 	// Held long enough, the flight ends the level (the bike crashes or
 	// leaves it); frames measured outside it are no level frames.
 	const int32_t firstFrame = engine.m_iFrameCount;
@@ -455,20 +463,14 @@ void MeasureMenus(zoxEngineLocal& engine) {
 	zox::cCommands->Execute("menu_push zoxUILevelSelectInstance");
 	Measure(engine, "menu");
 	zoxGame::cMenuManager->Clear();
-	zox::cCommands->Execute((std::string("map ") + s_flyLevel).c_str());
-	while (zoxGame::cLocal->GetCurrentGameState() != GAMESTATE_PLAYLOOP) {
-		if (std::chrono::steady_clock::now() > limit) {
-			std::printf("the level did not start\n");
-			return;
-		}
-		engine.RunFramePass();
+	if (!StartFlying(engine, limit)) {
+		std::printf("the level did not start\n");
+		return;
 	}
-	inputEvent_s forward{};
-	forward.type = inputEvent_s::KEY_DOWN;
-	forward.data1 = 'w';
-	zox::cGame->ProcessInput(&forward);
 	Measure(engine, "play");
+	inputEvent_s forward{};
 	forward.type = inputEvent_s::KEY_UP;
+	forward.data1 = 'w';
 	zox::cGame->ProcessInput(&forward);
 	// Escape is bound to menu_activate.
 	constexpr int32_t KEY_ESCAPE = 27;
