@@ -47,20 +47,10 @@ TEST_F(CampaignMenusProgram, TheLevelSelectStartsTheLevelItsEndShowsTheIntermiss
 		{"-window", "-width", "640", "-height", "480", "+g_showintromovie", "0", "+developer", "1", "-basepath",
 			base.string()},
 		display.name);
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
-
-	// Start game, single player, normal: the level select lists level 0.
-	// Once each: the discs keep a key that comes in a flight for its end.
-	const std::string chosen = "Title disc chosen at tick ";
-	for (size_t step = 1; step <= 3; ++step) {
-		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << Output();
-	}
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists 1: Test Site Alpha\n", kWaitSeconds)) << Output();
-	// Chosen, then started from its description.
-	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	// Start game, single player, normal: the level select lists level 0,
+	// chosen, then started from its description.
+	ASSERT_TRUE(ReachTheLevelSelect(folder, display.name, "Level select lists 1: Test Site Alpha\n")) << Output();
+	ASSERT_TRUE(StartTheLitLevel(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << Output();
 	ExpectInOrder(Output(), {"Menu opened: zoxUILevelDescriptionInstance", "Game state: change level\n",
 								"Game state: play loop\n", kFadedIn},

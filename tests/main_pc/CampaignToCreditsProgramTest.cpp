@@ -48,18 +48,9 @@ TEST_P(CampaignToCreditsProgram, EachIntermissionContinuedByReturnLeadsOnToTheCr
 		{"-window", "-width", std::to_string(size.width), "-height", std::to_string(size.height), "+g_showintromovie",
 			"0", "+developer", "1"},
 		display.name);
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
 	// Start game, single player, normal; the first level from its description.
-	const std::string chosen = "Title disc chosen at tick ";
-	for (size_t step = 1; step <= 3; ++step) {
-		// Once each: the discs keep a key that comes in a flight for its end.
-		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << Output();
-	}
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	ASSERT_TRUE(ReachTheLevelSelect(folder, display.name)) << Output();
+	ASSERT_TRUE(StartTheLitLevel(folder, display.name)) << Output();
 
 	const std::string description = "Menu opened: zoxUILevelDescriptionInstance\n";
 	const std::string fitted = "Level briefing fitted to ";

@@ -302,6 +302,30 @@ inline bool SignIn(const fs::path& folder, const std::string& displayName) {
 		PressOnce(folder, displayName, "Return", "Game state: title screen\n");
 }
 
+// From the sign-in screen to the level select, as a player goes: signed in,
+// then start game, single player, normal on the title's discs, each pressed
+// once (the discs keep a key that comes in a flight for its end), until the
+// list says listed. Needs developer 1 and kAnswerKeys.
+inline bool ReachTheLevelSelect(const fs::path& folder, const std::string& displayName,
+	const std::string& listed = "Level select lists ") {
+	if (!WaitForText(folder / "stdout.capture", kSignInPrompt, kWaitSeconds) || !SignIn(folder, displayName) ||
+		!WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) {
+		return false;
+	}
+	for (int disc = 0; disc < 3; ++disc) {
+		if (!PressAndWait(folder, displayName, "Return", "Title disc chosen at tick ")) {
+			return false;
+		}
+	}
+	return WaitForText(folder / "stdout.capture", listed, kWaitSeconds);
+}
+
+// The level lit in the list started from its description.
+inline bool StartTheLitLevel(const fs::path& folder, const std::string& displayName) {
+	return PressAndWait(folder, displayName, "Return", "Menu opened: zoxUILevelDescriptionInstance") &&
+		PressAndWait(folder, displayName, "Return", "Game state: change level\n");
+}
+
 // The name the next screenshot in folder will take.
 inline std::string NextShotName(const fs::path& folder) {
 	for (int n = 0;; ++n) {

@@ -135,17 +135,9 @@ TEST_F(SmallWindowMenusProgram, EveryScreenAt640x480KeepsEachEntryInsideTheWindo
 			base.string()},
 		display.name);
 	unsetenv("USERNAME");
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "zoxMorvaneSignIn: the prompt shows after ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(SignIn(folder, display.name)) << Output();
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Title stack at rest at tick", kWaitSeconds)) << Output();
-	const std::string chosen = "Title disc chosen at tick ";
-	for (size_t step = 1; step <= 3; ++step) {
-		// Once each: the discs keep a key that comes in a flight for its end.
-		ASSERT_TRUE(PressAndWait(folder, display.name, "Return", chosen)) << Output();
-	}
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", "Level select lists ", kWaitSeconds)) << Output();
-	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Menu opened: zoxUILevelDescriptionInstance")) << Output();
-	ASSERT_TRUE(PressAndWait(folder, display.name, "Return", "Game state: change level\n")) << Output();
+	// Start game, single player, normal; the first level from its description.
+	ASSERT_TRUE(ReachTheLevelSelect(folder, display.name)) << Output();
+	ASSERT_TRUE(StartTheLitLevel(folder, display.name)) << Output();
 	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, kWaitSeconds)) << Output();
 
 	// The first completion: six stat rows under the level's name, the
