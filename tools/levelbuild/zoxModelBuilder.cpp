@@ -597,9 +597,11 @@ std::string SplitHint(const std::string& refusal, const modelBounds_s* bounds = 
 	return hint;
 }
 
-bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
-	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
-	std::vector<modelPicture_s>* pictures, const libraryLine_s& overrideWhere) {
+namespace {
+
+// Reads a model's OBJ file and scans it as the game's reader will take it.
+bool ScanObjModel(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	objScan_s& scan, diagnostics_s& diagnostics) {
 	const auto read = [&](const std::string& name, std::string& text, std::string& why) {
 		const auto found = held.find(name);
 		if (found != held.end()) {
@@ -614,16 +616,12 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 		diagnostics.Error(objName, 0, "E-IO", "cannot be read: " + why);
 		return false;
 	}
-	objScan_s scan;
-	if (!ScanObj(objText, objName, read, scan, diagnostics, objScanFor_e::MODEL)) {
-		return false;
-	}
-	std::map<std::string, int> materialLine;
-	for (const scannedFace_s& face : scan.faces) {
-		materialLine.emplace(face.material, face.line);
-	}
+	return ScanObj(objText, objName, read, scan, diagnostics, objScanFor_e::MODEL);
+}
 
-	zoxFolderFiles files(folder);
+// Serves the reader the held files, and the model's as the scan prepared them.
+void HoldModelFiles(zoxFolderFiles& files, const std::string& objName, const std::map<std::string, std::string>& held,
+	const objScan_s& scan) {
 	for (const auto& [name, text] : held) {
 		files.Hold(name, text);
 	}
@@ -634,6 +632,13 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 	for (const auto& [name, text] : scan.preparedLibraries) {
 		files.Hold(name, text);
 	}
+}
+
+// The model's pictures, or the mx line's in their place, checked; the faces
+// left without one are said once and take the fallback.
+bool CheckModelPictures(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	const std::string& textureOverride, const libraryLine_s& overrideWhere, const objScan_s& scan,
+	diagnostics_s& diagnostics, std::vector<modelPicture_s>* pictures) {
 	if (!textureOverride.empty()) {
 		// The mx line's picture stands for every material's: checked and
 		// copied as theirs would be.
@@ -661,165 +666,239 @@ bool ObjToMX(const std::string& folder, const std::string& objName, const std::m
 			pictures->push_back(made);
 		}
 	}
+	return true;
+}
+
+// A model as the reader's objects are added to it: what each face needs of
+// the file, and the group, list and section being filled.
+struct mxBuild_s {
+	mxBuild_s(mxModel& model, modelBounds_s& box, const std::string& name, const objScan_s& scanned,
+		const std::string& overridden, diagnostics_s& said)
+		: out(model), bounds(box), objName(name), scan(scanned), textureOverride(overridden),
+		  fallback(overridden.empty() ? DEFAULT_PICTURE : overridden), diagnostics(said) {
+		for (const scannedFace_s& face : scan.faces) {
+			materialLine.emplace(face.material, face.line);
+		}
+		for (const scannedFace_s& face : scan.faces) {
+			faceLines[(scan.materials.count(face.material) ? face.material : std::string("_nomaterial")) + face.object]
+				.push_back(face.line);
+		}
+	}
+
+	mxModel& out;
+	modelBounds_s& bounds;
+	const std::string& objName;
+	const objScan_s& scan;
+	const std::string& textureOverride;
+	const std::string fallback;
+	diagnostics_s& diagnostics;
+	std::map<std::string, int> materialLine;
+	// The reader's sections in file order: the OBJ line of each polygon.
+	std::map<std::string, std::vector<int>> faceLines;
+	std::map<std::string, int16_t> textureIndex;
+	std::vector<std::array<uint32_t, 3>> cut;
+	std::vector<earPoint_t> places;
+	// An object the game cannot hold in one group is drawn as several.
+	mxGroup group;
+	size_t groupVertices = 0;
+	int parts = 1;
+	size_t objectVertices = 0;
+	mxList list;
+	mxSection section;
+	// Corners shared only within one plane: the reader gives each
+	// vertex the normal of its last triangle.
+	std::map<std::array<float, 8>, uint16_t> shared;
+};
+
+// Ends the list being filled, into the group when it drew anything.
+void CloseList(mxBuild_s& build) {
+	if (!build.section.triangles.empty()) {
+		build.list.sections.push_back(build.section);
+		build.groupVertices += build.list.vertices.size();
+		build.group.lists.push_back(build.list);
+	}
+	build.list = mxList();
+	build.section.triangles.clear();
+	build.shared.clear();
+}
+
+// One polygon of the reader's, cut into triangles; line is its OBJ line.
+bool AddPolygon(mxBuild_s& build, const zoxPolygon& polygon, int line) {
+	const uint32_t n = polygon.NumPoints();
+	vector_t normal{0, 0, 0};
+	for (uint32_t k = 0; k < n; ++k) {
+		const zoxVec5& a = polygon[k];
+		const zoxVec5& b = polygon[(k + 1) % n];
+		normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+		normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+		normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+	}
+	const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+	if (n < 3 || length <= 0) {
+		return true;
+	}
+	if (n > kMaxCount) {
+		build.diagnostics.Error(build.objName, line, "E-LIMIT-VERTS",
+			"a face of " + std::to_string(n) + " corners: a model's list holds 32767 vertices; split the face");
+		return false;
+	}
+	const vector_t unit{normal[0] / length, normal[1] / length, normal[2] / length};
+	build.places.clear();
+	for (uint32_t k = 0; k < n; ++k) {
+		build.places.push_back({polygon[k].x, polygon[k].y, polygon[k].z});
+	}
+	const faceCut_e how = CutFace(build.places, unit, build.cut);
+	if (how != faceCut_e::CUT) {
+		build.diagnostics.Warning(build.objName, line, "W-OBJ-FACE",
+			std::string("a face of ") + std::to_string(n) + " corners " +
+				(how == faceCut_e::CROSSING ? "whose outline crosses itself" : "far from flat") +
+				" cannot be cut into triangles by its outline: it is drawn as a fan from its first corner; "
+				"triangulate it in the modelling program");
+	}
+	const mxvVec3 fileNormal = FileDirection(unit);
+	std::vector<std::array<float, 8>> keys;
+	std::vector<mxvVertex> made;
+	for (uint32_t k = 0; k < n; ++k) {
+		const zoxVec5& v = polygon[k];
+		mxvVertex vertex;
+		vertex.position = {v.x, v.z, v.y};
+		vertex.u = v.s;
+		vertex.v = 1.0f - v.t;
+		keys.push_back({vertex.position.x, vertex.position.y, vertex.position.z, vertex.u, vertex.v,
+			fileNormal.x, fileNormal.y, fileNormal.z});
+		made.push_back(vertex);
+		const double position[3] = {v.x, v.y, v.z};
+		for (int axis = 0; axis < 3; ++axis) {
+			build.bounds.min[axis] = std::min(build.bounds.min[axis], position[axis]);
+			build.bounds.max[axis] = std::max(build.bounds.max[axis], position[axis]);
+		}
+	}
+	// What the face adds: a list, a group full starts another.
+	size_t adding = 0;
+	for (const auto& key : keys) {
+		adding += build.shared.count(key) ? 0 : 1;
+	}
+	const size_t triangles = build.cut.size();
+	if (build.list.vertices.size() + adding > kMaxCount || build.section.triangles.size() + triangles > kMaxCount ||
+		build.groupVertices + build.list.vertices.size() + adding > kMaxGroupVertices) {
+		const bool groupFull = build.groupVertices + build.list.vertices.size() + adding > kMaxGroupVertices;
+		CloseList(build);
+		if (groupFull || build.groupVertices + n > kMaxGroupVertices) {
+			build.out.groups.push_back(build.group);
+			build.group = mxGroup();
+			build.groupVertices = 0;
+			++build.parts;
+		}
+	}
+	std::vector<uint16_t> corners;
+	for (uint32_t k = 0; k < n; ++k) {
+		const auto found = build.shared.find(keys[k]);
+		if (found != build.shared.end()) {
+			corners.push_back(found->second);
+			continue;
+		}
+		const uint16_t index = static_cast<uint16_t>(build.list.vertices.size());
+		build.shared.emplace(keys[k], index);
+		build.list.vertices.push_back(made[k]);
+		corners.push_back(index);
+		++build.objectVertices;
+	}
+	// The reader reverses the corners back.
+	for (const std::array<uint32_t, 3>& corner : build.cut) {
+		mxvTriangle triangle;
+		triangle.a = corners[corner[2]];
+		triangle.b = corners[corner[1]];
+		triangle.c = corners[corner[0]];
+		triangle.normal = fileNormal;
+		build.section.triangles.push_back(triangle);
+	}
+	return true;
+}
+
+// One section of the reader's (an object's faces of one material) with its picture.
+bool AddSection(mxBuild_s& build, const zoxModelObj::section_s& section, const std::string& objectName) {
+	const std::string material = section.material ? section.material->name.c_str() : "";
+	std::string picture = WithoutFolders(section.material ? section.material->diffuse.c_str() : "");
+	if (!build.textureOverride.empty() || picture.empty()) {
+		picture = build.fallback;
+	}
+	if (!build.textureIndex.count(picture)) {
+		if (build.out.textures.size() >= kMaxCount) {
+			build.diagnostics.Error(build.objName, build.materialLine[material], "E-LIMIT-TEXTURES",
+				"the model names more than 32767 pictures, more than a model file holds");
+			return false;
+		}
+		build.textureIndex[picture] = static_cast<int16_t>(build.out.textures.size());
+		build.out.textures.push_back(picture);
+	}
+	const std::vector<int>& lines = build.faceLines[(section.material ? material : std::string("_nomaterial")) + objectName];
+	build.list = mxList();
+	build.section = mxSection();
+	build.section.texture = build.textureIndex[picture];
+	build.shared.clear();
+	for (uint32_t p = 0; p < section.polygons.Length(); ++p) {
+		const int line = p < lines.size() ? lines[p] : build.materialLine[material];
+		if (!AddPolygon(build, *section.polygons[p], line)) {
+			return false;
+		}
+	}
+	CloseList(build);
+	return true;
+}
+
+// One object of the reader's, as one group or, past the game's limits, several.
+bool AddObject(mxBuild_s& build, const zoxModelObj::object_s& object) {
+	build.group = mxGroup();
+	build.groupVertices = 0;
+	build.parts = 1;
+	build.objectVertices = 0;
+	const std::string objectName = object.name.c_str();
+	for (const zoxModelObj::section_s* section : object.sections) {
+		if (section->polygons.Length() == 0) {
+			continue;
+		}
+		if (!AddSection(build, *section, objectName)) {
+			return false;
+		}
+	}
+	if (!build.group.lists.empty()) {
+		build.out.groups.push_back(build.group);
+	}
+	if (build.parts > 1) {
+		const std::map<std::string, int>& objectLines = build.scan.objectLines;
+		const int parts = build.parts;
+		build.diagnostics.Note(build.objName, objectLines.count(objectName) ? objectLines.at(objectName) : 0,
+			"N-LIMIT-SPLIT",
+			"object '" + objectName + "' has " + std::to_string(build.objectVertices) +
+				" vertices, more than the game draws as one part (65536, and 32767 of one material): it is drawn as " +
+				std::to_string(parts) + " parts, " + objectName + " and " + objectName + "_2" +
+				(parts > 2 ? " to " + objectName + "_" + std::to_string(parts) : std::string()));
+	}
+	return true;
+}
+
+}
+
+bool ObjToMX(const std::string& folder, const std::string& objName, const std::map<std::string, std::string>& held,
+	const std::string& textureOverride, mxModel& out, modelBounds_s& bounds, diagnostics_s& diagnostics,
+	std::vector<modelPicture_s>* pictures, const libraryLine_s& overrideWhere) {
+	objScan_s scan;
+	if (!ScanObjModel(folder, objName, held, scan, diagnostics)) {
+		return false;
+	}
+	zoxFolderFiles files(folder);
+	HoldModelFiles(files, objName, held, scan);
+	if (!CheckModelPictures(folder, objName, held, textureOverride, overrideWhere, scan, diagnostics, pictures)) {
+		return false;
+	}
 	// "./": a bare name would look for its library at "<obj><mtl>".
 	const zoxModelObj model(("./" + objName).c_str());
 	out = mxModel();
 	bounds = modelBounds_s();
-	// The reader's sections in file order: the OBJ line of each polygon.
-	std::map<std::string, std::vector<int>> faceLines;
-	for (const scannedFace_s& face : scan.faces) {
-		faceLines[(scan.materials.count(face.material) ? face.material : std::string("_nomaterial")) + face.object]
-			.push_back(face.line);
-	}
-	std::map<std::string, int16_t> textureIndex;
-	std::vector<std::array<uint32_t, 3>> cut;
-	std::vector<earPoint_t> places;
+	mxBuild_s build(out, bounds, objName, scan, textureOverride, diagnostics);
 	for (const zoxModelObj::object_s* object : model.m_objectList) {
-		// An object the game cannot hold in one group is drawn as several.
-		mxGroup group;
-		size_t groupVertices = 0;
-		int parts = 1;
-		size_t objectVertices = 0;
-		const std::string objectName = object->name.c_str();
-		for (const zoxModelObj::section_s* section : object->sections) {
-			if (section->polygons.Length() == 0) {
-				continue;
-			}
-			const std::string material = section->material ? section->material->name.c_str() : "";
-			std::string picture = WithoutFolders(section->material ? section->material->diffuse.c_str() : "");
-			if (!textureOverride.empty() || picture.empty()) {
-				picture = fallback;
-			}
-			if (!textureIndex.count(picture)) {
-				if (out.textures.size() >= kMaxCount) {
-					diagnostics.Error(objName, materialLine[material], "E-LIMIT-TEXTURES",
-						"the model names more than 32767 pictures, more than a model file holds");
-					return false;
-				}
-				textureIndex[picture] = static_cast<int16_t>(out.textures.size());
-				out.textures.push_back(picture);
-			}
-			const std::vector<int>& lines = faceLines[(section->material ? material : std::string("_nomaterial")) + objectName];
-			mxList list;
-			mxSection mxSection;
-			mxSection.texture = textureIndex[picture];
-			// Corners shared only within one plane: the reader gives each
-			// vertex the normal of its last triangle.
-			std::map<std::array<float, 8>, uint16_t> shared;
-			const auto closeList = [&]() {
-				if (!mxSection.triangles.empty()) {
-					list.sections.push_back(mxSection);
-					groupVertices += list.vertices.size();
-					group.lists.push_back(list);
-				}
-				list = mxList();
-				mxSection.triangles.clear();
-				shared.clear();
-			};
-			for (uint32_t p = 0; p < section->polygons.Length(); ++p) {
-				const zoxPolygon& polygon = *section->polygons[p];
-				const uint32_t n = polygon.NumPoints();
-				const int line = p < lines.size() ? lines[p] : materialLine[material];
-				vector_t normal{0, 0, 0};
-				for (uint32_t k = 0; k < n; ++k) {
-					const zoxVec5& a = polygon[k];
-					const zoxVec5& b = polygon[(k + 1) % n];
-					normal[0] += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
-					normal[1] += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
-					normal[2] += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
-				}
-				const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-				if (n < 3 || length <= 0) {
-					continue;
-				}
-				if (n > kMaxCount) {
-					diagnostics.Error(objName, line, "E-LIMIT-VERTS",
-						"a face of " + std::to_string(n) + " corners: a model's list holds 32767 vertices; split the face");
-					return false;
-				}
-				const vector_t unit{normal[0] / length, normal[1] / length, normal[2] / length};
-				places.clear();
-				for (uint32_t k = 0; k < n; ++k) {
-					places.push_back({polygon[k].x, polygon[k].y, polygon[k].z});
-				}
-				const faceCut_e how = CutFace(places, unit, cut);
-				if (how != faceCut_e::CUT) {
-					diagnostics.Warning(objName, line, "W-OBJ-FACE",
-						std::string("a face of ") + std::to_string(n) + " corners " +
-							(how == faceCut_e::CROSSING ? "whose outline crosses itself" : "far from flat") +
-							" cannot be cut into triangles by its outline: it is drawn as a fan from its first corner; "
-							"triangulate it in the modelling program");
-				}
-				const mxvVec3 fileNormal = FileDirection(unit);
-				std::vector<std::array<float, 8>> keys;
-				std::vector<mxvVertex> made;
-				for (uint32_t k = 0; k < n; ++k) {
-					const zoxVec5& v = polygon[k];
-					mxvVertex vertex;
-					vertex.position = {v.x, v.z, v.y};
-					vertex.u = v.s;
-					vertex.v = 1.0f - v.t;
-					keys.push_back({vertex.position.x, vertex.position.y, vertex.position.z, vertex.u, vertex.v,
-						fileNormal.x, fileNormal.y, fileNormal.z});
-					made.push_back(vertex);
-					const double position[3] = {v.x, v.y, v.z};
-					for (int axis = 0; axis < 3; ++axis) {
-						bounds.min[axis] = std::min(bounds.min[axis], position[axis]);
-						bounds.max[axis] = std::max(bounds.max[axis], position[axis]);
-					}
-				}
-				// What the face adds: a list, a group full starts another.
-				size_t adding = 0;
-				for (const auto& key : keys) {
-					adding += shared.count(key) ? 0 : 1;
-				}
-				const size_t triangles = cut.size();
-				if (list.vertices.size() + adding > kMaxCount || mxSection.triangles.size() + triangles > kMaxCount ||
-					groupVertices + list.vertices.size() + adding > kMaxGroupVertices) {
-					const bool groupFull = groupVertices + list.vertices.size() + adding > kMaxGroupVertices;
-					closeList();
-					if (groupFull || groupVertices + n > kMaxGroupVertices) {
-						out.groups.push_back(group);
-						group = mxGroup();
-						groupVertices = 0;
-						++parts;
-					}
-				}
-				std::vector<uint16_t> corners;
-				for (uint32_t k = 0; k < n; ++k) {
-					const auto found = shared.find(keys[k]);
-					if (found != shared.end()) {
-						corners.push_back(found->second);
-						continue;
-					}
-					const uint16_t index = static_cast<uint16_t>(list.vertices.size());
-					shared.emplace(keys[k], index);
-					list.vertices.push_back(made[k]);
-					corners.push_back(index);
-					++objectVertices;
-				}
-				// The reader reverses the corners back.
-				for (const std::array<uint32_t, 3>& corner : cut) {
-					mxvTriangle triangle;
-					triangle.a = corners[corner[2]];
-					triangle.b = corners[corner[1]];
-					triangle.c = corners[corner[0]];
-					triangle.normal = fileNormal;
-					mxSection.triangles.push_back(triangle);
-				}
-			}
-			closeList();
-		}
-		if (!group.lists.empty()) {
-			out.groups.push_back(group);
-		}
-		if (parts > 1) {
-			diagnostics.Note(objName, scan.objectLines.count(objectName) ? scan.objectLines.at(objectName) : 0,
-				"N-LIMIT-SPLIT",
-				"object '" + objectName + "' has " + std::to_string(objectVertices) +
-					" vertices, more than the game draws as one part (65536, and 32767 of one material): it is drawn as " +
-					std::to_string(parts) + " parts, " + objectName + " and " + objectName + "_2" +
-					(parts > 2 ? " to " + objectName + "_" + std::to_string(parts) : std::string()));
+		if (!AddObject(build, *object)) {
+			return false;
 		}
 	}
 	if (out.groups.size() > kMaxCount) {
@@ -1011,21 +1090,15 @@ cobZone BoundsZone(const modelBounds_s& bounds, const cobZone& zone) {
 	return box;
 }
 
-}
+// A file the set writes, and the sidecar's line that makes it.
+struct setOutput_s {
+	std::string name;
+	std::vector<uint8_t> bytes;
+	int line;
+};
 
-int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics) {
-	const fs::path sidecarPath(sidecar);
-	const std::string file = sidecarPath.filename().string();
-	const std::string folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
-	std::string text, why;
-	if (!ReadText(sidecar, text, &why)) {
-		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read: " + why);
-		return 2;
-	}
-	modelSidecar_s set;
-	if (!ParseModelSidecar(text, file, set, diagnostics)) {
-		return 1;
-	}
+// Each texture line's picture drawn once before anything is written.
+bool CheckTextures(const modelSidecar_s& set, const std::string& file, diagnostics_s& diagnostics) {
 	bool ok = true;
 	for (const modelSidecarTexture_s& texture : set.textures) {
 		std::vector<uint8_t> pixels;
@@ -1036,20 +1109,19 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			ok = false;
 		}
 	}
-	struct output_s {
-		std::string name;
-		std::vector<uint8_t> bytes;
-		// The sidecar's line that makes it.
-		int line;
-	};
-	std::vector<output_s> outputs;
-	std::map<std::string, modelBounds_s> built;
+	return ok;
+}
+
+// Each mx line's model, with the bounds it was built to and the pictures it copies.
+bool BuildModels(const modelSidecar_s& set, const std::string& folder, const std::string& file, const std::string& out,
+	std::vector<setOutput_s>& outputs, std::map<std::string, modelBounds_s>& built, std::vector<pictureCopy_s>& copies,
+	diagnostics_s& diagnostics) {
+	bool ok = true;
 	// The pictures this file's texture lines make, and the models' pictures to copy.
 	std::set<fs::path> madeTextures;
 	for (const modelSidecarTexture_s& texture : set.textures) {
 		madeTextures.insert((fs::path(out) / texture.file).lexically_normal());
 	}
-	std::vector<pictureCopy_s> copies;
 	for (const modelSidecarMx_s& mx : set.models) {
 		mxModel model;
 		modelBounds_s bounds;
@@ -1078,10 +1150,17 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		}
 		model.effects = !mx.firePoints.empty();
 		model.firePoints = mx.firePoints;
-		outputs.push_back(output_s{mx.file, WriteMX(model), mx.line});
+		outputs.push_back(setOutput_s{mx.file, WriteMX(model), mx.line});
 		built[mx.file] = bounds;
 	}
+	return ok;
+}
 
+// Each cob line's componented model, its 'auto' zones taken from the bounds
+// of the models this file built.
+bool BuildComponented(const modelSidecar_s& set, const std::string& file, const std::map<std::string, modelBounds_s>& built,
+	std::vector<setOutput_s>& outputs, diagnostics_s& diagnostics) {
+	bool ok = true;
 	for (const modelSidecarCob_s& cobSource : set.cobs) {
 		const std::vector<modelSidecarPart_s>& parts = cobSource.parts;
 		cobModel cob;
@@ -1129,22 +1208,31 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return component;
 		};
 		cob.root = make(0);
-		outputs.push_back(output_s{cobSource.file, WriteCOB(cob), cobSource.line});
+		outputs.push_back(setOutput_s{cobSource.file, WriteCOB(cob), cobSource.line});
 	}
-	// Nothing is written that the game's readers would refuse.
-	for (const output_s& output : outputs) {
+	return ok;
+}
+
+// Nothing is written that the game's readers would refuse.
+bool CheckRefusals(const std::vector<setOutput_s>& outputs, const std::map<std::string, modelBounds_s>& built,
+	const std::string& file, diagnostics_s& diagnostics) {
+	bool ok = true;
+	for (const setOutput_s& output : outputs) {
 		const std::string refusal = GameRefusal(output.name, output.bytes);
 		if (!refusal.empty()) {
+			const auto bounds = built.find(output.name);
 			diagnostics.Error(file, output.line, "E-MODEL",
 				"'" + output.name + "': the game would refuse it: " + refusal +
-					SplitHint(refusal, built.count(output.name) ? &built[output.name] : nullptr));
+					SplitHint(refusal, bounds != built.end() ? &bounds->second : nullptr));
 			ok = false;
 		}
 	}
-	if (!ok || diagnostics.Failed()) {
-		return 1;
-	}
+	return ok;
+}
 
+// The set's pictures, models and copied pictures written; 2 when one cannot be.
+int WriteSet(const modelSidecar_s& set, const std::string& out, const std::vector<setOutput_s>& outputs,
+	const std::vector<pictureCopy_s>& copies, diagnostics_s& diagnostics) {
 	for (const modelSidecarTexture_s& texture : set.textures) {
 		const fs::path path = fs::path(out) / texture.file;
 		std::error_code ignored;
@@ -1155,7 +1243,7 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 			return 2;
 		}
 	}
-	for (const output_s& output : outputs) {
+	for (const setOutput_s& output : outputs) {
 		const fs::path path = fs::path(out) / output.name;
 		if (!WriteBytes(path, output.bytes)) {
 			diagnostics.Error(path.string(), 0, "E-IO", "cannot be written");
@@ -1163,6 +1251,34 @@ int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostic
 		}
 	}
 	return CopyPictures(copies, diagnostics) ? 0 : 2;
+}
+
+}
+
+int BuildModelSet(const std::string& sidecar, const std::string& out, diagnostics_s& diagnostics) {
+	const fs::path sidecarPath(sidecar);
+	const std::string file = sidecarPath.filename().string();
+	const std::string folder = sidecarPath.parent_path().empty() ? "." : sidecarPath.parent_path().string();
+	std::string text, why;
+	if (!ReadText(sidecar, text, &why)) {
+		diagnostics.Error(sidecar, 0, "E-IO", "cannot be read: " + why);
+		return 2;
+	}
+	modelSidecar_s set;
+	if (!ParseModelSidecar(text, file, set, diagnostics)) {
+		return 1;
+	}
+	bool ok = CheckTextures(set, file, diagnostics);
+	std::vector<setOutput_s> outputs;
+	std::map<std::string, modelBounds_s> built;
+	std::vector<pictureCopy_s> copies;
+	ok = BuildModels(set, folder, file, out, outputs, built, copies, diagnostics) && ok;
+	ok = BuildComponented(set, file, built, outputs, diagnostics) && ok;
+	ok = CheckRefusals(outputs, built, file, diagnostics) && ok;
+	if (!ok || diagnostics.Failed()) {
+		return 1;
+	}
+	return WriteSet(set, out, outputs, copies, diagnostics);
 }
 
 }

@@ -407,26 +407,34 @@ void CheckSectionKeys(const std::vector<scannedFace_s>& faces, const std::string
 	}
 }
 
-}
+// What the scan carries from one line of the file to the next.
+struct objScanState_s {
+	objScanState_s(const std::string& text, const std::string& fileName, const objLibraryReader_t& libraryReader,
+		objScan_s& scan, diagnostics_s& said, objScanFor_e scanning)
+		: file(fileName), readLibrary(libraryReader), out(scan), diagnostics(said), scanFor(scanning),
+		  model(scanning == objScanFor_e::MODEL), shape(model ? ModelShape(text) : modelShape_s()),
+		  // A model whose file has no "o" line takes its "g" groups as objects.
+		  groupsAreObjects(model && !shape.objectLines), objectNames("object", fileName, said),
+		  materialNames("material", fileName, said) {
+		CountVertexLines(text, counts);
+	}
 
-bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
-	diagnostics_s& diagnostics, objScanFor_e scanFor) {
-	const size_t before = diagnostics.items.size();
-	const bool model = scanFor == objScanFor_e::MODEL;
-	std::vector<scannedFace_s>& faces = out.faces;
-	std::map<std::string, int>& objectLines = out.objectLines;
+	void Error(const char* code, const std::string& message) { diagnostics.Error(file, number, code, message); }
+
+	const std::string& file;
+	const objLibraryReader_t& readLibrary;
+	objScan_s& out;
+	diagnostics_s& diagnostics;
+	const objScanFor_e scanFor;
+	const bool model;
 	std::set<std::string> libraryMaterials;
 	std::vector<std::pair<int, std::string>> used;  // usemtl lines
 	int counts[3] = {0, 0, 0};
-	CountVertexLines(text, counts);
-	const modelShape_s shape = model ? ModelShape(text) : modelShape_s();
-	// A model whose file has no "o" line takes its "g" groups as objects.
-	const bool groupsAreObjects = model && !shape.objectLines;
-	nameMap_s objectNames("object", file, diagnostics), materialNames("material", file, diagnostics);
+	const modelShape_s shape;
+	const bool groupsAreObjects;
+	nameMap_s objectNames, materialNames;
 	int readSoFar[3] = {0, 0, 0};
 	scannedLines_s untextured, outsideObjects, withoutMaterial;
-	std::istringstream lines(text);
-	std::string line;
 	int number = 0;
 	std::string object, material;
 	std::set<std::string> objects;
@@ -437,136 +445,178 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 	std::string madeLines;
 	bool groupSaid = false;
 	int bareGroups = 0;
-	while (std::getline(lines, line)) {
-		++number;
-		const std::vector<std::string> tokens = Words(line);
-		std::string preparedLine = line;
-		if (tokens.empty()) {
-			prepared += line + "\n";
-			continue;
-		}
-		const std::string& keyword = tokens[0];
-		const auto error = [&](const char* code, const std::string& message) {
-			diagnostics.Error(file, number, code, message);
-		};
-		if (keyword == "v" || keyword == "vn" || keyword == "vt") {
-			const int kind = keyword == "v" ? 0 : keyword == "vt" ? 1 : 2;
-			++readSoFar[kind];
-			// v may carry a weight or a colour after its place, vt a depth.
-			const size_t least = kind == 1 ? 2 : 3, most = kind == 0 ? 6 : 3;
-			bool ok = tokens.size() >= least + 1 && tokens.size() <= most + 1;
-			for (size_t i = 1; ok && i < tokens.size(); ++i) {
-				ok = IsNumber(tokens[i]);
-			}
-			if (!ok) {
-				error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(least) + " numbers" +
-					(kind == 2 ? "" : " (-12.5, 1.5e-05)"));
-			}
-		} else if (keyword == "o" || (keyword == "g" && groupsAreObjects)) {
-			std::string joined;
-			for (size_t i = 1; i < tokens.size(); ++i) {
-				joined += tokens[i];
-			}
-			if (model && tokens.size() > 1) {
-				joined = objectNames.Map(Spaced(tokens), number);
-				preparedLine = "o " + joined;
-			} else if (model && keyword == "g") {
-				// A group without a name: the file's name with a number.
-				const std::string written = FileStem(file) + "_" + std::to_string(++bareGroups);
-				joined = objectNames.Map(written, number);
-				preparedLine = "o " + joined;
-				diagnostics.Note(file, number, "N-OBJ-NAME", "a 'g' line without a name: its group is read as " + joined);
-			}
-			if (keyword == "g" && !groupSaid) {
-				groupSaid = true;
-				diagnostics.Note(file, number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
-			}
-			if ((tokens.size() < 2 && joined.empty()) || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
-				error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
-					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
-			} else if (!objects.insert(joined).second && keyword == "o") {
-				error("E-OBJ-NAME", "object " + Quoted(joined) + " is named twice (" +
-					(scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
-			}
-			// A nameless object is refused once, not again for each of its faces.
-			object = joined.empty() ? "o" : joined;
-			objectLines.emplace(object, number);
-		} else if (keyword == "usemtl") {
-			material = tokens.size() > 1 ? tokens[1] : "";
-			if (model && tokens.size() > 1) {
-				material = materialNames.Map(Spaced(tokens), number);
-				preparedLine = "usemtl " + material;
-			} else if (tokens.size() != 2 || !ObjName(tokens[1])) {
-				error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _; 'usemtl' names " +
-					(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
-			}
-			used.emplace_back(number, material);
-		} else if (keyword == "f") {
-			const faceForm_s form = CheckFaceCorners(tokens, counts, readSoFar, error);
-			if (!form.formed) {
-				if (!diagnostics.items.empty() && diagnostics.items.back().line == number) {
-					prepared += line + "\n";
-					continue;
-				}
-				error("E-OBJ-FACEFORM", model ? "faces are written with three or more corners as v/vt/vn, v/vt, v//vn or v"
-											   : "faces are written with three or more corners as v/vt/vn or v/vt");
-				prepared += line + "\n";
-				continue;
-			}
-			if (!form.textured) {
-				untextured.Add(number);
-				if (!model) {
-					prepared += line + "\n";
-					continue;
-				}
-				preparedLine = WithMadeCoordinates(tokens, counts, readSoFar, shape, madeCoordinates, madeLines);
-			}
-			if (object.empty() && model && !shape.objectLines && !shape.groupLines) {
-				// One object, named after the file.
-				object = objectNames.Map(FileStem(file), 0);
-				objectLines.emplace(object, number);
-				preparedLine = "o " + object + "\n" + preparedLine;
-				diagnostics.Note(file, number, "N-OBJ-OBJECT",
-					"the file has no 'o' or 'g' line: its faces are one object, " + object);
-			}
-			if (object.empty()) {
-				outsideObjects.Add(number);
-			} else if (material.empty() && !model) {
-				withoutMaterial.Add(number);
-			} else {
-				// A model's face without a material takes the default picture.
-				faces.push_back(scannedFace_s{number, object, material});
-			}
-		} else if (keyword == "mtllib") {
-			std::string name;
-			for (size_t i = 1; i < tokens.size(); ++i) {
-				name += tokens[i];
-			}
-			// "./" is the model's own folder.
-			while (name.rfind("./", 0) == 0) {
-				name = name.substr(2);
-			}
-			std::string library, why;
-			if (name.empty() || !readLibrary(name, library, why)) {
-				const std::string said = "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why);
-				if (model) {
-					// Its materials' faces take the default picture; the reader is not sent looking for it.
-					diagnostics.Note(file, number, "N-OBJ-MTLLIB", said + "; the faces of its materials have no picture");
-					preparedLine = "# " + line;
-				} else {
-					error("E-OBJ-MTLLIB", said);
-				}
-			} else {
-				ReadMaterialLibrary(name, library, libraryMaterials, out, model ? &materialNames : nullptr, diagnostics);
-			}
-		} else if (keyword == "s" || keyword == "g" || keyword == "l") {
-		} else {
-			diagnostics.Warning(file, number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
-		}
-		changed |= preparedLine != line;
-		prepared += preparedLine + "\n";
+};
+
+// A "v", "vt" or "vn" line.
+void ScanVertexLine(objScanState_s& scan, const std::vector<std::string>& tokens) {
+	const std::string& keyword = tokens[0];
+	const int kind = keyword == "v" ? 0 : keyword == "vt" ? 1 : 2;
+	++scan.readSoFar[kind];
+	// v may carry a weight or a colour after its place, vt a depth.
+	const size_t least = kind == 1 ? 2 : 3, most = kind == 0 ? 6 : 3;
+	bool ok = tokens.size() >= least + 1 && tokens.size() <= most + 1;
+	for (size_t i = 1; ok && i < tokens.size(); ++i) {
+		ok = IsNumber(tokens[i]);
 	}
-	if (untextured.count > 0 && model) {
+	if (!ok) {
+		scan.Error("E-OBJ-VALUE", "'" + keyword + "' takes " + std::to_string(least) + " numbers" +
+			(kind == 2 ? "" : " (-12.5, 1.5e-05)"));
+	}
+}
+
+// An "o" line, or a "g" line read as one.
+void ScanObjectLine(objScanState_s& scan, const std::vector<std::string>& tokens, std::string& preparedLine) {
+	const std::string& keyword = tokens[0];
+	const bool model = scan.model;
+	std::string joined;
+	for (size_t i = 1; i < tokens.size(); ++i) {
+		joined += tokens[i];
+	}
+	if (model && tokens.size() > 1) {
+		joined = scan.objectNames.Map(Spaced(tokens), scan.number);
+		preparedLine = "o " + joined;
+	} else if (model && keyword == "g") {
+		// A group without a name: the file's name with a number.
+		const std::string written = FileStem(scan.file) + "_" + std::to_string(++scan.bareGroups);
+		joined = scan.objectNames.Map(written, scan.number);
+		preparedLine = "o " + joined;
+		scan.diagnostics.Note(scan.file, scan.number, "N-OBJ-NAME", "a 'g' line without a name: its group is read as " + joined);
+	}
+	if (keyword == "g" && !scan.groupSaid) {
+		scan.groupSaid = true;
+		scan.diagnostics.Note(scan.file, scan.number, "N-OBJ-OBJECT", "the file has no 'o' line: each 'g' group is an object");
+	}
+	if ((tokens.size() < 2 && joined.empty()) || (!model && (tokens.size() != 2 || !ObjName(joined)))) {
+		scan.Error("E-OBJ-NAME", "object names are one word of A-Z, a-z, 0-9 and _; '" + keyword + "' names " +
+			(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
+	} else if (!scan.objects.insert(joined).second && keyword == "o") {
+		scan.Error("E-OBJ-NAME", "object " + Quoted(joined) + " is named twice (" +
+			(scan.scanFor == objScanFor_e::LEVEL ? "a room is one object)" : "an object is one 'o' line)"));
+	}
+	// A nameless object is refused once, not again for each of its faces.
+	scan.object = joined.empty() ? "o" : joined;
+	scan.out.objectLines.emplace(scan.object, scan.number);
+}
+
+// A "usemtl" line.
+void ScanMaterialLine(objScanState_s& scan, const std::vector<std::string>& tokens, std::string& preparedLine) {
+	scan.material = tokens.size() > 1 ? tokens[1] : "";
+	if (scan.model && tokens.size() > 1) {
+		scan.material = scan.materialNames.Map(Spaced(tokens), scan.number);
+		preparedLine = "usemtl " + scan.material;
+	} else if (tokens.size() != 2 || !ObjName(tokens[1])) {
+		scan.Error("E-OBJ-NAME", "material names are one word of A-Z, a-z, 0-9 and _; 'usemtl' names " +
+			(tokens.size() < 2 ? std::string("none") : Quoted(Spaced(tokens))));
+	}
+	scan.used.emplace_back(scan.number, scan.material);
+}
+
+// An "f" line; false when the line goes to the reader as it is written.
+bool ScanFaceLine(objScanState_s& scan, const std::vector<std::string>& tokens, std::string& preparedLine) {
+	const bool model = scan.model;
+	diagnostics_s& diagnostics = scan.diagnostics;
+	const auto error = [&](const char* code, const std::string& message) { scan.Error(code, message); };
+	const faceForm_s form = CheckFaceCorners(tokens, scan.counts, scan.readSoFar, error);
+	if (!form.formed) {
+		if (!diagnostics.items.empty() && diagnostics.items.back().line == scan.number) {
+			return false;
+		}
+		error("E-OBJ-FACEFORM", model ? "faces are written with three or more corners as v/vt/vn, v/vt, v//vn or v"
+									   : "faces are written with three or more corners as v/vt/vn or v/vt");
+		return false;
+	}
+	if (!form.textured) {
+		scan.untextured.Add(scan.number);
+		if (!model) {
+			return false;
+		}
+		preparedLine = WithMadeCoordinates(tokens, scan.counts, scan.readSoFar, scan.shape, scan.madeCoordinates, scan.madeLines);
+	}
+	if (scan.object.empty() && model && !scan.shape.objectLines && !scan.shape.groupLines) {
+		// One object, named after the file.
+		scan.object = scan.objectNames.Map(FileStem(scan.file), 0);
+		scan.out.objectLines.emplace(scan.object, scan.number);
+		preparedLine = "o " + scan.object + "\n" + preparedLine;
+		diagnostics.Note(scan.file, scan.number, "N-OBJ-OBJECT",
+			"the file has no 'o' or 'g' line: its faces are one object, " + scan.object);
+	}
+	if (scan.object.empty()) {
+		scan.outsideObjects.Add(scan.number);
+	} else if (scan.material.empty() && !model) {
+		scan.withoutMaterial.Add(scan.number);
+	} else {
+		// A model's face without a material takes the default picture.
+		scan.out.faces.push_back(scannedFace_s{scan.number, scan.object, scan.material});
+	}
+	return true;
+}
+
+// An "mtllib" line.
+void ScanLibraryLine(objScanState_s& scan, const std::vector<std::string>& tokens, const std::string& line,
+	std::string& preparedLine) {
+	std::string name;
+	for (size_t i = 1; i < tokens.size(); ++i) {
+		name += tokens[i];
+	}
+	// "./" is the model's own folder.
+	while (name.rfind("./", 0) == 0) {
+		name = name.substr(2);
+	}
+	std::string library, why;
+	if (name.empty() || !scan.readLibrary(name, library, why)) {
+		const std::string said = "material library '" + name + "' cannot be read" + (why.empty() ? "" : ": " + why);
+		if (scan.model) {
+			// Its materials' faces take the default picture; the reader is not sent looking for it.
+			scan.diagnostics.Note(scan.file, scan.number, "N-OBJ-MTLLIB", said + "; the faces of its materials have no picture");
+			preparedLine = "# " + line;
+		} else {
+			scan.Error("E-OBJ-MTLLIB", said);
+		}
+	} else {
+		ReadMaterialLibrary(name, library, scan.libraryMaterials, scan.out, scan.model ? &scan.materialNames : nullptr,
+			scan.diagnostics);
+	}
+}
+
+// One line of the file, and what of it goes to the reader.
+void ScanLine(objScanState_s& scan, const std::string& line) {
+	const std::vector<std::string> tokens = Words(line);
+	std::string preparedLine = line;
+	if (tokens.empty()) {
+		scan.prepared += line + "\n";
+		return;
+	}
+	const std::string& keyword = tokens[0];
+	if (keyword == "v" || keyword == "vn" || keyword == "vt") {
+		ScanVertexLine(scan, tokens);
+	} else if (keyword == "o" || (keyword == "g" && scan.groupsAreObjects)) {
+		ScanObjectLine(scan, tokens, preparedLine);
+	} else if (keyword == "usemtl") {
+		ScanMaterialLine(scan, tokens, preparedLine);
+	} else if (keyword == "f") {
+		if (!ScanFaceLine(scan, tokens, preparedLine)) {
+			scan.prepared += line + "\n";
+			return;
+		}
+	} else if (keyword == "mtllib") {
+		ScanLibraryLine(scan, tokens, line, preparedLine);
+	} else if (keyword == "s" || keyword == "g" || keyword == "l") {
+	} else {
+		scan.diagnostics.Warning(scan.file, scan.number, "W-OBJ-IGNORED", "'" + keyword + "' is not read");
+	}
+	scan.changed |= preparedLine != line;
+	scan.prepared += preparedLine + "\n";
+}
+
+// The faces said once for the whole file: without texture coordinates,
+// outside any object, without a material.
+void ReportFaceRuns(const objScanState_s& scan) {
+	const std::string& file = scan.file;
+	diagnostics_s& diagnostics = scan.diagnostics;
+	const scannedLines_s& untextured = scan.untextured;
+	const scannedLines_s& outsideObjects = scan.outsideObjects;
+	const scannedLines_s& withoutMaterial = scan.withoutMaterial;
+	if (untextured.count > 0 && scan.model) {
 		diagnostics.Note(file, untextured.firstLine, "N-OBJ-TEXCOORDS",
 			untextured.Lines() + " without texture coordinates: coordinates are made for them, each face's picture "
 				"projected along its normal onto the model's box, one picture across its largest side");
@@ -576,9 +626,9 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 				"with texture coordinates (UVs), so faces are written v/vt/vn or v/vt");
 	}
 	if (outsideObjects.count > 0) {
-		const std::string found = shape.objectLines ? "the file's 'o' lines come after them" : "the file's 'g' groups come after them";
+		const std::string found = scan.shape.objectLines ? "the file's 'o' lines come after them" : "the file's 'g' groups come after them";
 		diagnostics.Error(file, outsideObjects.firstLine, "E-OBJ-NAME",
-			outsideObjects.Lines() + (scanFor == objScanFor_e::LEVEL
+			outsideObjects.Lines() + (scan.scanFor == objScanFor_e::LEVEL
 					? " before any 'o' line, in no room: export with objects, one 'o' line per room"
 					: " before any 'o' line, in no object (" + found + "): export with objects ('o' lines)"));
 	}
@@ -587,29 +637,50 @@ bool ScanObj(const std::string& text, const std::string& file, const objLibraryR
 			withoutMaterial.Lines() + " without a material: export with materials ('usemtl' lines and their "
 				"material library, each material with a picture, map_Kd)");
 	}
-	for (const auto& [usedLine, name] : used) {
-		if (!name.empty() && !libraryMaterials.count(name)) {
+}
+
+// The materials used that no library holds, and a model's faces left without a picture.
+void ReportUsedMaterials(objScanState_s& scan) {
+	const bool model = scan.model;
+	for (const auto& [usedLine, name] : scan.used) {
+		if (!name.empty() && !scan.libraryMaterials.count(name)) {
 			if (model) {
-				diagnostics.Note(file, usedLine, "N-OBJ-MATERIAL",
+				scan.diagnostics.Note(scan.file, usedLine, "N-OBJ-MATERIAL",
 					"material " + Quoted(name) + " is in no material library: its faces have no picture");
 			} else {
-				diagnostics.Error(file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
+				scan.diagnostics.Error(scan.file, usedLine, "E-OBJ-MATERIAL", "material " + Quoted(name) + " is in no material library");
 			}
 		}
 	}
 	// A model's faces without a material that names a picture: the builder
 	// gives them one, said once.
-	for (const scannedFace_s& face : faces) {
-		if (model && (face.material.empty() || !out.pictures.count(face.material))) {
-			out.unpictured.Add(face.line);
+	for (const scannedFace_s& face : scan.out.faces) {
+		if (model && (face.material.empty() || !scan.out.pictures.count(face.material))) {
+			scan.out.unpictured.Add(face.line);
 		}
 	}
-	out.materials = libraryMaterials;
-	CheckSectionKeys(faces, file, diagnostics);
-	if (model && (changed || !madeLines.empty() || !out.preparedLibraries.empty())) {
-		out.prepared = madeLines.empty()
-			? prepared
-			: PlaceMadeCoordinates(prepared, madeLines, static_cast<int>(madeCoordinates.size()));
+}
+
+}
+
+bool ScanObj(const std::string& text, const std::string& file, const objLibraryReader_t& readLibrary, objScan_s& out,
+	diagnostics_s& diagnostics, objScanFor_e scanFor) {
+	const size_t before = diagnostics.items.size();
+	objScanState_s scan(text, file, readLibrary, out, diagnostics, scanFor);
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		++scan.number;
+		ScanLine(scan, line);
+	}
+	ReportFaceRuns(scan);
+	ReportUsedMaterials(scan);
+	out.materials = scan.libraryMaterials;
+	CheckSectionKeys(out.faces, file, diagnostics);
+	if (scan.model && (scan.changed || !scan.madeLines.empty() || !out.preparedLibraries.empty())) {
+		out.prepared = scan.madeLines.empty()
+			? scan.prepared
+			: PlaceMadeCoordinates(scan.prepared, scan.madeLines, static_cast<int>(scan.madeCoordinates.size()));
 	}
 	bool failed = false;
 	for (size_t i = before; i < diagnostics.items.size(); ++i) {
