@@ -28,9 +28,17 @@ if(NOT EXISTS "${PROGRAM}")
   message(FATAL_ERROR "${PROGRAM} does not exist")
 endif()
 find_program(AWK NAMES awk REQUIRED)
-get_filename_component(work "${PROGRAM}" DIRECTORY)
+# The section's dump goes to a temporary folder, never beside the program:
+# the program's folder is what "make run" hands the player, and a test
+# lists it while this check may run.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(work "$ENV{TMPDIR}")
+else()
+  set(work "/tmp")
+endif()
 get_filename_component(program_name "${PROGRAM}" NAME)
-set(dump "${work}/${program_name}.init_array.txt")
+string(RANDOM LENGTH 12 unique)
+set(dump "${work}/${program_name}.${unique}.init_array.txt")
 execute_process(COMMAND ${OBJDUMP} -s -j .init_array "${PROGRAM}" OUTPUT_FILE "${dump}" RESULT_VARIABLE result
   ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
