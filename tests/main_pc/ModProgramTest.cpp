@@ -92,7 +92,55 @@ int RunTool(const std::string& command, const fs::path& said) {
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class ModProgram : public ProgramFolderTest {};
+// The command that packs the folder root into the archive output.
+std::string PackCommand(const fs::path& output, const fs::path& root);
+
+// A room built around the scenery, as a mod level: its hall's size, its
+// description, its three pictures' colours and where the bike starts.
+struct modRoom_s {
+	const char* size;
+	const char* description;
+	const char* floor;
+	const char* wall;
+	const char* ceiling;
+	const char* start;
+};
+
+class ModProgram : public ProgramFolderTest {
+protected:
+	// Builds the room and its level with the scenery from sources into stage,
+	// packs it into the user's mods, and plays it from the base folder
+	// "base" until it has faded in.
+	void PlayModLevel(const fs::path& sources, const fs::path& stage, const std::string& scenery, const modRoom_s& room) {
+		const fs::path said = folder / "tool.txt";
+		WriteFile(sources / "m.rooms",
+			std::string("room hall 0 0 0 ") + room.size + " floor=floor wall=wall ceil=ceil\n");
+		ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' rooms '" + (sources / "m.rooms").string() +
+							  "' --out '" + (sources / "m.obj").string() + "'",
+					  said),
+			0)
+			<< ReadFile(said);
+		const std::string start = std::string("pos=") + room.start + " fwd=1,0,0 up=0,0,1\n";
+		WriteFile(sources / "m.lvl",
+			std::string("level modlevel\ntitle \"Mod Level\"\ndesc \"") + room.description + "\"\n" +
+				"texture floor.png checker color=" + room.floor + "\ntexture wall.png grid color=" + room.wall +
+				"\ntexture ceil.png stripes color=" + room.ceiling + "\nstart " + start + "restart " + start +
+				"var LEVEL_END 0\n" + scenery);
+		ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' level '" + (sources / "m.obj").string() +
+							  "' --sidecar '" + (sources / "m.lvl").string() + "' --out '" +
+							  (stage / "levels" / "modlevel").string() + "/'",
+					  said),
+			0)
+			<< ReadFile(said);
+		ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "modlevel.zpf", stage), said), 0) << ReadFile(said);
+		const fs::path base = BaseFolderWithPack(folder / "base");
+		WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
+		WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nhud_show 0\nbind f5 screenshot\nmap modlevel\n");
+		program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
+		ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 180))
+			<< LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	}
+};
 
 // One PNG chunk: length, type, data and the CRC-32 of type and data.
 void PutChunk(std::string& file, const char* type, const std::string& data) {
@@ -369,29 +417,8 @@ TEST_F(ModProgram, ModelsAsExportedBuildAsShippedAndShowInALevel) {
 		EXPECT_TRUE(fs::exists(stage / "levels" / "modlevel" / "textures" / copied)) << copied << "\n" << modelSaid;
 	}
 
-	WriteFile(sources / "m.rooms", "room hall 0 0 0 10 8 4 floor=floor wall=wall ceil=ceil\n");
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' rooms '" + (sources / "m.rooms").string() + "' --out '" +
-						  (sources / "m.obj").string() + "'",
-				  said),
-		0)
-		<< ReadFile(said);
-	WriteFile(sources / "m.lvl", "level modlevel\ntitle \"Mod Level\"\ndesc \"Four exported models.\"\n"
-								 "texture floor.png checker color=110,110,110\ntexture wall.png grid color=120,120,120\n"
-								 "texture ceil.png stripes color=100,100,100\n"
-								 "start pos=1.5,4,2 fwd=1,0,0 up=0,0,1\nrestart pos=1.5,4,2 fwd=1,0,0 up=0,0,1\n"
-								 "var LEVEL_END 0\n" + scenery);
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' level '" + (sources / "m.obj").string() + "' --sidecar '" +
-						  (sources / "m.lvl").string() + "' --out '" + (stage / "levels" / "modlevel").string() + "/'",
-				  said),
-		0)
-		<< ReadFile(said);
-	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "modlevel.zpf", stage), said), 0) << ReadFile(said);
-
-	const fs::path base = BaseFolderWithPack(folder / "base");
-	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
-	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nhud_show 0\nbind f5 screenshot\nmap modlevel\n");
-	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 180)) << LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	const fs::path base = folder / "base";
+	ASSERT_NO_FATAL_FAILURE(PlayModLevel(sources, stage, scenery, {"10 8 4", "Four exported models.", "110,110,110", "120,120,120", "100,100,100", "1.5,4,2"}));
 	// Pictures until one shows every model: the first frames may still be coming in.
 	size_t seen[4] = {};
 	std::string shot;
@@ -591,29 +618,8 @@ TEST_F(ModProgram, ModelsOfEveryExportedShapeBuildUnchangedAndShowInALevel) {
 	EXPECT_EQ(modelSaid.find("W-OBJ-FACE"), std::string::npos) << "the ring is cut by its outline:\n" << modelSaid;
 	EXPECT_TRUE(fs::exists(stage / "levels" / "modlevel" / "textures" / "plain_grey.png")) << modelSaid;
 
-	WriteFile(sources / "m.rooms", "room hall 0 0 0 10 9 4 floor=floor wall=wall ceil=ceil\n");
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' rooms '" + (sources / "m.rooms").string() + "' --out '" +
-						  (sources / "m.obj").string() + "'",
-				  said),
-		0)
-		<< ReadFile(said);
-	WriteFile(sources / "m.lvl", "level modlevel\ntitle \"Mod Level\"\ndesc \"Six exported shapes.\"\n"
-								 "texture floor.png checker color=30,30,30\ntexture wall.png grid color=30,30,30\n"
-								 "texture ceil.png stripes color=30,30,30\n"
-								 "start pos=0.8,4.0,2 fwd=1,0,0 up=0,0,1\nrestart pos=0.8,4.0,2 fwd=1,0,0 up=0,0,1\n"
-								 "var LEVEL_END 0\n" + scenery);
-	ASSERT_EQ(RunTool(std::string("'") + ZOX_LEVELBUILD + "' level '" + (sources / "m.obj").string() + "' --sidecar '" +
-						  (sources / "m.lvl").string() + "' --out '" + (stage / "levels" / "modlevel").string() + "/'",
-				  said),
-		0)
-		<< ReadFile(said);
-	ASSERT_EQ(RunTool(PackCommand(userFolder / "mods" / "modlevel.zpf", stage), said), 0) << ReadFile(said);
-
-	const fs::path base = BaseFolderWithPack(folder / "base");
-	WriteFile(userFolder / "zoxengine.cfg", "seta g_showintromovie \"0\"\n");
-	WriteFile(userFolder / "autoexec.cfg", kAnswerKeys + "developer 1\nhud_show 0\nbind f5 screenshot\nmap modlevel\n");
-	program = StartProgram(folder, {"-window", "+g_showintromovie", "0", "-basepath", base.string()}, display.name);
-	ASSERT_TRUE(WaitForText(folder / "stdout.capture", kFadedIn, 180)) << LastLines(Output()) << ReadFile(folder / "stderr.txt");
+	const fs::path base = folder / "base";
+	ASSERT_NO_FATAL_FAILURE(PlayModLevel(sources, stage, scenery, {"10 9 4", "Six exported shapes.", "30,30,30", "30,30,30", "30,30,30", "0.8,4.0,2"}));
 	const auto grey = [](const unsigned char* p) {
 		return p[0] > 100 && std::abs(p[0] - p[1]) < 24 && std::abs(p[1] - p[2]) < 24;
 	};
